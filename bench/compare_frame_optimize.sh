@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Frame difference optimisation against gifsicle, one thread each, on the
+# same unoptimised GIF animations (every frame complete, written by
+# ImageMagick): the size of the optimised file and the time to read,
+# optimise and write it.
+#   ours:     ReadGif + OptimizeFrameDifferences (crop, unchanged pixels
+#             transparent) + WriteGif
+#   gifsicle: -O1 (crop to the changes) and -O2 (also transparency)
+# Prints sizes and ratios (gifsicle / ours); a size ratio of 1 or more means
+# ours is no larger. Then expansion of gifsicle's -O2 file: ours ReadGif +
+# ExpandFrames (frames kept in memory) against gifsicle --unoptimize (which
+# also writes its file), times and ratios.
+# Usage: bench/compare_frame_optimize.sh [build dir]   (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+py=/usr/bin/python3
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+
+# Three animations: a sprite moving over a fixed background; a small change
+# in a large picture; a scrolling band, where most pixels change.
+$py - "$dir" <<'PY'
+import sys, os
+import numpy as np
+from PIL import Image
+out = sys.argv[1]
+def save(name, frames):
+    d = os.path.join(out, name)
+    os.makedirs(d)
+    for i, f in enumerate(frames):
+        Image.fromarray(f).save(os.path.join(d, f"f{i:03d}.png"))
+h, w = 240, 320
+y, x = np.mgrid[0:h, 0:w]
+bg = np.stack([(x // 40) * 30, (y // 30) * 30, np.full_like(x, 90)], -1).astype(np.uint8)
+sprite = []
+for k in range(60):
+    f = bg.copy()
+    cx, cy = 20 + k * 4, 60 + (k * 9) % 120
+    m = (x - cx) ** 2 + (y - cy) ** 2 < 400
+    f[m] = (255, 220, 0)
+    if k % 6 < 3: f[200:220, 10:60] = (255, 255, 255)
+    sprite.append(f)
+save("sprite", sprite)
+H, W = 480, 640
+y, x = np.mgrid[0:H, 0:W]
+pic = np.stack([(x * 6 // W) * 40, (y * 6 // H) * 40, ((x + y) // 80 % 4) * 60], -1).astype(np.uint8)
+clock = []
+for k in range(40):
+    f = pic.copy()
+    f[20:44, 560:620] = (0, 0, 0)
+    f[26:38, 566 + (k % 10) * 5:571 + (k % 10) * 5] = (255, 80, 80)
+    clock.append(f)
+save("clock", clock)
+band = []
+for k in range(40):
+    f = np.stack([((x + 8 * k) // 16 % 8) * 32, (y // 16 % 8) * 32, np.full_like(x, 128)], -1).astype(np.uint8)
+    f = f[:H // 2]
+    band.append(f)
+save("scroll", band)
+PY
+
+# Best of three runs of a command, in milliseconds.
+best() {
+  local best=999999999 t0 t1 t
+  for _ in 1 2 3; do
+    t0=$(date +%s%N); "$@" >/dev/null 2>&1; t1=$(date +%s%N)
+    t=$(echo "($t1 - $t0) / 1000000" | bc -l)
+    if (( $(echo "$t < $best" | bc -l) )); then best=$t; fi
+  done
+  echo "$best"
+}
+
+# Our run of one mode: "milliseconds bytes"; the file stays as $1.ours.gif.
+ours() {
+  PICTORAVELL_FRAME_BENCH_FILE="$1" PICTORAVELL_FRAME_BENCH_MODE="$2" "$build/pictoravell_bench" \
+    --benchmark_filter='BM_FrameFileOptimize$' --benchmark_min_time=0.5 --benchmark_format=json 2>/dev/null |
+    $py -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print(b["real_time"], int(b["gif_bytes"]))'
+}
+ratio() { echo "$1 / $2" | bc -l; }
+# Frames of two files with the same rectangle, as "k/n".
+same_rects() {
+  $py - "$1" "$2" <<'PY'
+import re, subprocess, sys
+def rects(path):
+    info = subprocess.run(["gifsicle", "--info", path], capture_output=True, text=True).stdout
+    return re.findall(r"\+ image #\d+ (\d+x\d+(?: at \d+,\d+)?)", info)
+a, b = rects(sys.argv[1]), rects(sys.argv[2])
+print(f"{sum(x == y for x, y in zip(a, b))}/{max(len(a), len(b))}")
+PY
+}
+
+echo "Sizes in bytes; ratio = gifsicle / ours (1 or more: ours no larger)."
+echo "'same rect': frames whose rectangle equals gifsicle's, which sets the frame choices apart from the coder"
+echo "(gifsicle's -O levels also reorder the colour table, so small frames take fewer code bits)."
+printf '%-7s %8s | %-26s %8s %6s | %-26s %8s %6s | %7s %7s %5s\n' anim input "crop only (mode 2) same rect" "-O1" ratio \
+  "transparent (1)  same rect" "-O2" ratio ours_ms O1_ms ratio
+for name in sprite clock scroll; do
+  convert -delay 10 -dispose none "$dir/$name"/f*.png "$dir/$name.gif"
+  input=$(stat -c %s "$dir/$name.gif")
+  gifsicle -O1 "$dir/$name.gif" -o "$dir/$name.o1.gif"
+  gifsicle -O2 "$dir/$name.gif" -o "$dir/$name.o2.gif"
+  read -r crop_ms crop < <(ours "$dir/$name.gif" 2)
+  crop_re=$(same_rects "$dir/$name.gif.ours.gif" "$dir/$name.o1.gif")
+  read -r _ transp < <(ours "$dir/$name.gif" 1)
+  transp_re=$(same_rects "$dir/$name.gif.ours.gif" "$dir/$name.o2.gif")
+  o1=$(stat -c %s "$dir/$name.o1.gif")
+  o2=$(stat -c %s "$dir/$name.o2.gif")
+  o1_ms=$(best gifsicle -O1 "$dir/$name.gif" -o "$dir/t.gif")
+  printf '%-7s %8d | %9d %9s %6s | %8d %6.3f | %9d %9s %6s | %8d %6.3f | %7.1f %7.1f %5.2f\n' "$name" "$input" \
+    "$crop" "$crop_re" "" "$o1" "$(ratio "$o1" "$crop")" "$transp" "$transp_re" "" "$o2" "$(ratio "$o2" "$transp")" \
+    "$crop_ms" "$o1_ms" "$(ratio "$o1_ms" "$crop_ms")"
+done
+
+echo
+echo "Expansion of the -O2 files (ms; ratio = gifsicle / ours)"
+for name in sprite clock scroll; do
+  ours_ms=$(PICTORAVELL_FRAME_BENCH_FILE="$dir/$name.o2.gif" "$build/pictoravell_bench" \
+    --benchmark_filter='BM_FrameFileExpand$' --benchmark_min_time=0.5 --benchmark_format=json 2>/dev/null |
+    $py -c 'import json,sys; print(json.load(sys.stdin)["benchmarks"][0]["real_time"])')
+  un_ms=$(best gifsicle --unoptimize "$dir/$name.o2.gif" -o "$dir/t.gif")
+  printf '%-7s ours %7.1f   gifsicle --unoptimize %7.1f   ratio %5.2f\n' "$name" "$ours_ms" "$un_ms" \
+    "$(ratio "$un_ms" "$ours_ms")"
+done
