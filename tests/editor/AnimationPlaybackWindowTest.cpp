@@ -1,0 +1,538 @@
+// Playing an animation in its editing view, with the keys, the menu
+// commands and the Animation page's toolbar: a GIF written by gifsicle plays
+// once and stops on its last frame, every frame is busy meanwhile (the
+// frame-changing commands, Undo and the selection tools refuse), Space stops
+// it in the middle, what shows at each frame follows the disposal of the
+// frame before, and a 100-frame animation takes the sum of its delays. Also
+// stepping, and the Animation Properties dialog from the main frame and from
+// the Animation page's toolbar.
+
+#include <gtest/gtest.h>
+#include <wx/evtloop.h>
+#include <wx/stopwatch.h>
+#include <wx/timer.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+#include <wx/vlbox.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "editor/AnimationPropertiesDialog.h"
+#include "editor/ChildFrame.h"
+#include "editor/PictoravellDoc.h"
+#include "editor/PictoravellView.h"
+#include "resources/CommandIds.h"
+#include "shell/CommandToolBar.h"
+#include "shell/ModalDialog.h"
+#include "shell/TaskPane.h"
+#include "shell/TaskPanePages.h"
+#include "tests/editor/EditorTestSupport.h"
+#include "tests/support/WxDialogScript.h"
+
+namespace {
+
+using editor_testing::DocumentWindowFixture;
+using editor_testing::MakeFrame;
+using editor_testing::SolidImage;
+using editor_testing::WriteBmp;
+using testing_support::PumpFor;
+using testing_support::PumpUntil;
+using testing_support::TempDir;
+
+// A document window with the frames (canvas width x height), its view focused.
+struct Animation {
+  Animation(DocumentWindowFixture& f, std::vector<CAnimFrame> frames, int width, int height, uint16_t loops) {
+    doc = OpenImageDocument(WriteBmp(dir, "start.bmp", SolidImage(width, height, 1, 2, 3)));
+    EXPECT_TRUE(doc);
+    if (!doc) return;
+    doc->SetFrames(static_cast<int16_t>(width), static_cast<int16_t>(height), std::move(frames), loops);
+    doc->UpdateViews(HINT_ERASE);
+    view = f.ViewOf(doc);
+    PumpFor(50);
+    Settle(f);
+    view->GetViewWindow()->SetFocus();
+    PumpFor(30);
+  }
+  static void Settle(DocumentWindowFixture& f) {
+    CTaskPaneBar* bar = f.frame->GetTaskPane();
+    for (int i = 0; i < 40 && bar->IsTimerRunning(); ++i) bar->AnimationStep();
+  }
+  TempDir dir;
+  CPictoravellDoc* doc = nullptr;
+  CPictoravellView* view = nullptr;
+};
+
+bool AllBusy(const CPictoravellDoc* doc) {
+  for (const auto& frame : doc->GetFrames())
+    if (!frame.m_bBusy) return false;
+  return true;
+}
+
+std::vector<CAnimFrame> SolidFrames(int count, int delay, int width, int height) {
+  std::vector<CAnimFrame> frames;
+  for (int i = 0; i < count; ++i) {
+    CAnimFrame frame = MakeFrame(SolidImage(width, height, static_cast<uint8_t>(i * 2), 100, 200));
+    frame.m_nDelay = static_cast<uint16_t>(delay);
+    frame.m_nFlags = 4;  // kept
+    frames.push_back(std::move(frame));
+  }
+  return frames;
+}
+
+TEST(AnimationPlaybackWindow, AGifFromGifsiclePlaysOnceWithEveryFrameBusyAndStopsOnItsLastFrame) {
+  REQUIRE_TOOL("gifsicle");
+  REQUIRE_TOOL("convert");
+  TempDir dir;
+  const std::string d = dir.path().string();
+  const std::string make = "convert -size 60x40 xc:red " + d + "/a.gif && convert -size 60x40 xc:lime " + d +
+                           "/b.gif && convert -size 60x40 xc:blue " + d + "/c.gif && gifsicle --no-loopcount -d 8 " +
+                           d + "/a.gif " + d + "/b.gif " + d + "/c.gif -o " + d + "/anim.gif";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  DocumentWindowFixture f;
+  CPictoravellDoc* doc = OpenImageDocument(d + "/anim.gif");
+  ASSERT_TRUE(doc);
+  ASSERT_EQ(doc->GetFrameCount(), 3);
+  EXPECT_EQ(doc->GetLoopCount(), 0);
+  EXPECT_EQ(doc->GetFrames()[1].m_nDelay, 8);
+  CPictoravellView* view = f.ViewOf(doc);
+  PumpFor(50);
+  view->GetViewWindow()->SetFocus();
+  PumpFor(30);
+  // A step to undo, so that Undo's state during the playback says something.
+  f.Command(ID_IMAGE_ROTATE_180);
+  ASSERT_TRUE(f.IsEnabled(ID_EDIT_UNDO));
+  EXPECT_TRUE(f.IsEnabled(ID_PLAY));
+  EXPECT_FALSE(f.IsEnabled(ID_STOP));
+
+  const FullScreenPlayer previousPlayer = SetFullScreenPlayer([](const CAnimFrame*, int, int, int, uint16_t) {});
+  // Ctrl+Up plays.
+  wxUIActionSimulator sim;
+  sim.Char(WXK_UP, wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return view->IsPlaying(); }, 3000));
+  EXPECT_TRUE(AllBusy(doc));
+  EXPECT_EQ(doc->GetPlayingCount(), 1);
+  EXPECT_FALSE(f.IsEnabled(ID_PLAY));
+  EXPECT_TRUE(f.IsEnabled(ID_STOP));
+  EXPECT_FALSE(f.IsEnabled(ID_EDIT_UNDO));
+  EXPECT_FALSE(f.IsEnabled(ID_IMAGE_ROTATE_90));
+  EXPECT_FALSE(f.IsEnabled(ID_FILE_SAVE));
+  EXPECT_FALSE(f.IsEnabled(ID_SELECT_ALL));
+  EXPECT_TRUE(f.IsEnabled(ID_FULL_SCREEN));  // a playing view shares the frames with the player
+  SetFullScreenPlayer(previousPlayer);
+  const auto steps = doc->GetUndoSteps().size();
+  f.Command(ID_IMAGE_ROTATE_90);  // refused
+  EXPECT_EQ(doc->GetUndoSteps().size(), steps);
+  // Loop count 0: once through, ending on the last frame, which becomes current.
+  ASSERT_TRUE(PumpUntil([&] { return !view->IsPlaying(); }, 3000));
+  EXPECT_EQ(doc->GetCurrentFrameIndex(), 2);
+  EXPECT_EQ(view->GetPlaybackFramesShown(), 3);
+  EXPECT_FALSE(doc->IsAnyFrameBusy());
+  EXPECT_EQ(doc->GetPlayingCount(), 0);
+  EXPECT_TRUE(f.IsEnabled(ID_EDIT_UNDO));
+  EXPECT_TRUE(f.IsEnabled(ID_PLAY));
+  // Play with the last frame current starts at frame 0.
+  f.Command(ID_PLAY);
+  ASSERT_TRUE(view->IsPlaying());
+  EXPECT_EQ(view->GetShownFrameIndex(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !view->IsPlaying(); }, 3000));
+  EXPECT_EQ(doc->GetCurrentFrameIndex(), 2);
+}
+
+TEST(AnimationPlaybackWindow, SpaceStopsInTheMiddleAndTheShownFrameBecomesCurrent) {
+  DocumentWindowFixture f;
+  Animation a(f, SolidFrames(8, 25, 80, 60), 80, 60, 65535);
+  ASSERT_TRUE(a.doc);
+  a.doc->SetCurrentFrame(1);
+  // The Animation page's Play button.
+  CCommandToolBar* toolbar = f.frame->GetAnimationPage()->GetToolBar();
+  toolbar->UpdateButtons();
+  ASSERT_TRUE(toolbar->IsButtonEnabled(0));
+  EXPECT_FALSE(toolbar->IsButtonEnabled(1));
+  toolbar->ClickButton(0);
+  ASSERT_TRUE(a.view->IsPlaying());
+  EXPECT_EQ(a.view->GetShownFrameIndex(), 1);
+  ASSERT_TRUE(PumpUntil([&] { return a.view->GetShownFrameIndex() == 3; }, 3000));
+  EXPECT_EQ(a.doc->GetCurrentFrameIndex(), 1);  // playing leaves the current frame alone
+  toolbar->UpdateButtons();
+  EXPECT_FALSE(toolbar->IsButtonEnabled(0));
+  EXPECT_TRUE(toolbar->IsButtonEnabled(1));
+  a.view->GetViewWindow()->SetFocus();
+  wxUIActionSimulator sim;
+  sim.Char(WXK_SPACE);
+  ASSERT_TRUE(PumpUntil([&] { return !a.view->IsPlaying(); }, 2000));
+  EXPECT_EQ(a.doc->GetCurrentFrameIndex(), 3);
+  EXPECT_FALSE(a.doc->IsAnyFrameBusy());
+  EXPECT_FALSE(a.doc->IsModified());
+}
+
+// The frame shown at frame 2 over what frame 1's disposal left: frame 0 a
+// red canvas (kept), frame 1 a green square at (10, 10), frame 2 a blue
+// square at (40, 10).
+TEST(AnimationPlaybackWindow, WhatShowsFollowsTheDisposalOfTheFrameBefore) {
+  struct Case {
+    int disposal;
+    uint8_t red, green;  // at (12, 12) while frame 2 shows
+  } cases[] = {{0, 0, 255}, {1, 0, 255}, {2, 255, 0}, {3, 255, 0}};
+  for (const Case& c : cases) {
+    DocumentWindowFixture f;
+    std::vector<CAnimFrame> frames{MakeFrame(SolidImage(60, 40, 255, 0, 0), 0, 0, 1),
+                                   MakeFrame(SolidImage(8, 8, 0, 255, 0), 10, 10, c.disposal),
+                                   MakeFrame(SolidImage(8, 8, 0, 0, 255), 40, 10, 1)};
+    for (auto& frame : frames) frame.m_nDelay = 15;
+    Animation a(f, std::move(frames), 60, 40, 0);
+    ASSERT_TRUE(a.doc);
+    f.Command(ID_PLAY);
+    ASSERT_TRUE(PumpUntil([&] { return a.view->GetShownFrameIndex() == 1; }, 2000)) << c.disposal;
+    uint8_t al, r, g, b;
+    ASSERT_TRUE(a.view->GetShownPixel(12, 12, al, r, g, b));
+    EXPECT_EQ(g, 255) << "frame 1 shows itself, disposal " << c.disposal;
+    ASSERT_TRUE(PumpUntil([&] { return a.view->GetShownFrameIndex() == 2 || !a.view->IsPlaying(); }, 2000));
+    ASSERT_TRUE(a.view->IsPlaying());
+    ASSERT_TRUE(a.view->GetShownPixel(12, 12, al, r, g, b));
+    EXPECT_EQ(r, c.red) << "disposal " << c.disposal;
+    EXPECT_EQ(g, c.green) << "disposal " << c.disposal;
+    ASSERT_TRUE(a.view->GetShownPixel(42, 12, al, r, g, b));
+    EXPECT_EQ(b, 255);
+    // The repaint of frame 2 covers frame 1's square only when it was disposed.
+    const Rect rect = a.view->GetPlaybackRect();
+    const Point at = a.view->ImageToClient(Point{10, 10});
+    EXPECT_EQ(rect.left <= at.x, c.disposal >= 2) << c.disposal;
+    ASSERT_TRUE(PumpUntil([&] { return !a.view->IsPlaying(); }, 2000));
+  }
+}
+
+// 100 frames whose delays add up to 4 s: the playback, timed from the Play
+// command to its end, takes that long within a few percent.
+TEST(AnimationPlaybackWindow, HundredFramesTakeTheSumOfTheirDelays) {
+  DocumentWindowFixture f;
+  std::vector<CAnimFrame> frames = SolidFrames(100, 0, 160, 120);
+  int sum = 0;
+  for (int i = 0; i < 100; ++i) {
+    frames[static_cast<size_t>(i)].m_nDelay = static_cast<uint16_t>(2 + i % 5);
+    frames[static_cast<size_t>(i)].m_nLeft = static_cast<int16_t>(i % 10);
+    frames[static_cast<size_t>(i)].m_nFlags = static_cast<uint8_t>((i % 4) << 2);
+    sum += 10 * frames[static_cast<size_t>(i)].m_nDelay;
+  }
+  Animation a(f, std::move(frames), 170, 120, 0);
+  ASSERT_TRUE(a.doc);
+  // The program's own event loop (the test pump sleeps between looks),
+  // left when the playback ends.
+  wxGUIEventLoop loop;
+  wxTimer watchdog;
+  wxStopWatch watch;
+  watchdog.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!a.view->IsPlaying() || watch.Time() > 3 * sum) loop.Exit();
+  });
+  watchdog.Start(25);
+  f.Command(ID_PLAY);
+  ASSERT_TRUE(a.view->IsPlaying());
+  long took = 0;
+  a.view->GetViewWindow()->Bind(wxEVT_IDLE, [&](wxIdleEvent& e) {
+    e.Skip();
+    if (!a.view->IsPlaying() && took == 0) took = watch.Time();
+  });
+  loop.Run();
+  watchdog.Stop();
+  if (took == 0) took = watch.Time();
+  ASSERT_FALSE(a.view->IsPlaying());
+  EXPECT_EQ(a.view->GetPlaybackFramesShown(), 100);
+  const double off = 100.0 * (took - sum) / sum;
+  std::printf("[ figure ] 100 frames, delays summing to %d ms, played in %ld ms (%+.2f %%)\n", sum, took, off);
+  RecordProperty("sum_ms", sum);
+  RecordProperty("took_ms", static_cast<int>(took));
+  EXPECT_GE(took, sum);
+  EXPECT_LE(off, 5.0);
+}
+
+TEST(AnimationPlaybackWindow, StepForwardAndBackwardWithTheirRules) {
+  DocumentWindowFixture f;
+  Animation a(f, SolidFrames(3, 10, 40, 30), 40, 30, 0);
+  ASSERT_TRUE(a.doc);
+  EXPECT_FALSE(f.IsEnabled(ID_STEP_BACKWARD));
+  EXPECT_TRUE(f.IsEnabled(ID_STEP_FORWARD));
+  wxUIActionSimulator sim;
+  sim.Char(WXK_RIGHT, wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return a.doc->GetCurrentFrameIndex() == 1; }, 2000));
+  f.Command(ID_STEP_FORWARD);
+  EXPECT_EQ(a.doc->GetCurrentFrameIndex(), 2);
+  EXPECT_FALSE(f.IsEnabled(ID_STEP_FORWARD));
+  f.Command(ID_STEP_FORWARD);  // disabled: nothing
+  EXPECT_EQ(a.doc->GetCurrentFrameIndex(), 2);
+  sim.Char(WXK_LEFT, wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return a.doc->GetCurrentFrameIndex() == 1; }, 2000));
+  EXPECT_FALSE(a.doc->IsModified());
+  EXPECT_TRUE(a.doc->GetUndoSteps().empty());
+  // The toolbar's step buttons: Back is 2, Next is 3.
+  CCommandToolBar* toolbar = f.frame->GetAnimationPage()->GetToolBar();
+  toolbar->UpdateButtons();
+  toolbar->ClickButton(2);
+  EXPECT_EQ(a.doc->GetCurrentFrameIndex(), 0);
+  // One frame: neither way.
+  a.doc->SetFrames(40, 30, SolidFrames(1, 10, 40, 30), 0);
+  EXPECT_FALSE(f.IsEnabled(ID_STEP_FORWARD));
+  EXPECT_FALSE(f.IsEnabled(ID_STEP_BACKWARD));
+  EXPECT_FALSE(f.IsEnabled(ID_PLAY));
+}
+
+TEST(AnimationPlaybackWindow, TwoPlayersKeepTheFramesBusyUntilTheLastStops) {
+  DocumentWindowFixture f;
+  Animation a(f, SolidFrames(3, 10, 40, 30), 40, 30, 0);
+  ASSERT_TRUE(a.doc);
+  a.doc->SetPlaying(true);
+  EXPECT_TRUE(AllBusy(a.doc));
+  EXPECT_TRUE(a.doc->CanPlayFrames());  // others may join
+  a.doc->SetPlaying(true);
+  a.doc->SetPlaying(false);
+  EXPECT_TRUE(AllBusy(a.doc));
+  a.doc->SetPlaying(false);
+  EXPECT_FALSE(a.doc->IsAnyFrameBusy());
+  a.doc->SetPlaying(false);  // one stop too many changes nothing
+  EXPECT_EQ(a.doc->GetPlayingCount(), 0);
+  // A frame busy with something else: no playback.
+  a.doc->GetFrames()[1].m_bBusy = 1;
+  EXPECT_FALSE(f.IsEnabled(ID_PLAY));
+  a.doc->GetFrames()[1].m_bBusy = 0;
+  EXPECT_TRUE(f.IsEnabled(ID_PLAY));
+}
+
+TEST(AnimationPlaybackWindow, ClosingAPlayingWindowReleasesTheFrames) {
+  DocumentWindowFixture f;
+  Animation a(f, SolidFrames(4, 20, 40, 30), 40, 30, 65535);
+  ASSERT_TRUE(a.doc);
+  f.Command(ID_PLAY);
+  ASSERT_TRUE(a.view->IsPlaying());
+  PumpFor(100);
+  a.doc->Modify(false);
+  f.Command(ID_FILE_CLOSE);  // refused while the frames are busy
+  PumpFor(30);
+  ASSERT_EQ(f.manager->GetDocuments().GetCount(), 1u);
+  f.manager->CloseDocument(a.doc, true);
+  PumpFor(100);
+  EXPECT_EQ(f.manager->GetDocuments().GetCount(), 0u);
+}
+
+// --- the Animation Properties dialog ------------------------------------------------
+
+TEST(AnimationPropertiesDialog, ReadsTheFieldsAsOkDoes) {
+  struct Case {
+    const char* delay;
+    int item;
+    bool accepted;
+    int flags;
+    int value;
+    int packed;
+  } cases[] = {
+      {"", -1, true, 0, 0, 0},           {"25", -1, true, ANIM_DELAY, 25, 0},
+      {" 7 ", 2, true, ANIM_DELAY | ANIM_CONTROL, 7, 8},
+      {"abc", 1, true, ANIM_CONTROL, 0, 4}, {"-5", -1, true, 0, 0, 0},
+      {"12a", 3, true, ANIM_CONTROL, 0, 12}, {"0", 0, true, ANIM_DELAY | ANIM_CONTROL, 0, 0},
+      {"65535", -1, true, ANIM_DELAY, 65535, 0}, {"000012", -1, true, ANIM_DELAY, 12, 0},
+      {"65536", 1, false, 0, 0, 0},      {"70000", -1, false, 0, 0, 0},
+      {"99999999999999", -1, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ANIMATION_PROPERTY_VALUES values;
+    std::string refusal;
+    EXPECT_EQ(ReadAnimationProperties(c.delay, c.item, values, refusal), c.accepted) << c.delay;
+    if (!c.accepted) {
+      EXPECT_EQ(refusal, "Please enter an integer between 0 and 65535.");
+      continue;
+    }
+    EXPECT_EQ(values.flags, c.flags) << c.delay;
+    EXPECT_EQ(values.delay, c.value) << c.delay;
+    EXPECT_EQ(values.packed, c.packed) << c.delay;
+  }
+}
+
+std::vector<CAnimFrame> FramesForProperties() {
+  std::vector<CAnimFrame> frames = SolidFrames(4, 10, 40, 30);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    frames[i].m_nDelay = static_cast<uint16_t>(10 + i);
+    frames[i].m_nFlags = 1;  // transparent colour, no disposal
+  }
+  return frames;
+}
+
+TEST(AnimationPropertiesDialog, EnabledWithSeveralFramesAndASelection) {
+  DocumentWindowFixture f;
+  EXPECT_FALSE(f.IsEnabled(ID_FRAME_PROPERTIES));  // no document
+  Animation a(f, FramesForProperties(), 40, 30, 0);
+  ASSERT_TRUE(a.doc);
+  EXPECT_FALSE(f.IsEnabled(ID_FRAME_PROPERTIES));  // no frame selected
+  a.doc->GetFrames()[2].m_bSelected = 1;
+  EXPECT_TRUE(f.IsEnabled(ID_FRAME_PROPERTIES));
+  CCommandToolBar* toolbar = f.frame->GetAnimationPage()->GetToolBar();
+  toolbar->UpdateButtons();
+  EXPECT_TRUE(toolbar->IsButtonEnabled(5));
+  a.doc->GetFrames()[2].m_bSelected = 0;
+  toolbar->UpdateButtons();
+  EXPECT_FALSE(toolbar->IsButtonEnabled(5));
+  // One frame, selected: not an animation.
+  std::vector<CAnimFrame> one = SolidFrames(1, 10, 40, 30);
+  one[0].m_bSelected = 1;
+  a.doc->SetFrames(40, 30, std::move(one), 0);
+  EXPECT_FALSE(f.IsEnabled(ID_FRAME_PROPERTIES));
+}
+
+TEST(AnimationPropertiesDialog, DisposalOnlyFromTheMenuSetsThePackedByteAndKeepsTheDelays) {
+  DocumentWindowFixture f;
+  Animation a(f, FramesForProperties(), 40, 30, 0);
+  ASSERT_TRUE(a.doc);
+  a.doc->GetFrames()[1].m_bSelected = 1;
+  a.doc->GetFrames()[3].m_bSelected = 1;
+  bool sawControls = false;
+  CModalDialogHook hook([&](wxDialog& d) -> int {
+    auto* delay = dynamic_cast<wxTextCtrl*>(d.FindWindow(IDC_ANIMATION_DELAY));
+    auto* disposal = dynamic_cast<wxVListBox*>(d.FindWindow(IDC_ANIMATION_DISPOSAL));
+    sawControls = delay && disposal && d.GetId() == IDD_ANIMATION_PROPERTIES && d.GetTitle() == "Animation Properties";
+    if (!sawControls) return wxID_CANCEL;
+    EXPECT_EQ(delay->GetValue(), "");
+    EXPECT_EQ(disposal->GetItemCount(), 4u);
+    EXPECT_EQ(disposal->GetSelection(), wxNOT_FOUND);
+    disposal->SetSelection(2);  // "Restore to background color"
+    return wxID_OK;
+  });
+  f.Command(ID_FRAME_PROPERTIES);
+  EXPECT_EQ(hook.GetCalls(), 1);
+  EXPECT_TRUE(sawControls);
+  const auto& frames = a.doc->GetFrames();
+  EXPECT_EQ(frames[1].m_nFlags, 8);
+  EXPECT_EQ(frames[3].m_nFlags, 8);
+  EXPECT_EQ(frames[0].m_nFlags, 1);
+  EXPECT_EQ(frames[2].m_nFlags, 1);
+  for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].m_nDelay, 10 + i);
+  EXPECT_EQ(a.doc->GetUndoSteps().size(), 1u);
+  std::string label;
+  a.doc->GetUndoLabel(label);
+  EXPECT_EQ(label, "Change Animation Properties");
+  EXPECT_TRUE(a.doc->IsModified());
+  f.Command(ID_EDIT_UNDO);
+  EXPECT_EQ(a.doc->GetFrames()[1].m_nFlags, 1);
+}
+
+TEST(AnimationPropertiesDialog, TheToolbarButtonSetsTheDelayOfTheSelectedFrames) {
+  DocumentWindowFixture f;
+  Animation a(f, FramesForProperties(), 40, 30, 0);
+  ASSERT_TRUE(a.doc);
+  a.doc->GetFrames()[0].m_bSelected = 1;
+  a.doc->GetFrames()[2].m_bSelected = 1;
+  CCommandToolBar* toolbar = f.frame->GetAnimationPage()->GetToolBar();
+  toolbar->UpdateButtons();
+  ASSERT_TRUE(toolbar->IsButtonEnabled(5));
+  CModalDialogHook hook([&](wxDialog& d) -> int {
+    dynamic_cast<wxTextCtrl*>(d.FindWindow(IDC_ANIMATION_DELAY))->SetValue("42");
+    return wxID_OK;
+  });
+  // A real click on the button; the pane is widened so that the sixth
+  // button lies inside it.
+  CTaskPaneBar* bar = f.frame->GetTaskPane();
+  const wxRect splitter = bar->GetSplitterRect();
+  const wxPoint grip(splitter.x + splitter.width / 2, splitter.y + 20);
+  bar->SplitterDown(grip);
+  bar->SplitterMove(grip + wxPoint(180, 0));
+  bar->SplitterUp();
+  PumpFor(100);
+  Animation::Settle(f);
+  toolbar->UpdateButtons();
+  const wxRect r = toolbar->GetButtonRect(5);
+  ASSERT_TRUE(toolbar->IsShownOnScreen());
+  ASSERT_LE(r.GetRight(), toolbar->GetClientSize().x);
+  wxUIActionSimulator sim;
+  sim.MouseMove(toolbar->ClientToScreen(r.GetPosition() + wxPoint(r.width / 2, r.height / 2)));
+  PumpFor(50);
+  sim.MouseClick();
+  ASSERT_TRUE(PumpUntil([&] { return hook.GetCalls() == 1 && !a.doc->GetUndoSteps().empty(); }, 3000));
+  const auto& frames = a.doc->GetFrames();
+  EXPECT_EQ(frames[0].m_nDelay, 42);
+  EXPECT_EQ(frames[2].m_nDelay, 42);
+  EXPECT_EQ(frames[1].m_nDelay, 11);
+  EXPECT_EQ(frames[0].m_nFlags, 1);  // no disposal chosen: the flags stay
+  EXPECT_EQ(a.doc->GetUndoSteps().size(), 1u);
+}
+
+TEST(AnimationPropertiesDialog, ADelayAbove65535IsRefusedAndNothingChanges) {
+  DocumentWindowFixture f;
+  Animation a(f, FramesForProperties(), 40, 30, 0);
+  ASSERT_TRUE(a.doc);
+  a.doc->GetFrames()[1].m_bSelected = 1;
+  {
+    testing_support::DialogScript script;
+    script.Run([](wxDialog&) {});  // the dialog itself, driven by the hook
+    script.Answer(wxID_OK);        // the refusal's message box
+    CModalDialogHook hook([&](wxDialog& d) -> int {
+      dynamic_cast<wxTextCtrl*>(d.FindWindow(IDC_ANIMATION_DELAY))->SetValue("70000");
+      dynamic_cast<wxVListBox*>(d.FindWindow(IDC_ANIMATION_DISPOSAL))->SetSelection(1);
+      return wxID_OK;
+    });
+    f.Command(ID_FRAME_PROPERTIES);
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages()[0], "Please enter an integer between 0 and 65535.");
+  }
+  EXPECT_TRUE(a.doc->GetUndoSteps().empty());
+  EXPECT_EQ(a.doc->GetFrames()[1].m_nDelay, 11);
+  EXPECT_EQ(a.doc->GetFrames()[1].m_nFlags, 1);
+  // Cancel, and OK with nothing filled in, change nothing either.
+  {
+    CModalDialogHook cancel([](wxDialog&) { return wxID_CANCEL; });
+    f.Command(ID_FRAME_PROPERTIES);
+  }
+  {
+    CModalDialogHook empty([](wxDialog&) { return wxID_OK; });
+    f.Command(ID_FRAME_PROPERTIES);
+    EXPECT_EQ(empty.GetCalls(), 1);
+  }
+  EXPECT_TRUE(a.doc->GetUndoSteps().empty());
+  EXPECT_FALSE(a.doc->IsModified());
+}
+
+// A picture of an animation in the middle of its playback, with the
+// Animation page, written into $PICTORAVELL_SCREENSHOT_DIR when set.
+TEST(AnimationPlaybackWindow, ScreenshotMidPlay) {
+  const char* dir = std::getenv("PICTORAVELL_SCREENSHOT_DIR");
+  if (!dir || !*dir) GTEST_SKIP() << "PICTORAVELL_SCREENSHOT_DIR is not set";
+  REQUIRE_TOOL("import");
+  DocumentWindowFixture f;
+  f.frame->SetSize(1000, 720);
+  // A ball crossing a sky over green ground: frame 0 the scene (kept), then
+  // balls at their places, each restored to the background after it shows.
+  std::vector<CAnimFrame> frames{MakeFrame(SolidImage(320, 200, 120, 170, 235), 0, 0, 1)};
+  frames[0].m_image.CreateMask();
+  CRasterImage scene = SolidImage(320, 200, 120, 170, 235);
+  for (int y = 150; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      uint8_t* p = scene.GetWritableBits() + y * scene.GetStride() + 3 * x;
+      p[0] = 60, p[1] = 150, p[2] = 60;
+    }
+  frames[0].m_image = scene;
+  for (int i = 1; i < 12; ++i) {
+    CRasterImage ball = SolidImage(24, 24, 230, 60, 40);
+    ball.CreateMask();
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 24; ++x)
+        ball.GetWritableMaskBits()[y * ball.GetMaskStride() + x] =
+            (x - 11.5) * (x - 11.5) + (y - 11.5) * (y - 11.5) <= 144 ? 255 : 0;
+    const int x = 10 + i * 25, y = 120 - (i * (12 - i)) * 3;
+    frames.push_back(MakeFrame(ball, x, y, 2));
+  }
+  for (auto& frame : frames) frame.m_nDelay = 20;
+  frames[3].m_bSelected = 1;
+  Animation a(f, std::move(frames), 320, 200, 65535);
+  ASSERT_TRUE(a.doc);
+  f.frame->GetAnimationPage()->RefreshFrames();
+  PumpUntil([&] { return !f.frame->GetTaskPane()->IsTimerRunning(); }, 2000);
+  f.Command(ID_PLAY);
+  ASSERT_TRUE(PumpUntil([&] { return a.view->GetShownFrameIndex() == 6; }, 4000));
+  // The buttons' states as the idle update sets them.
+  f.frame->GetAnimationPage()->GetToolBar()->UpdateButtons();
+  PumpFor(60);
+  const std::string path = std::string(dir) + "/animation_playing.png";
+  const std::string command = "import -window root " + path;
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::printf("[ figure ] screenshot at shown frame %d\n", a.view->GetShownFrameIndex());
+  f.Command(ID_STOP);
+}
+
+}  // namespace
