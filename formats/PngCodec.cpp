@@ -119,9 +119,13 @@ struct PngReadLayout {
   int keyIndex;
   bool grayKey;      // a gray tRNS value becomes a colour key
   int grayKeyValue;
-  // The exponent (in 1/100000) that corrects the palette entries, 0 for none:
-  // libpng corrects indexed pixels it expands, but returns the file's own
-  // palette for pixels it leaves indexed.
+  // The file's own palette, copied before libpng transforms anything: some
+  // builds of libpng 1.6 hand back the palette gamma-corrected after
+  // png_read_update_info, others the file's entries, so the reader never
+  // uses what the library returns there.
+  png_color palette[256];
+  int paletteCount;
+  // The exponent (in 1/100000) that corrects the palette entries, 0 for none.
   png_fixed_point paletteGamma;
   // The layout libpng delivers.
   int passes;
@@ -145,6 +149,13 @@ int ReadPngHeaderBody(png_structp png, png_infop info, PngReadLayout* out) {
     return IMAGEIO_NO_MEMORY;
   const int depth = out->fileBitDepth;
   const int type = out->fileColorType;
+  out->paletteCount = 0;
+  png_colorp entries = nullptr;
+  int entryCount = 0;
+  if (type == PNG_COLOR_TYPE_PALETTE && png_get_PLTE(png, info, &entries, &entryCount) && entries) {
+    out->paletteCount = std::clamp(entryCount, 0, 256);
+    std::copy_n(entries, out->paletteCount, out->palette);
+  }
   if (depth == 16) png_set_strip_16(png);
 
   // Gamma only where the file states it; sRGB and iCCP imply 1/2.2, which
@@ -382,15 +393,13 @@ int ReadPngImage(CCodecJob* job) {
   if (withMask && !image.CreateMask()) return IMAGEIO_NO_MEMORY;
 
   if (layout.colorType == PNG_COLOR_TYPE_PALETTE) {
-    png_colorp entries = nullptr;
-    int count = 0;
-    if (png_get_PLTE(s.png, s.info, &entries, &count) && entries) {
-      RGBQUAD* pal = image.GetWritablePalette();
-      count = std::min(count, 1 << layout.bitDepth);
-      uint8_t table[256];
-      for (int v = 0; v < 256; ++v) table[v] = GammaCorrect8(v, layout.paletteGamma);
-      for (int i = 0; i < count; ++i)
-        pal[i] = MakeRGBQuad(table[entries[i].red], table[entries[i].green], table[entries[i].blue]);
+    RGBQUAD* pal = image.GetWritablePalette();
+    const int count = std::min(layout.paletteCount, 1 << layout.bitDepth);
+    uint8_t table[256];
+    for (int v = 0; v < 256; ++v) table[v] = GammaCorrect8(v, layout.paletteGamma);
+    for (int i = 0; i < count; ++i) {
+      const png_color& e = layout.palette[i];
+      pal[i] = MakeRGBQuad(table[e.red], table[e.green], table[e.blue]);
     }
   } else if (bpp <= 8) {
     RGBQUAD* pal = image.GetWritablePalette();

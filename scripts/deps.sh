@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages this project builds, tests and benchmarks with,
-# only those not installed yet. Safe to run again; needs root (or sudo).
+# Installs the Debian packages this project builds and runs with (no option)
+# or also tests and benchmarks with (--test), only those not installed yet.
+# Safe to run again; needs root (or sudo).
 set -euo pipefail
 
 BUILD=(cmake ninja-build g++ pkg-config ccache
        libwxgtk3.2-dev libjpeg-dev libpng-dev libtiff-dev zlib1g-dev
        libcurl4-openssl-dev libglib2.0-dev libcairo2-dev)
+# What the program needs at run time beyond its libraries: the theme's SVG
+# icons (GTK only recommends the loader) and the desktop's opener and mail
+# hand-off (web links, the album page, the Readme, Send E-mail).
+RUN=(librsvg2-common xdg-utils)
+# locales: a decimal-comma locale for the number parsing tests;
+# gsettings-desktop-schemas: the desktop background settings.
 TEST=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
       xvfb xauth x11-apps fonts-dejavu-core poppler-utils python3-pyftpdlib
       imagemagick netpbm python3-pil python3-numpy python3-scipy
       gifsicle giflib-tools libtiff-tools libjpeg-turbo-progs
       pngcheck optipng pngcrush pngquant libvips-tools libimage-exiftool-perl exiv2
-      xdotool openbox x11-utils xclip desktop-file-utils)
+      xdotool openbox x11-utils xclip desktop-file-utils locales gsettings-desktop-schemas)
 
-want=("${BUILD[@]}")
+want=("${BUILD[@]}" "${RUN[@]}")
 [ "${1:-}" = "--test" ] && want+=("${TEST[@]}")
 
 missing=()

@@ -1,6 +1,6 @@
 #include "shell/LinkLauncher.h"
 
-#include <wx/utils.h>
+#include "platform/ProgramLauncher.h"
 
 namespace {
 LinkLauncherFunction g_launcher;
@@ -9,7 +9,7 @@ LinkLauncherFunction g_launcher;
 bool OpenLinkInBrowser(const std::string& url) {
   if (url.empty()) return false;
   if (g_launcher) return g_launcher(url);
-  return wxLaunchDefaultBrowser(wxString::FromUTF8(url));
+  return OpenWithDesktop(url);
 }
 
 CLinkLauncherOverride::CLinkLauncherOverride(LinkLauncherFunction launcher) : m_previous(std::move(g_launcher)) {

@@ -1,8 +1,8 @@
 #pragma once
 // Opens a web address in the desktop's default browser. The address goes to
-// the browser as one argument (wxLaunchDefaultBrowser), never through a
-// shell, so nothing in it is interpreted. Tests replace the browser with a
-// function.
+// the desktop's opener (xdg-open, found on PATH only) as one argument, never
+// through a shell, so nothing in it is interpreted. Tests replace the
+// browser with a function, or put a stand-in opener first on PATH.
 
 #include <functional>
 #include <string>

@@ -2,13 +2,15 @@
 // Pieces shared by the three sharing jobs (e-mail of pictures, the HTML album
 // and web publishing): the size-limit table of their option dialogs, the
 // result texts, the per-user work folders under the cache folder, typed-name
-// checks, and starting a desktop helper (xdg-email, xdg-open) from an argument
-// list - never through a shell.
+// checks; the desktop helpers (xdg-email, xdg-open) start through
+// platform/ProgramLauncher.h.
 
 #include <sys/types.h>
 
 #include <string>
 #include <vector>
+
+#include "platform/ProgramLauncher.h"
 
 // The size limits offered by the option dialogs: index 0..4 gives a maximum
 // width x height, 5 ("Original Size") and anything else no resizing.
@@ -42,15 +44,3 @@ bool PrepareWorkFolder(const std::string& folder);
 // A typed file name (index page) that stays inside its folder and cannot
 // inject commands: not empty, no '/' or '\', no control character, not "." or "..".
 bool IsValidTypedFileName(const std::string& name);
-
-// The full path of a program found on PATH, empty when there is none.
-std::string FindProgramOnPath(const std::string& name);
-
-// Starts a program from an argument list (argv[0] is looked up on PATH) with
-// no shell; returns the child's id, or -1 when it could not be started.
-pid_t SpawnProgram(const std::vector<std::string>& argv);
-// Starts a program and forgets it (a helper thread reaps it); false when it
-// could not be started.
-bool SpawnDetached(const std::vector<std::string>& argv);
-// Opens a file or folder with the desktop's default application (xdg-open).
-bool OpenWithDesktop(const std::string& path);

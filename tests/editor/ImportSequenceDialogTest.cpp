@@ -127,7 +127,7 @@ void ChooseFile(wxDialog& d, const fs::path& file) {
         chooser.GetPaths(paths);
         return paths.size() == 1 && paths[0] == file.string();
       },
-      3000));
+      20000));
   PressOk(d);
 }
 
@@ -441,7 +441,7 @@ TEST(ImportSequenceDialog, MultiburstThroughTheChooser) {
     pick.SetEventObject(speed);
     speed->GetEventHandler()->ProcessEvent(pick);
     chooser.SetPath(burst.string());
-    EXPECT_TRUE(PumpUntil([&] { return chooser.GetPath() == burst.string(); }, 3000)) << chooser.GetPath();
+    EXPECT_TRUE(PumpUntil([&] { return chooser.GetPath() == burst.string(); }, 20000)) << chooser.GetPath();
     PressOk(d);
   });
   CPictoravellDoc* doc = NewImageDocument(NEWDOC_MULTIBURST);

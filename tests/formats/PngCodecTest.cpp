@@ -293,6 +293,31 @@ TEST(PngReader, PaletteEntriesAreGammaCorrectedLikeThePixels) {
   EXPECT_EQ(linear.GetPalette()[linear.GetRow(0)[0]], MakeRGBQuad(123, 0, 0));
   const CRasterImage srgb = ReadImageWith(ReadPng, dir / "pal_srgb.png");
   EXPECT_EQ(srgb.GetPalette()[srgb.GetRow(0)[0]], MakeRGBQuad(51, 0, 0));
+  // The same colours worked out apart from libpng (255 x (v / 255)^(1 / (2.2 x
+  // gamma)), rounded), so neither the indexed nor the RGB reading can drift
+  // with what a build of the library does to the palette.
+  const struct {
+    const char* file;
+    uint8_t rgb[7][3];
+  } worked[] = {
+      {"pal_linear.png",
+       {{123, 0, 0}, {0, 0, 0}, {255, 255, 255}, {21, 28, 34}, {186, 136, 99}, {228, 167, 253}, {74, 102, 255}}},
+      {"pal_mid.png",
+       {{90, 0, 0}, {0, 0, 0}, {255, 255, 255}, {7, 11, 14}, {163, 104, 66}, {218, 139, 252}, {44, 69, 254}}},
+      {"pal4_mid.png",
+       {{90, 0, 0}, {0, 0, 0}, {255, 255, 255}, {7, 11, 14}, {163, 104, 66}, {218, 139, 252}, {44, 69, 254}}},
+      {"palalpha_linear.png",
+       {{123, 0, 0}, {0, 0, 0}, {255, 255, 255}, {21, 28, 34}, {186, 136, 99}, {228, 167, 253}, {74, 102, 255}}},
+  };
+  for (const auto& w : worked) {
+    const CRasterImage rgb = ToRgb(ReadImageWith(ReadPng, dir / w.file));
+    ASSERT_EQ(rgb.GetWidth(), 7) << w.file;
+    for (int x = 0; x < 7; ++x) {
+      const uint8_t* p = rgb.GetRow(0) + 3 * x;
+      EXPECT_EQ(std::vector<int>({p[0], p[1], p[2]}), std::vector<int>({w.rgb[x][0], w.rgb[x][1], w.rgb[x][2]}))
+          << w.file << " x=" << x;
+    }
+  }
 }
 
 Bytes EncodePng(const CRasterImage& image, int* result = nullptr, const std::string& comment = {}) {

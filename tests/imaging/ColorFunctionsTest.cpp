@@ -133,7 +133,7 @@ TEST(ParseFloat, IgnoresADecimalCommaLocale) {
     setenv("LOCPATH", dir.path().c_str(), 1);
     german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
   }
-  if (!german) GTEST_SKIP() << "no locale with a decimal comma available";
+  REQUIRE_INSTALLED(german, "a locale with a decimal comma (de_DE.UTF-8, package locales)");
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", 1.5);
   EXPECT_STREQ(text, "1,5");  // the locale is in force

@@ -33,7 +33,9 @@ class SharingCommands : public ::testing::Test {
     fs::create_directories(dir / "src");
     setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
     m_oldPath = getenv("PATH");
-    setenv("PATH", ((dir / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
+    // The stand-ins are the only helpers there are: the desktop's own opener
+    // and mail client, installed or not, are never found.
+    setenv("PATH", (dir / "bin").c_str(), 1);
     for (int i = 0; i < 3; ++i) {
       const fs::path p = dir / "src" / ("p" + std::to_string(i) + ".png");
       WritePicture(p, 60, 40, static_cast<unsigned>(i + 1));
@@ -42,7 +44,7 @@ class SharingCommands : public ::testing::Test {
   }
   void TearDown() override { setenv("PATH", m_oldPath.c_str(), 1); }
   void Stub(const char* name, const std::string& body) {
-    std::ofstream(dir / "bin" / name) << "#!/bin/sh\n" << body;
+    std::ofstream(dir / "bin" / name) << "#!/bin/sh\nPATH=/usr/bin:/bin\n" << body;
     fs::permissions(dir / "bin" / name, fs::perms::owner_all);
   }
   TempDir dir;

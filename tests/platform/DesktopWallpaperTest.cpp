@@ -35,7 +35,7 @@ TEST(DesktopWallpaper, FilePathIsInTheUsersDataFolder) {
 
 TEST(DesktopWallpaper, SetsPictureAndPlacementThroughGSettings) {
   setenv("GSETTINGS_BACKEND", "memory", 1);
-  if (!HasDesktopBackgroundSettings()) GTEST_SKIP() << "org.gnome.desktop.background is not installed";
+  REQUIRE_INSTALLED(HasDesktopBackgroundSettings(), "org.gnome.desktop.background (package gsettings-desktop-schemas)");
   RecordingMessageSink sink;
   ASSERT_TRUE(SetDesktopBackground("/tmp/walls/PtWallpaper_me.bmp", true));
   EXPECT_EQ(ReadKey("picture-uri"), "file:///tmp/walls/PtWallpaper_me.bmp");

@@ -393,7 +393,8 @@ TEST(PictureStatic, StretchesTheImageOverTheControl) {
 namespace {
 
 // Without a stand-in, a link goes to the desktop's opener (xdg-open) as one
-// argument: a fake xdg-open first on the PATH records what it was given.
+// argument: a fake xdg-open, the only program on the PATH, records what it
+// was given (the desktop's own opener and browser are never reached).
 TEST(LinkLauncher, TheAddressReachesTheDesktopOpenerAsOneArgument) {
   testing_support::TempDir dir;
   const std::string log = (dir / "args.txt").string();
@@ -404,7 +405,7 @@ TEST(LinkLauncher, TheAddressReachesTheDesktopOpenerAsOneArgument) {
   }
   chmod(fake.c_str(), 0755);
   const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
-  setenv("PATH", (dir.path().string() + ":" + oldPath).c_str(), 1);
+  setenv("PATH", dir.path().c_str(), 1);
   const std::string url = "http://example.com/a?b=1;touch${IFS}x&c='$(id)'";
   const bool started = OpenLinkInBrowser(url);
   setenv("PATH", oldPath.c_str(), 1);

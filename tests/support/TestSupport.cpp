@@ -14,9 +14,9 @@
 namespace testing_support {
 
 fs::path SourceDir() {
-  if (const char* dir = std::getenv("PICTORAVELL_SOURCE_DIR")) return dir;
-  // Running a test binary by hand from build/: the tree is one level up.
-  return fs::current_path().parent_path();
+  if (const char* dir = std::getenv("PICTORAVELL_SOURCE_DIR"); dir && *dir) return dir;
+  // The tree the binary was built from, wherever it is run.
+  return PICTORAVELL_SOURCE_TREE;
 }
 
 fs::path FixturePath(const std::string& relative) { return SourceDir() / "tests" / "fixtures" / relative; }

@@ -17,7 +17,7 @@ namespace testing_support {
 
 namespace fs = std::filesystem;
 
-// The source tree (PICTORAVELL_SOURCE_DIR, set by ctest).
+// The source tree the tests were built from (PICTORAVELL_SOURCE_DIR overrides it).
 fs::path SourceDir();
 // tests/fixtures/<relative>.
 fs::path FixturePath(const std::string& relative);
@@ -47,6 +47,15 @@ bool HaveTool(const std::string& program);
     }                                                                                      \
   } while (0)
 bool ToolsRequired();
+// The same for what a test needs from the machine other than a program (a
+// locale, a settings schema): a skip by hand, a failure in CI.
+#define REQUIRE_INSTALLED(available, what)                                                \
+  do {                                                                                    \
+    if (!(available)) {                                                                   \
+      if (::testing_support::ToolsRequired()) FAIL() << "not installed: " << (what);      \
+      GTEST_SKIP() << "not installed: " << (what);                                        \
+    }                                                                                     \
+  } while (0)
 
 // Runs a shell command; returns its exit status. Output goes to *output when given.
 int RunCommand(const std::string& command, std::string* output = nullptr);

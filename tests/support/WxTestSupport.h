@@ -17,13 +17,29 @@ namespace testing_support {
 // PICTORAVELL_CONFIG at a fresh folder of this process.
 void UsePrivateUserFolders();
 
-// Dispatches pending events until pred() holds or ms milliseconds pass;
-// returns pred()'s last value.
+// How much longer a wait may take in a build under the sanitizers, where
+// every step of the toolkit runs several times slower (more so on a busy
+// machine with two cores).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kWaitScale = 5;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+constexpr long kWaitScale = 5;
+#else
+constexpr long kWaitScale = 1;
+#endif
+#else
+constexpr long kWaitScale = 1;
+#endif
+
+// Dispatches pending events until pred() holds or ms milliseconds pass
+// (kWaitScale times as long under the sanitizers); returns pred()'s last value.
 template <class Pred>
 bool PumpUntil(Pred pred, long ms = 3000) {
   wxStopWatch watch;
+  const long limit = ms * kWaitScale;
   while (!pred()) {
-    if (watch.Time() > ms) return false;
+    if (watch.Time() > limit) return false;
     wxTheApp->ProcessPendingEvents();
     if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
       while (loop->Pending()) loop->Dispatch();
