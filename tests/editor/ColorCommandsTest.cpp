@@ -850,6 +850,12 @@ TEST(PaletteFileDialog, AsksBeforeReplacingTheFinalName) {
     // name to the existing file's: either way the final name is old.pal.
     EXPECT_TRUE(PumpUntil([&] { return chooser.GetPath() == typed || chooser.GetPath() == typed + ".pal"; }, 10000))
         << chooser.GetPath();
+    // The typed name starts the location entry's completion (a 300 ms timer
+    // over a folder loaded in the background). A chooser closed before it
+    // runs leaves the timer behind, and it fires on the destroyed completion
+    // list in whichever test runs the event loop next (six gtk_tree_view
+    // criticals): the chooser is closed only once that has passed.
+    testing_support::PumpFor(600);
     wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
     ok.SetEventObject(&d);
     d.GetEventHandler()->ProcessEvent(ok);
