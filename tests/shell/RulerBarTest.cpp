@@ -48,7 +48,9 @@ TEST(RulerTicks, StepAndLabelsFollowTheZoom) {
     EXPECT_LT(m.ticks.back().pos, r.right - 2);
     std::vector<int> labels = LabelValues(m);
     labels.resize(std::min<std::size_t>(3, labels.size()));
-    if (labels.size() == 3) EXPECT_EQ(labels, c.labels) << c.zoom;
+    if (labels.size() == 3) {
+      EXPECT_EQ(labels, c.labels) << c.zoom;
+    }
   }
 }
 
