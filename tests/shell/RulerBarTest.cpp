@@ -17,11 +17,6 @@ namespace {
 using testing_support::PumpFor;
 using testing_support::PumpUntil;
 
-std::vector<int> Positions(const RULER_MARKS& m) {
-  std::vector<int> out;
-  for (const auto& t : m.ticks) out.push_back(t.pos);
-  return out;
-}
 std::vector<int> LabelValues(const RULER_MARKS& m) {
   std::vector<int> out;
   for (const auto& l : m.labels) out.push_back(l.value);
