@@ -81,23 +81,6 @@ using namespace doc_detail;
 
 namespace {
 
-// The clipboard's image as a 24-bit image (with an alpha mask when it has one).
-CRasterImage ImageFromWx(const wxImage& image) {
-  CRasterImage out;
-  if (!image.IsOk() || CheckImageGeometry(image.GetWidth(), image.GetHeight(), 24) != 0) return out;
-  if (!out.Create(image.GetWidth(), image.GetHeight(), 24)) return out;
-  const int w = image.GetWidth(), h = image.GetHeight();
-  const unsigned char* data = image.GetData();
-  uint8_t* bits = out.GetWritableBits();
-  for (int y = 0; y < h; ++y) std::copy_n(data + int64_t{y} * w * 3, w * 3, bits + int64_t{y} * out.GetStride());
-  if (image.HasAlpha() && out.CreateMask()) {
-    uint8_t* mask = out.GetWritableMaskBits();
-    for (int y = 0; y < h; ++y)
-      std::copy_n(image.GetAlpha() + int64_t{y} * w, w, mask + int64_t{y} * out.GetMaskStride());
-  }
-  return out;
-}
-
 CRasterImage GetClipboardImage() {
   if (g_prompts.clipboardImage) return g_prompts.clipboardImage();
   return ReadClipboardImage();

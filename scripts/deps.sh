@@ -13,7 +13,7 @@ BUILD=(cmake ninja-build g++ pkg-config ccache
 RUN=(librsvg2-common xdg-utils)
 # locales: a decimal-comma locale for the number parsing tests;
 # gsettings-desktop-schemas: the desktop background settings.
-TEST=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+TEST=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev lld
       xvfb xauth x11-apps fonts-dejavu-core poppler-utils python3-pyftpdlib
       imagemagick netpbm python3-pil python3-numpy python3-scipy
       gifsicle giflib-tools libtiff-tools libjpeg-turbo-progs

@@ -43,6 +43,7 @@ class CMessagePane : public wxWindow, public IMessageSink {
 
   int GetPaneHeight() const { return m_height; }
   int GetScrollPos() const { return m_scrollPos; }
+  using wxWindow::GetScrollPos;  // the window's scroll bars, beside the pane's own position
   bool IsScrollBarShown() const { return m_scrollBar && m_scrollBar->IsShown(); }
   int GetCloseLook() const { return m_closeLook; }
 

@@ -119,7 +119,9 @@ int CommandForKeyword(const std::string& keyword) {
 std::string WelcomeMarkupText() {
   char version[32];
   std::snprintf(version, sizeof version, "Version %u.%u", 3u, 5u);
-  return std::string("Welcome to <b>") + kProductName + " " + version +
+  std::string text = "Welcome to <b>";
+  text += kProductName;
+  return text + " " + version +
          "</b><->. Please click one of the following links to start:<br><ul>"
          "<li><cmd:open>Open</cmd> existing image files or GIF animations</li>"
          "<li>Create an animation by importing a <cmd:multiburst>Multiburst Image</cmd> or a "

@@ -2,8 +2,8 @@
 // menu commands (the command table, the Frame Optimization dialog answered
 // by its test hook, the busy marks, the undo step), 200 frames of 640 x 480.
 // Run under Xvfb; bench/compare_frame_commands.sh runs it beside gifsicle:
-//   PICTORAVELL_FRAME_BENCH_FILE=full.gif PICTORAVELL_FRAME_BENCH_O2=o2.gif \
-//     xvfb-run -a build/pictoravell_ui_bench --benchmark_filter=FrameCommand
+//   PICTORAVELL_FRAME_BENCH_FILE=full.gif PICTORAVELL_FRAME_BENCH_O2=o2.gif
+//   xvfb-run -a build/pictoravell_ui_bench --benchmark_filter=FrameCommand  (one command line)
 // Without the files the frames are made here (a ball over a shaded picture).
 //   BM_FrameCommandOptimize  Optimize... (frame differencing, no global
 //                            palette) of the complete frames; counter

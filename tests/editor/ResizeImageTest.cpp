@@ -177,7 +177,9 @@ TEST(ResizeImage, TheMenuCommandResizesImageOrSelectionAsOneStep) {
     EXPECT_EQ(doc->GetCurrentFrame()->m_image.GetWidth(), c.imageW);
     EXPECT_EQ(doc->GetCurrentFrame()->m_image.GetHeight(), c.imageH);
     EXPECT_EQ(doc->GetCurrentFrame()->m_selection.GetWidth(), c.selectionW);
-    if (c.selection) EXPECT_EQ(doc->GetCurrentFrame()->m_rcSelection, (Rect{5, 5, 25, 21}));
+    if (c.selection) {
+      EXPECT_EQ(doc->GetCurrentFrame()->m_rcSelection, (Rect{5, 5, 25, 21}));
+    }
     EXPECT_EQ(doc->GetCurrentFrame()->m_bBusy, 0);
     std::string label;
     doc->GetUndoLabel(label);

@@ -238,7 +238,9 @@ TEST(ImageFile, AFileCutShortReadsAsIncompleteOrNotAtAll) {
       WriteFileBytes(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(bytes.size() * percent / 100)));
       CImageFileRequest r;
       r.m_strFileName = cut.string();
-      if (ReadImageFile(&r) == IMAGEIO_OK) EXPECT_TRUE(r.m_bIncomplete) << name << " cut to " << percent << "%";
+      if (ReadImageFile(&r) == IMAGEIO_OK) {
+        EXPECT_TRUE(r.m_bIncomplete) << name << " cut to " << percent << "%";
+      }
     }
   }
 }

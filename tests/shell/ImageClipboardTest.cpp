@@ -145,7 +145,9 @@ TEST(ImageClipboard, PasteTakesPngAndBmpFromAnotherProgram) {
     ASSERT_EQ(RunCommand("convert -size 29x13 gradient:red-blue -depth 8 -type TrueColor " + std::string(c.write) +
                          ShellQuote(path)),
               0);
-    if (c.headerSize) EXPECT_EQ(ReadFileBytes(path)[14], c.headerSize) << c.name;
+    if (c.headerSize) {
+      EXPECT_EQ(ReadFileBytes(path)[14], c.headerSize) << c.name;
+    }
     // Another program owns the clipboard now (xclip stays to serve it).
     ASSERT_EQ(RunCommand("xclip -selection clipboard -t " + std::string(c.type) + " -i " + ShellQuote(path) + kDetached), 0);
     ASSERT_TRUE(PumpUntil([] { return !OwnsClipboardImage(); }));

@@ -511,7 +511,9 @@ TEST(MainFrameCommandRules, ToolsFromTheToolbarAndTheMenu) {
     toolbar->UpdateButtonStates();
     EXPECT_TRUE(toolbar->GetItem(index).checked);
     for (const Tool& other : tools)
-      if (other.id != tool.id) EXPECT_FALSE(StateOf(f.frame, other.id).checked);
+      if (other.id != tool.id) {
+        EXPECT_FALSE(StateOf(f.frame, other.id).checked);
+      }
     SendCommand(f.frame, tool.id);  // the menu item again: no tool
     EXPECT_EQ(f.frame->GetCurrentTool(), -1);
     EXPECT_FALSE(StateOf(f.frame, tool.id).checked);

@@ -17,11 +17,6 @@ namespace {
 using testing_support::PumpFor;
 using testing_support::PumpUntil;
 
-std::vector<int> Positions(const RULER_MARKS& m) {
-  std::vector<int> out;
-  for (const auto& t : m.ticks) out.push_back(t.pos);
-  return out;
-}
 std::vector<int> LabelValues(const RULER_MARKS& m) {
   std::vector<int> out;
   for (const auto& l : m.labels) out.push_back(l.value);
@@ -48,7 +43,9 @@ TEST(RulerTicks, StepAndLabelsFollowTheZoom) {
     EXPECT_LT(m.ticks.back().pos, r.right - 2);
     std::vector<int> labels = LabelValues(m);
     labels.resize(std::min<std::size_t>(3, labels.size()));
-    if (labels.size() == 3) EXPECT_EQ(labels, c.labels) << c.zoom;
+    if (labels.size() == 3) {
+      EXPECT_EQ(labels, c.labels) << c.zoom;
+    }
   }
 }
 

@@ -185,7 +185,8 @@ CBrowserItemList ThreeRecords() {
   list.push_back(OneBitItem());
   list.push_back(AlphaItem());
   CBrowserItem third = AlphaItem();
-  third.m_strName = std::string(300, 'n') + ".png";  // a long name: 0xFF form
+  third.m_strName.assign(300, 'n');
+  third.m_strName += ".png";  // a long name: 0xFF form
   third.m_strComment = std::string(70000, 'c');        // a very long comment: 0xFFFF form
   list.push_back(third);
   return list;

@@ -58,9 +58,12 @@ TEST_P(PrepareFrame, AsksConvertsOrMergesAsTheEditTypeNeeds) {
   EXPECT_EQ(static_cast<int>(asked.size()), c.questions);
   EXPECT_EQ(frame.m_image.IsEmpty() ? 0 : frame.m_image.GetBitsPerPixel(), c.imageBits);
   EXPECT_EQ(!frame.m_selection.IsEmpty(), c.selectionLeft);
-  if (!c.answer && c.questions) EXPECT_TRUE(frame.m_image.SharesPixelsWith(image));  // No changes nothing
-  if (c.ready && c.imageBits == 24 && c.type != EDIT_NO_SELECTION && !frame.m_selection.IsEmpty())
+  if (!c.answer && c.questions) {
+    EXPECT_TRUE(frame.m_image.SharesPixelsWith(image));  // No changes nothing
+  }
+  if (c.ready && c.imageBits == 24 && c.type != EDIT_NO_SELECTION && !frame.m_selection.IsEmpty()) {
     EXPECT_EQ(frame.m_selection.GetBitsPerPixel(), 24);  // both parts in the same mode
+  }
   for (const auto& text : asked)
     EXPECT_TRUE(text == kFullColorQuestion || text == kNoSelectionQuestion) << text;
 }

@@ -198,9 +198,6 @@ TEST_F(WebPublish, AWrongPasswordGivesTheServersMessageAndNoResult) {
   EXPECT_EQ(sink.messages[0].second.rfind("530 ", 0), 0u) << sink.messages[0].second;
 }
 
-WebPublish* g_test = nullptr;
-int g_pictureMessages = 0;
-
 TEST_F(WebPublish, AServerStoppedMidRunEndsCleanly) {
   testing_support::RecordingMessageSink sink;
   WEB_PUBLISH_RESULT result;
