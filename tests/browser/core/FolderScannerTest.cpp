@@ -14,6 +14,7 @@
 #include "base/StatusStack.h"
 #include "platform/FolderWatcher.h"
 #include "tests/browser/core/BrowserTestFiles.h"
+#include "tests/support/CpuAffinity.h"
 #include "tests/support/TestSupport.h"
 
 using namespace browser_test;
@@ -457,6 +458,21 @@ TEST_F(FolderScannerTest, AStopWithWorkersEndsWithinTheWindow) {
   int opened = 0;
   for (const auto& [name, count] : opens.Take()) opened += count;
   EXPECT_LE(opened, 1 + 2 * 3 + 2);  // the first, and at most the window ahead of it
+}
+
+// The workers follow the CPUs the process may use (taskset), not the
+// machine's count; a count set explicitly still wins.
+TEST(ThumbnailWorkers, FollowTheAffinityMask) {
+  SetThumbnailThreads(0);
+  for (int cpus : {1, 2}) {
+    SCOPED_TRACE(cpus);
+    testing_support::ScopedCpuAffinity mask(cpus);
+    ASSERT_TRUE(mask.IsSet());
+    EXPECT_EQ(GetThumbnailThreads(), std::min(cpus, mask.Available()));
+    SetThumbnailThreads(5);
+    EXPECT_EQ(GetThumbnailThreads(), 5);
+    SetThumbnailThreads(0);
+  }
 }
 
 }  // namespace
