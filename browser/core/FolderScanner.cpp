@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "browser/core/ThumbnailMaker.h"
+#include "formats/BufferedFile.h"
 #include "formats/ImageFile.h"
 #include "base/StatusStack.h"
 
@@ -299,7 +300,9 @@ bool CFolderScanner::SaveCache(const std::string& folderGiven, const CBrowserIte
 void CFolderScanner::LoadCache(const std::string& folderGiven, CBrowserItemList& list) {
   const std::string folder = WithSlash(folderGiven);
   m_cacheFolder.SetFolder(folder);
-  if (auto file = m_cacheFolder.OpenForRead(kCacheFileName)) list.ReadCacheFile(folder, *file);
+  // An index: the thumbnails stay in the file until a cell shows them.
+  if (auto file = m_cacheFolder.OpenForRead(kCacheFileName))
+    list.ReadCacheFile(folder, std::shared_ptr<CBufferedFile>(std::move(file)));
 }
 
 void CFolderScanner::PurgeFolderCache(const std::string& folder, int& files, int& folders) {

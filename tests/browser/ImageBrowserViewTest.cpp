@@ -58,7 +58,8 @@ std::set<int> Selected(const CBrowserItemList& items) {
 
 // The grey of a thumbnail's middle pixel.
 int ThumbnailGrey(const CBrowserItem& item) {
-  const CRasterImage& image = (*item.m_pThumbFrames)[0].m_image;
+  const CThumbFrames thumb = item.GetThumbFrames();
+  const CRasterImage& image = (*thumb)[0].m_image;
   const uint8_t* row = image.GetRow(image.GetHeight() / 2);
   return row[(image.GetWidth() / 2) * 3];
 }

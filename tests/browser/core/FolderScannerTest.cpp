@@ -120,8 +120,9 @@ TEST_F(FolderScannerTest, ColdScanThenAWarmScanOpensNoImage) {
   for (const auto& [name, item] : items) {
     ASSERT_TRUE(again[name]->HasThumbnail()) << name;
     EXPECT_EQ(again[name]->m_nThumbWidth, item->m_nThumbWidth) << name;
-    EXPECT_EQ(testing_support::CompareRgb((*again[name]->m_pThumbFrames)[0].m_image,
-                                          (*item->m_pThumbFrames)[0].m_image),
+    const CThumbFrames read = again[name]->GetThumbFrames();
+    ASSERT_TRUE(read) << name;
+    EXPECT_EQ(testing_support::CompareRgb((*read)[0].m_image, (*item->m_pThumbFrames)[0].m_image),
               "")
         << name;
   }
@@ -258,7 +259,7 @@ TEST_F(FolderScannerTest, RefreshKeepsTheThumbnailsInHandOfUnchangedFiles) {
   scanner.Refresh(m_pics, items, false);
   for (const CBrowserItem& item : items) {
     ASSERT_TRUE(item.HasThumbnail()) << item.m_strName;
-    EXPECT_NE(item.m_pThumbFrames.get(), frames[item.m_strName]) << item.m_strName;
+    EXPECT_NE(item.GetThumbFrames().get(), frames[item.m_strName]) << item.m_strName;
   }
   EXPECT_TRUE(opens.Take().empty());
 }
