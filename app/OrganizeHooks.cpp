@@ -51,7 +51,8 @@ void RunBrowserContactSheet(COrganizeBrowserView& view) {
     if (!item.m_bSelected) continue;
     PRINT_SHEET_ITEM sheetItem;
     sheetItem.path = item.GetFullPath();
-    if (item.m_pThumbFrames && !item.m_pThumbFrames->empty()) sheetItem.thumbnail = item.m_pThumbFrames->front().m_image;
+    if (const CThumbFrames thumb = item.GetThumbFrames(); thumb && !thumb->empty())
+      sheetItem.thumbnail = thumb->front().m_image;
     items.push_back(std::move(sheetItem));
   }
   if (items.empty()) return;

@@ -18,6 +18,7 @@
 #include "formats/ImageFile.h"
 #include "output/core/BatchRun.h"
 #include "output/core/ImageConverter.h"
+#include "platform/UsableCpus.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -72,7 +73,7 @@ void BM_BatchLimit640Jpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_BatchLimit640Jpeg)
     ->Arg(1)
-    ->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
+    ->Arg(GetUsableCpuCount())
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -6,14 +6,27 @@
 //                                  whose cache is current
 // Arguments: the thumbnail cell (pixels) and the worker threads (0 = cores).
 // Counters: files per second, and the process's peak resident memory.
+//
+// BM_BrowserCachedFolderFreshProcess needs no folder: it builds its own
+// (thousands of files and their complete cache, the thumbnails made at
+// 160 pixels) and opens it in a fresh process each time. The folders are
+// temporary, or kept and used again below PICTORAVELL_BENCH_CACHED_DIR
+// when that is set (the 50,000-file cache takes 2.9 GB and a while to make).
 
 #include <benchmark/benchmark.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "browser/core/FolderScanner.h"
 #include "browser/core/ThumbnailMaker.h"
@@ -149,5 +162,164 @@ void BM_BrowserReloadShownFolder(benchmark::State& state) {
   state.counters["peak_MB"] = PeakMegabytes();
 }
 BENCHMARK(BM_BrowserReloadShownFolder)->Arg(100)->Arg(160)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A folder of `files` pictures with a complete cache below cacheRoot: hard
+// links to one small file (the scan trusts a record of the same time and
+// size and opens nothing), each with a 160 x 120 thumbnail of a 1600 x 1200
+// picture (eight different ones) in the cache file.
+class CachedFolder {
+ public:
+  explicit CachedFolder(int files) {
+    if (const char* kept = ::Folder("PICTORAVELL_BENCH_CACHED_DIR")) {
+      m_dir = fs::path(kept) / std::to_string(files);
+    } else {
+      m_temporary = std::make_unique<testing_support::TempDir>();
+      m_dir = m_temporary->path();
+    }
+    m_folder = (m_dir / "pictures").string();
+    const fs::path ready = m_dir / "ready";
+    if (fs::exists(ready)) {
+      m_bReady = true;
+      return;
+    }
+    fs::remove_all(m_dir);
+    fs::create_directories(m_folder);
+    const fs::path first = fs::path(m_folder) / "IMG_000000.jpg";
+    FILE* out = std::fopen(first.c_str(), "wb");
+    if (out) {
+      std::fputs("\xFF\xD8 not decoded: the cache record is trusted", out);
+      std::fclose(out);
+    }
+    std::vector<CThumbFrames> thumbs;
+    for (int k = 0; k < 8; ++k) {
+      std::vector<CAnimFrame> frames(1);
+      frames[0].m_image = testing_support::MakeTestPicture(160, 120, 100 + k);
+      thumbs.push_back(std::make_shared<const std::vector<CAnimFrame>>(std::move(frames)));
+    }
+    CBrowserItemList items;
+    char name[32];
+    for (int i = 0; i < files; ++i) {
+      std::snprintf(name, sizeof name, "IMG_%06d.jpg", i);
+      const fs::path path = fs::path(m_folder) / name;
+      if (i > 0) fs::create_hard_link(first, path);
+      FOUND_FILE found;
+      if (!GetFoundFile(path.string(), found)) continue;
+      CBrowserItem item(found);
+      item.m_nWidth = 1600;
+      item.m_nHeight = 1200;
+      item.m_nFrames = 1;
+      item.m_nThumbWidth = 160;
+      item.m_nThumbHeight = 120;
+      item.m_pThumbFrames = thumbs[static_cast<size_t>(i % 8)];
+      items.push_back(std::move(item));
+    }
+    CFolderScanner scanner(CacheRoot());
+    m_bReady = scanner.SaveCache(m_folder, items);
+    if (FILE* mark = m_bReady ? std::fopen(ready.c_str(), "w") : nullptr) std::fclose(mark);
+  }
+  const std::string& Folder() const { return m_folder; }
+  std::string CacheRoot() const { return (m_dir / "Cache").string(); }
+  bool IsReady() const { return m_bReady; }
+
+ private:
+  std::unique_ptr<testing_support::TempDir> m_temporary;
+  fs::path m_dir;
+  std::string m_folder;
+  bool m_bReady = false;
+};
+
+struct FreshVisit {
+  double listed = 0, first = 0, all = 0, peakMB = 0;
+  size_t items = 0;
+  bool ok = false;
+};
+
+// Runs the visiting program (next to this one) and reads its line and its
+// peak resident memory.
+FreshVisit VisitInFreshProcess(const CachedFolder& folder, int cell, int cellsOnScreen) {
+  FreshVisit visit;
+  const std::string program = (fs::read_symlink("/proc/self/exe").parent_path() / "pictoravell_open_cached_folder").string();
+  const std::string cellText = std::to_string(cell), screenText = std::to_string(cellsOnScreen);
+  std::string root = folder.CacheRoot();
+  std::vector<char*> args{const_cast<char*>(program.c_str()), const_cast<char*>(folder.Folder().c_str()),
+                          root.data(), const_cast<char*>(cellText.c_str()), const_cast<char*>(screenText.c_str()),
+                          nullptr};
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return visit;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  pid_t child = -1;
+  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  std::string line;
+  char buffer[256];
+  ssize_t got;
+  while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) line.append(buffer, static_cast<size_t>(got));
+  close(pipeFds[0]);
+  if (spawned != 0) return visit;
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return visit;
+  int read = 0;
+  visit.ok = std::sscanf(line.c_str(), "%lf %lf %lf %zu %d", &visit.listed, &visit.first, &visit.all, &visit.items,
+                         &read) == 5 &&
+             read == static_cast<int>(visit.items);
+  visit.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  return visit;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// A folder whose cache is complete, opened in a fresh process (as after a
+// start of the program): the time to the first screen (list complete, the
+// first screenful of thumbnails read) is the iteration time; counters give
+// the medians of list_s (browsable), first_screen_s, all_thumbnails_s
+// (every thumbnail read once, screen by screen) and the largest peak_MB.
+// Arguments: files, cell (pixels); a screen holds 1280 x 1024 worth of cells.
+void BM_BrowserCachedFolderFreshProcess(benchmark::State& state) {
+  const int files = static_cast<int>(state.range(0));
+  const int cell = static_cast<int>(state.range(1));
+  static std::map<int, std::unique_ptr<CachedFolder>> folders;  // made once per size, kept for every cell
+  auto& folder = folders[files];
+  if (!folder) folder = std::make_unique<CachedFolder>(files);
+  if (!folder->IsReady()) {
+    state.SkipWithError("the cached folder could not be made");
+    return;
+  }
+  const int cellsOnScreen = (1280 / (cell + 12)) * (1024 / (cell + 12) + 1);
+  std::vector<double> listed, first, all;
+  double peak = 0;
+  size_t items = 0;
+  for (auto _ : state) {
+    const FreshVisit visit = VisitInFreshProcess(*folder, cell, cellsOnScreen);
+    if (!visit.ok) {
+      state.SkipWithError("the visiting program failed");
+      return;
+    }
+    state.SetIterationTime(visit.first);
+    listed.push_back(visit.listed);
+    first.push_back(visit.first);
+    all.push_back(visit.all);
+    peak = std::max(peak, visit.peakMB);
+    items = visit.items;
+  }
+  state.counters["files"] = static_cast<double>(items);
+  state.counters["list_s"] = Median(listed);
+  state.counters["first_screen_s"] = Median(first);
+  state.counters["all_thumbnails_s"] = Median(all);
+  state.counters["peak_MB"] = peak;
+}
+BENCHMARK(BM_BrowserCachedFolderFreshProcess)
+    ->ArgsProduct({{5000, 15000, 50000}, {80, 100, 120, 160}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 }  // namespace

@@ -8,7 +8,11 @@
 #    thumbnail is decoded from the photograph;
 #  - a warm reload of a 5,000-file folder whose cache is current: entered
 #    anew (every thumbnail read from the cache file), and reloaded while
-#    shown (the thumbnails in hand are kept).
+#    shown (the thumbnails in hand are kept);
+#  - a folder with a complete cache (5,000 / 15,000 / 50,000 files) opened
+#    in a fresh process: time to the list and to the first screen, every
+#    thumbnail read once, peak memory (the benchmark makes these folders
+#    itself, below PICTORAVELL_BENCH_CACHED_DIR when set, else temporary).
 # Each comparison runs one thread on both sides, then all cores on ours and
 # vips's default threading. Peak memory is the process's resident peak.
 # Usage: bench/compare_browser.sh [build dir]   (default: build)
@@ -94,4 +98,13 @@ printf '%-44s %17s\n' "reload of the shown 5000 files (list in hand)" "ours s, p
 for cell in 100 160; do
   read -r wt wm <<<"$(ours "BM_BrowserReloadShownFolder/$cell/" PICTORAVELL_BENCH_WARM_FOLDER "$tmp/warm")"
   printf '%-44s %8s %6s MB\n' "$cell-pixel cells" "$wt" "$wm"
+done
+echo
+printf '%-44s %8s %8s %8s %8s\n' "cached folder, fresh process (medians)" "list s" "screen s" "all s" "peak MB"
+export PICTORAVELL_BENCH_CACHED_DIR="${PICTORAVELL_BENCH_CACHED_DIR:-$tmp/cached}"  # made once, for both cells
+for files in 5000 15000 50000; do
+  for cell in 100 160; do
+    "$bench" --benchmark_filter="BM_BrowserCachedFolderFreshProcess/$files/$cell/" --benchmark_format=json 2>/dev/null |
+      $py -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print("%-44s %8.3f %8.3f %8.3f %8.0f" % ("'"$files files, $cell-pixel cells"'", b["list_s"], b["first_screen_s"], b["all_thumbnails_s"], b["peak_MB"]))'
+  done
 done

@@ -130,8 +130,10 @@ void DrawSelectionRings(CELL_BUFFER& buffer, const Rect& p) {
 
 void DrawThumbnailPicture(CELL_BUFFER& buffer, const CBrowserItem& item, const Rect& picture,
                           COLORSAMPLEPROC sampler) {
-  if (!item.m_pThumbFrames || item.m_pThumbFrames->empty() || picture.IsEmpty()) return;
-  const auto& frames = *item.m_pThumbFrames;
+  if (picture.IsEmpty()) return;
+  const CThumbFrames thumb = item.GetThumbFrames();
+  if (!thumb || thumb->empty()) return;
+  const auto& frames = *thumb;
   const size_t shown = static_cast<size_t>(std::clamp<int32_t>(item.m_nShownFrame, 0, static_cast<int32_t>(frames.size()) - 1));
   const int32_t width = std::max(item.m_nThumbWidth, 1), height = std::max(item.m_nThumbHeight, 1);
   CLayerStack stack(width, height);

@@ -295,7 +295,7 @@ class CFilePropertiesDlg : public wxDialog {
     AddRow("Location", item.GetFolder());
     AddRow("Date Created", FormatFileTime(item.m_ftCreation));
     AddRow("Date Modified", FormatFileTime(item.m_ftLastWrite));
-    m_thumb = item.m_pThumbFrames;
+    m_thumb = item.GetThumbFrames();
     if (m_thumb && !m_thumb->empty()) {
       const CRasterImage& image = (*m_thumb)[0].m_image;
       m_preview->SetImage(&image);

@@ -504,7 +504,7 @@ const wxBitmap& CImageBrowserView::GetCellBitmap(int index) {
   const CBrowserItem& item = m_items[static_cast<size_t>(index)];
   const Rect cell = m_layout.GetCellRect(index);
   CELL_STATE key;
-  key.frames = item.m_pThumbFrames;
+  key.frames = item.GetThumbFrames();
   key.shownFrame = item.m_nShownFrame;
   key.zoom = item.m_nZoomStep;
   key.selected = item.m_bSelected;

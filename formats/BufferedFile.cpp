@@ -10,12 +10,6 @@
 #include <cstring>
 #include <algorithm>
 
-namespace {
-// Streams address files with 32-bit sizes in places (view sizes, codec
-// offsets); larger files are refused.
-constexpr int64_t kMaxFileSize = INT32_MAX;
-}  // namespace
-
 CBufferedFile::~CBufferedFile() {
   if (m_pBuffer) EndBuffer();
   UnmapView();
@@ -29,7 +23,7 @@ bool CBufferedFile::Open(const char* path, int mode) {
     fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
       struct stat st;
-      if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || st.st_size > kMaxFileSize) {
+      if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);
         return false;
       }
@@ -102,16 +96,16 @@ void CBufferedFile::EndBuffer() {
   m_nCount = 0;
 }
 
-const uint8_t* CBufferedFile::MapView(int* pSize) {
+const uint8_t* CBufferedFile::MapView(int64_t* pSize) {
   if (m_nMode != kRead || m_hFile < 0) return nullptr;
   UnmapView();
   const int64_t size = GetSize();
-  if (size <= 0 || size > kMaxFileSize) return nullptr;
+  if (size <= 0 || static_cast<uint64_t>(size) > SIZE_MAX) return nullptr;
   void* view = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, m_hFile, 0);
   if (view == MAP_FAILED) return nullptr;
   m_pView = static_cast<uint8_t*>(view);
   m_nViewSize = static_cast<size_t>(size);
-  if (pSize) *pSize = static_cast<int>(size);
+  if (pSize) *pSize = size;
   return m_pView;
 }
 
@@ -142,6 +136,20 @@ int CBufferedFile::RawRead(void* buffer, int n) {
     total += static_cast<int>(got);
   }
   if (total == 0) m_bError = true;
+  return total;
+}
+
+int64_t CBufferedFile::ReadAt(int64_t offset, void* buffer, int64_t n) {
+  if (m_hFile < 0 || m_nMode != kRead || offset < 0 || n < 0) return -1;
+  auto* out = static_cast<uint8_t*>(buffer);
+  int64_t total = 0;
+  while (total < n) {
+    const ssize_t got = ::pread(m_hFile, out + total, static_cast<size_t>(n - total), static_cast<off_t>(offset + total));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    total += got;
+  }
   return total;
 }
 

@@ -8,6 +8,10 @@
 // close) set a separate sticky write-error flag, which writers and the file
 // front end check before they trust what was written. CMemStream
 // (formats/MemStream.h) is the in-memory form.
+//
+// Sizes and positions are 64-bit: files beyond 2 GiB open, seek and map
+// like any other. One Read or Write moves at most INT_MAX bytes (a buffer
+// in memory); callers with more loop.
 
 #include <cstdint>
 #include <string>
@@ -35,7 +39,7 @@ class CBufferedFile {
   virtual void EndBuffer();
   // Read-only view of the whole file (read mode only); null for an empty
   // file, a write stream or on failure. *pSize receives the size.
-  virtual const uint8_t* MapView(int* pSize);
+  virtual const uint8_t* MapView(int64_t* pSize);
   virtual void UnmapView();
   virtual int64_t GetSize();
   virtual uint8_t ReadByte();
@@ -43,6 +47,11 @@ class CBufferedFile {
   virtual uint32_t ReadDword();
   // Returns the bytes read; fewer than n only at the end of the data.
   virtual int Read(void* buffer, int n);
+  // Reads n bytes at an absolute offset (read mode only) without moving the
+  // position or touching the buffer and the error flag, so several threads
+  // may read one open file at once. Returns the bytes read: fewer than n at
+  // the end of the data, -1 on failure.
+  virtual int64_t ReadAt(int64_t offset, void* buffer, int64_t n);
   virtual void WriteByte(uint8_t value);
   virtual void WriteWord(uint16_t value);
   virtual void WriteDword(uint32_t value);

@@ -116,6 +116,14 @@ int CMemStream::Read(void* buffer, int n) {
   return k;
 }
 
+int64_t CMemStream::ReadAt(int64_t offset, void* buffer, int64_t n) {
+  if (m_nMode != kRead || offset < 0 || n < 0) return -1;
+  if (offset >= m_nLength) return 0;
+  const int64_t k = std::min<int64_t>(n, m_nLength - offset);
+  if (k > 0) std::memcpy(buffer, m_pData + offset, static_cast<size_t>(k));
+  return k;
+}
+
 void CMemStream::WriteByte(uint8_t value) { Put(&value, 1); }
 
 void CMemStream::WriteWord(uint16_t value) {

@@ -22,13 +22,14 @@ class CMemStream : public CBufferedFile {
   int64_t Seek(int64_t offset, int origin) override;
   void BeginBuffer() override {}
   void EndBuffer() override {}
-  const uint8_t* MapView(int* pSize) override { return nullptr; }
+  const uint8_t* MapView(int64_t* pSize) override { return nullptr; }
   void UnmapView() override {}
   int64_t GetSize() override { return m_nLength; }
   uint8_t ReadByte() override;
   uint16_t ReadWord() override;
   uint32_t ReadDword() override;
   int Read(void* buffer, int n) override;
+  int64_t ReadAt(int64_t offset, void* buffer, int64_t n) override;
   void WriteByte(uint8_t value) override;
   void WriteWord(uint16_t value) override;
   void WriteDword(uint32_t value) override;

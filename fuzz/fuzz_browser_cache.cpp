@@ -1,9 +1,12 @@
 // Fuzz target of the thumbnail cache file reader: any bytes give a list of
 // records (possibly none) without reading past the data, and what was read
-// writes back to a file that reads the same and writes identically.
+// writes back to a file that reads the same and writes identically. Read as
+// an index (thumbnails left in the data, read when asked), the same records
+// come back and write the same file.
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "browser/core/BrowserItemList.h"
@@ -33,5 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CBrowserItemList back;
   if (back.ReadCacheFile("/f/", again) != count) std::abort();
   if (Write(back) != first) std::abort();
+  CBrowserItemList index;
+  if (index.ReadCacheFile("/f/", std::make_shared<CMemStream>(data, static_cast<int>(size))) != count) std::abort();
+  if (Write(index) != first) std::abort();
   return 0;
 }

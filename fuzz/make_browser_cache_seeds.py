@@ -56,6 +56,10 @@ seeds = {
                                     record("p8.gif", [frame(1, 1, 10, 4, 4, 2, 8, mask=b"\xf0\xf0"), frame(0, 0, 10, 8, 2, 2, 8)], 5, 3)),
     "wide-and-long-strings.bcf": cache(record("wide\u00e9.jpg", [frame(0, 0, 0, 0, 1, 1, 24)], 1, 1, comment="c" * 300, wide=True),
                                        record("n" * 255 + ".jpg", [frame(0, 0, 0, 0, 1, 1, 24)], 1, 1, comment="x" * 0xFFFE)),
+    # 60,000 empty frames fit the file (11 bytes each) but not in memory as
+    # frame objects: the record is refused, the one before it kept.
+    "empty-frames-beyond-the-file.bcf": cache(record("bw.gif", [frame(3, -2, 25, 9, 10, 2, 1, b"\xa5\xc0\x0f\x40")], 13, 2),
+                                              record("crafted.gif", [frame(0, 0, 0, 0)] * 60000, 1, 1)),
 }
 for name, data in seeds.items():
     with open(os.path.join(out, name), "wb") as f:

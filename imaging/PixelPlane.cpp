@@ -5,13 +5,13 @@
 #include "base/ImageGeometry.h"
 #include "base/ResultCodes.h"
 
-bool CPixelPlane::Create(int32_t width, int32_t height, int32_t bitsPerPixel) {
+bool CPixelPlane::Create(int32_t width, int32_t height, int32_t bitsPerPixel, bool zeroFill) {
   if (width <= 0 || height <= 0) return false;
   if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 24) return false;
   Release();
   if (CheckImageGeometry(width, height, bitsPerPixel) != IMAGEIO_OK) return false;
   const int32_t stride = static_cast<int32_t>(RowBytes(width, bitsPerPixel));
-  uint8_t* data = Allocate(kHeaderBytes + stride * height);
+  uint8_t* data = Allocate(kHeaderBytes + stride * height, zeroFill);
   if (!data) return false;
   const int32_t header[4] = {width, height, stride, bitsPerPixel};
   std::memcpy(data, header, sizeof header);

@@ -11,10 +11,11 @@ class CPixelPlane : public CSharedBuffer {
  public:
   static constexpr int32_t kHeaderBytes = 16;
 
-  // New private, zero-filled plane. false with the plane unchanged for a side
+  // New private plane, zero-filled unless zeroFill is false (for a caller
+  // that overwrites every row at once). false with the plane unchanged for a side
   // <= 0 or a depth other than 1, 4, 8, 24; false with the plane empty when
   // the size check (base/ImageGeometry.h) or the allocation fails.
-  bool Create(int32_t width, int32_t height, int32_t bitsPerPixel);
+  bool Create(int32_t width, int32_t height, int32_t bitsPerPixel, bool zeroFill = true);
 
   uint8_t* GetWritableBits();
   const uint8_t* GetBits() const;

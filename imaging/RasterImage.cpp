@@ -4,10 +4,10 @@
 
 #include "imaging/PixelAccess.h"
 
-bool CRasterImage::Create(int32_t width, int32_t height, int32_t bitsPerPixel) {
-  if (!m_pixels.Create(width, height, bitsPerPixel)) return false;
+bool CRasterImage::Create(int32_t width, int32_t height, int32_t bitsPerPixel, bool zeroFill) {
+  if (!m_pixels.Create(width, height, bitsPerPixel, zeroFill)) return false;
   if (bitsPerPixel == 24) return true;
-  return m_palette.Allocate(4 << bitsPerPixel) != nullptr;
+  return m_palette.Allocate(4 << bitsPerPixel, zeroFill) != nullptr;
 }
 
 void CRasterImage::Free() {
@@ -22,9 +22,9 @@ bool CRasterImage::HasValidMask() const {
          m_mask.GetBitsPerPixel() == (GetBitsPerPixel() == 24 ? 8 : 1);
 }
 
-bool CRasterImage::CreateMask() {
+bool CRasterImage::CreateMask(bool zeroFill) {
   if (IsEmpty()) return false;
-  return m_mask.Create(GetWidth(), GetHeight(), GetBitsPerPixel() == 24 ? 8 : 1);
+  return m_mask.Create(GetWidth(), GetHeight(), GetBitsPerPixel() == 24 ? 8 : 1, zeroFill);
 }
 
 bool CRasterImage::IsGrayscale() const {

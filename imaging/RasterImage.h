@@ -20,8 +20,9 @@ class CRasterImage {
 
   // New pixel plane (zero-filled) and, below 24 bits, a zeroed palette of
   // 2^bpp entries. The mask is left as it was; callers that change the size
-  // remove or recreate it.
-  bool Create(int32_t width, int32_t height, int32_t bitsPerPixel);
+  // remove or recreate it. zeroFill false leaves pixels and palette as they
+  // come, for a reader that overwrites them all at once.
+  bool Create(int32_t width, int32_t height, int32_t bitsPerPixel, bool zeroFill = true);
   void Free();
 
   bool IsEmpty() const { return m_pixels.GetSize() == 0; }
@@ -54,8 +55,9 @@ class CRasterImage {
   }
 
   void RemoveMask() { m_mask.Release(); }
-  // New zero-filled mask of the image's size: 8 bits for 24-bit images, else 1.
-  bool CreateMask();
+  // New mask of the image's size (zero-filled unless zeroFill is false): 8
+  // bits for 24-bit images, else 1.
+  bool CreateMask(bool zeroFill = true);
 
   bool IsGrayscale() const;
   // 0 no mask, 1 mixed or uniform at a partial value, 2 all opaque, 3 all 0.

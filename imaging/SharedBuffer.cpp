@@ -161,7 +161,7 @@ void AdviseLargeFill(void* data, size_t bytes) {
 
 }  // namespace
 
-uint8_t* CSharedBuffer::Allocate(int32_t n) {
+uint8_t* CSharedBuffer::Allocate(int32_t n, bool zeroFill) {
   if (n <= 0) return nullptr;
   static_assert(offsetof(Block, data) == Block::kHeaderBytes);
   Release();
@@ -169,9 +169,9 @@ uint8_t* CSharedBuffer::Allocate(int32_t n) {
   CBufferArenaScope::Chunk* chunk = nullptr;
   auto* block = g_currentArena ? static_cast<Block*>(g_currentArena->Carve(bytes, &chunk)) : nullptr;
   if (!block) {
-    block = static_cast<Block*>(std::calloc(1, bytes));
+    block = static_cast<Block*>(zeroFill ? std::calloc(1, bytes) : std::malloc(bytes));
     if (!block) return nullptr;
-    AdviseLargeFill(block, bytes);
+    if (zeroFill) AdviseLargeFill(block, bytes);
   }
   block->chunk = chunk;
   block->refCount = 1;

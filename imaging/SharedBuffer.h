@@ -51,10 +51,11 @@ class CSharedBuffer {
   void Release();
   void Empty() { Release(); }
 
-  // Replaces the contents with a new private, zero-filled block of n bytes.
-  // n <= 0 returns null and leaves the buffer unchanged; out of memory
-  // returns null with the buffer empty.
-  uint8_t* Allocate(int32_t n);
+  // Replaces the contents with a new private, zero-filled block of n bytes
+  // (left as it comes when zeroFill is false: for a caller that overwrites
+  // every byte at once). n <= 0 returns null and leaves the buffer
+  // unchanged; out of memory returns null with the buffer empty.
+  uint8_t* Allocate(int32_t n, bool zeroFill = true);
 
   // Writable data, copying a shared block first. Null without a block.
   // Throws std::bad_alloc when the private copy cannot be made (the buffer

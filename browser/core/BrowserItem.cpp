@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <list>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 #include "browser/core/ThumbnailMaker.h"
 #include "formats/ImageFile.h"
@@ -105,6 +109,7 @@ CBrowserItem& CBrowserItem::operator=(const CBrowserItem& other) {
   m_nThumbWidth = other.m_nThumbWidth;
   m_nThumbHeight = other.m_nThumbHeight;
   m_pThumbFrames = other.m_pThumbFrames;
+  m_pStoredThumb = other.m_pStoredThumb;
   m_nShownFrame = other.m_nShownFrame;
   m_bSelected = other.m_bSelected;
   m_bCut = other.m_bCut;
@@ -112,6 +117,103 @@ CBrowserItem& CBrowserItem::operator=(const CBrowserItem& other) {
   m_nRotation = other.m_nRotation;
   m_nBitsPerPixel = other.m_nBitsPerPixel;
   return *this;
+}
+
+namespace {
+
+// The recent stored thumbnails, newest first. An entry holds its stored
+// thumbnail, so no other can take its address while the entry lives.
+class CRecentThumbnails {
+ public:
+  CThumbFrames Find(const CStoredThumb& stored, int32_t width, int32_t height) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_index.find(Key{stored.get(), width, height});
+    if (found == m_index.end()) return nullptr;
+    m_entries.splice(m_entries.begin(), m_entries, found->second);
+    return found->second->frames;
+  }
+  void Keep(const CStoredThumb& stored, int32_t width, int32_t height, const CThumbFrames& frames) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Key key{stored.get(), width, height};
+    if (m_index.count(key)) return;
+    const size_t bytes = GetThumbFramesBytes(*frames);
+    m_entries.push_front(Entry{stored, width, height, frames, bytes});
+    m_index[key] = m_entries.begin();
+    m_nBytes += bytes;
+    Trim();
+  }
+  void SetBudget(size_t bytes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_nBudget = bytes;
+    Trim();
+  }
+  size_t GetBytes() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nBytes;
+  }
+
+ private:
+  using Key = std::tuple<const CStoredThumbnail*, int32_t, int32_t>;
+  struct Entry {
+    CStoredThumb stored;
+    int32_t width, height;
+    CThumbFrames frames;
+    size_t bytes;
+  };
+  void Trim() {
+    while (m_nBytes > m_nBudget && !m_entries.empty()) {
+      const Entry& oldest = m_entries.back();
+      m_index.erase(Key{oldest.stored.get(), oldest.width, oldest.height});
+      m_nBytes -= oldest.bytes;
+      m_entries.pop_back();
+    }
+  }
+
+  std::mutex m_mutex;
+  std::list<Entry> m_entries;
+  std::map<Key, std::list<Entry>::iterator> m_index;
+  size_t m_nBytes = 0;
+  size_t m_nBudget = size_t{64} << 20;
+};
+
+CRecentThumbnails& RecentThumbnails() {
+  static CRecentThumbnails recent;
+  return recent;
+}
+
+}  // namespace
+
+void SetRecentThumbnailBudget(size_t bytes) { RecentThumbnails().SetBudget(bytes); }
+size_t GetRecentThumbnailBytes() { return RecentThumbnails().GetBytes(); }
+
+size_t GetThumbFramesBytes(const std::vector<CAnimFrame>& frames) {
+  size_t bytes = sizeof(frames) + frames.size() * sizeof(CAnimFrame);
+  for (const CAnimFrame& frame : frames)
+    bytes += static_cast<size_t>(frame.m_image.m_pixels.GetSize()) + static_cast<size_t>(frame.m_image.m_palette.GetSize()) +
+             static_cast<size_t>(frame.m_image.m_mask.GetSize());
+  return bytes;
+}
+
+CThumbFrames CBrowserItem::GetThumbFrames(bool keepRecent) const {
+  if (m_pThumbFrames || !m_pStoredThumb) return m_pThumbFrames;
+  const int32_t w = m_nThumbWidth, h = m_nThumbHeight;
+  if (CThumbFrames recent = RecentThumbnails().Find(m_pStoredThumb, w, h)) return recent;
+  CThumbFrames frames = m_pStoredThumb->Read();
+  if (!frames) return nullptr;
+  if (w != m_pStoredThumb->GetWidth() || h != m_pStoredThumb->GetHeight()) {
+    // A cell smaller than the stored thumbnail: shrunk as FitThumbnail would.
+    try {
+      auto shrunk = std::make_shared<std::vector<CAnimFrame>>(*frames);
+      if (shrunk->empty() || ShrinkFrames(shrunk->data(), static_cast<int>(shrunk->size()), m_pStoredThumb->GetWidth(),
+                                          m_pStoredThumb->GetHeight(), w, h) != IMAGEIO_OK)
+        return nullptr;
+      frames = std::move(shrunk);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+  if (keepRecent) RecentThumbnails().Keep(m_pStoredThumb, w, h, frames);
+  return frames;
 }
 
 void CBrowserItem::SetFolder(const std::string& folder) {
@@ -134,16 +236,22 @@ void CBrowserItem::GetThumbnailSize(int32_t cellWidth, int32_t cellHeight, int32
 
 void CBrowserItem::DropThumbnail() {
   m_pThumbFrames.reset();
+  m_pStoredThumb.reset();
   m_nThumbWidth = 0;
   m_nThumbHeight = 0;
 }
 
 void CBrowserItem::FitThumbnail(int32_t cellWidth, int32_t cellHeight) {
-  if (!m_pThumbFrames || m_nThumbWidth <= 0 || m_nThumbHeight <= 0) return;
+  if (!HasThumbnail() || m_nThumbWidth <= 0 || m_nThumbHeight <= 0) return;
   if (cellWidth <= 0 || cellHeight <= 0 || m_nWidth <= 0 || m_nHeight <= 0) return;
   int32_t w, h;
   GetThumbnailSize(cellWidth, cellHeight, w, h);
-  if (m_nThumbWidth > w || m_nThumbHeight > h) {
+  if (!m_pThumbFrames && (m_nThumbWidth != w || m_nThumbHeight != h) && w <= m_pStoredThumb->GetWidth() &&
+      h <= m_pStoredThumb->GetHeight()) {
+    // Still in the cache file: shrunk from the stored frames when read.
+    m_nThumbWidth = w;
+    m_nThumbHeight = h;
+  } else if (m_nThumbWidth > w || m_nThumbHeight > h) {
     auto frames = std::make_shared<std::vector<CAnimFrame>>(*m_pThumbFrames);
     const int result = frames->empty() ? IMAGEIO_INTERNAL_ERROR
                                        : ShrinkFrames(frames->data(), static_cast<int>(frames->size()),
@@ -161,6 +269,12 @@ void CBrowserItem::FitThumbnail(int32_t cellWidth, int32_t cellHeight) {
 }
 
 int CBrowserItem::RotateThumbnail(int degrees) {
+  if (!m_pThumbFrames && m_pStoredThumb) {
+    // A turned thumbnail lives in memory until the cache is written.
+    m_pThumbFrames = GetThumbFrames(false);
+    if (m_pThumbFrames) m_pStoredThumb.reset();
+    else DropThumbnail();
+  }
   if (!m_pThumbFrames || m_pThumbFrames->empty()) return ReduceRightAngle(degrees);
   CMultiFrameImage image(m_nThumbWidth, m_nThumbHeight, *m_pThumbFrames);
   const int turned = image.Rotate(degrees);
@@ -212,6 +326,7 @@ bool CBrowserItem::TakeThumbnail(THUMBNAIL_DATA&& data, int32_t cellWidth, int32
     return false;
   }
   m_pThumbFrames = std::move(data.frames);
+  m_pStoredThumb.reset();
   m_nWidth = data.nWidth;
   m_nHeight = data.nHeight;
   m_nThumbWidth = data.nThumbWidth;
@@ -245,7 +360,7 @@ void CBrowserItem::ReadFileInfo(int32_t cellWidth, int32_t cellHeight) {
   m_nShownFrame = 0;
   m_properties = std::move(info.m_properties);
   FitThumbnail(cellWidth, cellHeight);
-  if (!m_pThumbFrames && !info.m_thumbnail.IsEmpty()) {
+  if (!HasThumbnail() && !info.m_thumbnail.IsEmpty()) {
     std::vector<CAnimFrame> frames(1);
     frames[0].m_image = info.m_thumbnail;
     m_nThumbWidth = info.m_thumbnail.GetWidth();

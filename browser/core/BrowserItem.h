@@ -23,6 +23,33 @@
 
 using CThumbFrames = std::shared_ptr<const std::vector<CAnimFrame>>;
 
+// A thumbnail kept in a file (the folder's cache file) rather than in
+// memory: an item read from the cache holds one of these, and its frames are
+// read when a cell shows them. width x height is the canvas as stored.
+class CStoredThumbnail {
+ public:
+  CStoredThumbnail(int32_t width, int32_t height) : m_nWidth(width), m_nHeight(height) {}
+  virtual ~CStoredThumbnail() = default;
+  // The frames as stored; null when they cannot be read any more.
+  virtual CThumbFrames Read() const = 0;
+  int32_t GetWidth() const { return m_nWidth; }
+  int32_t GetHeight() const { return m_nHeight; }
+
+ private:
+  int32_t m_nWidth;
+  int32_t m_nHeight;
+};
+using CStoredThumb = std::shared_ptr<const CStoredThumbnail>;
+
+// Stored thumbnails read for the screen are kept among the recent ones, a
+// set shared by every item and bounded in bytes (pixels, palettes, masks
+// and the frames themselves): the oldest go first when it is full. The
+// budget (64 MiB by default) holds several screens of the largest cells.
+void SetRecentThumbnailBudget(size_t bytes);
+size_t GetRecentThumbnailBytes();
+// The bytes a thumbnail's frames take in memory.
+size_t GetThumbFramesBytes(const std::vector<CAnimFrame>& frames);
+
 // File times are FILETIME values: 100-nanosecond ticks since 1601-01-01 UTC.
 using FILETIME64 = uint64_t;
 FILETIME64 FileTimeFromUnix(int64_t seconds, uint32_t nanoseconds);
@@ -73,7 +100,12 @@ class CBrowserItem {
   void SetFolder(const std::string& folder);
   std::string GetFolder() const { return m_strFolder; }
   std::string GetFullPath() const { return m_strFolder + m_strName; }
-  bool HasThumbnail() const { return m_pThumbFrames != nullptr; }
+  bool HasThumbnail() const { return m_pThumbFrames != nullptr || m_pStoredThumb != nullptr; }
+  // The thumbnail's frames: those in memory, else the stored ones read (and
+  // brought to the thumbnail size) and, with keepRecent, kept among the
+  // recent thumbnails. Null without a thumbnail or when it cannot be read.
+  // Callers hold the result while they use it.
+  CThumbFrames GetThumbFrames(bool keepRecent = true) const;
 
   // The thumbnail size wanted for a cell: the image size when it is unknown
   // (<= 0); the present thumbnail fitted into the cell when it reaches the
@@ -92,7 +124,7 @@ class CBrowserItem {
   // Turns the thumbnail to an absolute angle and adds the turn to
   // m_nRotation (a running sum, never reduced). True when it turned.
   bool SetRotation(int degrees);
-  // Drops the thumbnail: size and pointer 0.
+  // Drops the thumbnail: size and pointers 0.
   void DropThumbnail();
 
   // Reads every frame of the file into out (turned by m_nRotation), with
@@ -137,6 +169,9 @@ class CBrowserItem {
   int32_t m_nThumbWidth = 0;  // thumbnail canvas; 0 means no thumbnail
   int32_t m_nThumbHeight = 0;
   CThumbFrames m_pThumbFrames;
+  // Without frames in memory, the thumbnail as stored in the cache file; the
+  // thumbnail size above may be smaller (shrunk when read).
+  CStoredThumb m_pStoredThumb;
   int32_t m_nShownFrame = 0;
   int32_t m_bSelected = 0;
   int32_t m_nZoomTarget = 0;

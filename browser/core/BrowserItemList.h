@@ -63,5 +63,9 @@ class CBrowserItemList : public std::vector<CBrowserItem> {
   // Appends the records of a cache file, each with the given folder. A file
   // with another header adds nothing; a damaged or cut file adds the records
   // before the damage. Returns the number of records appended.
+  // The thumbnails are read into memory.
   int ReadCacheFile(const std::string& folder, CBufferedFile& file);
+  // The same as an index: the thumbnails stay in the file, which the items
+  // share, and are read when shown (CBrowserItem::GetThumbFrames).
+  int ReadCacheFile(const std::string& folder, const std::shared_ptr<CBufferedFile>& file);
 };

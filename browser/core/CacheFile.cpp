@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <new>
 
@@ -28,6 +29,9 @@ const char* const kCellTag = "CELL";
 const char* const kEndTag = "End Of File";
 // The smallest frame block: left, top, delay, flags and a zero width.
 constexpr int64_t kMinFrameBlock = 11;
+// The frame objects of one record may always take this much memory, and
+// more only as far as the bytes left in the file reach.
+constexpr int64_t kFrameObjectAllowance = int64_t{4} << 20;
 constexpr mode_t kCacheFolderMode = 0700;
 
 void AppendUtf8(std::string& out, uint32_t code) {
@@ -114,7 +118,10 @@ void WriteFrameBlock(CBufferedFile& file, const CAnimFrame& frame) {
   WriteLarge(file, image.GetMaskBits(), int64_t{maskStride} * height);
 }
 
-bool ReadFrameBlock(CCacheReader& reader, CAnimFrame& frame) {
+// Reads one frame block into frame, or with skipPixels only checks it and
+// passes over its palette, pixels and mask (frame then gets the position,
+// delay and flags only).
+bool ReadFrameBlock(CCacheReader& reader, CAnimFrame& frame, bool skipPixels) {
   uint16_t left, top, delay;
   uint8_t flags;
   uint32_t width;
@@ -139,8 +146,17 @@ bool ReadFrameBlock(CCacheReader& reader, CAnimFrame& frame) {
   // Nothing is allocated for data the file cannot hold.
   if (paletteBytes + pixelBytes + 4 > reader.GetRemaining()) return false;
   if (CheckImageGeometry(width, height, b) != IMAGEIO_OK) return false;
+  if (skipPixels) {
+    uint32_t hasMask;
+    if (!reader.Skip(paletteBytes + pixelBytes) || !reader.ReadU32(hasMask) || hasMask > 1) return false;
+    if (hasMask == 0) return true;
+    uint32_t maskStride;
+    if (!reader.ReadU32(maskStride) || maskStride != RowBytes(width, b == 24 ? 8 : 1)) return false;
+    return reader.Skip(int64_t{maskStride} * height);
+  }
   CRasterImage image;
-  if (!image.Create(static_cast<int32_t>(width), static_cast<int32_t>(height), b)) return false;
+  // Every byte is read over at once: nothing to zero first.
+  if (!image.Create(static_cast<int32_t>(width), static_cast<int32_t>(height), b, false)) return false;
   if (paletteBytes > 0 && !reader.ReadBytes(image.GetWritablePalette(), paletteBytes)) return false;
   if (!reader.ReadBytes(image.GetWritableBits(), pixelBytes)) return false;
   uint32_t hasMask;
@@ -151,7 +167,7 @@ bool ReadFrameBlock(CCacheReader& reader, CAnimFrame& frame) {
     if (maskStride != RowBytes(width, b == 24 ? 8 : 1)) return false;
     const int64_t maskBytes = int64_t{maskStride} * height;
     if (maskBytes > reader.GetRemaining()) return false;
-    if (!image.CreateMask() || image.GetMaskStride() != static_cast<int32_t>(maskStride)) return false;
+    if (!image.CreateMask(false) || image.GetMaskStride() != static_cast<int32_t>(maskStride)) return false;
     if (!reader.ReadBytes(image.GetWritableMaskBits(), maskBytes)) return false;
   }
   frame.m_image = std::move(image);
@@ -184,25 +200,49 @@ std::string GetDefaultCacheRoot() {
 
 // ---------------------------------------------------------------------------
 
-CCacheReader::CCacheReader(CBufferedFile& file) : m_file(file) {
+CCacheReader::CCacheReader(CBufferedFile& file) : m_pFile(&file) {
   const int64_t size = file.GetSize();
   const int64_t at = file.Seek(0, CBufferedFile::kCurrent);
   m_nRemaining = (size >= 0 && at >= 0 && at <= size) ? size - at : 0;
-  m_file.BeginBuffer();
+  m_nOffset = at >= 0 ? at : 0;
 }
 
-CCacheReader::~CCacheReader() { m_file.EndBuffer(); }
+CCacheReader::CCacheReader(CBufferedFile& file, int64_t offset, int64_t size)
+    : m_pFile(&file), m_nRemaining(offset >= 0 && size >= 0 ? size : 0), m_nOffset(std::max<int64_t>(offset, 0)) {}
+
+CCacheReader::~CCacheReader() = default;
 
 bool CCacheReader::ReadBytes(void* target, int64_t count) {
   if (m_bFailed || count < 0 || count > m_nRemaining) return Fail();
   auto* out = static_cast<uint8_t*>(target);
   while (count > 0) {
-    const int chunk = static_cast<int>(std::min<int64_t>(count, int64_t{1} << 30));
-    if (m_file.Read(out, chunk) != chunk) return Fail();
+    int64_t chunk;
+    if (m_nOffset >= m_nWindowStart && m_nOffset < m_nWindowStart + m_nWindowBytes) {
+      chunk = std::min(count, m_nWindowStart + m_nWindowBytes - m_nOffset);
+      std::memcpy(out, m_window.get() + (m_nOffset - m_nWindowStart), static_cast<size_t>(chunk));
+    } else if (count >= kWindowBytes) {
+      chunk = count;  // pixels: straight into the target
+      if (m_pFile->ReadAt(m_nOffset, out, chunk) != chunk) return Fail();
+    } else {
+      if (!m_window) m_window.reset(new uint8_t[kWindowBytes]);
+      const int64_t want = std::min(kWindowBytes, m_nRemaining);
+      if (m_pFile->ReadAt(m_nOffset, m_window.get(), want) != want) return Fail();
+      m_nWindowStart = m_nOffset;
+      m_nWindowBytes = want;
+      continue;
+    }
     out += chunk;
     count -= chunk;
     m_nRemaining -= chunk;
+    m_nOffset += chunk;
   }
+  return true;
+}
+
+bool CCacheReader::Skip(int64_t count) {
+  if (m_bFailed || count < 0 || count > m_nRemaining) return Fail();
+  m_nOffset += count;
+  m_nRemaining -= count;
   return true;
 }
 
@@ -284,7 +324,9 @@ void WriteCacheString(CBufferedFile& file, const std::string& text) {
   WriteLarge(file, reinterpret_cast<const uint8_t*>(text.data()), static_cast<int64_t>(length));
 }
 
-void WriteBrowserItem(CBufferedFile& file, const CBrowserItem& item) {
+namespace {
+
+void WriteItemRecord(CBufferedFile& file, const CBrowserItem& item, const CThumbFrames& thumb) {
   WriteCacheString(file, item.m_strName);
   WriteU32(file, item.m_nFileSize);
   WriteU32(file, static_cast<uint32_t>(item.m_ftLastWrite));
@@ -299,15 +341,54 @@ void WriteBrowserItem(CBufferedFile& file, const CBrowserItem& item) {
   WriteCacheString(file, item.m_strComment);
   // The count written is the count of frames held, so the record always
   // carries exactly the blocks it announces.
-  const size_t frames = item.m_pThumbFrames ? item.m_pThumbFrames->size() : 0;
+  const size_t frames = thumb ? thumb->size() : 0;
   WriteU32(file, static_cast<uint32_t>(frames));
   WriteU32(file, static_cast<uint32_t>(item.m_nThumbWidth));
   WriteU32(file, static_cast<uint32_t>(item.m_nThumbHeight));
   WriteU32(file, static_cast<uint32_t>(item.m_nRotation));
-  for (size_t i = 0; i < frames; ++i) WriteFrameBlock(file, (*item.m_pThumbFrames)[i]);
+  for (size_t i = 0; i < frames; ++i) WriteFrameBlock(file, (*thumb)[i]);
 }
 
-bool ReadBrowserItem(CCacheReader& reader, CBrowserItem& item) {
+}  // namespace
+
+// Stored frames are read for the write without joining the recent thumbnails.
+void WriteBrowserItem(CBufferedFile& file, const CBrowserItem& item) {
+  WriteItemRecord(file, item, item.GetThumbFrames(false));
+}
+
+namespace {
+
+// Frames of a record left in the cache file: read from the open file (never
+// reopened by name, so a replaced cache file cannot mix records).
+class CCacheFileThumbnail : public CStoredThumbnail {
+ public:
+  CCacheFileThumbnail(std::shared_ptr<CBufferedFile> file, int64_t offset, int64_t bytes, uint32_t frames,
+                      int32_t width, int32_t height)
+      : CStoredThumbnail(width, height), m_file(std::move(file)), m_nOffset(offset), m_nBytes(bytes),
+        m_nFrames(frames) {}
+
+  CThumbFrames Read() const override {
+    try {
+      CCacheReader reader(*m_file, m_nOffset, m_nBytes);
+      auto frames = std::make_shared<std::vector<CAnimFrame>>(m_nFrames);
+      for (CAnimFrame& frame : *frames)
+        if (!ReadFrameBlock(reader, frame, false)) return nullptr;
+      return frames;
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+
+ private:
+  std::shared_ptr<CBufferedFile> m_file;
+  int64_t m_nOffset;
+  int64_t m_nBytes;
+  uint32_t m_nFrames;
+};
+
+}  // namespace
+
+bool ReadBrowserItem(CCacheReader& reader, CBrowserItem& item, const std::shared_ptr<CBufferedFile>& source) {
   uint32_t size, lwLow, lwHigh, crLow, crHigh, readOnly, hidden, archive, width, height;
   uint32_t frameCount, thumbWidth, thumbHeight, rotation;
   if (!reader.ReadString(item.m_strName) || !reader.ReadU32(size) || !reader.ReadU32(lwLow) ||
@@ -321,6 +402,10 @@ bool ReadBrowserItem(CCacheReader& reader, CBrowserItem& item) {
   if (thumbWidth > static_cast<uint32_t>(kMaxImageSide) || thumbHeight > static_cast<uint32_t>(kMaxImageSide))
     return false;
   if (frameCount > static_cast<uint64_t>(reader.GetRemaining() / kMinFrameBlock)) return false;
+  // Nor can its frame objects take more memory than the file has bytes.
+  if (frameCount * uint64_t{sizeof(CAnimFrame)} >
+      static_cast<uint64_t>(std::max(reader.GetRemaining(), kFrameObjectAllowance)))
+    return false;
   item.m_nFileSize = size;
   item.m_ftLastWrite = (static_cast<uint64_t>(lwHigh) << 32) | lwLow;
   item.m_ftCreation = (static_cast<uint64_t>(crHigh) << 32) | crLow;
@@ -333,10 +418,19 @@ bool ReadBrowserItem(CCacheReader& reader, CBrowserItem& item) {
   item.m_nThumbWidth = static_cast<int32_t>(thumbWidth);
   item.m_nThumbHeight = static_cast<int32_t>(thumbHeight);
   item.m_nRotation = static_cast<int32_t>(rotation);
+  if (source) {
+    const int64_t start = reader.GetOffset();
+    CAnimFrame scratch;
+    for (uint32_t i = 0; i < frameCount; ++i)
+      if (!ReadFrameBlock(reader, scratch, true)) return false;
+    item.m_pStoredThumb = std::make_shared<CCacheFileThumbnail>(source, start, reader.GetOffset() - start, frameCount,
+                                                                item.m_nThumbWidth, item.m_nThumbHeight);
+    return true;
+  }
   try {
     auto frames = std::make_shared<std::vector<CAnimFrame>>(frameCount);
     for (CAnimFrame& frame : *frames)
-      if (!ReadFrameBlock(reader, frame)) return false;
+      if (!ReadFrameBlock(reader, frame, false)) return false;
     item.m_pThumbFrames = std::move(frames);
   } catch (const std::bad_alloc&) {
     return false;
@@ -348,28 +442,43 @@ bool CBrowserItemList::WriteCacheFile(const std::string& folder, CBufferedFile& 
   file.BeginBuffer();
   WriteCacheString(file, kCacheFileHeader);
   for (const CBrowserItem& item : *this) {
-    if (item.m_strFolder != folder || !item.m_pThumbFrames) continue;
+    if (item.m_strFolder != folder || !item.HasThumbnail()) continue;
+    const CThumbFrames thumb = item.GetThumbFrames(false);
+    if (!thumb) continue;  // a stored thumbnail that cannot be read any more
     WriteCacheString(file, kCellTag);
-    WriteBrowserItem(file, item);
+    WriteItemRecord(file, item, thumb);
   }
   WriteCacheString(file, kEndTag);
   file.EndBuffer();
   return !file.GetWriteError();
 }
 
-int CBrowserItemList::ReadCacheFile(const std::string& folder, CBufferedFile& file) {
+namespace {
+
+int ReadCacheRecords(CBrowserItemList& list, const std::string& folder, CBufferedFile& file,
+                     const std::shared_ptr<CBufferedFile>& source) {
   CCacheReader reader(file);
   std::string tag;
   if (!reader.ReadString(tag) || tag != kCacheFileHeader) return 0;
   int count = 0;
   while (reader.ReadString(tag) && tag == kCellTag) {
     CBrowserItem item;
-    if (!ReadBrowserItem(reader, item)) break;
+    if (!ReadBrowserItem(reader, item, source)) break;
     item.SetFolder(folder);
-    push_back(std::move(item));
+    list.push_back(std::move(item));
     ++count;
   }
   return count;
+}
+
+}  // namespace
+
+int CBrowserItemList::ReadCacheFile(const std::string& folder, CBufferedFile& file) {
+  return ReadCacheRecords(*this, folder, file, nullptr);
+}
+
+int CBrowserItemList::ReadCacheFile(const std::string& folder, const std::shared_ptr<CBufferedFile>& file) {
+  return file ? ReadCacheRecords(*this, folder, *file, file) : 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -24,7 +24,17 @@
 //
 // Nothing in a cache file is trusted: a record whose counts, sizes or
 // strides are impossible, or reach past the end of the file, ends the usable
-// data like a cut file; the records before it stay.
+// data like a cut file; the records before it stay. Nor may a record make
+// the reader hold more than the file's bytes: its frames in memory (the
+// frame objects themselves, which an empty frame block of 11 bytes would
+// otherwise multiply) may not take more than the bytes left in the file or
+// a small allowance, whichever is larger.
+//
+// A folder's cache is read as an index: every record's facts, and for its
+// thumbnail only where its frame blocks lie (checked as above, the pixels
+// skipped). The frames are read when a cell shows them (CStoredThumbnail),
+// from the file opened then, which stays valid when the cache file is
+// replaced meanwhile.
 
 #include <cstdint>
 #include <functional>
@@ -46,10 +56,15 @@ std::string GetDefaultCacheRoot();
 
 // A sequential reader over a stream that knows how many bytes are left, so
 // that no length read from the file makes it allocate or read past the end.
-// Every failure is sticky.
+// Every failure is sticky. It reads the file at its own offset (ReadAt),
+// through a small window for the fields and straight into the target for
+// pixels, so passing over pixels costs no read at all.
 class CCacheReader {
  public:
   explicit CCacheReader(CBufferedFile& file);
+  // A reader over size bytes of the file from an offset (the frame blocks
+  // of one record).
+  CCacheReader(CBufferedFile& file, int64_t offset, int64_t size);
   ~CCacheReader();
   CCacheReader(const CCacheReader&) = delete;
   CCacheReader& operator=(const CCacheReader&) = delete;
@@ -59,7 +74,11 @@ class CCacheReader {
   bool ReadU32(uint32_t& value);
   bool ReadBytes(void* target, int64_t count);
   bool ReadString(std::string& text);
+  // Passes over count bytes without reading them.
+  bool Skip(int64_t count);
   int64_t GetRemaining() const { return m_nRemaining; }
+  // The position in the file.
+  int64_t GetOffset() const { return m_nOffset; }
   bool Failed() const { return m_bFailed; }
 
  private:
@@ -69,8 +88,13 @@ class CCacheReader {
     return false;
   }
 
-  CBufferedFile& m_file;
+  static constexpr int64_t kWindowBytes = 2048;
+  CBufferedFile* m_pFile = nullptr;
   int64_t m_nRemaining = 0;
+  int64_t m_nOffset = 0;
+  std::unique_ptr<uint8_t[]> m_window;
+  int64_t m_nWindowStart = 0;
+  int64_t m_nWindowBytes = 0;
   bool m_bFailed = false;
 };
 
@@ -79,8 +103,11 @@ void WriteCacheString(CBufferedFile& file, const std::string& text);
 // Writes one item record (its thumbnail frames as frame blocks).
 void WriteBrowserItem(CBufferedFile& file, const CBrowserItem& item);
 // Reads one item record into a default-constructed item; false (item's
-// thumbnail left empty) on damage or the end of the data.
-bool ReadBrowserItem(CCacheReader& reader, CBrowserItem& item);
+// thumbnail left empty) on damage or the end of the data. With a source (the
+// file the reader reads), the frames stay in it: the item gets a stored
+// thumbnail that reads them from there when asked.
+bool ReadBrowserItem(CCacheReader& reader, CBrowserItem& item,
+                     const std::shared_ptr<CBufferedFile>& source = nullptr);
 
 // Locates the cache files: the mirror folder of a browsed folder below the
 // root. Every folder on the way is created (private to the user).

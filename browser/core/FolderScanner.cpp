@@ -5,18 +5,24 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <unordered_map>
 
 #include "browser/core/ThumbnailMaker.h"
+#include "formats/BufferedFile.h"
 #include "formats/ImageFile.h"
 #include "base/StatusStack.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Cache files held open by the items read from them (see LoadCache).
+constexpr int kMaxIndexedCacheFiles = 256;
+std::atomic<int> g_nIndexedCacheFiles{0};
 
 std::string WithSlash(const std::string& folder) {
   return (folder.empty() || folder.back() != '/') ? folder + '/' : folder;
@@ -299,7 +305,21 @@ bool CFolderScanner::SaveCache(const std::string& folderGiven, const CBrowserIte
 void CFolderScanner::LoadCache(const std::string& folderGiven, CBrowserItemList& list) {
   const std::string folder = WithSlash(folderGiven);
   m_cacheFolder.SetFolder(folder);
-  if (auto file = m_cacheFolder.OpenForRead(kCacheFileName)) list.ReadCacheFile(folder, *file);
+  // An index: the thumbnails stay in the file, kept open by the items,
+  // until a cell shows them. A recursive walk can reach thousands of
+  // folders: past kMaxIndexedCacheFiles open at once, a folder's cache is
+  // read into memory instead, so the walk never runs out of descriptors.
+  auto file = m_cacheFolder.OpenForRead(kCacheFileName);
+  if (!file) return;
+  if (g_nIndexedCacheFiles.fetch_add(1) >= kMaxIndexedCacheFiles) {
+    --g_nIndexedCacheFiles;
+    list.ReadCacheFile(folder, *file);
+    return;
+  }
+  list.ReadCacheFile(folder, std::shared_ptr<CBufferedFile>(file.release(), [](CBufferedFile* open) {
+                       delete open;
+                       --g_nIndexedCacheFiles;
+                     }));
 }
 
 void CFolderScanner::PurgeFolderCache(const std::string& folder, int& files, int& folders) {

@@ -92,7 +92,8 @@ class CFolderScanner {
   // Writes (replaces) the cache file of one folder from the list's items of
   // that folder that have thumbnails. False when it could not be written.
   bool SaveCache(const std::string& folder, const CBrowserItemList& items);
-  // Reads the cache file of one folder into list (nothing when missing).
+  // Reads the cache file of one folder into list (nothing when missing), as
+  // an index: the items' thumbnails are read from it when shown.
   void LoadCache(const std::string& folder, CBrowserItemList& list);
 
   // Deletes the cache of one browsed folder ("Reload All"; a larger

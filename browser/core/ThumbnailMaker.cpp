@@ -16,6 +16,7 @@
 #include "imaging/Resample.h"
 #include "base/StatusStack.h"
 #include "platform/PathFunctions.h"
+#include "platform/UsableCpus.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ void SetThumbnailThreads(int threads) { g_threads = std::max(0, threads); }
 int GetThumbnailThreads() {
   const int set = g_threads.load();
   if (set > 0) return set;
-  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  return GetUsableCpuCount();
 }
 
 namespace {

@@ -29,9 +29,9 @@ int DecodeThumbnail(const std::string& path, int32_t rotation, int32_t cellWidth
 // True for files whose thumbnail may be made on a worker thread.
 bool CanMakeThumbnailOnWorker(const std::string& path);
 
-// The number of worker threads thumbnail runs use: the machine's cores, or
-// the value set here (0 restores the default; 1 makes every thumbnail on the
-// calling thread).
+// The number of worker threads thumbnail runs use: the CPUs the process may
+// run on (GetUsableCpuCount), or the value set here (0 restores the default;
+// 1 makes every thumbnail on the calling thread).
 void SetThumbnailThreads(int threads);
 int GetThumbnailThreads();
 

@@ -13,6 +13,7 @@
 #include "base/MessageReport.h"
 #include "base/StatusStack.h"
 #include "output/core/ImageConverter.h"
+#include "platform/UsableCpus.h"
 
 namespace {
 
@@ -85,8 +86,7 @@ struct PreparedFile {
 
 CBatchRun::CBatchRun(CImageConverter& job, std::vector<std::string> files)
     : m_job(job), m_files(std::move(files)) {
-  const unsigned cores = std::thread::hardware_concurrency();
-  m_nWorkers = cores == 0 ? 1 : static_cast<int>(std::min(cores, 64u));
+  m_nWorkers = std::min(GetUsableCpuCount(), 64);
 }
 
 BatchRunCounts CBatchRun::Run() {

@@ -35,7 +35,7 @@ class CBatchRun {
   CBatchRun& operator=(const CBatchRun&) = delete;
 
   // Workers that prepare files ahead; 1 runs everything on the calling
-  // thread. The default is the number of processor cores.
+  // thread. The default is the CPUs the process may run on (GetUsableCpuCount).
   void SetWorkerCount(int workers) { m_nWorkers = workers < 1 ? 1 : workers; }
   int GetWorkerCount() const { return m_nWorkers; }
   // Told before each file: its index (0-based), the number of files and its path.

@@ -11,6 +11,7 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -58,7 +59,8 @@ std::set<int> Selected(const CBrowserItemList& items) {
 
 // The grey of a thumbnail's middle pixel.
 int ThumbnailGrey(const CBrowserItem& item) {
-  const CRasterImage& image = (*item.m_pThumbFrames)[0].m_image;
+  const CThumbFrames thumb = item.GetThumbFrames();
+  const CRasterImage& image = (*thumb)[0].m_image;
   const uint8_t* row = image.GetRow(image.GetHeight() / 2);
   return row[(image.GetWidth() / 2) * 3];
 }
@@ -140,6 +142,41 @@ TEST(BrowserView, ThumbnailsAppearAsMadeInListOrder) {
   const wxRect r = f.view->GetThumbnailClientRect(0);
   EXPECT_PIXEL(shot, r.x - 1, r.y + r.height / 2, wxColour(242, 242, 242));
   EXPECT_PIXEL(shot, r.GetRight() + 1, r.y + r.height / 2, wxColour(137, 137, 137));
+}
+
+// A folder entered again takes its thumbnails from the cache file as an
+// index and reads them as the cells are drawn: the window shows the same
+// pixels as after the first visit, which made them.
+TEST(BrowserView, AFolderEnteredAgainDrawsItsThumbnailsFromTheCacheFile) {
+  ViewFixture f("again");
+  MakeGreyPictures(f.folder, 6, 320, 240);
+  wxUIActionSimulator sim;
+  sim.MouseMove(wxPoint(1250, 1000));  // no hover zoom in either picture
+  ASSERT_TRUE(f.Load());
+  PumpFor(100);
+  const wxImage first = paint_testing::CaptureWindow(f.view);
+  const path pictures = f.folder;
+  f.folder = f.root / "other";
+  MakeGreyPictures(f.folder, 1, 64, 48);
+  ASSERT_TRUE(f.Load());
+  f.folder = pictures;
+  ASSERT_TRUE(f.Load());
+  PumpFor(100);
+  const CBrowserItemList& items = f.view->GetItems();
+  ASSERT_EQ(items.GetCount(), 6);
+  for (const CBrowserItem& item : items) {
+    EXPECT_TRUE(item.m_pStoredThumb) << item.m_strName;
+    EXPECT_FALSE(item.m_pThumbFrames) << item.m_strName;
+  }
+  const wxImage again = paint_testing::CaptureWindow(f.view);
+  paint_testing::SaveForLooking(again, "browser-entered-again.png");
+  for (int i = 0; i < 6; ++i) {
+    const wxRect r = f.view->GetThumbnailClientRect(i);
+    ASSERT_FALSE(r.IsEmpty());
+    const wxImage a = first.GetSubImage(r), b = again.GetSubImage(r);
+    EXPECT_EQ(0, std::memcmp(a.GetData(), b.GetData(), static_cast<size_t>(r.width) * r.height * 3)) << i;
+    EXPECT_NEAR(ThumbnailGrey(items[static_cast<size_t>(i)]), std::stoi(items[static_cast<size_t>(i)].m_strName.substr(1, 3)), 3);
+  }
 }
 
 TEST(BrowserView, ReorderingWhileThumbnailsAreMadeNeverMisattachesOne) {

@@ -139,12 +139,47 @@ TEST(BufferedFile, OpenFailuresAndViews) {
   WriteFileBytes(dir / "data", {1, 2, 3});
   CBufferedFile reader;
   ASSERT_TRUE(reader.Open((dir / "data").string().c_str(), 1));
-  int size = 0;
+  int64_t size = 0;
   const uint8_t* view = reader.MapView(&size);
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(size, 3);
   EXPECT_EQ(view[2], 3);
   reader.UnmapView();
+}
+
+// A file beyond 2 GiB (sparse: two marks, holes between) opens, tells its
+// 64-bit size, seeks and reads past 2 and 4 GiB, and maps whole; written
+// through the stream too, buffered or not.
+TEST_P(FileStream, BeyondTwoGigabytes) {
+  const std::string path = (dir / "large").string();
+  const int64_t marks[] = {(int64_t{1} << 31) + 5, (int64_t{1} << 32) + 9};
+  {
+    CBufferedFile f;
+    Open(f, path, CBufferedFile::kWrite);
+    for (int64_t at : marks) {
+      ASSERT_EQ(f.Seek(at, CBufferedFile::kBegin), at);
+      f.WriteDword(static_cast<uint32_t>(at >> 8));
+    }
+    f.Close();
+    ASSERT_FALSE(f.GetWriteError());
+  }
+  CBufferedFile f;
+  Open(f, path, CBufferedFile::kRead);
+  EXPECT_EQ(f.GetSize(), marks[1] + 4);
+  for (int64_t at : marks) {
+    ASSERT_EQ(f.Seek(at, CBufferedFile::kBegin), at);
+    EXPECT_EQ(f.ReadDword(), static_cast<uint32_t>(at >> 8));
+    EXPECT_EQ(f.Seek(0, CBufferedFile::kCurrent), at + 4);
+  }
+  EXPECT_FALSE(f.GetError());
+  if (Buffered()) f.EndBuffer();
+  int64_t size = 0;
+  const uint8_t* view = f.MapView(&size);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(size, marks[1] + 4);
+  EXPECT_EQ(view[marks[0]], static_cast<uint8_t>(marks[0] >> 8));
+  EXPECT_EQ(view[marks[1] + 1], static_cast<uint8_t>(marks[1] >> 16));
+  f.UnmapView();
 }
 
 TEST(MemStream, WriteThenRead) {

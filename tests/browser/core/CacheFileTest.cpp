@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <random>
 
 #include "browser/core/BrowserItemList.h"
@@ -528,3 +530,267 @@ TEST(CacheFile, GoldenFilesFromTheIndependentWriter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The list read from a cache file on disk as an index (thumbnails stored).
+CBrowserItemList ReadIndex(const fs::path& path, const std::string& folder = "/photos/") {
+  auto file = std::make_shared<CBufferedFile>();
+  CBrowserItemList list;
+  if (file->Open(path.c_str(), CBufferedFile::kRead)) list.ReadCacheFile(folder, file);
+  return list;
+}
+
+// A multi-frame item: an 8-bit 30 x 20 frame with a 1-bit mask, an empty
+// frame, a 4-bit frame, each with its own position and delay.
+CBrowserItem AnimatedItem(const std::string& name) {
+  CBrowserItem item = Facts(name);
+  std::vector<CAnimFrame> frames(3);
+  frames[0].m_image.Create(30, 20, 8);
+  frames[0].m_image.CreateMask();
+  frames[2].m_image.Create(7, 5, 4);
+  for (int f : {0, 2}) {
+    CRasterImage& image = frames[static_cast<size_t>(f)].m_image;
+    for (int i = 0; i < image.GetPaletteSize(); ++i)
+      image.GetWritablePalette()[i] = RGBQUAD{static_cast<uint8_t>(i), static_cast<uint8_t>(3 * i), 9, 0};
+    uint8_t* bits = image.GetWritableBits();
+    for (int64_t i = 0; i < int64_t{image.GetStride()} * image.GetHeight(); ++i)
+      bits[i] = static_cast<uint8_t>(i * 7 + f);
+  }
+  std::fill_n(frames[0].m_image.GetWritableMaskBits(), 4 * 20, 0x5A);
+  for (size_t f = 0; f < 3; ++f) {
+    frames[f].m_nLeft = static_cast<int16_t>(f);
+    frames[f].m_nTop = static_cast<int16_t>(2 * f);
+    frames[f].m_nDelay = static_cast<uint16_t>(10 + f);
+  }
+  item.m_nFrames = 3;
+  item.m_nThumbWidth = 30;
+  item.m_nThumbHeight = 20;
+  item.m_pThumbFrames = std::make_shared<const std::vector<CAnimFrame>>(std::move(frames));
+  return item;
+}
+
+// A 24-bit size x size thumbnail of a 4:3 picture, pixels from the seed.
+CBrowserItem RgbItem(const std::string& name, int32_t size, int seed) {
+  CBrowserItem item = Facts(name);
+  std::vector<CAnimFrame> frames(1);
+  CRasterImage& image = frames[0].m_image;
+  image.Create(size, size * 3 / 4, 24);
+  for (int64_t i = 0; i < int64_t{image.GetStride()} * image.GetHeight(); ++i)
+    image.GetWritableBits()[i] = static_cast<uint8_t>((i * 13 + seed * 31) ^ (i >> 7));
+  item.m_nWidth = size * 10;
+  item.m_nHeight = size * 30 / 4;
+  item.m_nFrames = 1;
+  item.m_nThumbWidth = image.GetWidth();
+  item.m_nThumbHeight = image.GetHeight();
+  item.m_pThumbFrames = std::make_shared<const std::vector<CAnimFrame>>(std::move(frames));
+  return item;
+}
+
+}  // namespace
+
+// Read as an index, the thumbnails stay in the file and come out of it with
+// the same frames (positions, delays, palettes, pixels, masks) as the whole
+// file read into memory: both lists write the same bytes. They are read
+// from the file opened then, even after the cache file was replaced.
+TEST(CacheFile, StoredThumbnailsGiveTheSamePixelsAsTheFullLoad) {
+  TempDir dir;
+  CBrowserItemList list = ThreeRecords();
+  list.push_back(AnimatedItem("anim.gif"));
+  list.push_back(RgbItem("photo.jpg", 160, 1));
+  CBrowserItem none = Facts("none.jpg");
+  none.m_pThumbFrames = std::make_shared<const std::vector<CAnimFrame>>();
+  list.push_back(none);
+  const Bytes whole = WriteList(list);
+  WriteFileBytes(dir / "cache.bcf", whole);
+
+  const CBrowserItemList full = ReadList(whole);
+  CBrowserItemList index = ReadIndex(dir / "cache.bcf");
+  ASSERT_EQ(index.size(), list.size());
+  for (const CBrowserItem& item : index) {
+    EXPECT_TRUE(item.HasThumbnail()) << item.m_strName;
+    EXPECT_FALSE(item.m_pThumbFrames) << item.m_strName;
+  }
+  // Replaced meanwhile, as the cache folder replaces files: by a rename.
+  WriteFileBytes(dir / "new.bcf", WriteList(CBrowserItemList()));
+  fs::rename(dir / "new.bcf", dir / "cache.bcf");
+  EXPECT_EQ(WriteList(index), whole);
+  for (size_t i = 0; i < index.size(); ++i) {
+    const CThumbFrames stored = index[i].GetThumbFrames();
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), full[i].m_pThumbFrames->size());
+    for (size_t f = 0; f < stored->size(); ++f)
+      EXPECT_EQ(testing_support::CompareRgb((*stored)[f].m_image, (*full[i].m_pThumbFrames)[f].m_image), "")
+          << index[i].m_strName << " frame " << f;
+  }
+
+  // A smaller cell: shrunk when read, as the thumbnail in memory is.
+  CBrowserItem inMemory = full[4], onDisk = index[4];
+  inMemory.FitThumbnail(100, 100);
+  onDisk.FitThumbnail(100, 100);
+  EXPECT_EQ(onDisk.m_nThumbWidth, 100);
+  EXPECT_EQ(onDisk.m_nThumbHeight, inMemory.m_nThumbHeight);
+  EXPECT_FALSE(onDisk.m_pThumbFrames);
+  EXPECT_EQ(testing_support::CompareRgb((*onDisk.GetThumbFrames())[0].m_image, (*inMemory.m_pThumbFrames)[0].m_image),
+            "");
+  // Turned: the frames come into memory.
+  onDisk.SetRotation(90);
+  inMemory.SetRotation(90);
+  ASSERT_TRUE(onDisk.m_pThumbFrames);
+  EXPECT_EQ(testing_support::CompareRgb((*onDisk.m_pThumbFrames)[0].m_image, (*inMemory.m_pThumbFrames)[0].m_image), "");
+}
+
+// Thumbnails read for the screen are kept among the recent ones only up to
+// the budget, however many are read; evicted ones are read again alike.
+TEST(CacheFile, RecentThumbnailsStayWithinTheirBudget) {
+  TempDir dir;
+  CBrowserItemList list;
+  for (int i = 0; i < 60; ++i) list.push_back(RgbItem("p" + std::to_string(i) + ".jpg", 100, i));
+  WriteFileBytes(dir / "cache.bcf", WriteList(list));
+  const CBrowserItemList index = ReadIndex(dir / "cache.bcf");
+  ASSERT_EQ(index.size(), list.size());
+  const size_t one = GetThumbFramesBytes(*list[0].m_pThumbFrames);
+  SetRecentThumbnailBudget(one * 8);
+  for (int pass = 0; pass < 2; ++pass)
+    for (size_t i = 0; i < index.size(); ++i) {
+      const CThumbFrames frames = index[i].GetThumbFrames();
+      ASSERT_TRUE(frames);
+      EXPECT_EQ(testing_support::CompareRgb((*frames)[0].m_image, (*list[i].m_pThumbFrames)[0].m_image), "") << i;
+      EXPECT_LE(GetRecentThumbnailBytes(), one * 8);
+    }
+  EXPECT_GE(GetRecentThumbnailBytes(), one * 7);
+  SetRecentThumbnailBudget(size_t{64} << 20);
+}
+
+// A cache file beyond 2 GiB (sparse: the pixels between the records are
+// holes) is read through the file layer: every record is indexed, and the
+// last thumbnail, past 2 GiB, comes back with its marked pixels.
+TEST(CacheFile, AFileBeyondTwoGigabytesIsRead) {
+  TempDir dir;
+  const std::string path = (dir / "large.bcf").string();
+  constexpr int32_t kSide = 4096;  // 24-bit 4096 x 4096: 48 MiB a record
+  constexpr int kRecords = 44;
+  {
+    CBufferedFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CBufferedFile::kWrite));
+    const Bytes header = Header();
+    file.Write(header.data(), static_cast<int>(header.size()));
+    for (int r = 0; r < kRecords; ++r) {
+      const Bytes head = ByteBuilder()
+                             .str("CELL")
+                             .record("r" + std::to_string(r) + ".jpg", 1, kSide, kSide, 0)
+                             .u2(0).u2(0).u2(0).u1(0)
+                             .u4(kSide).u4(kSide).u4(24).u4(kSide * 3)
+                             .bytes;
+      file.Write(head.data(), static_cast<int>(head.size()));
+      const int64_t pixels = file.Seek(0, CBufferedFile::kCurrent);
+      file.Write("\x11\x22\x33", 3);  // the first pixel
+      file.Seek(pixels + int64_t{kSide} * kSide * 3 - 3, CBufferedFile::kBegin);
+      file.Write("\x44\x55\x66", 3);  // the last pixel
+      file.WriteDword(0);             // no mask
+    }
+    const Bytes trailer = Trailer();
+    file.Write(trailer.data(), static_cast<int>(trailer.size()));
+    file.Close();
+    ASSERT_FALSE(file.GetWriteError());
+  }
+  ASSERT_GT(fs::file_size(path), uint64_t{1} << 31);
+  const CBrowserItemList index = ReadIndex(path);
+  ASSERT_EQ(index.size(), static_cast<size_t>(kRecords));
+  EXPECT_EQ(index.back().m_strName, "r" + std::to_string(kRecords - 1) + ".jpg");
+  const CThumbFrames last = index.back().GetThumbFrames(false);
+  ASSERT_TRUE(last);
+  const CRasterImage& image = (*last)[0].m_image;
+  ASSERT_EQ(image.GetWidth(), kSide);
+  EXPECT_EQ(Bytes(image.GetBits(), image.GetBits() + 3), (Bytes{0x11, 0x22, 0x33}));
+  const uint8_t* end = image.GetRow(kSide - 1) + (kSide - 1) * 3;
+  EXPECT_EQ(Bytes(end, end + 3), (Bytes{0x44, 0x55, 0x66}));
+}
+
+namespace {
+
+// A field of /proc/self/status in bytes (VmRSS, VmHWM), -1 when missing.
+int64_t StatusBytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, field.size() + 1, field + ":") == 0) return std::stoll(line.substr(field.size() + 1)) * 1024;
+  return -1;
+}
+
+// The process's resident peak from now on, above what is resident now.
+class PeakGrowth {
+ public:
+  PeakGrowth() {
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again at what is resident
+    m_nStart = StatusBytes("VmRSS");
+  }
+  int64_t Bytes() const { return StatusBytes("VmHWM") - m_nStart; }
+
+ private:
+  int64_t m_nStart;
+};
+
+// Bytes the allocator hands out now (held, not peak).
+int64_t HeldBytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<int64_t>(info.uordblks + info.hblkhd);
+}
+
+}  // namespace
+
+// One record of 5,000,000 empty frame blocks (55 MB of zeros, a sparse file
+// here) fits the file, but its frame objects would take 15 times the file:
+// refused before any is made, read as an index or whole, with the record
+// before it kept; reading it holds and peaks at a small fraction of the
+// file's size in memory.
+TEST(CacheFile, EmptyFramesCannotOutgrowTheFile) {
+  TempDir dir;
+  const std::string path = (dir / "crafted.bcf").string();
+  constexpr uint32_t kFrames = 5000000;
+  {
+    CBrowserItemList first;
+    first.push_back(OneBitItem());
+    Bytes head = WriteList(first);
+    head.resize(head.size() - Trailer().size());
+    const Bytes record = ByteBuilder().str("CELL").record("crafted.gif", kFrames, 1, 1, 0).bytes;
+    head.insert(head.end(), record.begin(), record.end());
+    CBufferedFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CBufferedFile::kWrite));
+    file.Write(head.data(), static_cast<int>(head.size()));
+    file.Seek(int64_t{kFrames} * 11, CBufferedFile::kCurrent);  // the empty blocks: zeros
+    const Bytes trailer = Trailer();
+    file.Write(trailer.data(), static_cast<int>(trailer.size()));
+    file.Close();
+    ASSERT_FALSE(file.GetWriteError());
+  }
+  const uint64_t size = fs::file_size(path);
+  ASSERT_GT(size, uint64_t{kFrames} * 11);
+  for (bool asIndex : {false, true}) {
+    SCOPED_TRACE(asIndex ? "index" : "whole");
+    CBrowserItemList read;
+    const int64_t heldBefore = HeldBytes();
+    const PeakGrowth peak;
+    {
+      if (asIndex) {
+        read = ReadIndex(path);
+      } else {
+        CBufferedFile file;
+        ASSERT_TRUE(file.Open(path.c_str(), CBufferedFile::kRead));
+        read.ReadCacheFile("/photos/", file);
+      }
+    }
+    const int64_t peakGrowth = peak.Bytes(), held = HeldBytes() - heldBefore;
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].m_strName, "bw.gif");
+    EXPECT_LT(held, static_cast<int64_t>(size / 100));
+    EXPECT_LT(peakGrowth, static_cast<int64_t>(size / 10));
+  }
+  // The same in small, as the fuzz corpus holds it: 60,000 empty frames.
+  const Bytes seed = ReadFileBytes(testing_support::SourceDir() / "fuzz" / "corpus" / "fuzz_browser_cache" /
+                                   "empty-frames-beyond-the-file.bcf");
+  ASSERT_GT(seed.size(), 60000u * 11);
+  const CBrowserItemList small = ReadList(seed, "/f/");
+  ASSERT_EQ(small.size(), 1u);
+  EXPECT_EQ(small[0].m_strName, "bw.gif");
+}

@@ -14,6 +14,7 @@
 #include "base/StatusStack.h"
 #include "platform/FolderWatcher.h"
 #include "tests/browser/core/BrowserTestFiles.h"
+#include "tests/support/CpuAffinity.h"
 #include "tests/support/TestSupport.h"
 
 using namespace browser_test;
@@ -119,8 +120,9 @@ TEST_F(FolderScannerTest, ColdScanThenAWarmScanOpensNoImage) {
   for (const auto& [name, item] : items) {
     ASSERT_TRUE(again[name]->HasThumbnail()) << name;
     EXPECT_EQ(again[name]->m_nThumbWidth, item->m_nThumbWidth) << name;
-    EXPECT_EQ(testing_support::CompareRgb((*again[name]->m_pThumbFrames)[0].m_image,
-                                          (*item->m_pThumbFrames)[0].m_image),
+    const CThumbFrames read = again[name]->GetThumbFrames();
+    ASSERT_TRUE(read) << name;
+    EXPECT_EQ(testing_support::CompareRgb((*read)[0].m_image, (*item->m_pThumbFrames)[0].m_image),
               "")
         << name;
   }
@@ -257,7 +259,7 @@ TEST_F(FolderScannerTest, RefreshKeepsTheThumbnailsInHandOfUnchangedFiles) {
   scanner.Refresh(m_pics, items, false);
   for (const CBrowserItem& item : items) {
     ASSERT_TRUE(item.HasThumbnail()) << item.m_strName;
-    EXPECT_NE(item.m_pThumbFrames.get(), frames[item.m_strName]) << item.m_strName;
+    EXPECT_NE(item.GetThumbFrames().get(), frames[item.m_strName]) << item.m_strName;
   }
   EXPECT_TRUE(opens.Take().empty());
 }
@@ -457,6 +459,21 @@ TEST_F(FolderScannerTest, AStopWithWorkersEndsWithinTheWindow) {
   int opened = 0;
   for (const auto& [name, count] : opens.Take()) opened += count;
   EXPECT_LE(opened, 1 + 2 * 3 + 2);  // the first, and at most the window ahead of it
+}
+
+// The workers follow the CPUs the process may use (taskset), not the
+// machine's count; a count set explicitly still wins.
+TEST(ThumbnailWorkers, FollowTheAffinityMask) {
+  SetThumbnailThreads(0);
+  for (int cpus : {1, 2}) {
+    SCOPED_TRACE(cpus);
+    testing_support::ScopedCpuAffinity mask(cpus);
+    ASSERT_TRUE(mask.IsSet());
+    EXPECT_EQ(GetThumbnailThreads(), std::min(cpus, mask.Available()));
+    SetThumbnailThreads(5);
+    EXPECT_EQ(GetThumbnailThreads(), 5);
+    SetThumbnailThreads(0);
+  }
 }
 
 }  // namespace

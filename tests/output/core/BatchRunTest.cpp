@@ -10,6 +10,7 @@
 #include "output/core/ImageConverter.h"
 #include "platform/PathFunctions.h"
 #include "tests/output/core/OutputJobTestSupport.h"
+#include "tests/support/CpuAffinity.h"
 
 namespace {
 
@@ -173,6 +174,19 @@ TEST(BatchRunOrder, WorkersChangeNothingTheUserSees) {
     if (name == "-") continue;
     EXPECT_EQ(testing_support::ReadFileBytes(dir / "out0" / name), testing_support::ReadFileBytes(dir / "out1" / name))
         << name;
+  }
+}
+
+// A run's default workers are the CPUs the process may use (taskset), not
+// the machine's count.
+TEST(BatchRun, WorkersFollowTheAffinityMask) {
+  CImageConverter job;
+  for (int cpus : {1, 2}) {
+    SCOPED_TRACE(cpus);
+    testing_support::ScopedCpuAffinity mask(cpus);
+    ASSERT_TRUE(mask.IsSet());
+    CBatchRun run(job, {});
+    EXPECT_EQ(run.GetWorkerCount(), std::min(cpus, mask.Available()));
   }
 }
 
