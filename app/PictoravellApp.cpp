@@ -13,6 +13,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "base/MessageReport.h"
 #include "base/Profile.h"
@@ -102,14 +105,10 @@ bool CPictoravellApp::OnInit() {
     frame->CentreOnFirstStart();
   frame->Show();
 
-  // Each argument by itself; a file that cannot be opened ends the program.
+  // Each argument by itself; a file that cannot be opened is reported and
+  // the others still open.
   const int count = argc;
-  for (int i = 1; i < count; ++i) {
-    if (!RunCommandLineArgument(argv[i].utf8_string(), i == count - 1)) {
-      frame->Destroy();
-      return false;
-    }
-  }
+  for (int i = 1; i < count; ++i) RunStartUpArgument(argv[i].utf8_string(), i == count - 1);
 
   PublishInstanceWindow();
   LogLine("ready");
@@ -167,6 +166,24 @@ bool CPictoravellApp::RunCommandLineArgument(const std::string& argument, bool l
   return OpenDocumentFile(argument);
 }
 
+void CPictoravellApp::RunStartUpArgument(const std::string& argument, bool last) {
+  bool opened;
+  std::vector<std::pair<int, std::string>> messages;
+  {
+    CMessageCapture capture;
+    opened = RunCommandLineArgument(argument, last);
+    messages = std::move(capture.messages);
+  }
+  if (!opened && messages.empty())
+    messages.emplace_back(MESSAGE_ERROR, "Failed to open " + argument + ": the file cannot be read.");
+  // What went wrong goes to the message pane and, as the program was
+  // started from a command line, to its standard error too.
+  for (const auto& [level, text] : messages) {
+    ReportMessage(level, text);
+    if (level == MESSAGE_ERROR) std::fprintf(stderr, "pictoravell: %s\n", text.c_str());
+  }
+}
+
 bool CPictoravellApp::OpenDocumentFile(const std::string& path) {
   std::error_code ec;
   std::string full = std::filesystem::absolute(path, ec).lexically_normal().string();
@@ -200,7 +217,7 @@ void CPictoravellApp::OnInstanceCommandLine(const std::string& commandLine) {
   CCommandLineSplitter split(commandLine);
   for (int i = 1; i < split.GetCount(); ++i) {
     if (!g_pMainFrame) break;
-    if (!RunCommandLineArgument(split[i], i == split.GetCount() - 1)) break;
+    RunCommandLineArgument(split[i], i == split.GetCount() - 1);
   }
 }
 

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <algorithm>
 
+#include "base/RegularFile.h"
+
 namespace {
 // Streams address files with 32-bit sizes in places (view sizes, codec
 // offsets); larger files are refused.
@@ -26,10 +28,10 @@ bool CBufferedFile::Open(const char* path, int mode) {
   if (m_hFile >= 0 || !path) return false;
   int fd = -1;
   if (mode == kRead) {
-    fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    fd = OpenRegularFile(path);  // never a FIFO, socket, device or folder
     if (fd >= 0) {
       struct stat st;
-      if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || st.st_size > kMaxFileSize) {
+      if (fstat(fd, &st) != 0 || st.st_size > kMaxFileSize) {
         ::close(fd);
         return false;
       }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "formats/ImageFile.h"
 #include "tests/support/TestSupport.h"
@@ -58,6 +59,25 @@ inline CImageFileRequest ReadBack(const fs::path& path) {
   request.m_strFileName = path.string();
   if (ReadImageFile(&request) != IMAGEIO_OK) request = CImageFileRequest();
   return request;
+}
+
+// The values of every href= and src= of a page, as written (still escaped).
+inline std::vector<std::string> PageLinks(const std::string& html) {
+  std::vector<std::string> links;
+  for (const char* attribute : {" href=\"", " src=\""}) {
+    for (size_t at = html.find(attribute); at != std::string::npos; at = html.find(attribute, at + 1)) {
+      const size_t begin = at + std::char_traits<char>::length(attribute);
+      links.push_back(html.substr(begin, html.find('"', begin) - begin));
+    }
+  }
+  return links;
+}
+
+// A link a browser would read as a scheme (javascript:, data:, ...): a ':'
+// before any '/', '?' or '#'.
+inline bool ReadsAsScheme(const std::string& link) {
+  const size_t colon = link.find(':');
+  return colon != std::string::npos && colon < link.find_first_of("/?#");
 }
 
 }  // namespace output_test

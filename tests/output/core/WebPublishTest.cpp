@@ -173,6 +173,22 @@ TEST_F(WebPublish, PicturesThumbnailsAndIndexArriveInNestedDirectories) {
   EXPECT_FALSE(fs::exists(dir / "cache/pictoravell/Publish Temp"));
 }
 
+TEST_F(WebPublish, AScriptNamedPictureIsLinkedAsAFileOnTheServer) {
+  const fs::path hostile = dir / "src" / "javascript:alert(document.domain).png";
+  WritePicture(hostile, 60, 40, 5);
+  WEB_PUBLISH_RESULT result;
+  ASSERT_TRUE(RunWebPublish({hostile.string()}, options, result, nullptr, nullptr, nullptr, "today"));
+  ASSERT_TRUE(result.bIndexWritten);
+  EXPECT_TRUE(fs::exists(dir / "root/javascript:alert(document.domain).jpg"));
+  const std::string html = ReadText(dir / "root" / options.strIndexFile);
+  EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos) << html;
+  const std::vector<std::string> links = PageLinks(html);
+  ASSERT_EQ(links.size(), 3u) << html;
+  EXPECT_EQ(links[0], "javascript%3Aalert(document.domain).jpg");
+  EXPECT_EQ(links[2], "sm-javascript%3Aalert(document.domain).jpg");
+  EXPECT_FALSE(ReadsAsScheme(links[0]));
+}
+
 TEST_F(WebPublish, AnAbsoluteDirectoryStartsAtTheServerRoot) {
   options.strDirectory = "/pub/x";
   options.bGenerateIndex = false;
