@@ -5,13 +5,15 @@ set -euo pipefail
 
 BUILD=(cmake ninja-build g++ pkg-config ccache
        libwxgtk3.2-dev libjpeg-dev libpng-dev libtiff-dev zlib1g-dev
-       libcurl4-openssl-dev libglib2.0-dev libcairo2-dev)
+       libcurl4-openssl-dev libglib2.0-dev libcairo2-dev
+       libsecret-1-dev)
 TEST=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
       xvfb xauth x11-apps fonts-dejavu-core poppler-utils python3-pyftpdlib
       imagemagick netpbm python3-pil python3-numpy python3-scipy
       gifsicle giflib-tools libtiff-tools libjpeg-turbo-progs
       pngcheck optipng pngcrush pngquant libvips-tools libimage-exiftool-perl exiv2
-      xdotool openbox x11-utils xclip desktop-file-utils)
+      xdotool openbox x11-utils xclip desktop-file-utils
+      dbus gnome-keyring)
 
 want=("${BUILD[@]}")
 [ "${1:-}" = "--test" ] && want+=("${TEST[@]}")

@@ -2,6 +2,8 @@
 // each test with a user and password and stopping by itself within a
 // minute), and the password scrambling.
 #include <gtest/gtest.h>
+
+#include <optional>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 #include "base/MessageReport.h"
 #include "base/Profile.h"
 #include "output/core/WebPublish.h"
+#include "platform/SecretStore.h"
 #include "tests/output/core/OutputJobTestSupport.h"
 
 namespace {
@@ -44,7 +47,34 @@ TEST(ScramblePassword, MatchesTheStoredFormat) {
   }
 }
 
+// No session bus: the Secret Service cannot be asked, and the password is
+// kept in the settings file, scrambled.
+class NoSecretService {
+ public:
+  NoSecretService() {
+    Save("DBUS_SESSION_BUS_ADDRESS", "");
+    Save("XDG_RUNTIME_DIR", m_dir.path().string());
+    ResetSecretServiceCheck();
+  }
+  ~NoSecretService() {
+    for (const auto& [name, value] : m_saved)
+      if (value) setenv(name.c_str(), value->c_str(), 1); else unsetenv(name.c_str());
+    ResetSecretServiceCheck();
+  }
+
+ private:
+  void Save(const char* name, const std::string& value) {
+    const char* old = getenv(name);
+    m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name, value.c_str(), 1);
+  }
+  TempDir m_dir;
+  std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
 TEST(ScramblePassword, StoredOnlyWhenRemembered) {
+  NoSecretService fallback;
+  ASSERT_FALSE(IsSecretServiceAvailable());
   InstallProfileStore(nullptr);
   WEB_PUBLISH_OPTIONS o;
   o.strServer = "ftp.example.org";
@@ -66,6 +96,70 @@ TEST(ScramblePassword, StoredOnlyWhenRemembered) {
   WriteProfileString(kWebPublishSection, "Password", "B#TU");
   back.Read();
   EXPECT_EQ(back.strPassword, "");
+}
+
+// Inside a private session bus with a keyring unlocked by its password (the
+// outer test starts it, without a display, so no prompt can show): the password goes to the Secret Service and never into the
+// settings file; an old scrambled one is read once and moved there.
+TEST(SecretServicePassword, KeptInTheServiceNotInTheSettingsFile) {
+  if (!getenv("PICTORAVELL_SECRET_SESSION")) GTEST_SKIP() << "runs inside the private session of the test below";
+  // The keyring daemon takes its name on the bus a moment after it starts.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (ResetSecretServiceCheck(); !IsSecretServiceAvailable() && std::chrono::steady_clock::now() < deadline;
+       ResetSecretServiceCheck())
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(IsSecretServiceAvailable());
+  InstallProfileStore(nullptr);
+  WEB_PUBLISH_OPTIONS o;
+  o.strServer = "ftp.example.org";
+  o.strPassword = "s3cret";
+  o.bRememberPassword = true;
+  o.Write();
+  EXPECT_EQ(GetProfileString(kWebPublishSection, "Password", "none"), "none");
+  std::string secret;
+  EXPECT_EQ(LookupSecret(kWebPublishSection, "Password", &secret), SECRET_FOUND);
+  EXPECT_EQ(secret, "s3cret");
+  WEB_PUBLISH_OPTIONS back;
+  back.Read();
+  EXPECT_EQ(back.strPassword, "s3cret");
+
+  // A settings file of an older version: the scrambled value moves to the service.
+  ASSERT_TRUE(ClearSecret(kWebPublishSection, "Password"));
+  WriteProfileString(kWebPublishSection, "Password", "44JDTBTKW5W4");
+  back.Read();
+  EXPECT_EQ(back.strPassword, "secret");
+  EXPECT_EQ(GetProfileString(kWebPublishSection, "Password", "none"), "none");
+  EXPECT_EQ(LookupSecret(kWebPublishSection, "Password", &secret), SECRET_FOUND);
+  EXPECT_EQ(secret, "secret");
+
+  // Not remembered: gone from both.
+  back.bRememberPassword = false;
+  back.Write();
+  EXPECT_EQ(LookupSecret(kWebPublishSection, "Password", &secret), SECRET_NONE);
+  EXPECT_EQ(GetProfileString(kWebPublishSection, "Password", "none"), "none");
+  back.Read();
+  EXPECT_EQ(back.strPassword, "");
+}
+
+TEST(SecretServicePassword, ARealServiceOnAPrivateSessionBus) {
+  REQUIRE_TOOL("dbus-run-session");
+  REQUIRE_TOOL("gnome-keyring-daemon");
+  TempDir dir;
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string command =
+      "HOME=" + testing_support::ShellQuote(dir.path().string()) +
+      " XDG_DATA_HOME=" + testing_support::ShellQuote((dir / "data").string()) +
+      " XDG_RUNTIME_DIR=" + testing_support::ShellQuote(dir.path().string()) +
+      " PICTORAVELL_SECRET_SESSION=1 env -u DISPLAY -u WAYLAND_DISPLAY dbus-run-session -- sh -c "
+      "'(printf keyring-password | exec gnome-keyring-daemon --foreground --unlock --components=secrets "
+      ">/dev/null 2>&1) & keyring=$!; "
+      "\"$0\" --gtest_filter=SecretServicePassword.KeptInTheServiceNotInTheSettingsFile; status=$?; "
+      "kill $keyring; wait $keyring; exit $status' " +
+      testing_support::ShellQuote(self) + " 2>&1";
+  std::string out;
+  EXPECT_EQ(testing_support::RunCommand(command, &out), 0) << out;
+  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+  EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
 }
 
 TEST(WebPublishOptions, ControlCharactersAreRefused) {
