@@ -177,8 +177,11 @@ void CPictoravellApp::RunStartUpArgument(const std::string& argument, bool last)
   if (!opened && messages.empty())
     messages.emplace_back(MESSAGE_ERROR, "Failed to open " + argument + ": the file cannot be read.");
   // What went wrong goes to the message pane and, as the program was
-  // started from a command line, to its standard error too.
-  for (const auto& [level, text] : messages) {
+  // started from a command line, to its standard error too; each error
+  // names the file (a reader's own message may not).
+  const std::string name = std::filesystem::path(argument).filename().string();
+  for (auto& [level, text] : messages) {
+    if (level == MESSAGE_ERROR && text.find(name) == std::string::npos) text = "Failed to open " + argument + ": " + text;
     ReportMessage(level, text);
     if (level == MESSAGE_ERROR) std::fprintf(stderr, "pictoravell: %s\n", text.c_str());
   }

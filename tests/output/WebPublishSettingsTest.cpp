@@ -1,5 +1,6 @@
-// The remembered FTP password in the program's settings file: scrambled,
-// present only while remembered, and the file readable by its owner alone.
+// The remembered FTP password and the program's settings file: without a
+// Secret Service scrambled there, present only while remembered, and the
+// file readable by its owner alone.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include "base/Profile.h"
 #include "output/core/WebPublish.h"
 #include "shell/FileConfigProfileStore.h"
+#include "tests/output/core/OutputJobTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -20,7 +22,9 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Without a Secret Service the settings file keeps it, scrambled.
 TEST(WebPublishSettings, PasswordScrambledAndTheFileOwnerOnly) {
+  output_test::NoSecretService fallback;
   TempDir dir;
   const std::string file = (dir / "pictoravell.conf").string();
   std::ofstream(file) << "[General]\nUsage=1\n";

@@ -3,10 +3,13 @@
 // back, and a private Trash for each test process.
 
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/ImageFile.h"
+#include "platform/SecretStore.h"
 #include "tests/support/TestSupport.h"
 
 namespace output_test {
@@ -79,5 +82,30 @@ inline bool ReadsAsScheme(const std::string& link) {
   const size_t colon = link.find(':');
   return colon != std::string::npos && colon < link.find_first_of("/?#");
 }
+
+// No session bus: the Secret Service cannot be asked, and the password is
+// kept in the settings file, scrambled.
+class NoSecretService {
+ public:
+  NoSecretService() {
+    Save("DBUS_SESSION_BUS_ADDRESS", "");
+    Save("XDG_RUNTIME_DIR", m_dir.path().string());
+    ResetSecretServiceCheck();
+  }
+  ~NoSecretService() {
+    for (const auto& [name, value] : m_saved)
+      if (value) setenv(name.c_str(), value->c_str(), 1); else unsetenv(name.c_str());
+    ResetSecretServiceCheck();
+  }
+
+ private:
+  void Save(const char* name, const std::string& value) {
+    const char* old = getenv(name);
+    m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name, value.c_str(), 1);
+  }
+  testing_support::TempDir m_dir;
+  std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
 
 }  // namespace output_test

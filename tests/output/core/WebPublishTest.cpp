@@ -3,7 +3,6 @@
 // minute), and the password scrambling.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -46,31 +45,6 @@ TEST(ScramblePassword, MatchesTheStoredFormat) {
     EXPECT_EQ(t, bad);
   }
 }
-
-// No session bus: the Secret Service cannot be asked, and the password is
-// kept in the settings file, scrambled.
-class NoSecretService {
- public:
-  NoSecretService() {
-    Save("DBUS_SESSION_BUS_ADDRESS", "");
-    Save("XDG_RUNTIME_DIR", m_dir.path().string());
-    ResetSecretServiceCheck();
-  }
-  ~NoSecretService() {
-    for (const auto& [name, value] : m_saved)
-      if (value) setenv(name.c_str(), value->c_str(), 1); else unsetenv(name.c_str());
-    ResetSecretServiceCheck();
-  }
-
- private:
-  void Save(const char* name, const std::string& value) {
-    const char* old = getenv(name);
-    m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    setenv(name, value.c_str(), 1);
-  }
-  TempDir m_dir;
-  std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
 
 TEST(ScramblePassword, StoredOnlyWhenRemembered) {
   NoSecretService fallback;
