@@ -5,13 +5,22 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <wx/checkbox.h>
+#include <wx/textctrl.h>
+
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 
 #include "base/Profile.h"
+#include "output/WebPublishDialog.h"
 #include "output/core/WebPublish.h"
+#include "platform/SecretStore.h"
+#include "shell/ModalDialog.h"
 #include "shell/FileConfigProfileStore.h"
 #include "tests/output/core/OutputJobTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WxTestSupport.h"
 
 namespace {
 
@@ -49,6 +58,73 @@ TEST(WebPublishSettings, PasswordScrambledAndTheFileOwnerOnly) {
   EXPECT_EQ(text.find("\nPassword="), std::string::npos) << text;
   EXPECT_NE(text.find("Remember\\ Password=0"), std::string::npos) << text;
   InstallProfileStore(std::move(previous));
+}
+
+// Inside a private session bus with an unlocked keyring (the test below
+// starts it): the password typed into "Publish To Web" with "Remember
+// Password" goes to the Secret Service, and the settings file holds none.
+TEST(WebPublishSettings, RememberedPasswordStaysOutOfTheSettingsFile) {
+  if (!getenv("PICTORAVELL_SECRET_SESSION")) GTEST_SKIP() << "runs inside the private session of the test below";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (ResetSecretServiceCheck(); !IsSecretServiceAvailable() && std::chrono::steady_clock::now() < deadline;
+       ResetSecretServiceCheck())
+    testing_support::PumpFor(50);
+  ASSERT_TRUE(IsSecretServiceAvailable());
+  TempDir dir;
+  const std::string file = (dir / "pictoravell.conf").string();
+  auto previous = InstallProfileStore(MakeFileConfigProfileStore(file));
+  {
+    CWebPublishDialog dialog(nullptr);
+    CModalDialogHook hook([](wxDialog& d) {
+      static_cast<wxTextCtrl*>(d.FindWindow(CWebPublishDialog::IDC_WEB_SERVER))->SetValue("ftp.example.org");
+      static_cast<wxTextCtrl*>(d.FindWindow(CWebPublishDialog::IDC_WEB_USER))->SetValue("alice");
+      static_cast<wxTextCtrl*>(d.FindWindow(CWebPublishDialog::IDC_WEB_PASSWORD))->SetValue("Typed-s3cret");
+      static_cast<wxCheckBox*>(d.FindWindow(CWebPublishDialog::IDC_WEB_REMEMBER))->SetValue(true);
+      return wxID_OK;
+    });
+    ASSERT_EQ(RunModalDialog(dialog), wxID_OK);
+  }
+  Profile().Flush();
+  const std::string text = ReadAll(file);
+  EXPECT_NE(text.find("Remember\\ Password=1"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\nPassword="), std::string::npos) << text;  // only the flag
+  EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
+  std::string secret;
+  EXPECT_EQ(LookupSecret(kWebPublishSection, "Password", &secret), SECRET_FOUND);
+  EXPECT_EQ(secret, "Typed-s3cret");
+  // The dialog opens again with it.
+  {
+    CWebPublishDialog dialog(nullptr);
+    std::string shown;
+    CModalDialogHook hook([&](wxDialog& d) {
+      shown = static_cast<wxTextCtrl*>(d.FindWindow(CWebPublishDialog::IDC_WEB_PASSWORD))->GetValue().utf8_string();
+      return wxID_CANCEL;
+    });
+    RunModalDialog(dialog);
+    EXPECT_EQ(shown, "Typed-s3cret");
+  }
+  InstallProfileStore(std::move(previous));
+}
+
+TEST(WebPublishSettings, ARealSecretServiceOnAPrivateSessionBus) {
+  REQUIRE_TOOL("dbus-run-session");
+  REQUIRE_TOOL("gnome-keyring-daemon");
+  TempDir dir;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string command =
+      "HOME=" + testing_support::ShellQuote(dir.path().string()) +
+      " XDG_DATA_HOME=" + testing_support::ShellQuote((dir / "data").string()) +
+      " XDG_RUNTIME_DIR=" + testing_support::ShellQuote(dir.path().string()) +
+      " PICTORAVELL_SECRET_SESSION=1 dbus-run-session -- sh -c "
+      "'(printf keyring-password | exec gnome-keyring-daemon --foreground --unlock --components=secrets "
+      ">/dev/null 2>&1) & keyring=$!; "
+      "\"$0\" --gtest_filter=WebPublishSettings.RememberedPasswordStaysOutOfTheSettingsFile; status=$?; "
+      "kill $keyring; wait $keyring; exit $status' " +
+      testing_support::ShellQuote(self) + " 2>&1";
+  std::string out;
+  EXPECT_EQ(testing_support::RunCommand(command, &out), 0) << out;
+  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+  EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
 }
 
 }  // namespace
