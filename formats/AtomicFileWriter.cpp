@@ -147,7 +147,7 @@ bool CAtomicFileWriter::Begin() {
   const std::string pattern = TemporaryPattern(folder, m_target);
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  const int fd = ::mkstemp(buffer.data());
+  const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
   if (fd < 0) return false;
   // Held until the file is renamed or removed: a sweep of another process
   // never takes a file that is being written.
