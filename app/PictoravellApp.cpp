@@ -220,7 +220,7 @@ void CPictoravellApp::OnInstanceCommandLine(const std::string& commandLine) {
   CCommandLineSplitter split(commandLine);
   for (int i = 1; i < split.GetCount(); ++i) {
     if (!g_pMainFrame) break;
-    RunCommandLineArgument(split[i], i == split.GetCount() - 1);
+    if (!RunCommandLineArgument(split[i], i == split.GetCount() - 1)) break;
   }
 }
 

@@ -8,8 +8,6 @@
 #include <wx/checkbox.h>
 #include <wx/textctrl.h>
 
-#include <chrono>
-#include <filesystem>
 #include <fstream>
 
 #include "base/Profile.h"
@@ -20,7 +18,6 @@
 #include "shell/FileConfigProfileStore.h"
 #include "tests/output/core/OutputJobTestSupport.h"
 #include "tests/support/TestSupport.h"
-#include "tests/support/WxTestSupport.h"
 
 namespace {
 
@@ -64,12 +61,8 @@ TEST(WebPublishSettings, PasswordScrambledAndTheFileOwnerOnly) {
 // starts it): the password typed into "Publish To Web" with "Remember
 // Password" goes to the Secret Service, and the settings file holds none.
 TEST(WebPublishSettings, RememberedPasswordStaysOutOfTheSettingsFile) {
-  if (!getenv("PICTORAVELL_SECRET_SESSION")) GTEST_SKIP() << "runs inside the private session of the test below";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  for (ResetSecretServiceCheck(); !IsSecretServiceAvailable() && std::chrono::steady_clock::now() < deadline;
-       ResetSecretServiceCheck())
-    testing_support::PumpFor(50);
-  ASSERT_TRUE(IsSecretServiceAvailable());
+  if (!output_test::InsideSecretSession()) GTEST_SKIP() << "runs inside the private session of the test below";
+  ASSERT_TRUE(output_test::WaitForSecretService());
   TempDir dir;
   const std::string file = (dir / "pictoravell.conf").string();
   auto previous = InstallProfileStore(MakeFileConfigProfileStore(file));
@@ -109,20 +102,10 @@ TEST(WebPublishSettings, RememberedPasswordStaysOutOfTheSettingsFile) {
 TEST(WebPublishSettings, ARealSecretServiceOnAPrivateSessionBus) {
   REQUIRE_TOOL("dbus-run-session");
   REQUIRE_TOOL("gnome-keyring-daemon");
-  TempDir dir;
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string command =
-      "HOME=" + testing_support::ShellQuote(dir.path().string()) +
-      " XDG_DATA_HOME=" + testing_support::ShellQuote((dir / "data").string()) +
-      " XDG_RUNTIME_DIR=" + testing_support::ShellQuote(dir.path().string()) +
-      " PICTORAVELL_SECRET_SESSION=1 dbus-run-session -- sh -c "
-      "'(printf keyring-password | exec gnome-keyring-daemon --foreground --unlock --components=secrets "
-      ">/dev/null 2>&1) & keyring=$!; "
-      "\"$0\" --gtest_filter=WebPublishSettings.RememberedPasswordStaysOutOfTheSettingsFile; status=$?; "
-      "kill $keyring; wait $keyring; exit $status' " +
-      testing_support::ShellQuote(self) + " 2>&1";
   std::string out;
-  EXPECT_EQ(testing_support::RunCommand(command, &out), 0) << out;
+  EXPECT_EQ(output_test::InPrivateSecretSession("WebPublishSettings.RememberedPasswordStaysOutOfTheSettingsFile", &out),
+            0)
+      << out;
   EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
   EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
 }

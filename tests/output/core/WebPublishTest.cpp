@@ -72,17 +72,12 @@ TEST(ScramblePassword, StoredOnlyWhenRemembered) {
   EXPECT_EQ(back.strPassword, "");
 }
 
-// Inside a private session bus with a keyring unlocked by its password (the
-// outer test starts it, without a display, so no prompt can show): the password goes to the Secret Service and never into the
-// settings file; an old scrambled one is read once and moved there.
+// Inside a private session bus with a real Secret Service (the test below
+// starts it): the password goes to the service and never into the settings
+// file; an old scrambled one is read once and moved there.
 TEST(SecretServicePassword, KeptInTheServiceNotInTheSettingsFile) {
-  if (!getenv("PICTORAVELL_SECRET_SESSION")) GTEST_SKIP() << "runs inside the private session of the test below";
-  // The keyring daemon takes its name on the bus a moment after it starts.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  for (ResetSecretServiceCheck(); !IsSecretServiceAvailable() && std::chrono::steady_clock::now() < deadline;
-       ResetSecretServiceCheck())
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_TRUE(IsSecretServiceAvailable());
+  if (!InsideSecretSession()) GTEST_SKIP() << "runs inside the private session of the test below";
+  ASSERT_TRUE(WaitForSecretService());
   InstallProfileStore(nullptr);
   WEB_PUBLISH_OPTIONS o;
   o.strServer = "ftp.example.org";
@@ -118,20 +113,8 @@ TEST(SecretServicePassword, KeptInTheServiceNotInTheSettingsFile) {
 TEST(SecretServicePassword, ARealServiceOnAPrivateSessionBus) {
   REQUIRE_TOOL("dbus-run-session");
   REQUIRE_TOOL("gnome-keyring-daemon");
-  TempDir dir;
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const std::string command =
-      "HOME=" + testing_support::ShellQuote(dir.path().string()) +
-      " XDG_DATA_HOME=" + testing_support::ShellQuote((dir / "data").string()) +
-      " XDG_RUNTIME_DIR=" + testing_support::ShellQuote(dir.path().string()) +
-      " PICTORAVELL_SECRET_SESSION=1 env -u DISPLAY -u WAYLAND_DISPLAY dbus-run-session -- sh -c "
-      "'(printf keyring-password | exec gnome-keyring-daemon --foreground --unlock --components=secrets "
-      ">/dev/null 2>&1) & keyring=$!; "
-      "\"$0\" --gtest_filter=SecretServicePassword.KeptInTheServiceNotInTheSettingsFile; status=$?; "
-      "kill $keyring; wait $keyring; exit $status' " +
-      testing_support::ShellQuote(self) + " 2>&1";
   std::string out;
-  EXPECT_EQ(testing_support::RunCommand(command, &out), 0) << out;
+  EXPECT_EQ(InPrivateSecretSession("SecretServicePassword.KeptInTheServiceNotInTheSettingsFile", &out), 0) << out;
   EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
   EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
 }
