@@ -13,6 +13,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "base/MessageReport.h"
 #include "base/Profile.h"
@@ -102,14 +105,10 @@ bool CPictoravellApp::OnInit() {
     frame->CentreOnFirstStart();
   frame->Show();
 
-  // Each argument by itself; a file that cannot be opened ends the program.
+  // Each argument by itself; a file that cannot be opened is reported and
+  // the others still open.
   const int count = argc;
-  for (int i = 1; i < count; ++i) {
-    if (!RunCommandLineArgument(argv[i].utf8_string(), i == count - 1)) {
-      frame->Destroy();
-      return false;
-    }
-  }
+  for (int i = 1; i < count; ++i) RunStartUpArgument(argv[i].utf8_string(), i == count - 1);
 
   PublishInstanceWindow();
   LogLine("ready");
@@ -165,6 +164,27 @@ bool CPictoravellApp::RunCommandLineArgument(const std::string& argument, bool l
   // Flags select nothing this program does; they are skipped.
   if (argument[0] == '-') return true;
   return OpenDocumentFile(argument);
+}
+
+void CPictoravellApp::RunStartUpArgument(const std::string& argument, bool last) {
+  bool opened;
+  std::vector<std::pair<int, std::string>> messages;
+  {
+    CMessageCapture capture;
+    opened = RunCommandLineArgument(argument, last);
+    messages = std::move(capture.messages);
+  }
+  if (!opened && messages.empty())
+    messages.emplace_back(MESSAGE_ERROR, "Failed to open " + argument + ": the file cannot be read.");
+  // What went wrong goes to the message pane and, as the program was
+  // started from a command line, to its standard error too; each error
+  // names the file (a reader's own message may not).
+  const std::string name = std::filesystem::path(argument).filename().string();
+  for (auto& [level, text] : messages) {
+    if (level == MESSAGE_ERROR && text.find(name) == std::string::npos) text = "Failed to open " + argument + ": " + text;
+    ReportMessage(level, text);
+    if (level == MESSAGE_ERROR) std::fprintf(stderr, "pictoravell: %s\n", text.c_str());
+  }
 }
 
 bool CPictoravellApp::OpenDocumentFile(const std::string& path) {

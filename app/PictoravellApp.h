@@ -38,6 +38,9 @@ class CPictoravellApp : public CSingleInstanceApp {
   // Runs one command-line argument: '-' starts a flag (none does anything
   // here), anything else is a file to open. False when a file failed.
   bool RunCommandLineArgument(const std::string& argument, bool last);
+  // An argument of the program's own command line; a file that cannot be
+  // opened is reported (message pane and stderr, naming it and the cause).
+  void RunStartUpArgument(const std::string& argument, bool last);
   // Opens a file as a document. The path is made absolute and normalised.
   bool OpenDocumentFile(const std::string& path);
   // Makes a new document of a kind (NEWDOC_...); false when refused or cancelled.

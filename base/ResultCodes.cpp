@@ -12,6 +12,7 @@ const char* GetResultText(int code) {
     case IMAGEIO_BAD_COLOR_MODE: return "Color mode is not supported for this operation !";
     case IMAGEIO_INTERNAL_ERROR: return "Application internal error !";
     case IMAGEIO_UNKNOWN_ERROR: return "Unknown error !";
+    case IMAGEIO_NOT_REGULAR_FILE: return "Not a regular file (a pipe, socket or device) and cannot be read !";
     default: return nullptr;
   }
 }

@@ -14,6 +14,7 @@ enum ErrorCode {
   IMAGEIO_CANCELLED = 8,  // the user cancelled: no message
   IMAGEIO_INTERNAL_ERROR = 9,
   IMAGEIO_UNKNOWN_ERROR = 10,
+  IMAGEIO_NOT_REGULAR_FILE = 11,  // a FIFO, socket or device: never opened
 };
 
 // True when the running operation is to stop; it then ends with IMAGEIO_CANCELLED.

@@ -1,12 +1,19 @@
 #include "formats/AtomicFileWriter.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -50,7 +57,76 @@ bool SyncFile(const std::string& path) {
   return ok;
 }
 
+constexpr char kTemporaryTag[] = ".pictoravell-";
+constexpr size_t kNameMax = 255;
+
+// ".NAME.pictoravell-PID-XXXXXX": hidden, saying whose it is and for what;
+// the target's name is shortened (on a character boundary) to fit.
+std::string TemporaryPattern(const std::string& folder, const std::string& target) {
+  const size_t slash = target.find_last_of('/');
+  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  const std::string tail = kTemporaryTag + std::to_string(::getpid()) + "-XXXXXX";
+  const size_t room = kNameMax - 1 - tail.size();
+  if (name.size() > room) {
+    name.resize(room);
+    while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80) name.pop_back();
+    if (!name.empty() && static_cast<unsigned char>(name.back()) >= 0xC0) name.pop_back();
+  }
+  return (folder == "/" ? "" : folder) + "/." + name + tail;
+}
+
+bool WriterIsAlive(pid_t pid) { return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// Removes the temporary files of writers that are gone (killed, crashed) from
+// the folder: the writer's process no longer runs and nobody holds the file's
+// lock. Links and anything but regular files are left alone.
+void SweepDeadWriters(const std::string& folder) {
+  // Once a minute per folder at most: a batch saving thousands of files into
+  // one folder does not read it again for each.
+  static std::mutex mutex;
+  static std::map<std::string, std::chrono::steady_clock::time_point> swept;
+  {
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(mutex);
+    auto [it, fresh] = swept.try_emplace(folder, now);
+    if (!fresh && now - it->second < std::chrono::minutes(1)) return;
+    it->second = now;
+  }
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const int dirFd = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    pid_t pid = 0;
+    if (!ParseWriterTemporaryName(entry->d_name, &pid) || WriterIsAlive(pid)) continue;
+    const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlinkat(dirFd, entry->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
+
+bool ParseWriterTemporaryName(const std::string& name, pid_t* pid) {
+  // "." NAME kTemporaryTag PID "-" six characters
+  if (name.size() < 2 || name[0] != '.') return false;
+  const size_t tag = name.rfind(kTemporaryTag);
+  if (tag == std::string::npos || tag < 1) return false;
+  const size_t digits = tag + sizeof kTemporaryTag - 1;
+  const size_t dash = name.find('-', digits);
+  if (dash == std::string::npos || dash == digits || dash - digits > 10 || name.size() - dash - 1 != 6) return false;
+  long long value = 0;
+  for (size_t i = digits; i < dash; ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+    value = value * 10 + (name[i] - '0');
+  }
+  if (value <= 0 || value > INT32_MAX) return false;
+  if (pid) *pid = static_cast<pid_t>(value);
+  return true;
+}
 
 CAtomicFileWriter::CAtomicFileWriter(const std::string& path) : m_target(ResolveTarget(path)) {}
 
@@ -67,14 +143,23 @@ bool CAtomicFileWriter::Begin() {
   const std::string folder = FolderOf(m_target);
   struct stat st;
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || HasNoWriteBits(st)) return false;
-  const std::string pattern = folder + "/~ptXXXXXX";
+  SweepDeadWriters(folder);
+  const std::string pattern = TemporaryPattern(folder, m_target);
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  const int fd = ::mkstemp(buffer.data());
+  const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  ::close(fd);
+  // Held until the file is renamed or removed: a sweep of another process
+  // never takes a file that is being written.
+  ::flock(fd, LOCK_EX | LOCK_NB);
+  m_nLockFd = fd;
   m_temp = buffer.data();
   return true;
+}
+
+void CAtomicFileWriter::ReleaseLock() {
+  if (m_nLockFd >= 0) ::close(m_nLockFd);
+  m_nLockFd = -1;
 }
 
 ATOMIC_WRITE_STATUS CAtomicFileWriter::Commit() {
@@ -94,6 +179,7 @@ ATOMIC_WRITE_STATUS CAtomicFileWriter::Commit() {
                                                                                        : ATOMIC_RENAME_FAILED;
   }
   m_temp.clear();
+  ReleaseLock();
   return ATOMIC_OK;
 }
 
@@ -122,12 +208,13 @@ ATOMIC_WRITE_STATUS CAtomicFileWriter::CommitAsNew(const std::string& path) {
     return error == EISDIR || error == EBUSY ? ATOMIC_TARGET_BUSY : ATOMIC_RENAME_FAILED;
   }
   m_temp.clear();
+  ReleaseLock();
   m_target = path;
   return ATOMIC_OK;
 }
 
 void CAtomicFileWriter::Abandon() {
-  if (m_temp.empty()) return;
-  ::unlink(m_temp.c_str());
+  if (!m_temp.empty()) ::unlink(m_temp.c_str());
   m_temp.clear();
+  ReleaseLock();
 }

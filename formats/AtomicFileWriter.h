@@ -1,7 +1,7 @@
 #pragma once
 // Replaces a file in one step, so that a failed save never costs the old
-// content: the new content goes to a temporary file ("~pt" and six random
-// characters) in the target's own folder, reaches the disk (fsync), takes the
+// content: the new content goes to a temporary file in the target's own
+// folder, reaches the disk (fsync), takes the
 // replaced file's permission bits (or the usual ones under the umask for a
 // new file) and is renamed over the target. A symbolic link is followed: the
 // link stays and the file it names is replaced.
@@ -13,10 +13,19 @@
 //
 // A writer destroyed before a successful Commit removes its temporary file.
 // It reports nothing itself: callers map the status to their messages.
+//
+// The temporary file is named ".TARGET.pictoravell-PID-XXXXXX" (hidden, the
+// target's name, the writer's process id, six random characters) and locked
+// (flock) while it lives. A writer that was killed leaves it behind; Begin
+// removes such files in its folder once their writer's process is gone and
+// nobody holds their lock.
 
 #include <sys/types.h>
 
 #include <string>
+
+// True for a name of the writer's temporary files; `pid` receives the writer's process id.
+bool ParseWriterTemporaryName(const std::string& name, pid_t* pid = nullptr);
 
 enum ATOMIC_WRITE_STATUS {
   ATOMIC_OK = 0,
@@ -56,7 +65,10 @@ class CAtomicFileWriter {
   void Abandon();
 
  private:
+  void ReleaseLock();
+
   std::string m_target;
   std::string m_temp;
+  int m_nLockFd = -1;  // the temporary file, open and locked while it lives
   bool m_bSynced = false;
 };

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <algorithm>
 
+#include "base/RegularFile.h"
+
 CBufferedFile::~CBufferedFile() {
   if (m_pBuffer) EndBuffer();
   UnmapView();
@@ -20,10 +22,10 @@ bool CBufferedFile::Open(const char* path, int mode) {
   if (m_hFile >= 0 || !path) return false;
   int fd = -1;
   if (mode == kRead) {
-    fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    fd = OpenRegularFile(path);  // never a FIFO, socket, device or folder
     if (fd >= 0) {
       struct stat st;
-      if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return false;
       }

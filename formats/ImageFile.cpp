@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/MessageReport.h"
+#include "base/RegularFile.h"
 #include "formats/AtomicFileWriter.h"
 #include "formats/BufferedFile.h"
 #include "formats/ImageFileHost.h"
@@ -90,7 +91,7 @@ int GetImageFormatFromSignature(const uint8_t* data, size_t size, int nameFormat
 
 int GetImageFileFormat(const std::string& path) {
   const int nameFormat = GetImageFormat(path);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(path.c_str());
   if (fd < 0) return nameFormat;
   uint8_t head[kSignatureBytes];
   size_t got = 0;
@@ -114,7 +115,7 @@ bool AppendImageExtension(int format, std::string& name) {
 }
 
 bool FileExists(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(path.c_str());
   if (fd < 0) return false;
   ::close(fd);
   return true;
@@ -152,6 +153,10 @@ int ReadImageFile(CImageFileRequest* request) {
   }
   request->m_bIncomplete = false;
   if (request->m_pfnCancel && request->m_pfnCancel()) return IMAGEIO_CANCELLED;
+  if (IsSpecialFile(request->m_strFileName)) {
+    request->m_frames.clear();
+    return IMAGEIO_NOT_REGULAR_FILE;
+  }
 
   const IMAGE_FORMAT_INFO* entry = FindImageFormat(GetImageFileFormat(request->m_strFileName));
   CBufferedFile stream;

@@ -1,7 +1,7 @@
 #pragma once
 // "Publish To Web": the file options of "Send E-mail" kept in "Web Publish
 // Options", with the FTP server, directory, user, password (remembered only on
-// request, scrambled), and the index page. Settings are written only once OK
+// request, in the desktop's Secret Service where one runs), and the index page. Settings are written only once OK
 // accepted them.
 
 #include <string>

@@ -1,5 +1,6 @@
 #include "platform/PathFunctions.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <stdio.h>
@@ -10,6 +11,8 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 #include "base/MessageReport.h"
 
@@ -59,30 +62,73 @@ bool DeleteToRecycleBin(const std::string& path) {
   return ok != FALSE;
 }
 
+namespace {
+
+// Removes everything inside the open folder, walking by descriptors: a
+// subfolder is opened with O_NOFOLLOW relative to its parent, so a link met
+// at any depth (or put in a folder's place during the walk) is removed as a
+// link and what it points to is never touched.
+bool ClearFolderAt(int folderFd) {
+  const int listFd = ::dup(folderFd);
+  if (listFd < 0) return false;
+  DIR* dir = ::fdopendir(listFd);
+  if (!dir) {
+    ::close(listFd);
+    return false;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(dir);
+  bool ok = true;
+  for (const std::string& name : names) {
+    if (::unlinkat(folderFd, name.c_str(), 0) == 0 || errno == ENOENT) continue;
+    if (errno != EISDIR && errno != EPERM) {
+      ok = false;
+      continue;
+    }
+    const int sub = ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0) {
+      ok = false;
+      continue;
+    }
+    ok = ClearFolderAt(sub) && ok;
+    ::close(sub);
+    if (::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) != 0) ok = false;
+  }
+  return ok;
+}
+
+}  // namespace
+
 bool EmptyFolder(const std::string& folder, bool removeFolder) {
   if (folder.empty()) return false;
   std::error_code ec;
   const fs::path target = fs::absolute(folder, ec).lexically_normal();
   if (ec || target == target.root_path()) return false;
-  auto stripped = [](fs::path p) {
-    std::string s = p.lexically_normal().string();
-    while (s.size() > 1 && s.back() == '/') s.pop_back();
-    return s;
-  };
-  if (const char* home = std::getenv("HOME"); home && *home && stripped(target) == stripped(home)) return false;
-  if (!fs::is_directory(fs::symlink_status(target, ec))) return false;
-  bool ok = true;
-  for (fs::directory_iterator it(target, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code removeError;
-    fs::remove_all(it->path(), removeError);  // removes links, never what they point to
-    if (removeError) ok = false;
+  // Without its trailing '/', the folder's own name is looked at as itself:
+  // "link/" would name what the link points to.
+  std::string path = target.string();
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    std::string homePath = fs::path(home).lexically_normal().string();
+    while (homePath.size() > 1 && homePath.back() == '/') homePath.pop_back();
+    if (path == homePath) return false;
   }
-  if (ec) ok = false;
-  if (removeFolder) {
-    std::error_code removeError;
-    fs::remove(target, removeError);
-    if (removeError) ok = false;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  if (S_ISLNK(st.st_mode)) {
+    // A link in the folder's place: only the link itself may go.
+    return removeFolder && ::unlink(path.c_str()) == 0;
   }
+  if (!S_ISDIR(st.st_mode)) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ClearFolderAt(fd);
+  ::close(fd);
+  if (removeFolder && ::rmdir(path.c_str()) != 0) ok = false;
   return ok;
 }
 

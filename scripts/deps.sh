@@ -6,7 +6,8 @@ set -euo pipefail
 
 BUILD=(cmake ninja-build g++ pkg-config ccache
        libwxgtk3.2-dev libjpeg-dev libpng-dev libtiff-dev zlib1g-dev
-       libcurl4-openssl-dev libglib2.0-dev libcairo2-dev)
+       libcurl4-openssl-dev libglib2.0-dev libcairo2-dev
+       libsecret-1-dev)
 # What the program needs at run time beyond its libraries: the theme's SVG
 # icons (GTK only recommends the loader) and the desktop's opener and mail
 # hand-off (web links, the album page, the Readme, Send E-mail).
@@ -18,7 +19,8 @@ TEST=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev lld
       imagemagick netpbm python3-pil python3-numpy python3-scipy
       gifsicle giflib-tools libtiff-tools libjpeg-turbo-progs
       pngcheck optipng pngcrush pngquant libvips-tools libimage-exiftool-perl exiv2
-      xdotool openbox x11-utils xclip desktop-file-utils locales gsettings-desktop-schemas)
+      xdotool openbox x11-utils xclip desktop-file-utils locales gsettings-desktop-schemas
+      dbus gnome-keyring)
 
 want=("${BUILD[@]}" "${RUN[@]}")
 [ "${1:-}" = "--test" ] && want+=("${TEST[@]}")

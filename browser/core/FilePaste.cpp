@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/RegularFile.h"
+
 namespace {
 
 std::string NamePart(const std::string& path) {
@@ -24,10 +26,10 @@ std::string WithSlash(std::string folder) {
 // Writes a copy of the source into a new temporary file in the folder;
 // returns its path, empty on failure (nothing left behind).
 std::string CopyToTemporary(const std::string& source, const std::string& folder, const std::string& name) {
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  const int in = OpenRegularFile(source.c_str());
   if (in < 0) return std::string();
   struct stat st {};
-  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(in, &st) != 0) {
     ::close(in);
     return std::string();
   }

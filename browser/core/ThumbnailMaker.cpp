@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/RegularFile.h"
 #include "formats/BufferedFile.h"
 #include "formats/ImageFile.h"
 #include "formats/JpegCodec.h"
@@ -42,7 +43,8 @@ void WantedSize(int32_t width, int32_t height, int32_t cellWidth, int32_t cellHe
 int DecodeJpegThumbnail(const std::string& path, int32_t rotation, int32_t cellWidth, int32_t cellHeight,
                         CANCELPROC cancel, PROGRESSPROC progress, THUMBNAIL_DATA& out) {
   CBufferedFile stream;
-  if (!stream.Open(path.c_str(), CBufferedFile::kRead)) return IMAGEIO_UNKNOWN_ERROR;
+  if (!stream.Open(path.c_str(), CBufferedFile::kRead))
+    return IsSpecialFile(path) ? IMAGEIO_NOT_REGULAR_FILE : IMAGEIO_UNKNOWN_ERROR;
   const bool sideways = IsRightAngleSideways(rotation);
   CCodecJob job;
   job.m_pStream = &stream;

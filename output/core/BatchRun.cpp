@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include <unistd.h>
+
 #include "formats/ImageFile.h"
 #include "base/ResultCodes.h"
 #include "base/MessageReport.h"
@@ -71,8 +73,27 @@ class CRunCallbacks {
   CANCELPROC m_pfnPreviousCancel;
 };
 
+// The memory a prepared picture holds: every frame's pixels, mask and palette.
+int64_t PreparedBytes(const CImageFileRequest& request) {
+  int64_t bytes = 0;
+  for (const CAnimFrame& frame : request.m_frames) {
+    const CRasterImage& image = frame.m_image;
+    bytes += (static_cast<int64_t>(image.GetStride()) + image.GetMaskStride()) * image.GetHeight() +
+             4 * static_cast<int64_t>(image.GetPaletteSize());
+  }
+  return bytes;
+}
+
+int64_t DefaultMemoryBudget() {
+  constexpr int64_t kMiB = 1 << 20;
+  const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+  const int64_t physical = pages > 0 && pageSize > 0 ? static_cast<int64_t>(pages) * pageSize : 0;
+  return std::clamp<int64_t>(physical / 8, 64 * kMiB, 512 * kMiB);
+}
+
 struct PreparedFile {
   CImageFileRequest request;
+  int64_t reserved = 0;  // what the run counts for it: the estimate, then its size; guarded by the run's mutex
   int colors = -1;
   bool ok = false;
   bool ready = false;  // guarded by the run's mutex
@@ -87,11 +108,13 @@ struct PreparedFile {
 CBatchRun::CBatchRun(CImageConverter& job, std::vector<std::string> files)
     : m_job(job), m_files(std::move(files)) {
   m_nWorkers = std::min(GetUsableCpuCount(), 64);
+  m_nMemoryBudget = DefaultMemoryBudget();
 }
 
 BatchRunCounts CBatchRun::Run() {
   m_counts = {};
   m_bStop = false;
+  m_nPeakHeldBytes = 0;
   CRunCallbacks callbacks(this, m_job);
   // A title the job refuses fails every file with its message: the plain
   // run reports that once per file.
@@ -120,6 +143,15 @@ void CBatchRun::RunParallel() {
   // Files prepared ahead of the current one: enough to keep every worker
   // busy, few enough that the prepared images stay small in memory.
   const int window = 2 * workers;
+  // Bytes held by prepared files and reserved for those being prepared; the
+  // largest prepared picture so far is the estimate of the next one.
+  const int64_t budget = m_nMemoryBudget;
+  int64_t held = 0;
+  int64_t largest = -1;
+  auto mayTakeNext = [&] {
+    const int64_t estimate = largest < 0 ? budget : largest;
+    return held == 0 || held + estimate <= budget;
+  };
   std::vector<std::unique_ptr<PreparedFile>> files;
   files.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) files.push_back(std::make_unique<PreparedFile>());
@@ -139,9 +171,15 @@ void CBatchRun::RunParallel() {
       int index;
       {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return quit || nextToPrepare >= n || nextToPrepare < current + window; });
+        changed.wait(lock, [&] {
+          return quit || nextToPrepare >= n || (nextToPrepare < current + window && mayTakeNext());
+        });
         if (quit || nextToPrepare >= n) return;
         index = nextToPrepare++;
+        PreparedFile& taken = *files[static_cast<size_t>(index)];
+        taken.reserved = largest < 0 ? budget : largest;
+        held += taken.reserved;
+        m_nPeakHeldBytes = std::max(m_nPeakHeldBytes, held);
       }
       PreparedFile& file = *files[static_cast<size_t>(index)];
       t_signals = {&quit, &file.abandon, &file.done, &file.total};
@@ -160,6 +198,11 @@ void CBatchRun::RunParallel() {
       t_signals = {};
       {
         std::lock_guard lock(mutex);
+        const int64_t bytes = PreparedBytes(file.request);
+        largest = std::max(largest, bytes);
+        held += bytes - file.reserved;
+        file.reserved = bytes;
+        m_nPeakHeldBytes = std::max(m_nPeakHeldBytes, held);
         file.ok = ok;
         file.messages = std::move(messages);
         file.ready = true;
@@ -214,6 +257,8 @@ void CBatchRun::RunParallel() {
     file.request = CImageFileRequest();
     {
       std::lock_guard lock(mutex);
+      held -= file.reserved;
+      file.reserved = 0;
       current = k + 1;
     }
     changed.notify_all();

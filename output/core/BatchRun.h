@@ -13,9 +13,15 @@
 // converted on worker threads ahead of the current file, while writing,
 // recycling, status texts, messages and the counters stay on the calling
 // thread in list order: what the user sees is what the one-file-at-a-time run
-// shows, in the same order.
+// shows, in the same order. What is prepared ahead is bounded by count (twice
+// the workers) and by bytes (the memory budget): a worker takes the next file
+// only while the pictures held and being prepared - each counted at the
+// largest prepared so far, the first one at the whole budget - stay within the
+// budget, or when nothing is held at all (so one picture larger than the
+// budget still goes through, alone).
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,6 +44,13 @@ class CBatchRun {
   // thread. The default is the CPUs the process may run on (GetUsableCpuCount).
   void SetWorkerCount(int workers) { m_nWorkers = workers < 1 ? 1 : workers; }
   int GetWorkerCount() const { return m_nWorkers; }
+  // Bytes of prepared pictures held ahead at most (see above). The default
+  // is an eighth of the physical memory, between 64 MiB and 512 MiB.
+  void SetMemoryBudget(int64_t bytes) { m_nMemoryBudget = bytes < 1 ? 1 : bytes; }
+  int64_t GetMemoryBudget() const { return m_nMemoryBudget; }
+  // The most bytes the last run held in prepared pictures and reserved for
+  // those being prepared, at any moment.
+  int64_t GetPeakHeldBytes() const { return m_nPeakHeldBytes; }
   // Told before each file: its index (0-based), the number of files and its path.
   void SetFileCallback(std::function<void(int, int, const std::string&)> callback) { m_onFile = std::move(callback); }
   // Told after each file: its index, whether it was converted and the path written.
@@ -62,6 +75,8 @@ class CBatchRun {
   CImageConverter& m_job;
   std::vector<std::string> m_files;
   int m_nWorkers;
+  int64_t m_nMemoryBudget;
+  int64_t m_nPeakHeldBytes = 0;
   std::function<void(int, int, const std::string&)> m_onFile;
   std::function<void(int, bool, const std::string&)> m_onResult;
   std::atomic<bool> m_bStop{false};

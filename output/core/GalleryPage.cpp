@@ -38,7 +38,7 @@ std::string PercentEncodeName(const std::string& name) {
   for (const char c : name) {
     const auto u = static_cast<unsigned char>(c);
     const bool plain = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
-                       std::string_view("-._~!$'()*+,;=:@").find(c) != std::string_view::npos;
+                       std::string_view("-._~!$'()*+,;=@").find(c) != std::string_view::npos;
     if (plain) {
       out += c;
     } else {
@@ -70,7 +70,7 @@ void CGalleryPage::AddEntry(const char* link, const char* thumbnail, int width, 
 }
 
 void CGalleryPage::WriteHtml(std::string& out, const std::string& date) const {
-  out = "<html><head><title>Photo Gallery</title></head><body><table align=\"center\">";
+  out = "<html><head><meta charset=\"utf-8\"><title>Photo Gallery</title></head><body><table align=\"center\">";
   const size_t n = m_entries.size();
   const size_t c = static_cast<size_t>(GalleryColumns(n));
   for (size_t k = 0; k < n; ++k) {

@@ -1,8 +1,9 @@
 #pragma once
 // CGalleryPage: the index page of the HTML album and of web publishing - a
 // table of thumbnails, each linking to its picture, in one line of HTML.
-// File names reach the page safely: attributes are HTML-escaped and link
-// targets percent-encoded (plain ASCII names keep their exact bytes).
+// File names reach the page safely: texts and attributes are HTML-escaped,
+// link targets percent-encoded (plain ASCII names keep their exact bytes) and
+// the page declares its charset as UTF-8.
 //
 // RunHtmlAlbum: the album job without windows - the pictures converted for
 // the web into a folder with a "sm-" thumbnail of each and the index page.
@@ -24,8 +25,10 @@ struct CGalleryEntry {
 
 // '&', '<', '>', '"' and '\'' as character references.
 std::string HtmlEscape(const std::string& text);
-// A file name as a relative URL: bytes outside A-Z a-z 0-9 and "-._~!$'()*+,;=:@"
-// become %XX (so ' ', '#', '%', '?', '&', '"', '<' and non-ASCII are encoded).
+// A file name as a relative URL: bytes outside A-Z a-z 0-9 and "-._~!$'()*+,;=@"
+// become %XX (so ' ', '#', '%', '?', '&', '"', '<', ':' and non-ASCII are
+// encoded). With ':' encoded the reference can never be read as a scheme
+// ("javascript:..."), and '/' encoded keeps it inside the album's folder.
 std::string PercentEncodeName(const std::string& name);
 // The number of table columns for n entries: the smallest c >= 1 with c*c >= n, at most 6.
 int GalleryColumns(size_t entries);

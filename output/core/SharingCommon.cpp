@@ -65,11 +65,19 @@ std::string GetUserCacheFolder() {
 std::string GetSharingWorkFolder(const char* name) { return GetUserCacheFolder() + name + "/"; }
 
 bool PrepareWorkFolder(const std::string& folder) {
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return EmptyFolder(path, false);
+    // A link (or anything else) in the work folder's place goes, never
+    // what it points to; a real folder takes its place.
+    if (::unlink(path.c_str()) != 0) return false;
+  }
   std::error_code ec;
-  if (std::filesystem::is_directory(folder, ec)) return EmptyFolder(folder, false);
-  std::filesystem::create_directories(folder, ec);
+  std::filesystem::create_directories(path, ec);
   if (ec) return false;
-  ::chmod(folder.c_str(), 0700);
+  ::chmod(path.c_str(), 0700);
   return true;
 }
 

@@ -38,7 +38,9 @@ std::string PublishResultText(int published);
 std::string GetUserCacheFolder();
 // A work folder there ("Email Temp", "Publish Temp"), with a trailing '/'.
 std::string GetSharingWorkFolder(const char* name);
-// Empties the folder when it exists, creates it (and its parents, 0700) otherwise.
+// Empties the folder when it exists, creates it (and its parents, 0700)
+// otherwise. Nothing is followed: a link in the folder's place is replaced
+// by a real folder, and links inside it are removed as links.
 bool PrepareWorkFolder(const std::string& folder);
 
 // A typed file name (index page) that stays inside its folder and cannot

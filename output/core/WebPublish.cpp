@@ -10,8 +10,10 @@
 #include "output/core/GalleryPage.h"
 #include "output/core/ImageConverter.h"
 #include "platform/PathFunctions.h"
+#include "platform/SecretStore.h"
 
 const char* const kWebPublishSection = "Web Publish Options";
+const char* const kPasswordLabel = "Pictoravell web publishing (FTP) password";
 const char* const kPasswordKey = "Hq7#mW2!pL9vR4&kT6zN8x";
 const char* const kScrambleAlphabet = "Q7MZ2KD9XTB4WJ0RHN5FLC8VP1YG3SEAU6OI";
 
@@ -58,10 +60,22 @@ void WEB_PUBLISH_OPTIONS::Read() {
   bGenerateIndex = GetProfileInt(s, "Generate Index Page", 1) != 0;
   strIndexFile = GetProfileString(s, "Index File Name", "photo_album.htm");
   strPassword.clear();
-  if (bRememberPassword) {
-    std::string stored = GetProfileString(s, "Password", "");
-    if (ScramblePassword(stored, kPasswordKey, false)) strPassword = stored;
+  if (!bRememberPassword) return;
+  // The desktop's Secret Service keeps the password where it runs; a
+  // scrambled one left in the settings file by an older version is read
+  // once and moved there.
+  std::string secret;
+  const SECRET_LOOKUP found = LookupSecret(s, "Password", &secret);
+  std::string stored = GetProfileString(s, "Password", "");
+  if (found == SECRET_FOUND) {
+    strPassword = secret;
+    if (!stored.empty()) Profile().DeleteEntry(s, "Password");
+    return;
   }
+  if (stored.empty() || !ScramblePassword(stored, kPasswordKey, false)) return;
+  strPassword = stored;
+  if (found == SECRET_NONE && StoreSecret(s, "Password", kPasswordLabel, strPassword))
+    Profile().DeleteEntry(s, "Password");
 }
 
 void WEB_PUBLISH_OPTIONS::Write() const {
@@ -73,10 +87,15 @@ void WEB_PUBLISH_OPTIONS::Write() const {
   WriteProfileInt(s, "Generate Index Page", bGenerateIndex ? 1 : 0);
   WriteProfileString(s, "Index File Name", strIndexFile);
   std::string scrambled = strPassword;
-  if (bRememberPassword && ScramblePassword(scrambled, kPasswordKey, true))
-    WriteProfileString(s, "Password", scrambled);
-  else
+  if (bRememberPassword && StoreSecret(s, "Password", kPasswordLabel, strPassword)) {
     Profile().DeleteEntry(s, "Password");
+  } else if (bRememberPassword && ScramblePassword(scrambled, kPasswordKey, true)) {
+    // No Secret Service: the settings file keeps it, scrambled.
+    WriteProfileString(s, "Password", scrambled);
+  } else {
+    Profile().DeleteEntry(s, "Password");
+    ClearSecret(s, "Password");
+  }
   file.Write(s);
 }
 

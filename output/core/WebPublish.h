@@ -26,7 +26,7 @@ struct WEB_PUBLISH_OPTIONS {
   std::string strServer;     // "Server Name": host, or host:port
   std::string strDirectory;  // "Server Directory": '\' or '/' separated; a leading '/' is the server root
   std::string strUser;       // "User Name"
-  std::string strPassword;   // "Password" (scrambled, kept only when remembered)
+  std::string strPassword;   // "Password": kept only when remembered, in the Secret Service where one runs, else scrambled in the file
   std::string strIndexFile = "photo_album.htm";  // "Index File Name"
   bool bRememberPassword = false;  // "Remember Password"
   bool bGenerateIndex = true;      // "Generate Index Page"

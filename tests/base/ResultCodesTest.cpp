@@ -20,7 +20,8 @@ TEST(ResultCodes, TextsOfEveryCode) {
       {IMAGEIO_CANCELLED, nullptr},
       {IMAGEIO_INTERNAL_ERROR, "Application internal error !"},
       {IMAGEIO_UNKNOWN_ERROR, "Unknown error !"},
-      {11, nullptr},
+      {IMAGEIO_NOT_REGULAR_FILE, "Not a regular file (a pipe, socket or device) and cannot be read !"},
+      {12, nullptr},
   };
   for (const auto& c : cases) {
     const char* got = GetResultText(c.code);

@@ -179,6 +179,24 @@ TEST(BrowserView, AFolderEnteredAgainDrawsItsThumbnailsFromTheCacheFile) {
   }
 }
 
+TEST(BrowserView, AFifoNamedLikeAPictureIsListedUnreadableWithoutHangingTheWindow) {
+  ViewFixture f("fifo");
+  MakeGreyPictures(f.folder, 2, 80, 60);
+  // The grace is generous: a browse that waits on the FIFO at all is freed
+  // only by the rescuer, and that fails the test.
+  testing_support::FifoRescuer fifo(f.folder / "pipe.jpg", 5000);
+  ASSERT_TRUE(f.Load());
+  EXPECT_FALSE(fifo.Rescued()) << "browsing opened the FIFO and waited for a writer";
+  // The window answers: an event posted now is handled.
+  bool answered = false;
+  wxTheApp->CallAfter([&] { answered = true; });
+  EXPECT_TRUE(testing_support::PumpUntil([&] { return answered; }, 5000));
+  const CBrowserItemList& items = f.view->GetItems();
+  ASSERT_EQ(items.GetCount(), 3);
+  for (const CBrowserItem& item : items)
+    EXPECT_EQ(item.HasThumbnail(), item.m_strName != "pipe.jpg") << item.m_strName;
+}
+
 TEST(BrowserView, ReorderingWhileThumbnailsAreMadeNeverMisattachesOne) {
   ViewFixture f("reorder");
   MakeGreyPictures(f.folder, 30, 900, 700);

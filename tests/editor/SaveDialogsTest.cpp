@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "formats/AtomicFileWriter.h"
 #include "base/Profile.h"
 #include "formats/ImageFile.h"
 #include "imaging/StandardPalettes.h"
@@ -249,7 +250,7 @@ TEST(SaveDialogs, CancelInTheJpegOptionsWritesNothing) {
   EXPECT_EQ(doc->GetFilename().utf8_string(), source);
   EXPECT_TRUE(messages.messages.empty());  // a cancel is no failure
   for (const auto& entry : fs::directory_iterator(dir.path()))
-    EXPECT_EQ(entry.path().filename().string().rfind("~pt", 0), std::string::npos) << entry.path();
+    EXPECT_FALSE(ParseWriterTemporaryName(entry.path().filename().string())) << entry.path();
 }
 
 TEST(SaveDialogs, SaveACopyAsGifUsesTheStoredOptionsWhenTheyAreTheDefault) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -41,7 +45,10 @@ TEST(AtomicFileWriter, ReplacesTheTargetFromATemporaryFileInItsFolderAndKeepsIts
   CAtomicFileWriter writer(target.string());
   ASSERT_TRUE(writer.Begin());
   EXPECT_EQ(fs::path(writer.TempPath()).parent_path(), dir.path());
-  EXPECT_EQ(fs::path(writer.TempPath()).filename().string().rfind("~pt", 0), 0u);
+  // Hidden, and saying whose it is and for what.
+  const std::string temp = fs::path(writer.TempPath()).filename().string();
+  EXPECT_EQ(temp.rfind(".picture.bmp.pictoravell-" + std::to_string(::getpid()) + "-", 0), 0u) << temp;
+  EXPECT_TRUE(ParseWriterTemporaryName(temp));
   WriteText(writer.TempPath(), "new");
   EXPECT_EQ(ReadText(target), "old");  // untouched until the commit
   EXPECT_EQ(writer.Commit(), ATOMIC_OK);
@@ -81,6 +88,84 @@ TEST(AtomicFileWriter, AnAbandonedOrDroppedWriteLeavesTheTargetAndNoTemporaryFil
   }  // destroyed without a commit
   EXPECT_EQ(ReadText(target), "old");
   EXPECT_EQ(EntriesIn(dir.path()), 1);
+}
+
+// A process that begins a save, writes part of it and is killed (kill -9);
+// returns its temporary file's name.
+std::string KilledSave(const fs::path& target) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    CAtomicFileWriter writer(target.string());
+    if (writer.Begin()) {
+      WriteText(writer.TempPath(), "half a picture");
+      const std::string name = fs::path(writer.TempPath()).filename().string() + "\n";
+      if (::write(fds[1], name.data(), name.size()) < 0) _exit(2);
+    }
+    ::raise(SIGKILL);
+    _exit(1);
+  }
+  ::close(fds[1]);
+  std::string name;
+  char c;
+  while (::read(fds[0], &c, 1) == 1 && c != '\n') name += c;
+  ::close(fds[0]);
+  ::waitpid(pid, nullptr, 0);
+  return name;
+}
+
+TEST(AtomicFileWriter, AKilledSavesTemporaryIsSweptByTheNextSaveThere) {
+  TempDir dir;
+  const fs::path target = dir / "holiday.jpg";
+  WriteText(target, "old");
+  const std::string stale = KilledSave(target);
+  ASSERT_FALSE(stale.empty());
+  ASSERT_TRUE(fs::exists(dir / stale));
+  pid_t writer = 0;
+  EXPECT_TRUE(ParseWriterTemporaryName(stale, &writer));
+  // What the sweep leaves: a file of a writer that still runs (this
+  // process's parent stands in), a link, a file of the same shape whose
+  // writer is gone but whose lock someone holds, names of other programs.
+  const std::string live = ".other.jpg.pictoravell-" + std::to_string(::getppid()) + "-Ab12Cd";
+  WriteText(dir / live, "being written");
+  fs::create_symlink(dir / "outside", dir / (".link.jpg.pictoravell-" + std::to_string(writer) + "-Zz99Yy"));
+  const std::string locked = ".locked.jpg.pictoravell-" + std::to_string(writer) + "-Qq11Ww";
+  WriteText(dir / locked, "locked");
+  const int lockFd = ::open((dir / locked).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
+  for (const char* other : {".x.pictoravell-12ab-123456", "~ptAbCdEf", "holiday.jpg.pictoravell-1-123456"})
+    WriteText(dir / other, "not ours");
+
+  CAtomicFileWriter next((dir / "other.png").string());
+  ASSERT_TRUE(next.Begin());
+  WriteText(next.TempPath(), "new");
+  ASSERT_EQ(next.Commit(), ATOMIC_OK);
+  ::close(lockFd);
+  EXPECT_FALSE(fs::exists(dir / stale)) << stale;
+  EXPECT_TRUE(fs::exists(dir / live));
+  EXPECT_TRUE(fs::is_symlink(dir / (".link.jpg.pictoravell-" + std::to_string(writer) + "-Zz99Yy")));
+  EXPECT_TRUE(fs::exists(dir / locked));
+  for (const char* other : {".x.pictoravell-12ab-123456", "~ptAbCdEf", "holiday.jpg.pictoravell-1-123456"})
+    EXPECT_TRUE(fs::exists(dir / other)) << other;
+  EXPECT_EQ(ReadText(target), "old");
+}
+
+TEST(AtomicFileWriter, TheTemporaryNameFitsForTheLongestTargetName) {
+  TempDir dir;
+  // 254 bytes of two-byte characters and one plain: the name is shortened on a character boundary.
+  std::string name = "a";
+  for (int i = 0; i < 127; ++i) name += "\xC3\xA9";
+  CAtomicFileWriter writer((dir / name).string());
+  ASSERT_TRUE(writer.Begin());
+  const std::string temp = fs::path(writer.TempPath()).filename().string();
+  EXPECT_LE(temp.size(), 255u);
+  EXPECT_TRUE(ParseWriterTemporaryName(temp));
+  EXPECT_EQ(temp.rfind(".a\xC3\xA9", 0), 0u);
+  WriteText(writer.TempPath(), "x");
+  EXPECT_EQ(writer.Commit(), ATOMIC_OK);
+  EXPECT_EQ(ReadText(dir / name), "x");
 }
 
 TEST(AtomicFileWriter, ALinkStaysAndTheFileItNamesIsReplaced) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/AtomicFileWriter.h"
 #include "base/Profile.h"
 #include "formats/ImageFile.h"
 #include "formats/ImageFileHost.h"
@@ -72,7 +73,7 @@ std::vector<std::string> Listing(const fs::path& dir) {
 
 bool HasTempFiles(const fs::path& dir) {
   for (const auto& n : Listing(dir))
-    if (n.rfind("~pt", 0) == 0) return true;
+    if (ParseWriterTemporaryName(n)) return true;
   return false;
 }
 

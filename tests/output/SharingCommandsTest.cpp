@@ -83,6 +83,34 @@ TEST_F(SharingCommands, AlbumCancelKeepsWhatWasWrittenReportsAndOpensThePage) {
   EXPECT_EQ(opened, (dir / "album/index.html").string());
 }
 
+TEST_F(SharingCommands, AlbumOfAScriptNamedPictureLinksToItAsAFile) {
+  FrameFixture f;
+  CEventPump pump;
+  pump.Install();
+  Stub("xdg-open", "exit 0\n");
+  testing_support::RecordingMessageSink sink;
+  const fs::path hostile = dir / "src" / "javascript:alert(document.domain).png";
+  WritePicture(hostile, 60, 40, 9);
+  HTML_ALBUM_OPTIONS options;
+  options.strFolder = (dir / "album").string();
+  HTML_ALBUM_RESULT result;
+  ASSERT_TRUE(GenerateHtmlAlbum(f.frame, {hostile.string()}, options, &result));
+  ASSERT_TRUE(result.bIndexWritten);
+  std::ifstream in(dir / "album/index.html", std::ios::binary);
+  const std::string html(std::istreambuf_iterator<char>(in), {});
+  EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos) << html;
+  const std::vector<std::string> links = PageLinks(html);
+  ASSERT_EQ(links.size(), 3u) << html;  // the picture, its thumbnail, the footer
+  EXPECT_EQ(links[0], "javascript%3Aalert(document.domain).jpg");
+  EXPECT_EQ(links[2], "sm-javascript%3Aalert(document.domain).jpg");
+  for (const std::string& link : {links[0], links[2]}) {
+    EXPECT_FALSE(ReadsAsScheme(link)) << link;
+    std::string file = link;
+    file.replace(file.find("%3A"), 3, ":");
+    EXPECT_TRUE(fs::exists(dir / "album" / file)) << file;
+  }
+}
+
 TEST_F(SharingCommands, EmailHandsOverWithoutWaitingAndReportsAFailingClient) {
   FrameFixture f;
   CEventPump pump;

@@ -145,6 +145,22 @@ TEST(EmptyFolder, RemovesContentsButNotLinkTargets) {
   EXPECT_FALSE(fs::exists(dir / "cache"));
 }
 
+TEST(EmptyFolder, AFolderThatIsALinkIsNeverFollowed) {
+  for (const bool removeFolder : {false, true}) {
+    for (const char* suffix : {"", "/", "//"}) {
+      TempDir dir;
+      fs::create_directories(dir / "outside/sub");
+      Touch(dir / "outside/precious.txt");
+      Touch(dir / "outside/sub/deeper.txt");
+      fs::create_directory_symlink(dir / "outside", dir / "work");
+      EmptyFolder((dir / "work").string() + suffix, removeFolder);
+      EXPECT_TRUE(fs::exists(dir / "outside/precious.txt")) << suffix << removeFolder;
+      EXPECT_TRUE(fs::exists(dir / "outside/sub/deeper.txt")) << suffix << removeFolder;
+      EXPECT_EQ(fs::is_symlink(dir / "work"), !removeFolder) << suffix;
+    }
+  }
+}
+
 // GLib reads XDG_DATA_HOME once per process: this is the only test of the
 // binary that uses the Trash.
 TEST(DeleteToRecycleBin, MovesTheFileIntoTheUsersTrash) {

@@ -203,12 +203,16 @@ TEST_F(SingleInstance, AFailingForwardedFileStopsOnlyTheRestOfItsLine) {
   EXPECT_EQ(Wait(first, 100), -1);
 }
 
-TEST_F(SingleInstance, AFileThatCannotBeOpenedAtStartUpEndsTheProgram) {
-  const pid_t first = Start({"missing.bmp"});
-  EXPECT_NE(Wait(first), 0);
+TEST_F(SingleInstance, AFileThatCannotBeOpenedAtStartUpIsReportedAndTheProgramRuns) {
+  const pid_t first = Start({"missing.bmp", "a.bmp"}, 1000);
+  ASSERT_TRUE(WaitForLog("ready"));
+  EXPECT_TRUE(Logged("failed " + Path("missing.bmp")));
+  EXPECT_TRUE(Logged("open " + Path("a.bmp")));
+  EXPECT_FALSE(Logged("failed " + Path("a.bmp")));
+  EXPECT_EQ(Wait(first), 0);
   // The channel is free again for the next start.
-  const pid_t next = Start({"a.bmp"}, 1000);
-  ASSERT_TRUE(WaitForLog("open " + Path("a.bmp")));
+  const pid_t next = Start({"b.bmp"}, 1000);
+  ASSERT_TRUE(WaitForLog("open " + Path("b.bmp")));
   EXPECT_EQ(Wait(next), 0);
 }
 

@@ -1,8 +1,11 @@
 #include "tests/support/TestSupport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -307,6 +310,28 @@ CRasterImage MakeTestPicture(int width, int height, unsigned seed) {
     }
   }
   return image;
+}
+
+FifoRescuer::FifoRescuer(const fs::path& path, int graceMs) : m_path(path) {
+  if (::mkfifo(path.c_str(), 0644) != 0) ADD_FAILURE() << "mkfifo " << path;
+  m_thread = std::thread([this, graceMs] {
+    const auto grace = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
+    while (!m_stop.load()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (std::chrono::steady_clock::now() < grace) continue;
+      // Succeeds only while a reader waits in open().
+      const int fd = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) {
+        m_rescued = true;
+        ::close(fd);
+      }
+    }
+  });
+}
+
+FifoRescuer::~FifoRescuer() {
+  m_stop = true;
+  m_thread.join();
 }
 
 }  // namespace testing_support

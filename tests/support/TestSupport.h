@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,5 +101,25 @@ double Psnr(const CRasterImage& a, const CRasterImage& b);
 
 // A deterministic test picture: gradients and edges, 24-bit.
 CRasterImage MakeTestPicture(int width, int height, unsigned seed = 1);
+
+// A FIFO at `path` and a guard that frees whoever blocks opening it: after
+// `graceMs` it opens the FIFO's writing end (which lets a blocked reader's
+// open return) and closes it at once (the read sees the end), again and
+// again until the object goes. Rescued() tells that someone was blocked, so
+// a test of code that hangs on a FIFO fails instead of hanging for good.
+class FifoRescuer {
+ public:
+  FifoRescuer(const fs::path& path, int graceMs);
+  ~FifoRescuer();
+  FifoRescuer(const FifoRescuer&) = delete;
+  FifoRescuer& operator=(const FifoRescuer&) = delete;
+  bool Rescued() const { return m_rescued.load(); }
+
+ private:
+  fs::path m_path;
+  std::atomic<bool> m_stop{false};
+  std::atomic<bool> m_rescued{false};
+  std::thread m_thread;
+};
 
 }  // namespace testing_support

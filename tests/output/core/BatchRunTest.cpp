@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/StatusStack.h"
 #include "output/core/BatchRun.h"
 #include "output/core/BatchScript.h"
@@ -188,6 +190,57 @@ TEST(BatchRun, WorkersFollowTheAffinityMask) {
     CBatchRun run(job, {});
     EXPECT_EQ(run.GetWorkerCount(), std::min(cpus, mask.Available()));
   }
+}
+
+// Enlarged pictures prepared ahead stay within the run's byte budget, however
+// many workers there are; a budget smaller than one picture still converts
+// every file, one at a time; the files written are those of the plain run.
+TEST(BatchRunMemory, PreparedPicturesStayWithinTheByteBudget) {
+  TempDir dir;
+  std::vector<std::string> files;
+  for (int i = 0; i < 16; ++i) {
+    const fs::path path = dir / ("p" + std::to_string(i) + ".png");
+    WritePicture(path, 200, 150, static_cast<unsigned>(i + 1));
+    files.push_back(path.string());
+  }
+  const int64_t picture = 800 * 3 * 600;  // each file enlarged to 800 x 600, 24-bit
+  const struct {
+    int workers;
+    int64_t budget;
+  } cases[] = {{1, 1}, {8, 3 * picture}, {8, picture / 2}, {8, 64 * picture}};
+  std::vector<std::string> firstResults;
+  for (const auto& c : cases) {
+    const fs::path out = dir / ("out" + std::to_string(c.workers) + "-" + std::to_string(c.budget));
+    fs::create_directories(out);
+    CImageConverter job;
+    job.SetOutputFolder(out.c_str());
+    job.SetOutputFormat(7);
+    job.SetScale(400);
+    job.SetFileTitle("n", 2);
+    CBatchRun run(job, files);
+    run.SetWorkerCount(c.workers);
+    run.SetMemoryBudget(c.budget);
+    const BatchRunCounts counts = run.Run();
+    EXPECT_EQ(counts.completed, 16) << c.workers << " " << c.budget;
+    if (c.workers > 1) {
+      // At most the budget, or one picture when the budget is smaller.
+      EXPECT_LE(run.GetPeakHeldBytes(), std::max(c.budget, picture)) << c.budget;
+      EXPECT_GE(run.GetPeakHeldBytes(), std::min(c.budget, picture)) << c.budget;
+    }
+    std::vector<std::string> written;
+    for (const auto& e : fs::directory_iterator(out)) written.push_back(e.path().filename().string());
+    std::sort(written.begin(), written.end());
+    if (firstResults.empty()) firstResults = written;
+    EXPECT_EQ(written, firstResults) << c.budget;
+  }
+  EXPECT_EQ(firstResults.size(), 16u);
+}
+
+TEST(BatchRunMemory, TheDefaultBudgetIsBoundedWhateverTheMachine) {
+  CImageConverter job;
+  CBatchRun run(job, {});
+  EXPECT_GE(run.GetMemoryBudget(), int64_t{64} << 20);
+  EXPECT_LE(run.GetMemoryBudget(), int64_t{512} << 20);
 }
 
 }  // namespace

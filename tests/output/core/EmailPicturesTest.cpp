@@ -84,6 +84,43 @@ TEST_F(EmailPictures, AttachmentsOutliveTheHandOffAndAreClearedAtTheNextSend) {
   EXPECT_FALSE(fs::exists(temp));
 }
 
+// A work folder that is a link (the folder itself, or a link met inside it)
+// is never followed: each send and start-up leaves the linked folder as it
+// was, and a real folder takes the link's place.
+TEST_F(EmailPictures, AWorkFolderThatIsALinkLeavesItsTargetIntact) {
+  const fs::path precious = dir / "precious";
+  fs::create_directories(precious / "inner");
+  std::ofstream(precious / "letter.txt") << "keep";
+  std::ofstream(precious / "inner/photo.jpg") << "keep";
+  WritePicture(dir / "src/a.png", 40, 30, 1);
+  for (const char* work : {"Email Temp", "Publish Temp"}) {
+    const std::string folder = GetSharingWorkFolder(work);
+    fs::create_directories(dir / "cache/pictoravell");
+    fs::create_directory_symlink(precious, dir / "cache/pictoravell" / work);
+    ASSERT_TRUE(PrepareWorkFolder(folder)) << work;
+    EXPECT_FALSE(fs::is_symlink(dir / "cache/pictoravell" / work)) << work;
+    EXPECT_TRUE(fs::is_directory(folder)) << work;
+    // A link inside the work folder, cleared at the next preparation.
+    fs::create_directory_symlink(precious, fs::path(folder) / "inside");
+    ASSERT_TRUE(PrepareWorkFolder(folder)) << work;
+    EXPECT_TRUE(fs::is_empty(folder)) << work;
+    EXPECT_TRUE(fs::exists(precious / "letter.txt")) << work;
+    EXPECT_TRUE(fs::exists(precious / "inner/photo.jpg")) << work;
+    fs::remove_all(folder);
+  }
+  // Start-up's clearing of "Email Temp" removes the link only.
+  fs::create_directory_symlink(precious, dir / "cache/pictoravell/Email Temp");
+  ClearEmailTempFolder();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "cache/pictoravell/Email Temp")));
+  EXPECT_TRUE(fs::exists(precious / "letter.txt"));
+  EXPECT_TRUE(fs::exists(precious / "inner/photo.jpg"));
+  // The next send works in a real folder.
+  const auto files = PrepareEmailAttachments({(dir / "src/a.png").string()}, SHARING_FILE_OPTIONS(), nullptr, nullptr);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(fs::path(files[0]).parent_path(), precious.parent_path() / "cache/pictoravell/Email Temp");
+  EXPECT_FALSE(fs::exists(precious / "a.png"));
+}
+
 TEST_F(EmailPictures, SizeLimitResizesAndKeepsTheFormat) {
   WritePicture(dir / "src/big.png", 1000, 500, 1);
   SHARING_FILE_OPTIONS options;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "formats/AtomicFileWriter.h"
 #include "output/core/GalleryPage.h"
 #include "tests/output/core/OutputJobTestSupport.h"
 
@@ -17,7 +18,7 @@ using namespace output_test;
 using testing_support::RunCommand;
 using testing_support::ShellQuote;
 
-const std::string kHead = "<html><head><title>Photo Gallery</title></head><body><table align=\"center\">";
+const std::string kHead = "<html><head><meta charset=\"utf-8\"><title>Photo Gallery</title></head><body><table align=\"center\">";
 const std::string kFoot =
     "</table><p align=\"center\"><font size=\"1\">Updated Monday, March 1, 2004 - Powered by <a "
     "href=\"https://www.pictoravell.org/\" target=\"_blank\">Pictoravell</a></font></p></body></html>";
@@ -62,6 +63,8 @@ TEST(GalleryPage, NamesAreEscapedAndEncoded) {
   EXPECT_EQ(PercentEncodeName("Plain-Name_1.jpg"), "Plain-Name_1.jpg");
   EXPECT_EQ(PercentEncodeName("a b#c%d?e&f\"g<h.jpg"), "a%20b%23c%25d%3Fe%26f%22g%3Ch.jpg");
   EXPECT_EQ(PercentEncodeName("\xC3\xA9t\xC3\xA9.jpg"), "%C3%A9t%C3%A9.jpg");
+  EXPECT_EQ(PercentEncodeName("javascript:alert(1).jpg"), "javascript%3Aalert(1).jpg");
+  EXPECT_EQ(PercentEncodeName("../x/y.jpg"), "..%2Fx%2Fy.jpg");
   EXPECT_EQ(HtmlEscape("a&b\"c<d>e'f"), "a&amp;b&quot;c&lt;d&gt;e&#39;f");
 }
 
@@ -110,7 +113,7 @@ class P(html.parser.HTMLParser):
         d = dict(attrs)
         if tag == 'a' and 'target' not in d: s.links.append(d['href'])
         if tag == 'img': s.links.append(d['src']); s.alts.append(d['alt'])
-        if tag != 'img': s.stack.append(tag)
+        if tag not in ('img', 'meta'): s.stack.append(tag)
     def handle_endtag(s, tag):
         assert s.stack and s.stack.pop() == tag, 'unbalanced ' + tag
     def handle_data(s, data):
@@ -186,7 +189,7 @@ TEST_F(HtmlAlbum, IndexIsReplacedInOneStepAndPicturesNeverAre) {
   EXPECT_EQ(ReadText(dir / "album/one.jpg"), "not mine");
   EXPECT_NE(ReadText(dir / "album/index.html").find("href=\"one-1.jpg\""), std::string::npos);
   for (const auto& e : fs::directory_iterator(dir / "album"))
-    EXPECT_NE(e.path().filename().string().rfind("~pt", 0), 0u) << e.path();
+    EXPECT_FALSE(ParseWriterTemporaryName(e.path().filename().string())) << e.path();
 }
 
 TEST_F(HtmlAlbum, RefusesAnEmptyOrRelativeFolderAndBadIndexNames) {

@@ -263,7 +263,9 @@ TEST(ImageConverterColors, MissingOrEmptyPaletteFileFailsWithAMessage) {
   WritePicture(dir / "a.png", 20, 20);
   testing_support::WriteFileBytes(dir / "empty.pal", {});
   testing_support::WriteFileBytes(dir / "text.pal", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'a', 'l'});
-  for (const char* name : {"none.pal", "empty.pal", "text.pal"}) {
+  // A FIFO is no palette: the job goes on at once instead of waiting for a writer.
+  testing_support::FifoRescuer fifo(dir / "pipe.pal", 3000);
+  for (const char* name : {"none.pal", "empty.pal", "text.pal", "pipe.pal"}) {
     RecordingMessageSink sink;
     CImageConverter job;
     job.SetColorMode(CM_INDEXED);
@@ -276,6 +278,7 @@ TEST(ImageConverterColors, MissingOrEmptyPaletteFileFailsWithAMessage) {
     EXPECT_NE(sink.messages[0].second.find((dir / name).string()), std::string::npos) << sink.messages[0].second;
     EXPECT_EQ(job.m_nColors, 0) << name;
   }
+  EXPECT_FALSE(fifo.Rescued()) << "the palette FIFO was waited on";
 }
 
 TEST(ImageConverterColors, AdaptivePaletteIsBuiltPerFrame) {

@@ -2,10 +2,16 @@
 // Helpers of the output job tests: pictures written as files, files read
 // back, and a private Trash for each test process.
 
+#include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
+#include <thread>
+#include <vector>
 
 #include "formats/ImageFile.h"
+#include "platform/SecretStore.h"
 #include "tests/support/TestSupport.h"
 
 namespace output_test {
@@ -58,6 +64,82 @@ inline CImageFileRequest ReadBack(const fs::path& path) {
   request.m_strFileName = path.string();
   if (ReadImageFile(&request) != IMAGEIO_OK) request = CImageFileRequest();
   return request;
+}
+
+// The values of every href= and src= of a page, as written (still escaped).
+inline std::vector<std::string> PageLinks(const std::string& html) {
+  std::vector<std::string> links;
+  for (const char* attribute : {" href=\"", " src=\""}) {
+    for (size_t at = html.find(attribute); at != std::string::npos; at = html.find(attribute, at + 1)) {
+      const size_t begin = at + std::char_traits<char>::length(attribute);
+      links.push_back(html.substr(begin, html.find('"', begin) - begin));
+    }
+  }
+  return links;
+}
+
+// A link a browser would read as a scheme (javascript:, data:, ...): a ':'
+// before any '/', '?' or '#'.
+inline bool ReadsAsScheme(const std::string& link) {
+  const size_t colon = link.find(':');
+  return colon != std::string::npos && colon < link.find_first_of("/?#");
+}
+
+// No session bus: the Secret Service cannot be asked, and the password is
+// kept in the settings file, scrambled.
+class NoSecretService {
+ public:
+  NoSecretService() {
+    Save("DBUS_SESSION_BUS_ADDRESS", "");
+    Save("XDG_RUNTIME_DIR", m_dir.path().string());
+    ResetSecretServiceCheck();
+  }
+  ~NoSecretService() {
+    for (const auto& [name, value] : m_saved)
+      if (value) setenv(name.c_str(), value->c_str(), 1); else unsetenv(name.c_str());
+    ResetSecretServiceCheck();
+  }
+
+ private:
+  void Save(const char* name, const std::string& value) {
+    const char* old = getenv(name);
+    m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name, value.c_str(), 1);
+  }
+  testing_support::TempDir m_dir;
+  std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+// A test that runs inside a private session bus with a real Secret Service
+// (gnome-keyring, its keyring unlocked by a password so that no prompt can
+// show) skips unless this is set; InPrivateSecretSession starts this test
+// program with only that test inside such a session and returns its exit
+// status, its output in `output`.
+inline bool InsideSecretSession() { return std::getenv("PICTORAVELL_SECRET_SESSION") != nullptr; }
+
+inline int InPrivateSecretSession(const std::string& test, std::string* output) {
+  testing_support::TempDir dir;
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  using testing_support::ShellQuote;
+  const std::string command =
+      "HOME=" + ShellQuote(dir.path().string()) + " XDG_DATA_HOME=" + ShellQuote((dir / "data").string()) +
+      " XDG_RUNTIME_DIR=" + ShellQuote(dir.path().string()) +
+      " PICTORAVELL_SECRET_SESSION=1 dbus-run-session -- sh -c "
+      "'(printf keyring-password | exec gnome-keyring-daemon --foreground --unlock --components=secrets "
+      ">/dev/null 2>&1) & keyring=$!; "
+      "\"$0\" --gtest_filter=\"$1\"; status=$?; kill $keyring; wait $keyring; exit $status' " +
+      ShellQuote(self) + " " + ShellQuote(test) + " 2>&1";
+  return testing_support::RunCommand(command, output);
+}
+
+// The keyring daemon takes its name on the bus a moment after it starts.
+inline bool WaitForSecretService() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (ResetSecretServiceCheck(); !IsSecretServiceAvailable(); ResetSecretServiceCheck()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
 }
 
 }  // namespace output_test

@@ -2,6 +2,7 @@
 // each test with a user and password and stopping by itself within a
 // minute), and the password scrambling.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include "base/MessageReport.h"
 #include "base/Profile.h"
 #include "output/core/WebPublish.h"
+#include "platform/SecretStore.h"
 #include "tests/output/core/OutputJobTestSupport.h"
 
 namespace {
@@ -45,6 +47,8 @@ TEST(ScramblePassword, MatchesTheStoredFormat) {
 }
 
 TEST(ScramblePassword, StoredOnlyWhenRemembered) {
+  NoSecretService fallback;
+  ASSERT_FALSE(IsSecretServiceAvailable());
   InstallProfileStore(nullptr);
   WEB_PUBLISH_OPTIONS o;
   o.strServer = "ftp.example.org";
@@ -66,6 +70,53 @@ TEST(ScramblePassword, StoredOnlyWhenRemembered) {
   WriteProfileString(kWebPublishSection, "Password", "B#TU");
   back.Read();
   EXPECT_EQ(back.strPassword, "");
+}
+
+// Inside a private session bus with a real Secret Service (the test below
+// starts it): the password goes to the service and never into the settings
+// file; an old scrambled one is read once and moved there.
+TEST(SecretServicePassword, KeptInTheServiceNotInTheSettingsFile) {
+  if (!InsideSecretSession()) GTEST_SKIP() << "runs inside the private session of the test below";
+  ASSERT_TRUE(WaitForSecretService());
+  InstallProfileStore(nullptr);
+  WEB_PUBLISH_OPTIONS o;
+  o.strServer = "ftp.example.org";
+  o.strPassword = "s3cret";
+  o.bRememberPassword = true;
+  o.Write();
+  EXPECT_EQ(GetProfileString(kWebPublishSection, "Password", "none"), "none");
+  std::string secret;
+  EXPECT_EQ(LookupSecret(kWebPublishSection, "Password", &secret), SECRET_FOUND);
+  EXPECT_EQ(secret, "s3cret");
+  WEB_PUBLISH_OPTIONS back;
+  back.Read();
+  EXPECT_EQ(back.strPassword, "s3cret");
+
+  // A settings file of an older version: the scrambled value moves to the service.
+  ASSERT_TRUE(ClearSecret(kWebPublishSection, "Password"));
+  WriteProfileString(kWebPublishSection, "Password", "44JDTBTKW5W4");
+  back.Read();
+  EXPECT_EQ(back.strPassword, "secret");
+  EXPECT_EQ(GetProfileString(kWebPublishSection, "Password", "none"), "none");
+  EXPECT_EQ(LookupSecret(kWebPublishSection, "Password", &secret), SECRET_FOUND);
+  EXPECT_EQ(secret, "secret");
+
+  // Not remembered: gone from both.
+  back.bRememberPassword = false;
+  back.Write();
+  EXPECT_EQ(LookupSecret(kWebPublishSection, "Password", &secret), SECRET_NONE);
+  EXPECT_EQ(GetProfileString(kWebPublishSection, "Password", "none"), "none");
+  back.Read();
+  EXPECT_EQ(back.strPassword, "");
+}
+
+TEST(SecretServicePassword, ARealServiceOnAPrivateSessionBus) {
+  REQUIRE_TOOL("dbus-run-session");
+  REQUIRE_TOOL("gnome-keyring-daemon");
+  std::string out;
+  EXPECT_EQ(InPrivateSecretSession("SecretServicePassword.KeptInTheServiceNotInTheSettingsFile", &out), 0) << out;
+  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+  EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
 }
 
 TEST(WebPublishOptions, ControlCharactersAreRefused) {
@@ -171,6 +222,22 @@ TEST_F(WebPublish, PicturesThumbnailsAndIndexArriveInNestedDirectories) {
   EXPECT_EQ(messages.back(), "Writing index page...");
   // The temporary folder is gone after a completed run.
   EXPECT_FALSE(fs::exists(dir / "cache/pictoravell/Publish Temp"));
+}
+
+TEST_F(WebPublish, AScriptNamedPictureIsLinkedAsAFileOnTheServer) {
+  const fs::path hostile = dir / "src" / "javascript:alert(document.domain).png";
+  WritePicture(hostile, 60, 40, 5);
+  WEB_PUBLISH_RESULT result;
+  ASSERT_TRUE(RunWebPublish({hostile.string()}, options, result, nullptr, nullptr, nullptr, "today"));
+  ASSERT_TRUE(result.bIndexWritten);
+  EXPECT_TRUE(fs::exists(dir / "root/javascript:alert(document.domain).jpg"));
+  const std::string html = ReadText(dir / "root" / options.strIndexFile);
+  EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos) << html;
+  const std::vector<std::string> links = PageLinks(html);
+  ASSERT_EQ(links.size(), 3u) << html;
+  EXPECT_EQ(links[0], "javascript%3Aalert(document.domain).jpg");
+  EXPECT_EQ(links[2], "sm-javascript%3Aalert(document.domain).jpg");
+  EXPECT_FALSE(ReadsAsScheme(links[0]));
 }
 
 TEST_F(WebPublish, AnAbsoluteDirectoryStartsAtTheServerRoot) {
