@@ -88,7 +88,6 @@ const COMMAND_ENTRY<Doc> kDocCommands[] = {
     {ID_BRIGHTNESS_CONTRAST, &Doc::OnBrightnessContrast, &Doc::CanEditFrame, NEEDS_EDITABLE,
      "Brightness && Contrast"},
     {ID_SEPIA, &Doc::OnSepia, &Doc::CanEditFrame, NEEDS_EDITABLE, "Sepia"},
-    {ID_POSTERIZE, &Doc::OnPosterize, &Doc::CanEditFrame, NEEDS_EDITABLE, "Posterize"},
     {ID_REMOVE_RED_EYE, &Doc::OnRemoveRedEye, &Doc::CanEditFrame, NEEDS_EDITABLE, "Remove Red Eye"},
     {ID_ADJUST_TRANSPARENCY, &Doc::OnAdjustTransparency, &Doc::CanEditFrame, NEEDS_EDITABLE, "Transparency"},
     {ID_ADD_TEXT, &Doc::OnAddText, &Doc::CanEditFrame, NEEDS_EDITABLE, "Add Text"},

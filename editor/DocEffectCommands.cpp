@@ -34,10 +34,6 @@ void CPictoravellDoc::OnSepia() {
   StartEffect(*this, EDIT_FULL_COLOR, UndoLabel(ID_SEPIA), [this] { return new CSepiaDialog(this); });
 }
 
-void CPictoravellDoc::OnPosterize() {
-  StartEffect(*this, EDIT_FULL_COLOR_OR_GRAY, UndoLabel(ID_POSTERIZE), [this] { return new CPosterizeDialog(this); });
-}
-
 void CPictoravellDoc::OnAdjustTransparency() {
   StartEffect(*this, EDIT_FULL_COLOR_OR_GRAY, UndoLabel(ID_ADJUST_TRANSPARENCY),
               [this] { return new CTransparencyDialog(this); });

@@ -81,37 +81,6 @@ void CBrightnessContrastDialog::OnPreviewDone() {
   m_histogram->Recalculate();
 }
 
-// --- Posterize --------------------------------------------------------------------
-
-void CPosterizeTool::UpdatePreview() {
-  m_params.Clamp();
-  BuildPosterizeTable(m_params, m_table);
-  if (!PreviewReduced()) ApplyLookupTable(m_table);
-  Refresh();
-}
-
-CRasterImage CPosterizeTool::ComputeEffect(const CRasterImage& source, int) const {
-  return ::ApplyLookupTable(source, m_table);
-}
-
-CPosterizeDialog::CPosterizeDialog(CEditHost* host) : CEffectDialog(std::make_unique<CPosterizeTool>(host)) {}
-
-void CPosterizeDialog::LoadSettings() {
-  Tool()->m_params.levels = std::clamp(GetProfileInt("Effects\\Posterize", "Levels", 4), 2, 64);
-}
-
-void CPosterizeDialog::SaveSettings() { WriteProfileInt("Effects\\Posterize", "Levels", Tool()->m_params.levels); }
-
-void CPosterizeDialog::BuildControls(wxBoxSizer* sizer) {
-  m_levels = AddSlider(sizer, IDC_EFFECT_LEVELS, Tool()->m_params.levels, 2, 64, &m_levelsLabel);
-  m_levelsLabel->SetLabel(Format("Levels: %d", m_levels->GetValue()));
-  m_levels->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) {
-    Tool()->m_params.levels = m_levels->GetValue();
-    m_levelsLabel->SetLabel(Format("Levels: %d", m_levels->GetValue()));
-    UpdatePreview();
-  });
-}
-
 // --- Sepia ------------------------------------------------------------------------
 
 void CSepiaTool::UpdatePreview() {

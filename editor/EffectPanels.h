@@ -27,7 +27,6 @@ enum EFFECT_CONTROL_ID {
   IDC_EFFECT_BLUR_HORIZONTAL = 1397,
   IDC_EFFECT_BLUR_VERTICAL = 1398,
   IDC_EFFECT_BLEND = 1417,
-  IDC_EFFECT_LEVELS = 1430,
   IDC_EFFECT_SWATCH = 1424,
   IDC_EFFECT_HISTOGRAM = 1429,
 };
@@ -61,33 +60,6 @@ class CBrightnessContrastDialog : public CEffectDialog {
   wxStaticText* m_brightnessLabel = nullptr;
   wxStaticText* m_contrastLabel = nullptr;
   CHistogramCtrl* m_histogram = nullptr;
-};
-
-// --- Posterize --------------------------------------------------------------------
-class CPosterizeTool : public CEffectTool {
- public:
-  explicit CPosterizeTool(CEditHost* host) : CEffectTool(host, true) {}
-  void UpdatePreview() override;
-  POSTERIZE_PARAMS m_params;
-  uint8_t m_table[256] = {};
-
- protected:
-  CRasterImage ComputeEffect(const CRasterImage& source, int reduce) const override;
-};
-
-class CPosterizeDialog : public CEffectDialog {
- public:
-  explicit CPosterizeDialog(CEditHost* host);
-  CPosterizeTool* Tool() const { return static_cast<CPosterizeTool*>(GetTool()); }
-
- protected:
-  void BuildControls(wxBoxSizer* sizer) override;
-  void LoadSettings() override;
-  void SaveSettings() override;
-
- private:
-  wxSlider* m_levels = nullptr;
-  wxStaticText* m_levelsLabel = nullptr;
 };
 
 // --- Sepia ------------------------------------------------------------------------

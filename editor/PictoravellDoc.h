@@ -206,7 +206,6 @@ class CPictoravellDoc : public CImageDocument {
   void OnEmboss();
   void OnBrightnessContrast();
   void OnSepia();
-  void OnPosterize();
   void OnRemoveRedEye();
   void OnDropShadow();
   bool CanDropShadow() const;

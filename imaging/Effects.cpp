@@ -281,20 +281,3 @@ Rect RedEyePupilRect(int32_t centreX, int32_t centreY, int screenSize, int zoom)
   r.bottom = centreY + a + 1;
   return r;
 }
-
-void POSTERIZE_PARAMS::Clamp() { levels = std::clamp(levels, 2, 64); }
-
-void BuildPosterizeTable(const POSTERIZE_PARAMS& in, uint8_t table[256]) {
-  POSTERIZE_PARAMS p = in;
-  p.Clamp();
-  for (int v = 0; v < 256; ++v) {
-    const int step = (v * (p.levels - 1) + 127) / 255;
-    table[v] = static_cast<uint8_t>((step * 255 + (p.levels - 1) / 2) / (p.levels - 1));
-  }
-}
-
-CRasterImage Posterize(const CRasterImage& source, const POSTERIZE_PARAMS& params, CANCELPROC cancel, int* result) {
-  uint8_t table[256];
-  BuildPosterizeTable(params, table);
-  return ApplyLookupTable(source, table, cancel, result);
-}

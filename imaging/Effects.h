@@ -60,15 +60,6 @@ struct SEPIA_PARAMS {
   void Clamp();
 };
 
-// Posterize: each channel reduced to `levels` evenly spaced values.
-struct POSTERIZE_PARAMS {
-  int levels = 4;  // 2..64
-  void Clamp();
-};
-void BuildPosterizeTable(const POSTERIZE_PARAMS& params, uint8_t table[256]);
-CRasterImage Posterize(const CRasterImage& source, const POSTERIZE_PARAMS& params, CANCELPROC cancel = nullptr,
-                       int* result = nullptr);
-
 // The colourised image without the blend.
 CRasterImage Colorize(const CRasterImage& source, const SEPIA_PARAMS& params, CANCELPROC cancel = nullptr,
                       int* result = nullptr);

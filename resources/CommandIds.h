@@ -105,7 +105,6 @@ constexpr int ID_ADJUST_TRANSPARENCY = CommandId(32864);
 constexpr int ID_BLUR = CommandId(32867);
 constexpr int ID_EMBOSS = CommandId(32869);
 constexpr int ID_SEPIA = CommandId(33026);
-constexpr int ID_POSTERIZE = CommandId(33060);
 constexpr int ID_REMOVE_RED_EYE = CommandId(33027);
 constexpr int ID_CURRENT_FRAME_ONLY = CommandId(32861);
 constexpr int ID_GENERAL_SETTINGS = CommandId(32889);

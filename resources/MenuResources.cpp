@@ -147,7 +147,6 @@ const MenuDef kDocumentMenu[] = {
     {SEP, 0, nullptr, nullptr},
     {ITEM, ID_BRIGHTNESS_CONTRAST, "Brightness && Contrast...\tCtrl+K", "Change the brightness and the contrast"},
     {ITEM, ID_SEPIA, "Sepia...", "Colour the image in one tone"},
-    {ITEM, ID_POSTERIZE, "Posterize...", "Reduce each colour channel to a few levels"},
     {ITEM, ID_REMOVE_RED_EYE, "Remove Red Eye...", "Take the red out of the pupils of a photograph"},
     {ITEM, ID_ADJUST_TRANSPARENCY, "Adjust Transparency...", "Make the selection or the image more or less opaque"},
     {ITEM, ID_ADD_TEXT, "Add Text...\tCtrl+T", "Add a text to the image as a floating selection"},

@@ -527,23 +527,3 @@ TEST(EffectSession, Screenshots) {
 }
 
 }  // namespace
-
-TEST(EffectSession, PosterizeFromTheMenuKeepsOneNamedStep) {
-  DocumentWindowFixture f;
-  TempDir dir;
-  const Opened o = OpenPicture(f, dir, MakeTestPicture(64, 48, 3));
-  ASSERT_TRUE(o.doc);
-  ASSERT_TRUE(f.IsEnabled(ID_POSTERIZE));
-  f.Command(ID_POSTERIZE);
-  auto* panel = dynamic_cast<CPosterizeDialog*>(WaitForPanel(f));
-  ASSERT_TRUE(panel);
-  EXPECT_EQ(f.frame->GetEffectPage()->GetLabel(), "Posterize");
-  ASSERT_TRUE(WaitForPreviews(panel, 1));
-  POSTERIZE_PARAMS params;
-  EXPECT_TRUE(SameImage(o.doc->GetCurrentFrame()->m_image, Posterize(o.original, params)));
-  Click(panel->GetOkButton());
-  ASSERT_TRUE(PumpUntil([&] { return f.frame->GetMode() == MODE_VIEW_EDIT; }, 2000));
-  std::string label;
-  o.doc->GetUndoLabel(label);
-  EXPECT_EQ(label, "Posterize");
-}
