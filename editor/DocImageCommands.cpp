@@ -131,12 +131,6 @@ void CPictoravellDoc::OnFlipHorizontal() { Flip(*this, FLIP_HORIZONTAL); }
 
 void CPictoravellDoc::OnFlipVertical() { Flip(*this, FLIP_VERTICAL); }
 
-void CPictoravellDoc::OnFlipBoth() {
-  CFrameBusyGuard busy(this, GetCurrentFrameIndex());
-  CUndoTransaction change(*this, UndoLabel(ID_FLIP_BOTH));
-  Finish(change, FlipCurrentFrame(change.Frames(), GetCurrentFrameIndex(), FLIP_HORIZONTAL | FLIP_VERTICAL));
-}
-
 void CPictoravellDoc::ApplyRotation(int angle) {
   CFrameBusyGuard busy(this, GetCurrentFrameIndex());
   CUndoTransaction change(*this, RotationLabel(angle));

@@ -147,7 +147,6 @@ TEST(ImageCommands, EachCommandFromTheMenuMakesOneStepThatUndoRestores) {
       // 3 x 2 at 2, 1 has its centre at 3, 2, so 2 x 3 lands at 2, 1.
       {ID_IMAGE_ROTATE_90, ANIMATION, rot90, {6, 4, 2, 3, 2, 1, 0, 0}},
       {ID_CROP, SELECTION_24, "Crop", {6, 4, 0, 0, 0, 0, 3, 2}},
-      {ID_FLIP_BOTH, PLAIN_24, "Flip Both", {6, 4, 6, 4, 0, 0, 0, 0}},
       {ID_EDIT_DELETE, SELECTION_24, "Delete", {6, 4, 6, 4, 0, 0, 0, 0}},
   };
   DocumentWindowFixture f;
