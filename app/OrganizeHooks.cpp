@@ -18,7 +18,7 @@ void RunBrowserSlideShow(COrganizeBrowserView& view) {
   const CBrowserItemList& items = view.GetItems();
   const bool hasSelection = items.GetSelectedCount() > 0;
   int pause = 5, onlySelected = 0, transition = 1;
-  if (!GetSlideShowOptions(&pause, &onlySelected, &transition, hasSelection)) return;
+  if (!GetSlideShowOptions(&pause, &onlySelected, &transition, hasSelection, wxGetTopLevelParent(&view))) return;
   // The selected items when asked for and there are any, else all; in list order.
   const bool selectedOnly = onlySelected && hasSelection;
   std::vector<SLIDE_SHOW_ITEM> files;

@@ -57,8 +57,8 @@ void BM_BatchLimit640Jpeg(benchmark::State& state) {
     const fs::path out = scratch / ("out" + std::to_string(round++));
     fs::create_directories(out);
     CImageConverter job;
-    job.SetOutputFormat(7);
-    job.SetJpegOptions(100, false);
+    job.SetOutputFormat(OutputFormatIndex(IMAGE_FORMAT_JPEG));
+    job.SetJpegOptions(JPEG_SAVE_OPTIONS{.nQuality = 100});
     job.SetMaxSize(640, 480);
     job.SetOutputFolder(out.c_str());
     CBatchRun run(job, files);

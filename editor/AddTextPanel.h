@@ -36,7 +36,6 @@ extern const char* const kPaletteColorWarning;
 class CAddTextTool : public CEffectTool {
  public:
   explicit CAddTextTool(CEditHost* host) : CEffectTool(host, false) {}
-  std::string GetName() const override { return "Add Text"; }
   void UpdatePreview() override;
   bool MovesFloatingSelection() const override { return true; }
 

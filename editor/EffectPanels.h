@@ -35,7 +35,6 @@ enum EFFECT_CONTROL_ID {
 class CBrightnessContrastTool : public CEffectTool {
  public:
   explicit CBrightnessContrastTool(CEditHost* host) : CEffectTool(host, true) {}
-  std::string GetName() const override { return "Brightness && Contrast"; }
   void UpdatePreview() override;
   BRIGHTNESS_CONTRAST_PARAMS m_params;
   uint8_t m_table[256] = {};
@@ -67,7 +66,6 @@ class CBrightnessContrastDialog : public CEffectDialog {
 class CSepiaTool : public CEffectTool {
  public:
   explicit CSepiaTool(CEditHost* host) : CEffectTool(host, true) {}
-  std::string GetName() const override { return "Sepia"; }
   void UpdatePreview() override;
   SEPIA_PARAMS m_params;
   // How often the colourisation was computed (the blend alone reuses it).
@@ -131,7 +129,6 @@ class CSepiaDialog : public CEffectDialog {
 class CTransparencyTool : public CEffectTool {
  public:
   explicit CTransparencyTool(CEditHost* host) : CEffectTool(host, true) {}
-  std::string GetName() const override { return "Transparency"; }
   void UpdatePreview() override;
   int m_nPosition = 64;  // 0..128, 64 unchanged
 };
@@ -160,7 +157,6 @@ class CTransparencyDialog : public CEffectDialog {
 class CBlurTool : public CEffectTool {
  public:
   explicit CBlurTool(CEditHost* host) : CEffectTool(host, true) {}
-  std::string GetName() const override { return "Blur"; }
   void UpdatePreview() override;
   BLUR_PARAMS m_params;
   int m_nBlurCount = 0;
@@ -198,7 +194,6 @@ class CBlurDialog : public CEffectDialog {
 class CEmbossTool : public CEffectTool {
  public:
   explicit CEmbossTool(CEditHost* host) : CEffectTool(host, true) {}
-  std::string GetName() const override { return "Emboss"; }
   void UpdatePreview() override;
   int m_nAzimuth = 0;     // degrees 0..360
   int m_nElevation = 45;  // degrees 0..90

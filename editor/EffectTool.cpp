@@ -272,6 +272,7 @@ bool StartEffect(CImageDocument& document, EDIT_TYPE type, const std::string& na
   if (!document.BeginEdit(type)) return false;
   if (!document.StartEffectTool(name)) return false;  // the frame is put back
   CEffectDialog* panel = makePanel();
+  if (panel && panel->GetTool()) panel->GetTool()->SetName(name);
   if (!panel || !panel->Create(host->GetEffectPanelParent())) {
     delete panel;
     document.CancelEdit();

@@ -42,8 +42,10 @@ class CEffectTool {
   CEffectTool(const CEffectTool&) = delete;
   CEffectTool& operator=(const CEffectTool&) = delete;
 
-  // The name is the undo label and the Effect page's caption.
-  virtual std::string GetName() const = 0;
+  // The name is the undo label and the Effect page's caption: the undo label
+  // of the command's row, which StartEffect gives the tool.
+  const std::string& GetName() const { return m_strName; }
+  void SetName(const std::string& name) { m_strName = name; }
   // Rebuilds the live image from the copy and the parameters, then
   // repaints the views.
   virtual void UpdatePreview() = 0;
@@ -102,6 +104,7 @@ class CEffectTool {
   int m_nPreviews = 0;
 
  private:
+  std::string m_strName;
   CRasterImage m_reduced;        // the effect on m_reducedSource (the view's part)
   CRasterImage m_reducedInput;   // the copy's part, reduced (kept while the view stays)
   Rect m_reducedSource{};        // in the live image's pixels

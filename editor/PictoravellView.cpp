@@ -13,11 +13,14 @@
 
 #include "editor/ChildFrame.h"
 #include "editor/EffectTool.h"
+#include "editor/MagicWandTool.h"
+#include "editor/MoveTool.h"
 #include "editor/PictoravellDoc.h"
+#include "editor/RectSelectTool.h"
+#include "editor/ScrollTool.h"
 #include "editor/ViewCursors.h"
+#include "editor/ZoomTool.h"
 #include "editor/model/SelectionTools.h"
-#include "imaging/MagicWand.h"
-#include "imaging/SelectionMask.h"
 #include "imaging/DisplayOptions.h"
 #include "imaging/ImageDrawing.h"
 #include "imaging/LayerStack.h"
@@ -254,7 +257,12 @@ const COMMAND_ENTRY<View> kViewCommands[] = {
 
 }  // namespace
 
-CPictoravellView::CPictoravellView() {
+CPictoravellView::CPictoravellView()
+    : m_rectTool(std::make_unique<CRectSelectTool>(*this)),
+      m_wandTool(std::make_unique<CMagicWandTool>(*this)),
+      m_moveTool(std::make_unique<CMoveTool>(*this)),
+      m_scrollTool(std::make_unique<CScrollTool>(*this)),
+      m_zoomTool(std::make_unique<CZoomTool>(*this)) {
   BindCommandTable<CPictoravellView>(*this, *this, kViewCommands);
   m_antsTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { AntsTick(); });
   m_scrollTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { AutoScrollTick(); });
@@ -280,7 +288,8 @@ void CPictoravellView::ForgetWindows() {
   m_blinkTimer.Stop();
   m_bAntsRunning = false;
   m_busy.reset();
-  m_nDrag = DRAG_NONE;
+  if (m_pDragTool) m_pDragTool->Forget();
+  m_pDragTool = nullptr;
   if (m_window) m_window->DetachView();
   m_window = nullptr;
   m_frame = nullptr;
@@ -308,7 +317,8 @@ bool CPictoravellView::OnClose(bool) {
   m_blinkTimer.Stop();
   m_bAntsRunning = false;
   if (m_window && m_window->HasCapture()) m_window->ReleaseMouse();
-  m_nDrag = DRAG_NONE;
+  if (m_pDragTool) m_pDragTool->Forget();
+  m_pDragTool = nullptr;
   m_busy.reset();
   // The document manager closes the document; the view only goes with it.
   if (m_window) m_window->DetachView();
@@ -525,7 +535,8 @@ void CPictoravellView::OnUpdate(wxView*, wxObject* hint) {
   UpdateImageInfo();
   {
     const CAnimFrame* frame = doc->GetCurrentFrame();
-    EnableMarchingAnts(frame && !frame->m_selection.IsEmpty() && !m_bPlaying && m_nDrag != DRAG_RECT);
+    EnableMarchingAnts(frame && !frame->m_selection.IsEmpty() && !m_bPlaying &&
+                       !(m_pDragTool && m_pDragTool->StopsAnts()));
   }
   m_window->Refresh(GetViewUpdateHint(hint) != HINT_REPAINT);
   if (IEditorHost* host = EditorHost(); host && GetDocumentManager() && GetDocumentManager()->GetCurrentView() == this)
@@ -591,14 +602,7 @@ void CPictoravellView::Render(wxDC& dc, const wxRect& wxArea) {
   const Rect clip = Intersect(Intersect(area, image), client);
   if (!clip.IsEmpty()) DrawImageLayers(dc, image, clip);
   if (!clip.IsEmpty()) DrawSelectionEdges(dc, clip);
-  if (m_nDrag == DRAG_RECT) {
-    // The rectangle being dragged, dotted.
-    const Point a = ImageToClient(Point{m_rcDrag.left, m_rcDrag.top});
-    const Point b = ImageToClient(Point{m_rcDrag.right, m_rcDrag.bottom});
-    dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_DOT));
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    dc.DrawRectangle(a.x, a.y, std::max(1, b.x - a.x), std::max(1, b.y - a.y));
-  }
+  if (m_pDragTool) m_pDragTool->Draw(dc);
 }
 
 void CPictoravellView::DrawImageLayers(wxDC& dc, const Rect& image, const Rect& clip) {
@@ -697,12 +701,6 @@ namespace {
 constexpr int kAutoScrollInterval = 30;  // ms between auto-scroll steps while dragging
 constexpr int kAntsStartInterval = 150;  // ms between ants steps when they start
 
-int SelectionModeOf(int modifiers) {
-  if (modifiers & wxMOD_SHIFT) return SELECT_ADD;
-  if (modifiers & wxMOD_CONTROL) return SELECT_SUBTRACT;
-  return SELECT_REPLACE;
-}
-
 }  // namespace
 
 int CPictoravellView::GetCurrentTool() const {
@@ -790,7 +788,7 @@ void CPictoravellView::DrawSelectionEdges(wxDC& dc, const Rect& area) {
 
 CAnimFrame* CPictoravellView::SelectableFrame() const {
   CPictoravellDoc* doc = GetImageDocument();
-  if (!doc || doc->IsToolRunning() || m_nDrag != DRAG_NONE || m_bNudging) return nullptr;
+  if (!doc || doc->IsToolRunning() || m_pDragTool || m_bNudging) return nullptr;
   CAnimFrame* frame = doc->GetCurrentFrame();
   return frame && !frame->m_bBusy ? frame : nullptr;
 }
@@ -850,162 +848,59 @@ void CPictoravellView::AfterSelectionChange() {
   doc->UpdateAllViews(nullptr, &hint);
 }
 
+CViewTool* CPictoravellView::ToolFor(int tool) const {
+  switch (tool) {
+    case ID_TOOL_RECT_SELECT: return m_rectTool.get();
+    case ID_TOOL_MAGIC_WAND: return m_wandTool.get();
+    case ID_TOOL_MOVE: return m_moveTool.get();
+    case ID_TOOL_FREE_SCROLL: return m_scrollTool.get();
+    case ID_TOOL_ZOOM: return m_zoomTool.get();
+    default: return nullptr;
+  }
+}
+
+Rect CPictoravellView::GetDragRect() const { return m_rectTool->GetDragRect(); }
+
 bool CPictoravellView::OnToolButtonDown(const wxPoint& point, bool right, int modifiers) {
   CPictoravellDoc* doc = GetImageDocument();
   CAnimFrame* frame = doc ? doc->GetCurrentFrame() : nullptr;
-  if (frame && doc->IsToolRunning()) return !right && StartEffectSelectionMove(point);
-  if (!frame || !m_window || m_nDrag != DRAG_NONE || m_bNudging) return false;
-  const int tool = GetCurrentTool();
-  const Point canvas = ClientToImage(Point{point.x, point.y});
-  const VIEW_GEOMETRY g = GetGeometry();
-  const bool onCanvas = canvas.x >= 0 && canvas.y >= 0 && canvas.x < g.canvasWidth && canvas.y < g.canvasHeight;
-  if (tool == ID_TOOL_ZOOM) {
-    ZoomAtPoint(point, right || (modifiers & wxMOD_CONTROL));
+  if (frame && doc->IsToolRunning()) {
+    // A drag of the floating selection an effect draws, while it runs.
+    if (right || !m_window || m_pDragTool || m_bNudging || !m_moveTool->StartEffectSelectionMove(point)) return false;
+    BeginDrag(*m_moveTool);
     return true;
   }
-  if (right) return false;
-  if ((tool == ID_TOOL_RECT_SELECT || tool == ID_TOOL_MAGIC_WAND || tool == ID_TOOL_MOVE) && frame->m_bBusy) {
-    RefuseClick();
-    return true;
-  }
-  if (tool == ID_TOOL_RECT_SELECT) {
-    EnableMarchingAnts(false);
-    m_busy = std::make_unique<CFrameBusyGuard>(doc, doc->GetCurrentFrameIndex());
-    m_anchor = ClampToCanvas(canvas);
-    m_rcDrag = Rect{m_anchor.x, m_anchor.y, m_anchor.x, m_anchor.y};
-    m_nDragMode = SelectionModeOf(modifiers);
-    m_nDrag = DRAG_RECT;
-  } else if (tool == ID_TOOL_MAGIC_WAND) {
-    TrackMagicWand(point, modifiers);
-    return true;
-  } else if (tool == ID_TOOL_MOVE) {
-    if (frame->IsEmpty() || !onCanvas) return true;
-    const int sx = canvas.x - frame->m_nLeft - frame->m_rcSelection.left;
-    const int sy = canvas.y - frame->m_nTop - frame->m_rcSelection.top;
-    if (IsPointSelected(sx, sy, frame->m_selection))
-      m_nDrag = DRAG_MOVE_SELECTION;
-    else if (IsPointSelected(canvas.x - frame->m_nLeft, canvas.y - frame->m_nTop, frame->m_image))
-      m_nDrag = DRAG_MOVE_IMAGE;
-    else
-      return true;
-    m_rcMoveStart = frame->m_rcSelection;
-    m_nMoveStartLeft = frame->m_nLeft;
-    m_nMoveStartTop = frame->m_nTop;
-    m_anchor = canvas;
-    m_nDragDx = m_nDragDy = 0;
-    // The frame is busy while it moves: Undo and the commands wait.
-    m_busy = std::make_unique<CFrameBusyGuard>(doc, doc->GetCurrentFrameIndex());
-  } else if (tool == ID_TOOL_FREE_SCROLL) {
-    Rect image = GetImageRect();
-    const Point p{point.x + g.scrollX, point.y + g.scrollY};
-    if (p.x < image.left || p.y < image.top || p.x >= image.right || p.y >= image.bottom) return true;
-    m_dragStartPoint = point;
-    m_dragStartScroll = m_window->GetScrollPixels();
-    m_nDrag = DRAG_SCROLL;
-    UpdateToolCursor();
-  } else {
-    return false;
-  }
-  if (!m_window->HasCapture()) m_window->CaptureMouse();
-  if (m_nDrag == DRAG_RECT || m_nDrag == DRAG_MOVE_SELECTION || m_nDrag == DRAG_MOVE_IMAGE)
-    m_scrollTimer.StartOnce(kAutoScrollInterval);
-  return true;
+  if (!frame || !m_window || m_pDragTool || m_bNudging) return false;
+  CViewTool* tool = ToolFor(GetCurrentTool());
+  if (!tool) return false;
+  const TOOL_PRESS press = tool->OnPress(point, right, modifiers);
+  if (press == PRESS_DRAG) BeginDrag(*tool);
+  return press != PRESS_IGNORED;
 }
 
-bool CPictoravellView::StartEffectSelectionMove(const wxPoint& point) {
-  // While an effect that draws a floating selection runs (Add Text), a press
-  // on that selection's rectangle drags it, whatever the tool; nothing else
-  // reaches the frame.
-  CPictoravellDoc* doc = GetImageDocument();
-  CAnimFrame* frame = doc ? doc->GetCurrentFrame() : nullptr;
-  const CEffectDialog* panel = GetRunningEffectPanel();
-  const CEffectTool* tool = panel ? panel->GetTool() : nullptr;
-  if (!frame || !m_window || m_nDrag != DRAG_NONE || m_bNudging || !tool || !tool->MovesFloatingSelection() ||
-      tool->GetHost() != static_cast<CEditHost*>(doc) || tool->GetLive() != &frame->m_selection ||
-      frame->m_selection.IsEmpty())
-    return false;
-  const Point canvas = ClientToImage(Point{point.x, point.y});
-  const int sx = canvas.x - frame->m_nLeft - frame->m_rcSelection.left;
-  const int sy = canvas.y - frame->m_nTop - frame->m_rcSelection.top;
-  if (sx < 0 || sy < 0 || sx >= frame->m_selection.GetWidth() || sy >= frame->m_selection.GetHeight()) return false;
-  m_nDrag = DRAG_MOVE_SELECTION;
-  m_rcMoveStart = frame->m_rcSelection;
-  m_nMoveStartLeft = frame->m_nLeft;
-  m_nMoveStartTop = frame->m_nTop;
-  m_anchor = canvas;
-  m_nDragDx = m_nDragDy = 0;
+void CPictoravellView::BeginDrag(CViewTool& tool) {
+  m_pDragTool = &tool;
+  UpdateToolCursor();
   if (!m_window->HasCapture()) m_window->CaptureMouse();
-  m_scrollTimer.StartOnce(kAutoScrollInterval);
-  return true;
+  if (tool.AutoScrolls()) m_scrollTimer.StartOnce(kAutoScrollInterval);
 }
 
 void CPictoravellView::DragTo(const wxPoint& point) {
   CPictoravellDoc* doc = GetImageDocument();
   CAnimFrame* frame = doc ? doc->GetCurrentFrame() : nullptr;
-  if (!frame || !m_window) return;
-  const Point canvas = ClientToImage(Point{point.x, point.y});
-  const VIEW_GEOMETRY g = GetGeometry();
-  if (m_nDrag == DRAG_RECT) {
-    const Point c = ClampToCanvas(canvas);
-    m_rcDrag = Rect{std::min(m_anchor.x, c.x), std::min(m_anchor.y, c.y), std::max(m_anchor.x, c.x),
-                    std::max(m_anchor.y, c.y)};
-    m_window->Refresh(false);
-  } else if (m_nDrag == DRAG_MOVE_SELECTION || m_nDrag == DRAG_MOVE_IMAGE) {
-    int dx = canvas.x - m_anchor.x, dy = canvas.y - m_anchor.y;
-    Rect moving;
-    if (m_nDrag == DRAG_MOVE_SELECTION)
-      moving = Rect{m_nMoveStartLeft + m_rcMoveStart.left, m_nMoveStartTop + m_rcMoveStart.top,
-                    m_nMoveStartLeft + m_rcMoveStart.right, m_nMoveStartTop + m_rcMoveStart.bottom};
-    else
-      moving = Rect{m_nMoveStartLeft, m_nMoveStartTop, m_nMoveStartLeft + frame->m_image.GetWidth(),
-                    m_nMoveStartTop + frame->m_image.GetHeight()};
-    ClampMoveOffset(moving, g.canvasWidth, g.canvasHeight, dx, dy);
-    if (m_nDrag == DRAG_MOVE_IMAGE) {
-      dx = std::clamp(dx, -32768 - m_nMoveStartLeft, 32767 - m_nMoveStartLeft);
-      dy = std::clamp(dy, -32768 - m_nMoveStartTop, 32767 - m_nMoveStartTop);
-    }
-    if (dx == m_nDragDx && dy == m_nDragDy) return;
-    m_nDragDx = dx;
-    m_nDragDy = dy;
-    frame->m_rcSelection = m_rcMoveStart;
-    frame->m_nLeft = m_nMoveStartLeft;
-    frame->m_nTop = m_nMoveStartTop;
-    if (m_nDrag == DRAG_MOVE_SELECTION) {
-      frame->m_rcSelection.left += dx;
-      frame->m_rcSelection.right += dx;
-      frame->m_rcSelection.top += dy;
-      frame->m_rcSelection.bottom += dy;
-    } else {
-      // The image moves; the selection stays where it is on the canvas.
-      frame->m_nLeft = static_cast<int16_t>(m_nMoveStartLeft + dx);
-      frame->m_nTop = static_cast<int16_t>(m_nMoveStartTop + dy);
-      frame->m_rcSelection.left -= dx;
-      frame->m_rcSelection.right -= dx;
-      frame->m_rcSelection.top -= dy;
-      frame->m_rcSelection.bottom -= dy;
-    }
-    BuildFrameComposite(false);
-    m_window->Refresh(false);
-  } else if (m_nDrag == DRAG_SCROLL) {
-    const wxSize client = m_window->GetClientSize();
-    int vw, vh;
-    m_window->GetVirtualSize(&vw, &vh);
-    const int x = std::clamp(m_dragStartScroll.x + m_dragStartPoint.x - point.x, 0, std::max(0, vw - client.x));
-    const int y = std::clamp(m_dragStartScroll.y + m_dragStartPoint.y - point.y, 0, std::max(0, vh - client.y));
-    m_window->Scroll(x, y);
-    UpdateRulers();
-  }
+  if (!frame || !m_window || !m_pDragTool) return;
+  m_pDragTool->OnMove(point);
 }
 
 void CPictoravellView::OnToolMotion(const wxPoint& point) { DragTo(point); }
 
 void CPictoravellView::AutoScrollTick() {
-  if (!m_window || (m_nDrag != DRAG_RECT && m_nDrag != DRAG_MOVE_SELECTION && m_nDrag != DRAG_MOVE_IMAGE)) return;
+  if (!m_window || !m_pDragTool || !m_pDragTool->AutoScrolls()) return;
   ScrollTowardsPointer();
   // The next tick is counted from the end of this one: a repaint slower than
   // the interval never leaves ticks queued ahead of the mouse and the
   // keyboard.
-  if (m_nDrag != DRAG_NONE) m_scrollTimer.StartOnce(kAutoScrollInterval);
+  if (m_pDragTool) m_scrollTimer.StartOnce(kAutoScrollInterval);
 }
 
 void CPictoravellView::ScrollTowardsPointer() {
@@ -1029,22 +924,21 @@ void CPictoravellView::ScrollTowardsPointer() {
 }
 
 void CPictoravellView::OnToolButtonUp(const wxPoint& point) {
-  if (m_nDrag == DRAG_NONE) return;
+  if (!m_pDragTool) return;
   DragTo(point);
-  if (m_nDrag == DRAG_RECT) FinishRect();
-  if (m_nDrag == DRAG_MOVE_SELECTION || m_nDrag == DRAG_MOVE_IMAGE) FinishMove();
+  m_pDragTool->OnRelease(point);
   EndDrag();
 }
 
 void CPictoravellView::OnToolCaptureLost() {
   // A move keeps what it moved so far, as its one step; a rectangle is dropped.
-  if (m_nDrag == DRAG_MOVE_SELECTION || m_nDrag == DRAG_MOVE_IMAGE) FinishMove();
-  m_nDrag = DRAG_NONE;
+  if (m_pDragTool) m_pDragTool->OnCancel();
   EndDrag();
 }
 
 void CPictoravellView::EndDrag() {
-  m_nDrag = DRAG_NONE;
+  if (m_pDragTool) m_pDragTool->Forget();
+  m_pDragTool = nullptr;
   m_scrollTimer.Stop();
   m_busy.reset();
   if (m_window) {
@@ -1055,100 +949,6 @@ void CPictoravellView::EndDrag() {
   const CAnimFrame* frame = doc ? doc->GetCurrentFrame() : nullptr;
   EnableMarchingAnts(frame && !frame->m_selection.IsEmpty() && !m_bPlaying);
   UpdateToolCursor();
-}
-
-void CPictoravellView::FinishRect() {
-  CPictoravellDoc* doc = GetImageDocument();
-  CAnimFrame* frame = doc ? doc->GetCurrentFrame() : nullptr;
-  if (!frame || frame->IsEmpty()) return;
-  if (m_rcDrag.IsEmpty()) {
-    // A click without a drag drops a floating selection.
-    if (frame->m_selection.IsEmpty()) return;
-    CAnimFrame trial = *frame;
-    if (!DeselectFrame(trial)) return;
-    doc->PushUndo("Selection Change");
-    trial.m_bBusy = frame->m_bBusy;
-    *frame = std::move(trial);
-    AfterSelectionChange();
-    return;
-  }
-  const Rect rect = m_rcDrag;
-  const int mode = m_nDragMode;
-  CAnimFrame trial = *frame;
-  const RECUT_RESULT result =
-      RecutSelection(trial, [&](const CRasterImage& content, Point at, const CRasterImage* current) {
-        const Rect inContent{rect.left - at.x, rect.top - at.y, rect.right - at.x, rect.bottom - at.y};
-        return MakeRectSelectionMask(content, inContent, current, mode);
-      });
-  if (result != RECUT_CHANGED) return;
-  doc->PushUndo("Selection Change");
-  trial.m_bBusy = frame->m_bBusy;
-  *frame = std::move(trial);
-  AfterSelectionChange();
-}
-
-void CPictoravellView::TrackMagicWand(const wxPoint& point, int modifiers) {
-  CPictoravellDoc* doc = GetImageDocument();
-  CAnimFrame* frame = doc ? doc->GetCurrentFrame() : nullptr;
-  if (!frame || frame->IsEmpty()) return;
-  CFrameBusyGuard busy(doc, doc->GetCurrentFrameIndex());
-  const Point canvas = ClientToImage(Point{point.x, point.y});
-  const VIEW_GEOMETRY g = GetGeometry();
-  if (canvas.x < 0 || canvas.y < 0 || canvas.x >= g.canvasWidth || canvas.y >= g.canvasHeight) return;
-  const bool hit = IsPointSelected(canvas.x - frame->m_nLeft - frame->m_rcSelection.left,
-                                   canvas.y - frame->m_nTop - frame->m_rcSelection.top, frame->m_selection) ||
-                   IsPointSelected(canvas.x - frame->m_nLeft, canvas.y - frame->m_nTop, frame->m_image);
-  CAnimFrame trial = *frame;
-  RECUT_RESULT result = RECUT_EMPTY_MASK;
-  if (hit) {
-    wxBusyCursor wait;
-    const int mode = SelectionModeOf(modifiers);
-    result = RecutSelection(trial, [&](const CRasterImage& content, Point at, const CRasterImage* current) {
-      return MagicWand(content, canvas.x - at.x, canvas.y - at.y, current, mode);
-    });
-    if (result == RECUT_NOTHING) return;
-  }
-  if (result != RECUT_CHANGED) {
-    // A click on nothing (or a wand that selects nothing) deselects, as a step.
-    trial = *frame;
-    DeselectFrame(trial);
-    doc->PushUndo(hit ? "Selection Change" : "Select None");
-  } else {
-    doc->PushUndo("Selection Change");
-  }
-  trial.m_bBusy = frame->m_bBusy;
-  *frame = std::move(trial);
-  AfterSelectionChange();
-}
-
-void CPictoravellView::FinishMove() {
-  CPictoravellDoc* doc = GetImageDocument();
-  CAnimFrame* frame = doc ? doc->GetCurrentFrame() : nullptr;
-  if (!frame) return;
-  const int dx = m_nDragDx, dy = m_nDragDy;
-  const bool image = m_nDrag == DRAG_MOVE_IMAGE;
-  if (doc->IsToolRunning()) {
-    // Inside an effect: the move belongs to the effect's own step.
-    m_nDragDx = m_nDragDy = 0;
-    CViewUpdateHint hint(HINT_REPAINT);
-    doc->UpdateAllViews(nullptr, &hint);
-    return;
-  }
-  // Back to where the drag began, then the whole move as one step.
-  const Rect moved = frame->m_rcSelection;
-  const int16_t left = frame->m_nLeft, top = frame->m_nTop;
-  frame->m_rcSelection = m_rcMoveStart;
-  frame->m_nLeft = m_nMoveStartLeft;
-  frame->m_nTop = m_nMoveStartTop;
-  m_nDragDx = m_nDragDy = 0;
-  if (dx == 0 && dy == 0) return;
-  doc->PushUndo(image ? "Move Image" : "Move Selection");
-  frame->m_rcSelection = moved;
-  frame->m_nLeft = left;
-  frame->m_nTop = top;
-  doc->Modify(true);
-  CViewUpdateHint hint(HINT_REPAINT);
-  doc->UpdateAllViews(nullptr, &hint);
 }
 
 void CPictoravellView::MoveSelection(int dx, int dy) {
@@ -1170,7 +970,7 @@ bool CPictoravellView::OnToolKeyDown(int key) {
   CPictoravellDoc* doc = GetImageDocument();
   CAnimFrame* frame = doc ? doc->GetCurrentFrame() : nullptr;
   if (!m_bNudging) {
-    if (!arrow || !frame || frame->m_selection.IsEmpty() || m_nDrag != DRAG_NONE || frame->m_bBusy ||
+    if (!arrow || !frame || frame->m_selection.IsEmpty() || m_pDragTool || frame->m_bBusy ||
         doc->IsToolRunning())
       return false;
     m_bNudging = true;
@@ -1245,7 +1045,7 @@ void CPictoravellView::UpdateToolCursor() {
   TOOL_CURSOR_STATE state;
   state.tool = GetCurrentTool();
   state.blinkCount = m_nBlinkCount;
-  state.scrolling = m_nDrag == DRAG_SCROLL;
+  if (m_pDragTool) m_pDragTool->AdjustCursor(state);
   state.ctrlDown = wxGetKeyState(WXK_CONTROL);
   const wxPoint pointer = m_window->ScreenToClient(wxGetMousePosition());
   const VIEW_GEOMETRY g = GetGeometry();

@@ -24,6 +24,12 @@
 extern int g_bDisplayComments;
 
 class CChildFrame;
+class CMagicWandTool;
+class CMoveTool;
+class CRectSelectTool;
+class CScrollTool;
+class CViewTool;
+class CZoomTool;
 class CPictoravellDoc;
 class CPictoravellView;
 
@@ -168,10 +174,10 @@ class CPictoravellView : public wxView {
   void OnToolCaptureLost();
   bool OnToolKeyDown(int key);
   bool OnToolKeyUp(int key);
-  bool IsDragging() const { return m_nDrag != DRAG_NONE; }
+  bool IsDragging() const { return m_pDragTool != nullptr; }
   bool IsNudging() const { return m_bNudging; }
   // The rectangle tool's live rectangle (canvas coordinates) while dragging.
-  Rect GetDragRect() const { return m_rcDrag; }
+  Rect GetDragRect() const;
   // Moves the floating selection as one undo step "Move Selection" (modified).
   void MoveSelection(int dx, int dy);
   // The floating selection's window rectangle; false without one.
@@ -196,33 +202,36 @@ class CPictoravellView : public wxView {
   int GetBlinkCount() const { return m_nBlinkCount; }
   bool IsBlinking() const { return m_blinkTimer.IsRunning(); }
 
+  // --- for the mouse tools (editor/ViewTool) ---
+  // Repaints after a selection change (which never marks the document modified).
+  void AfterSelectionChange();
+  // Starts the blinking of a refused click.
+  void RefuseClick();
+  Point ClampToCanvas(Point p) const;
+
  private:
-  enum DRAG_KIND { DRAG_NONE, DRAG_RECT, DRAG_MOVE_SELECTION, DRAG_MOVE_IMAGE, DRAG_SCROLL };
-  void TrackMagicWand(const wxPoint& point, int modifiers);
-  void FinishRect();
-  void FinishMove();
+  // The tool of a tool id (ID_TOOL_...); null for other ids.
+  CViewTool* ToolFor(int tool) const;
+  // A press started the tool's drag: the mouse is captured for it.
+  void BeginDrag(CViewTool& tool);
   void EndDrag();
-  // A drag of the floating selection an effect draws, while it runs.
-  bool StartEffectSelectionMove(const wxPoint& point);
   void DragTo(const wxPoint& point);
   void AutoScrollTick();
-  void AfterSelectionChange();
   // One step of the auto-scroll of a drag past the window's edge.
   void ScrollTowardsPointer();
   // The current frame when a selection command may change it, else null.
   CAnimFrame* SelectableFrame() const;
   void ApplySelectionCommand(const char* label, void (CAnimFrame::*change)());
   void DrawSelectionEdges(wxDC& dc, const Rect& area);
-  Point ClampToCanvas(Point p) const;
 
-  DRAG_KIND m_nDrag = DRAG_NONE;
-  int m_nDragMode = 0;
-  Point m_anchor{0, 0};
-  Rect m_rcDrag{};
-  Rect m_rcMoveStart{};
-  int16_t m_nMoveStartLeft = 0, m_nMoveStartTop = 0;
-  wxPoint m_dragStartPoint, m_dragStartScroll;
-  int m_nDragDx = 0, m_nDragDy = 0;
+  // The five mouse tools, and the one whose drag is under way (null: none).
+  std::unique_ptr<CRectSelectTool> m_rectTool;
+  std::unique_ptr<CMagicWandTool> m_wandTool;
+  std::unique_ptr<CMoveTool> m_moveTool;
+  std::unique_ptr<CScrollTool> m_scrollTool;
+  std::unique_ptr<CZoomTool> m_zoomTool;
+  CViewTool* m_pDragTool = nullptr;
+  // The frame busy while the arrow keys nudge the selection.
   std::unique_ptr<class CFrameBusyGuard> m_busy;
   bool m_bNudging = false;
   Rect m_rcNudgeStart{};
@@ -237,8 +246,6 @@ class CPictoravellView : public wxView {
   int m_nBlinkCount = 0;
   int m_nCursor = -1;
   void BlinkTick();
-  // Starts the blinking of a refused click.
-  void RefuseClick();
   void ShowCommentCaption();
   void DrawImageLayers(wxDC& dc, const Rect& image, const Rect& clip);
   void FitWhenReady();

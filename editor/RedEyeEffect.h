@@ -27,7 +27,6 @@ enum RED_EYE_CONTROL_ID {
 class CRedEyeTool : public CEffectTool {
  public:
   explicit CRedEyeTool(CEditHost* host) : CEffectTool(host, true), m_working(m_copy) {}
-  std::string GetName() const override { return "Remove Red Eye"; }
   // live = the working image with the pupil under the mark made colourless.
   void UpdatePreview() override;
   // working image = live: the eye just previewed stays fixed.

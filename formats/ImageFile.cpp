@@ -255,6 +255,19 @@ int WriteImageFile(CImageFileRequest* request, int overwriteMode, const GIF_SAVE
       return IMAGEIO_CANCELLED;
     oneFilePerFrame = gif.nSaveSingleImage != 0;
   }
+  // Without a record the host is asked once for the whole request, before any
+  // file is opened: a cancel leaves the folder as it was. The dialog previews
+  // the first frame.
+  JPEG_SAVE_OPTIONS jpeg;
+  if (format == IMAGE_FORMAT_JPEG) {
+    if (jpegOptions) {
+      jpeg = *jpegOptions;
+    } else {
+      const CRasterImage preview = FlattenFrameForWrite(request->m_frames.front(), request->m_nWidth,
+                                                        request->m_nHeight, transparent, background);
+      if (!host.GetJpegSaveOptions(jpeg, preview.IsEmpty() ? nullptr : &preview)) return IMAGEIO_CANCELLED;
+    }
+  }
 
   CBufferedFile stream;
   CCodecJob job;
@@ -312,7 +325,7 @@ int WriteImageFile(CImageFileRequest* request, int overwriteMode, const GIF_SAVE
 
     FORMAT_WRITE_OPTIONS options;
     options.gif = &gif;
-    options.jpeg = jpegOptions;
+    options.jpeg = &jpeg;
     bool lastFile = false;
     if (format == IMAGE_FORMAT_GIF) {
       options.firstFrame = oneFilePerFrame ? k : 0;

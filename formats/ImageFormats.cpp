@@ -1,5 +1,9 @@
 #include "formats/ImageFormats.h"
 
+#include <array>
+
+#include "formats/OutputFormats.h"
+
 #include "formats/BmpCodec.h"
 #include "formats/GifCodec.h"
 #include "formats/JpegCodec.h"
@@ -20,6 +24,16 @@ constexpr const char* kJpegExt[] = {"jpg", "jpeg", "jpe", "jfif"};
 constexpr const char* kPngExt[] = {"png"};
 constexpr const char* kTgaExt[] = {"tga"};
 constexpr const char* kPcdExt[] = {"pcd"};
+
+// The converter's names for the extensions it offers as output choices.
+constexpr const char* kBmpNames[] = {"Windows Bitmap", "Windows Device Independent Bitmap"};
+constexpr const char* kGifNames[] = {"CompuServe"};
+constexpr const char* kPcxNames[] = {"PC Paintbrush"};
+constexpr const char* kPictNames[] = {"Macintosh PICT"};
+constexpr const char* kTiffNames[] = {"TIFF"};
+constexpr const char* kJpegNames[] = {"JPEG"};
+constexpr const char* kPngNames[] = {"Portable Network Graphics"};
+constexpr const char* kTgaNames[] = {"Truevision Targa"};
 
 int ReadBmpEntry(CCodecJob& job, int) { return ReadBmp(&job); }
 int ReadGifEntry(CCodecJob& job, int count) { return ReadGif(&job, 0, count); }
@@ -54,18 +68,31 @@ bool TgaInfo(CBufferedFile& s, CImageFileInfo& i) { return GetTgaInfo(&s, &i); }
 int GifFrames(CBufferedFile& s) { return CountGifFrames(&s); }
 int TiffPages(CBufferedFile& s) { return CountTiffPages(&s); }
 
-// The dialogs' order. PICT, PCX and JPEG have no transparency.
-const IMAGE_FORMAT_INFO kFormats[] = {
-    {IMAGE_FORMAT_BMP, "BMP", kBmpExt, false, true, ReadBmpEntry, WriteBmpEntry, BmpInfo, nullptr},
-    {IMAGE_FORMAT_GIF, "GIF", kGifExt, true, true, ReadGifEntry, WriteGifEntry, GifInfo, GifFrames},
-    {IMAGE_FORMAT_PCX, "PCX", kPcxExt, false, false, ReadPcxEntry, WritePcxEntry, PcxInfo, nullptr},
-    {IMAGE_FORMAT_PICT, "PICT", kPictExt, false, false, ReadPictEntry, WritePictEntry, nullptr, nullptr},
-    {IMAGE_FORMAT_TIFF, "TIFF", kTiffExt, true, true, ReadTiffEntry, WriteTiffEntry, TiffInfo, TiffPages},
-    {IMAGE_FORMAT_JPEG, "JPEG", kJpegExt, false, false, ReadJpegEntry, WriteJpegEntry, JpegInfo, nullptr},
-    {IMAGE_FORMAT_PNG, "PNG", kPngExt, false, true, ReadPngEntry, WritePngEntry, PngInfo, nullptr},
-    {IMAGE_FORMAT_TGA, "TGA", kTgaExt, false, true, ReadTgaEntry, WriteTgaEntry, TgaInfo, nullptr},
-    {IMAGE_FORMAT_PCD, "PCD", kPcdExt, false, true, nullptr, nullptr, nullptr, nullptr},
+// A row of the table: the format's entry and the converter's names for the
+// extensions it offers as output choices ("Windows Bitmap" for .bmp, ...).
+struct FORMAT_ROW {
+  IMAGE_FORMAT_INFO info;
+  std::span<const char* const> outputNames;
 };
+
+// The dialogs' order. PICT, PCX and JPEG have no transparency.
+constexpr FORMAT_ROW kRows[] = {
+    {{IMAGE_FORMAT_BMP, "BMP", kBmpExt, false, true, ReadBmpEntry, WriteBmpEntry, BmpInfo, nullptr}, kBmpNames},
+    {{IMAGE_FORMAT_GIF, "GIF", kGifExt, true, true, ReadGifEntry, WriteGifEntry, GifInfo, GifFrames}, kGifNames},
+    {{IMAGE_FORMAT_PCX, "PCX", kPcxExt, false, false, ReadPcxEntry, WritePcxEntry, PcxInfo, nullptr}, kPcxNames},
+    {{IMAGE_FORMAT_PICT, "PICT", kPictExt, false, false, ReadPictEntry, WritePictEntry, nullptr, nullptr}, kPictNames},
+    {{IMAGE_FORMAT_TIFF, "TIFF", kTiffExt, true, true, ReadTiffEntry, WriteTiffEntry, TiffInfo, TiffPages}, kTiffNames},
+    {{IMAGE_FORMAT_JPEG, "JPEG", kJpegExt, false, false, ReadJpegEntry, WriteJpegEntry, JpegInfo, nullptr}, kJpegNames},
+    {{IMAGE_FORMAT_PNG, "PNG", kPngExt, false, true, ReadPngEntry, WritePngEntry, PngInfo, nullptr}, kPngNames},
+    {{IMAGE_FORMAT_TGA, "TGA", kTgaExt, false, true, ReadTgaEntry, WriteTgaEntry, TgaInfo, nullptr}, kTgaNames},
+    {{IMAGE_FORMAT_PCD, "PCD", kPcdExt, false, true, nullptr, nullptr, nullptr, nullptr}, {}},
+};
+
+constexpr auto kFormats = [] {
+  std::array<IMAGE_FORMAT_INFO, std::size(kRows)> infos{};
+  for (size_t k = 0; k < infos.size(); ++k) infos[k] = kRows[k].info;
+  return infos;
+}();
 
 bool EqualsNoCase(const std::string& a, const char* b) {
   size_t i = 0;
@@ -123,6 +150,20 @@ std::string ImageFilePatterns() {
     if (!InDialog(f)) continue;
     if (!out.empty()) out += ';';
     out += Patterns(f);
+  }
+  return out;
+}
+
+std::vector<OUTPUT_FORMAT_CHOICE> OutputFormatChoices() {
+  std::vector<OUTPUT_FORMAT_CHOICE> out;
+  for (const auto& [f, names] : kRows) {
+    if (!f.write) continue;
+    for (size_t k = 0; k < names.size() && k < f.extensions.size(); ++k) {
+      std::string upper = f.extensions[k];
+      for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      out.push_back({f.format, f.extensions[k], std::string(names[k]) + " (*." + upper + ")"});
+    }
   }
   return out;
 }

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "imaging/Filters.h"
 #include "imaging/LayerStack.h"
 #include "imaging/RasterImage.h"
+#include "imaging/SeparableFilter.h"
 
 struct DROP_SHADOW_PARAMS {
   int xOffset = 0;   // -100..100 pixels

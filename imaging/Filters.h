@@ -11,6 +11,7 @@
 
 #include "base/ResultCodes.h"
 #include "imaging/RasterImage.h"
+#include "imaging/SeparableFilter.h"
 
 // Preset kernels of ApplyPresetFilter.
 enum PRESET_FILTER {
@@ -47,24 +48,6 @@ CRasterImage ConvolveImage(const CRasterImage& image, const int kernel[25], int 
 // ConvolveImage with preset 1-4; empty for other types.
 CRasterImage ApplyPresetFilter(const CRasterImage& image, int type, PROGRESSPROC progress = nullptr,
                                CANCELPROC cancel = nullptr);
-
-// A kernel for SeparableFilter: its support width and its weight at a
-// distance x.
-class CFilterKernel {
- public:
-  virtual ~CFilterKernel() = default;
-  virtual double GetWidth() const = 0;
-  virtual double Evaluate(double x) const = 0;
-};
-
-// Filters one channel (samples step bytes apart, rows stride bytes apart)
-// horizontally into a temporary plane, then vertically into target (same
-// layout). Taps: half = ceil((width - 1) / 2), weights Evaluate(i - half);
-// each tap multiplies through a table clamped to 0..255 (negative weights add
-// nothing), and the sum is divided by the sum of the weights. Edge samples
-// are repeated. Source and target may be the same buffer.
-void SeparableFilter(const uint8_t* source, uint8_t* target, int32_t width, int32_t height, int32_t step,
-                     int32_t stride, const CFilterKernel& horizontal, const CFilterKernel& vertical);
 
 // In-place running-mean blur over 2 * radius + 1 samples, each channel on its
 // own; samples beyond the edges repeat the edge pixel or count as 0. The cost

@@ -97,8 +97,8 @@ void PostNextEnabled(wxWizard* wizard, bool enable) {
 }  // namespace
 
 ColorModeRules ColorModeRulesForFormat(int format, int currentMode) {
-  if (format == 7) return {CM_RGB, {false, false, false, false, true}};
-  if (format == 3)
+  if (OutputFormatOf(format) == IMAGE_FORMAT_JPEG) return {CM_RGB, {false, false, false, false, true}};
+  if (OutputFormatOf(format) == IMAGE_FORMAT_GIF)
     return {currentMode == CM_KEEP || currentMode == CM_RGB ? CM_INDEXED : currentMode, {false, true, true, true, false}};
   return {currentMode, {true, true, true, true, true}};
 }
@@ -170,8 +170,8 @@ CBatchGifOption::CBatchGifOption(wxWindow* parent, CBatchScript* script) : wxPan
   SetSizerAndFit(column);
   v89->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { SetSubType(1); });
   v87->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { SetSubType(0); });
-  interlace->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { m_pScript->m_bGifInterlace = e.IsChecked(); });
-  single->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { m_pScript->m_bGifSingleImage = e.IsChecked(); });
+  interlace->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { m_pScript->m_gif.nInterlace = e.IsChecked() ? 1 : 0; });
+  single->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { m_pScript->m_gif.nSaveSingleImage = e.IsChecked() ? 1 : 0; });
   RefreshFromScript();
 }
 
@@ -181,7 +181,7 @@ void CBatchGifOption::SetCommentOption(int option) {
 }
 
 void CBatchGifOption::SetSubType(int subType) {
-  m_pScript->m_nGifSubType = subType ? 1 : 0;
+  m_pScript->m_gif.nSubType = subType ? 1 : 0;
   static_cast<wxRadioButton*>(FindWindow(subType ? IDC_GIF89A : IDC_GIF87A))->SetValue(true);
   if (!subType) {
     // GIF87a carries no comment.
@@ -194,10 +194,10 @@ void CBatchGifOption::SetSubType(int subType) {
 }
 
 void CBatchGifOption::RefreshFromScript() {
-  static_cast<wxCheckBox*>(FindWindow(IDC_GIF_INTERLACE))->SetValue(m_pScript->m_bGifInterlace);
-  static_cast<wxCheckBox*>(FindWindow(IDC_GIF_SINGLE))->SetValue(m_pScript->m_bGifSingleImage);
+  static_cast<wxCheckBox*>(FindWindow(IDC_GIF_INTERLACE))->SetValue(m_pScript->m_gif.nInterlace != 0);
+  static_cast<wxCheckBox*>(FindWindow(IDC_GIF_SINGLE))->SetValue(m_pScript->m_gif.nSaveSingleImage != 0);
   ShowCommentOption(this, m_pScript->m_nCommentOption);
-  SetSubType(m_pScript->m_nGifSubType == 0 ? 0 : 1);
+  SetSubType(m_pScript->m_gif.nSubType == 0 ? 0 : 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -223,7 +223,7 @@ CBatchJpegOption::CBatchJpegOption(wxWindow* parent, CBatchScript* script) : wxP
   m_slider->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) { OnSlider(); });
   m_edit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnEditChange(); });
   m_spin->Bind(wxEVT_SPIN, [this](wxSpinEvent& e) { m_edit->SetValue(wxString::Format("%d", e.GetPosition())); });
-  progressive->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { m_pScript->m_bJpegProgressive = e.IsChecked(); });
+  progressive->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { m_pScript->m_jpeg.nProgressive = e.IsChecked() ? 1 : 0; });
   RefreshFromScript();
 }
 
@@ -233,11 +233,11 @@ void CBatchJpegOption::SetCommentOption(int option) {
 }
 
 void CBatchJpegOption::RefreshFromScript() {
-  const int quality = std::clamp(m_pScript->m_nJpegQuality, 0, 100);
+  const int quality = std::clamp<int>(m_pScript->m_jpeg.nQuality, 0, 100);
   m_slider->SetValue(quality);
   m_edit->ChangeValue(wxString::Format("%d", quality));
   m_spin->SetValue(quality);
-  static_cast<wxCheckBox*>(FindWindow(IDC_JPEG_PROGRESSIVE))->SetValue(m_pScript->m_bJpegProgressive);
+  static_cast<wxCheckBox*>(FindWindow(IDC_JPEG_PROGRESSIVE))->SetValue(m_pScript->m_jpeg.nProgressive != 0);
   ShowCommentOption(this, m_pScript->m_nCommentOption);
 }
 
@@ -247,7 +247,7 @@ void CBatchJpegOption::OnSlider() {
   if (!ParseNumber(m_edit->GetValue(), &shown) || shown != position)
     m_edit->ChangeValue(wxString::Format("%d", position));
   m_spin->SetValue(position);
-  m_pScript->m_nJpegQuality = position;
+  m_pScript->m_jpeg.nQuality = static_cast<int16_t>(position);
 }
 
 void CBatchJpegOption::OnEditChange() {
@@ -261,7 +261,7 @@ void CBatchJpegOption::OnEditChange() {
   }
   if (m_slider->GetValue() != value) m_slider->SetValue(static_cast<int>(value));
   m_spin->SetValue(static_cast<int>(value));
-  m_pScript->m_nJpegQuality = static_cast<int>(value);
+  m_pScript->m_jpeg.nQuality = static_cast<int16_t>(value);
 }
 
 // ---------------------------------------------------------------------------
@@ -273,7 +273,7 @@ CBatchFormatOption::CBatchFormatOption(wxWizard* parent, CBatchScript* script)
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->Add(new wxStaticText(this, wxID_ANY, "Choose the format of the converted files:"), 0, wxBOTTOM, 4);
   wxArrayString formats;
-  for (const char* text : kOutputFormatTexts) formats.Add(text);
+  for (int k = 0; k < OutputFormatCount(); ++k) formats.Add(wxString::FromUTF8(OutputFormatText(k)));
   m_format = new wxChoice(this, IDC_FORMAT_COMBO, wxDefaultPosition, wxDefaultSize, formats);
   column->Add(m_format, 0, wxEXPAND | wxBOTTOM, 10);
   // Both panes share the place below the list; one of them shows at a time.
@@ -284,14 +284,14 @@ CBatchFormatOption::CBatchFormatOption(wxWizard* parent, CBatchScript* script)
   placeholder->Add(m_gif, 0, wxEXPAND);
   column->Add(placeholder, 1, wxEXPAND);
   SetSizer(column);
-  m_format->SetSelection(std::clamp(script->m_nFormat, 0, kOutputFormatCount - 1));
+  m_format->SetSelection(std::clamp(script->m_nFormat, 0, OutputFormatCount() - 1));
   m_format->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnFormatChange(); });
   OnFormatChange();
 }
 
 void CBatchFormatOption::OnFormatChange() {
-  const int format = m_format->GetSelection();
-  const bool gif = format == 3, jpeg = format == 7;
+  const IMAGE_FORMAT format = OutputFormatOf(m_format->GetSelection());
+  const bool gif = format == IMAGE_FORMAT_GIF, jpeg = format == IMAGE_FORMAT_JPEG;
   if (gif) m_gif->RefreshFromScript();
   if (jpeg) m_jpeg->RefreshFromScript();
   m_gif->Enable(gif);

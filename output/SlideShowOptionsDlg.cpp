@@ -12,7 +12,6 @@
 #include <string>
 
 #include "base/Profile.h"
-#include "shell/MainFrame.h"
 
 namespace {
 
@@ -90,14 +89,14 @@ bool CSlideShowOptionsDlg::TransferDataFromWindow() {
   return true;
 }
 
-bool GetSlideShowOptions(int* pause, int* onlySelected, int* transition, bool hasSelection) {
+bool GetSlideShowOptions(int* pause, int* onlySelected, int* transition, bool hasSelection, wxWindow* parent) {
   SLIDE_SHOW_OPTIONS options = LoadSlideShowOptions();
   bool accepted = true;
   if (!options.bShowWhenShiftPressed || IsShiftDown()) {
     if (g_prompt) {
       accepted = g_prompt(options, hasSelection);
     } else {
-      CSlideShowOptionsDlg dialog(g_pMainFrame, options, hasSelection);
+      CSlideShowOptionsDlg dialog(parent, options, hasSelection);
       accepted = dialog.ShowModal() == wxID_OK;
       if (accepted) options = dialog.GetOptions();
     }

@@ -46,7 +46,9 @@ class CSlideShowOptionsDlg : public wxDialog {
 // accepted. On acceptance the pause, only-selected and transition values go
 // to the out-arguments, all four settings are written back and the result
 // is true; Cancel writes nothing and gives false.
-bool GetSlideShowOptions(int* pause, int* onlySelected, int* transition, bool hasSelection);
+// The dialog's parent is `parent` (null: the application's top window).
+bool GetSlideShowOptions(int* pause, int* onlySelected, int* transition, bool hasSelection,
+                         wxWindow* parent = nullptr);
 
 // Test hooks: the dialog's answer (edits the options, true for OK) and the
 // Shift key's state. Empty functions use the dialog and the keyboard.

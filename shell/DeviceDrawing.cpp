@@ -14,39 +14,11 @@
 #include <memory>
 #include <vector>
 
+#include "shell/DevicePixelScope.h"
+
 namespace {
 
 bool g_forceEightBit = false;
-
-// Switches a DC to plain device pixels for the time of one drawing.
-class DevicePixelScope {
- public:
-  explicit DevicePixelScope(wxDC& dc) : m_dc(dc) {
-    m_mapMode = dc.GetMapMode();
-    dc.GetUserScale(&m_userX, &m_userY);
-    dc.GetLogicalScale(&m_logicalX, &m_logicalY);
-    m_logicalOrigin = dc.GetLogicalOrigin();
-    m_deviceOrigin = dc.GetDeviceOrigin();
-    dc.SetMapMode(wxMM_TEXT);
-    dc.SetUserScale(1, 1);
-    dc.SetLogicalScale(1, 1);
-    dc.SetLogicalOrigin(0, 0);
-    dc.SetDeviceOrigin(0, 0);
-  }
-  ~DevicePixelScope() {
-    m_dc.SetMapMode(m_mapMode);
-    m_dc.SetUserScale(m_userX, m_userY);
-    m_dc.SetLogicalScale(m_logicalX, m_logicalY);
-    m_dc.SetLogicalOrigin(m_logicalOrigin.x, m_logicalOrigin.y);
-    m_dc.SetDeviceOrigin(m_deviceOrigin.x, m_deviceOrigin.y);
-  }
-
- private:
-  wxDC& m_dc;
-  wxMappingMode m_mapMode;
-  double m_userX, m_userY, m_logicalX, m_logicalY;
-  wxPoint m_logicalOrigin, m_deviceOrigin;
-};
 
 Rect ToDevice(const wxDC& dc, const Rect& r) {
   return Rect{dc.LogicalToDeviceX(r.left), dc.LogicalToDeviceY(r.top), dc.LogicalToDeviceX(r.right),

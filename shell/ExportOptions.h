@@ -12,34 +12,13 @@
 class CRasterImage;
 class wxWindow;
 
-// What the GIF Export Options dialog edits.
-struct GifExportValues {
-  int nSubType = 1;        // 1 GIF89a, 0 GIF87a (which holds no comments)
-  int nCommentOption = 2;  // COMMENT_OPTION
-  int bInterlace = 0;
-  int bUseDefault = 0;
-  int bSaveSingleImage = 0;
-  int bColorConversion = 1;
-};
-
-// What the JPEG options dialog edits.
-struct JpegExportValues {
-  int nQuality = 75;  // 0..100
-  int bProgressive = 0;
-  int bColorConversion = 0;
-  int nCommentOption = 2;
-  int bUseDefault = 0;
-};
-
-// The JPEG values read last (program-wide); the JPEG dialog starts from them.
-extern JpegExportValues g_jpegExportValues;
-
-// Runs the GIF Export Options dialog. OK copies the values out and returns
-// true; Cancel changes nothing.
-bool RunGifExportDialog(wxWindow* parent, GifExportValues& values);
-// Runs the JPEG options dialog, previewing `image` (may be null) compressed
-// with the chosen settings. OK copies the values out and returns true.
-bool RunJpegOptionsDialog(wxWindow* parent, JpegExportValues& values, const CRasterImage* image);
+// Runs the GIF Export Options dialog on the writer's own record and the
+// section's "Use Default" value. OK copies both out and returns true; Cancel
+// changes nothing.
+bool RunGifExportDialog(wxWindow* parent, GIF_SAVE_OPTIONS& options, bool& useDefault);
+// Runs the JPEG options dialog the same way, previewing `image` (may be null)
+// compressed with the chosen settings.
+bool RunJpegOptionsDialog(wxWindow* parent, JPEG_SAVE_OPTIONS& options, bool& useDefault, const CRasterImage* image);
 
 // Fills `options` (may be null) from "GIF export"; the dialog runs first when
 // "Use Default" is 0 or `forceDialog` is set, and its OK stores all values.

@@ -21,8 +21,8 @@ void EditSignatureFromDialog(wxWindow* dialog) {
     wxTheApp->ProcessEvent(command);
 }
 
-CGifExportDlg::CGifExportDlg(wxWindow* parent, const GifExportValues& values)
-    : wxDialog(parent, kGifTemplate, "GIF Export Options"), m_values(values) {
+CGifExportDlg::CGifExportDlg(wxWindow* parent, const GIF_SAVE_OPTIONS& options, bool useDefault)
+    : wxDialog(parent, kGifTemplate, "GIF Export Options"), m_options(options), m_bUseDefault(useDefault) {
   const int gap = FromDIP(8);
   auto* column = new wxBoxSizer(wxVERTICAL);
 
@@ -59,12 +59,12 @@ CGifExportDlg::CGifExportDlg(wxWindow* parent, const GifExportValues& values)
   SetSizerAndFit(column);
 
   // Initialisation: comment choice first, then the sub type's rules.
-  m_interlace->SetValue(m_values.bInterlace != 0);
-  m_singleImage->SetValue(m_values.bSaveSingleImage != 0);
-  m_colorConversion->SetValue(m_values.bColorConversion != 0);
-  m_useDefault->SetValue(m_values.bUseDefault != 0);
-  SetCommentOption(m_values.nCommentOption);
-  ApplySubType(m_values.nSubType);
+  m_interlace->SetValue(m_options.nInterlace != 0);
+  m_singleImage->SetValue(m_options.nSaveSingleImage != 0);
+  m_colorConversion->SetValue(m_options.nColorConversion != 0);
+  m_useDefault->SetValue(m_bUseDefault);
+  SetCommentOption(m_options.nCommentOption);
+  ApplySubType(m_options.nSubType);
 
   m_gif87a->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { ApplySubType(0); });
   m_gif89a->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { ApplySubType(1); });
@@ -74,14 +74,14 @@ CGifExportDlg::CGifExportDlg(wxWindow* parent, const GifExportValues& values)
 }
 
 void CGifExportDlg::SetCommentOption(int option) {
-  m_values.nCommentOption = option < 0 || option > 2 ? COMMENT_NONE : option;
-  m_comment[m_values.nCommentOption]->SetValue(true);
-  m_edit->Enable(m_values.nCommentOption == COMMENT_SIGNATURE && m_values.nSubType != 0);
+  m_options.nCommentOption = static_cast<int16_t>(option < 0 || option > 2 ? COMMENT_NONE : option);
+  m_comment[m_options.nCommentOption]->SetValue(true);
+  m_edit->Enable(m_options.nCommentOption == COMMENT_SIGNATURE && m_options.nSubType != 0);
 }
 
 void CGifExportDlg::ApplySubType(int subType) {
-  m_values.nSubType = subType == 0 ? 0 : 1;
-  if (m_values.nSubType == 0) {
+  m_options.nSubType = subType == 0 ? 0 : 1;
+  if (m_options.nSubType == 0) {
     m_gif87a->SetValue(true);
     SetCommentOption(COMMENT_NONE);
     m_comment[1]->Enable(false);
@@ -91,22 +91,23 @@ void CGifExportDlg::ApplySubType(int subType) {
     m_gif89a->SetValue(true);
     m_comment[1]->Enable(true);
     m_comment[2]->Enable(true);
-    m_edit->Enable(m_values.nCommentOption == COMMENT_SIGNATURE);
+    m_edit->Enable(m_options.nCommentOption == COMMENT_SIGNATURE);
   }
 }
 
 bool CGifExportDlg::TransferDataFromWindow() {
-  m_values.bInterlace = m_interlace->GetValue() ? 1 : 0;
-  m_values.bSaveSingleImage = m_singleImage->GetValue() ? 1 : 0;
-  m_values.bColorConversion = m_colorConversion->GetValue() ? 1 : 0;
-  m_values.bUseDefault = m_useDefault->GetValue() ? 1 : 0;
+  m_options.nInterlace = m_interlace->GetValue() ? 1 : 0;
+  m_options.nSaveSingleImage = m_singleImage->GetValue() ? 1 : 0;
+  m_options.nColorConversion = m_colorConversion->GetValue() ? 1 : 0;
+  m_bUseDefault = m_useDefault->GetValue();
   return true;
 }
 
-bool RunGifExportDialog(wxWindow* parent, GifExportValues& values) {
-  CGifExportDlg dialog(parent ? parent : static_cast<wxWindow*>(g_pMainFrame), values);
+bool RunGifExportDialog(wxWindow* parent, GIF_SAVE_OPTIONS& options, bool& useDefault) {
+  CGifExportDlg dialog(parent ? parent : static_cast<wxWindow*>(g_pMainFrame), options, useDefault);
   dialog.CentreOnParent();
   if (RunModalDialog(dialog) != wxID_OK) return false;
-  values = dialog.GetValues();
+  options = dialog.GetOptions();
+  useDefault = dialog.GetUseDefault();
   return true;
 }

@@ -13,15 +13,17 @@ class wxButton;
 
 class CGifExportDlg : public wxDialog {
  public:
-  CGifExportDlg(wxWindow* parent, const GifExportValues& values);
-  const GifExportValues& GetValues() const { return m_values; }
+  CGifExportDlg(wxWindow* parent, const GIF_SAVE_OPTIONS& options, bool useDefault);
+  const GIF_SAVE_OPTIONS& GetOptions() const { return m_options; }
+  bool GetUseDefault() const { return m_bUseDefault; }
 
  private:
   bool TransferDataFromWindow() override;
   void ApplySubType(int subType);
   void SetCommentOption(int option);
 
-  GifExportValues m_values;
+  GIF_SAVE_OPTIONS m_options;
+  bool m_bUseDefault;
   wxRadioButton* m_gif87a;
   wxRadioButton* m_gif89a;
   wxCheckBox* m_interlace;

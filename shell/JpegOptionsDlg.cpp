@@ -40,8 +40,9 @@ std::string CJpegOptionsDlg::DownloadTimeText(int bytes) {
   return text;
 }
 
-CJpegOptionsDlg::CJpegOptionsDlg(wxWindow* parent, const JpegExportValues& values, const CRasterImage* image)
-    : wxDialog(parent, kJpegTemplate, "JPEG"), m_values(values), m_pImage(image), m_blink(this, kBlinkTimer) {
+CJpegOptionsDlg::CJpegOptionsDlg(wxWindow* parent, const JPEG_SAVE_OPTIONS& options, bool useDefault,
+                                 const CRasterImage* image)
+    : wxDialog(parent, kJpegTemplate, "JPEG"), m_options(options), m_bUseDefault(useDefault), m_pImage(image), m_blink(this, kBlinkTimer) {
   const int gap = FromDIP(8);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
 
@@ -109,14 +110,14 @@ CJpegOptionsDlg::CJpegOptionsDlg(wxWindow* parent, const JpegExportValues& value
   SetSizerAndFit(row);
 
   // Initialisation from the values.
-  m_values.nQuality = std::clamp(m_values.nQuality, 0, 100);
-  m_slider->SetValue(m_values.nQuality);
-  m_edit->ChangeValue(wxString::Format("%d", m_values.nQuality));
-  m_spin->SetValue(m_values.nQuality);
-  m_progressive->SetValue(m_values.bProgressive != 0);
-  m_colorConversion->SetValue(m_values.bColorConversion != 0);
-  m_useDefault->SetValue(m_values.bUseDefault != 0);
-  SetCommentOption(m_values.nCommentOption);
+  m_options.nQuality = std::clamp<int16_t>(m_options.nQuality, 0, 100);
+  m_slider->SetValue(m_options.nQuality);
+  m_edit->ChangeValue(wxString::Format("%d", m_options.nQuality));
+  m_spin->SetValue(m_options.nQuality);
+  m_progressive->SetValue(m_options.nProgressive != 0);
+  m_colorConversion->SetValue(m_options.nColorConversion != 0);
+  m_useDefault->SetValue(m_bUseDefault);
+  SetCommentOption(m_options.nCommentOption);
   m_warningPicture->Hide();
   m_warningText->Hide();
 
@@ -125,12 +126,12 @@ CJpegOptionsDlg::CJpegOptionsDlg(wxWindow* parent, const JpegExportValues& value
   m_spin->Bind(wxEVT_SPIN, &CJpegOptionsDlg::OnSpin, this);
   Bind(wxEVT_TIMER, &CJpegOptionsDlg::OnTimer, this, kBlinkTimer);
   m_progressive->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
-    m_values.bProgressive = m_progressive->GetValue() ? 1 : 0;
+    m_options.nProgressive = m_progressive->GetValue() ? 1 : 0;
     BuildPreview();
   });
   m_colorConversion->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
-    m_values.bColorConversion = m_colorConversion->GetValue() ? 1 : 0;
-    if (m_values.bColorConversion)
+    m_options.nColorConversion = m_colorConversion->GetValue() ? 1 : 0;
+    if (m_options.nColorConversion)
       StopBlinking();
     else if (NeedsColorConversion() && !m_blink.IsRunning())
       StartBlinking();
@@ -147,7 +148,7 @@ CJpegOptionsDlg::CJpegOptionsDlg(wxWindow* parent, const JpegExportValues& value
   });
 
   BuildPreview();
-  if (NeedsColorConversion() && !m_values.bColorConversion) StartBlinking();
+  if (NeedsColorConversion() && !m_options.nColorConversion) StartBlinking();
 }
 
 CJpegOptionsDlg::~CJpegOptionsDlg() { m_blink.Stop(); }
@@ -177,9 +178,9 @@ void CJpegOptionsDlg::OnTimer(wxTimerEvent&) {
 }
 
 void CJpegOptionsDlg::SetCommentOption(int option) {
-  m_values.nCommentOption = option < 0 || option > 2 ? COMMENT_NONE : option;
-  m_comment[m_values.nCommentOption]->SetValue(true);
-  m_editSignature->Enable(m_values.nCommentOption == COMMENT_SIGNATURE);
+  m_options.nCommentOption = static_cast<int16_t>(option < 0 || option > 2 ? COMMENT_NONE : option);
+  m_comment[m_options.nCommentOption]->SetValue(true);
+  m_editSignature->Enable(m_options.nCommentOption == COMMENT_SIGNATURE);
 }
 
 void CJpegOptionsDlg::OnSlider(wxCommandEvent&) {
@@ -187,8 +188,8 @@ void CJpegOptionsDlg::OnSlider(wxCommandEvent&) {
   long shown = -1;
   if (!m_edit->GetValue().ToLong(&shown) || shown != position) m_edit->ChangeValue(wxString::Format("%d", position));
   m_spin->SetValue(position);
-  if (position != m_values.nQuality) {
-    m_values.nQuality = position;
+  if (position != m_options.nQuality) {
+    m_options.nQuality = static_cast<int16_t>(position);
     BuildPreview();
   }
 }
@@ -211,7 +212,7 @@ void CJpegOptionsDlg::OnEdit(wxCommandEvent&) {
   if (number != m_slider->GetValue()) {
     m_slider->SetValue(static_cast<int>(number));
     m_spin->SetValue(static_cast<int>(number));
-    m_values.nQuality = static_cast<int>(number);
+    m_options.nQuality = static_cast<int16_t>(number);
     BuildPreview();
   }
 }
@@ -219,7 +220,7 @@ void CJpegOptionsDlg::OnEdit(wxCommandEvent&) {
 void CJpegOptionsDlg::BuildPreview() {
   if (m_bBusy) return;
   m_bBusy = true;
-  if (!m_pImage || m_pImage->IsEmpty() || (NeedsColorConversion() && !m_values.bColorConversion)) {
+  if (!m_pImage || m_pImage->IsEmpty() || (NeedsColorConversion() && !m_options.nColorConversion)) {
     m_preview.Free();
     m_nPreviewBytes = 0;
     m_previewPane->SetImage(nullptr);
@@ -232,13 +233,9 @@ void CJpegOptionsDlg::BuildPreview() {
   }
   int used;
   do {
-    used = m_values.nQuality;
-    JPEG_SAVE_OPTIONS options;
-    options.nQuality = static_cast<int16_t>(used);
-    options.nProgressive = static_cast<int16_t>(m_values.bProgressive);
-    options.nColorConversion = static_cast<int16_t>(m_values.bColorConversion);
+    used = m_options.nQuality;
+    JPEG_SAVE_OPTIONS options = m_options;
     options.nReserved = 0;
-    options.nCommentOption = static_cast<int16_t>(m_values.nCommentOption);
     CMemStream stream;
     stream.SetMode(CBufferedFile::kWrite);
     CCodecJob job;
@@ -260,21 +257,22 @@ void CJpegOptionsDlg::BuildPreview() {
     m_previewPane->Refresh();
     m_fileSize->SetLabel(wxString::FromUTF8(FileSizeText(length)));
     m_downloadTime->SetLabel(wxString::FromUTF8(DownloadTimeText(length)));
-  } while (used != m_values.nQuality);
+  } while (used != m_options.nQuality);
   m_bBusy = false;
 }
 
 bool CJpegOptionsDlg::TransferDataFromWindow() {
-  m_values.nQuality = m_slider->GetValue();
+  m_options.nQuality = static_cast<int16_t>(m_slider->GetValue());
   m_blink.Stop();
-  m_values.bUseDefault = m_useDefault->GetValue() ? 1 : 0;
+  m_bUseDefault = m_useDefault->GetValue();
   return true;
 }
 
-bool RunJpegOptionsDialog(wxWindow* parent, JpegExportValues& values, const CRasterImage* image) {
-  CJpegOptionsDlg dialog(parent ? parent : static_cast<wxWindow*>(g_pMainFrame), values, image);
+bool RunJpegOptionsDialog(wxWindow* parent, JPEG_SAVE_OPTIONS& options, bool& useDefault, const CRasterImage* image) {
+  CJpegOptionsDlg dialog(parent ? parent : static_cast<wxWindow*>(g_pMainFrame), options, useDefault, image);
   dialog.CentreOnParent();
   if (RunModalDialog(dialog) != wxID_OK) return false;
-  values = dialog.GetValues();
+  options = dialog.GetOptions();
+  useDefault = dialog.GetUseDefault();
   return true;
 }

@@ -28,9 +28,10 @@ class CImagePreviewCtrl;
 
 class CJpegOptionsDlg : public wxDialog {
  public:
-  CJpegOptionsDlg(wxWindow* parent, const JpegExportValues& values, const CRasterImage* image);
+  CJpegOptionsDlg(wxWindow* parent, const JPEG_SAVE_OPTIONS& options, bool useDefault, const CRasterImage* image);
   ~CJpegOptionsDlg() override;
-  const JpegExportValues& GetValues() const { return m_values; }
+  const JPEG_SAVE_OPTIONS& GetOptions() const { return m_options; }
+  bool GetUseDefault() const { return m_bUseDefault; }
 
   // What the preview shows: the image decoded from the compressed bytes
   // (empty when nothing can be previewed) and the compressed size.
@@ -55,7 +56,8 @@ class CJpegOptionsDlg : public wxDialog {
   void OnSpin(wxSpinEvent& event);
   void OnTimer(wxTimerEvent& event);
 
-  JpegExportValues m_values;
+  JPEG_SAVE_OPTIONS m_options;
+  bool m_bUseDefault;
   const CRasterImage* m_pImage;
   CRasterImage m_preview;
   int m_nPreviewBytes = 0;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "shell/DevicePixelScope.h"
+
 namespace {
 
 bool IsScreenLike(wxDC& dc) {
@@ -16,36 +18,6 @@ wxRect ToDevice(const wxDC& dc, const wxRect& r) {
   const int x2 = dc.LogicalToDeviceX(r.x + r.width), y2 = dc.LogicalToDeviceY(r.y + r.height);
   return wxRect(wxPoint(std::min(x1, x2), std::min(y1, y2)), wxSize(std::abs(x2 - x1), std::abs(y2 - y1)));
 }
-
-// Plain device pixels on a DC for the time of a copy.
-class IdentityMapping {
- public:
-  explicit IdentityMapping(wxDC& dc) : m_dc(dc) {
-    m_mode = dc.GetMapMode();
-    dc.GetUserScale(&m_ux, &m_uy);
-    dc.GetLogicalScale(&m_lx, &m_ly);
-    m_logical = dc.GetLogicalOrigin();
-    m_device = dc.GetDeviceOrigin();
-    dc.SetMapMode(wxMM_TEXT);
-    dc.SetUserScale(1, 1);
-    dc.SetLogicalScale(1, 1);
-    dc.SetLogicalOrigin(0, 0);
-    dc.SetDeviceOrigin(0, 0);
-  }
-  ~IdentityMapping() {
-    m_dc.SetMapMode(m_mode);
-    m_dc.SetUserScale(m_ux, m_uy);
-    m_dc.SetLogicalScale(m_lx, m_ly);
-    m_dc.SetLogicalOrigin(m_logical.x, m_logical.y);
-    m_dc.SetDeviceOrigin(m_device.x, m_device.y);
-  }
-
- private:
-  wxDC& m_dc;
-  wxMappingMode m_mode;
-  double m_ux, m_uy, m_lx, m_ly;
-  wxPoint m_logical, m_device;
-};
 
 }  // namespace
 
@@ -103,8 +75,8 @@ COffscreenPaintDC::COffscreenPaintDC(wxDC& target, const wxRect* rect)
 COffscreenPaintDC::~COffscreenPaintDC() {
   if (!m_buffered) return;
   {
-    IdentityMapping source(m_memory);
-    IdentityMapping target(m_target);
+    DevicePixelScope source(m_memory);
+    DevicePixelScope target(m_target);
     m_target.Blit(m_device.x, m_device.y, m_device.width, m_device.height, &m_memory, 0, 0);
   }
   m_memory.SelectObject(wxNullBitmap);

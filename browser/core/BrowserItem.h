@@ -19,9 +19,8 @@
 
 #include "formats/CodecJob.h"
 #include "base/ResultCodes.h"
+#include "browser/core/ThumbnailData.h"
 #include "imaging/AnimFrame.h"
-
-using CThumbFrames = std::shared_ptr<const std::vector<CAnimFrame>>;
 
 // A thumbnail kept in a file (the folder's cache file) rather than in
 // memory: an item read from the cache holds one of these, and its frames are
@@ -69,16 +68,6 @@ struct FOUND_FILE {
 // Facts of the file or folder at the path, following symbolic links; false
 // when it cannot be examined.
 bool GetFoundFile(const std::string& path, FOUND_FILE& found);
-
-// Fits a size into a box without ever enlarging it: a size within the box
-// stays; otherwise the width limits when boxWidth * height < boxHeight *
-// width (height = boxWidth * height / width), else the height limits.
-// Integer division truncates.
-void FitSizeInBox(int32_t& width, int32_t& height, int32_t boxWidth, int32_t boxHeight);
-
-// Reduces an angle in degrees to 0..359 the way frames are turned: 90, 180
-// or 270 for a right angle, 0 for anything else (360 included).
-int ReduceRightAngle(int degrees);
 
 class CBrowserItem {
  public:
@@ -151,7 +140,7 @@ class CBrowserItem {
 
   // Takes a thumbnail made elsewhere (DecodeThumbnail): image size, frame
   // count, comment and frames, then FitThumbnail. True when one remains.
-  bool TakeThumbnail(struct THUMBNAIL_DATA&& data, int32_t cellWidth, int32_t cellHeight);
+  bool TakeThumbnail(THUMBNAIL_DATA&& data, int32_t cellWidth, int32_t cellHeight);
 
   std::string m_strFolder;  // always ends in '/'
   std::string m_strName;
@@ -180,16 +169,4 @@ class CBrowserItem {
   int32_t m_nPrevIndex = -1;
   int32_t m_nRotation = 0;  // running sum of the turns, in degrees
   int32_t m_nBitsPerPixel = 0;
-};
-
-// A thumbnail made away from any item, so that several can be made at once
-// on other threads and handed to their items afterwards.
-struct THUMBNAIL_DATA {
-  int32_t nWidth = 0;  // image size, turned
-  int32_t nHeight = 0;
-  int32_t nFrames = 0;
-  int32_t nThumbWidth = 0;
-  int32_t nThumbHeight = 0;
-  CThumbFrames frames;  // null when the file could not be read
-  std::string strComment;
 };

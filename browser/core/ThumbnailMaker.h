@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/core/BrowserItem.h"
+#include "browser/core/ThumbnailData.h"
 #include "base/ResultCodes.h"
 
 // Makes the thumbnail of one file. Result code of the reader; on

@@ -44,11 +44,13 @@ bool CBatchScript::Load(const std::string& name) {
   auto readBool = [&](const char* key, bool value) { return GetProfileInt(section, key, value ? 1 : 0) != 0; };
   m_nFormat = readInt("Format Option", m_nFormat);
   m_nCommentOption = readInt("Comment Option", m_nCommentOption);
-  m_nGifSubType = readInt("GIF Sub Type", m_nGifSubType);
-  m_bGifInterlace = readBool("GIF Interlace Scanlines", m_bGifInterlace);
-  m_bGifSingleImage = readBool("GIF Single Image", m_bGifSingleImage);
-  m_nJpegQuality = readInt("JPEG Quality", m_nJpegQuality);
-  m_bJpegProgressive = readBool("JPEG Progressive", m_bJpegProgressive);
+  auto readShort = [&](const char* key, int16_t value) { return static_cast<int16_t>(readInt(key, value)); };
+  auto readFlag = [&](const char* key, int16_t value) { return static_cast<int16_t>(readBool(key, value != 0)); };
+  m_gif.nSubType = readShort("GIF Sub Type", m_gif.nSubType);
+  m_gif.nInterlace = readFlag("GIF Interlace Scanlines", m_gif.nInterlace);
+  m_gif.nSaveSingleImage = readFlag("GIF Single Image", m_gif.nSaveSingleImage);
+  m_jpeg.nQuality = readShort("JPEG Quality", m_jpeg.nQuality);
+  m_jpeg.nProgressive = readFlag("JPEG Progressive", m_jpeg.nProgressive);
   m_nColorMode = readInt("Color Mode", m_nColorMode);
   m_bDither = readBool("Use Dithering", m_bDither);
   m_nColors = readInt("Number Of Colors", m_nColors);
@@ -77,11 +79,11 @@ bool CBatchScript::Save() const {
   auto writeInt = [&](const char* key, int value) { store.WriteInt(section, key, value); };
   writeInt("Format Option", m_nFormat);
   writeInt("Comment Option", m_nCommentOption);
-  writeInt("GIF Sub Type", m_nGifSubType);
-  writeInt("GIF Interlace Scanlines", m_bGifInterlace);
-  writeInt("GIF Single Image", m_bGifSingleImage);
-  writeInt("JPEG Quality", m_nJpegQuality);
-  writeInt("JPEG Progressive", m_bJpegProgressive);
+  writeInt("GIF Sub Type", m_gif.nSubType);
+  writeInt("GIF Interlace Scanlines", m_gif.nInterlace != 0);
+  writeInt("GIF Single Image", m_gif.nSaveSingleImage != 0);
+  writeInt("JPEG Quality", m_jpeg.nQuality);
+  writeInt("JPEG Progressive", m_jpeg.nProgressive != 0);
   writeInt("Color Mode", m_nColorMode);
   writeInt("Use Dithering", m_bDither);
   writeInt("Number Of Colors", m_nColors);
@@ -106,10 +108,11 @@ bool CBatchScript::Save() const {
 void CBatchScript::ApplyTo(CImageConverter& job) const {
   job.SetOutputFormat(m_nFormat);
   job.SetCommentOption(m_nCommentOption);
-  if (m_nFormat == 7)
-    job.SetJpegOptions(m_nJpegQuality, m_bJpegProgressive);
-  else if (m_nFormat == 3)
-    job.SetGifOptions(m_nGifSubType, m_bGifInterlace, m_bGifSingleImage);
+  const IMAGE_FORMAT format = OutputFormatOf(m_nFormat);
+  if (format == IMAGE_FORMAT_JPEG)
+    job.SetJpegOptions(m_jpeg);
+  else if (format == IMAGE_FORMAT_GIF)
+    job.SetGifOptions(m_gif);
   job.SetColorMode(m_nColorMode);
   job.SetDither(m_bDither);
   job.SetPalette(m_nPaletteOption, m_nColors, m_strPaletteFile.c_str());
@@ -136,16 +139,17 @@ std::string CBatchScript::FormatFileName(int serial) const {
 
 std::vector<SummaryRow> CBatchScript::GetSummary() const {
   std::vector<SummaryRow> rows;
-  const bool gif = m_nFormat == 3, jpeg = m_nFormat == 7;
-  rows.emplace_back("Format", m_nFormat >= 0 && m_nFormat < kOutputFormatCount ? kOutputFormatTexts[m_nFormat] : "");
+  const IMAGE_FORMAT format = OutputFormatOf(m_nFormat);
+  const bool gif = format == IMAGE_FORMAT_GIF, jpeg = format == IMAGE_FORMAT_JPEG;
+  rows.emplace_back("Format", OutputFormatText(m_nFormat));
   if (gif) {
-    rows.emplace_back("    Sub-Type Version", m_nGifSubType ? "GIF89a" : "GIF87a");
-    rows.emplace_back("    Interlace Scanlines", YesNo(m_bGifInterlace));
-    rows.emplace_back("    Save As Single-Image GIF File", YesNo(m_bGifSingleImage));
+    rows.emplace_back("    Sub-Type Version", m_gif.nSubType ? "GIF89a" : "GIF87a");
+    rows.emplace_back("    Interlace Scanlines", YesNo(m_gif.nInterlace != 0));
+    rows.emplace_back("    Save As Single-Image GIF File", YesNo(m_gif.nSaveSingleImage != 0));
   }
   if (jpeg) {
-    rows.emplace_back("    JPEG Quality", Number(m_nJpegQuality));
-    rows.emplace_back("    Progressive JPEG", YesNo(m_bJpegProgressive));
+    rows.emplace_back("    JPEG Quality", Number(m_jpeg.nQuality));
+    rows.emplace_back("    Progressive JPEG", YesNo(m_jpeg.nProgressive != 0));
   }
   if (gif || jpeg)
     rows.emplace_back("    Comment", m_nCommentOption == 1   ? "Keep Original File Comments"

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "formats/SaveOptions.h"
+
 class CImageConverter;
 
 extern const char* const kBatchScriptsSection;  // "Batch Scripts"
@@ -26,6 +28,16 @@ enum BATCH_RESIZE_METHOD {
 };
 
 bool IsValidBatchScriptName(const std::string& name);
+
+// Field-wise equality of the writers' records a script holds.
+inline bool operator==(const GIF_SAVE_OPTIONS& a, const GIF_SAVE_OPTIONS& b) {
+  return a.nSubType == b.nSubType && a.nInterlace == b.nInterlace && a.nSaveSingleImage == b.nSaveSingleImage &&
+         a.nReserved == b.nReserved && a.nColorConversion == b.nColorConversion && a.nCommentOption == b.nCommentOption;
+}
+inline bool operator==(const JPEG_SAVE_OPTIONS& a, const JPEG_SAVE_OPTIONS& b) {
+  return a.nQuality == b.nQuality && a.nProgressive == b.nProgressive && a.nColorConversion == b.nColorConversion &&
+         a.nReserved == b.nReserved && a.nCommentOption == b.nCommentOption;
+}
 
 // One row of a script's summary: option and value.
 using SummaryRow = std::pair<std::string, std::string>;
@@ -54,11 +66,11 @@ class CBatchScript {
   std::string m_strName;
   int m_nFormat = 0;
   int m_nCommentOption = 0;
-  int m_nGifSubType = 1;
-  bool m_bGifInterlace = false;
-  bool m_bGifSingleImage = false;
-  int m_nJpegQuality = 100;
-  bool m_bJpegProgressive = false;
+  // The GIF and JPEG writers' own records ("GIF Sub Type", "GIF Interlace
+  // Scanlines", "GIF Single Image", "JPEG Quality", "JPEG Progressive"); their
+  // comment option is m_nCommentOption.
+  GIF_SAVE_OPTIONS m_gif;
+  JPEG_SAVE_OPTIONS m_jpeg{.nQuality = 100, .nColorConversion = 1};
   int m_nColorMode = 0;
   bool m_bDither = true;
   int m_nColors = 256;

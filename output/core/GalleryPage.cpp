@@ -117,7 +117,7 @@ std::string CheckHtmlAlbumOptions(const HTML_ALBUM_OPTIONS& options) {
 
 namespace {
 
-bool IsGifFile(const std::string& path) { return FormatIndexFromFile(path) == 3; }
+bool IsGifFile(const std::string& path) { return GetImageFormat(path) == IMAGE_FORMAT_GIF; }
 
 bool WriteTextAtomically(const std::string& path, const std::string& text) {
   CAtomicFileWriter writer(path);
@@ -165,21 +165,22 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
     }
     const std::string& source = paths[static_cast<size_t>(k - 1)];
     const bool gif = IsGifFile(source);
+    const JPEG_SAVE_OPTIONS jpeg{.nQuality = static_cast<int16_t>(options.nJpegQuality)};
     if (gif) {
-      picture.SetOutputFormat(3);
+      picture.SetOutputFormat(OutputFormatIndex(IMAGE_FORMAT_GIF));
     } else {
-      picture.SetJpegOptions(options.nJpegQuality, false);
-      picture.SetOutputFormat(7);
+      picture.SetJpegOptions(jpeg);
+      picture.SetOutputFormat(OutputFormatIndex(IMAGE_FORMAT_JPEG));
     }
     std::string output;
     if (picture.ConvertTo(source.c_str(), output, n < 2 ? -1 : k)) {
       const std::string name = GetFileNamePart(output);
       CImageConverter thumb;
-      thumb.SetJpegOptions(options.nJpegQuality, false);
+      thumb.SetJpegOptions(jpeg);
       thumb.SetMaxSize(options.nThumbnailSize, options.nThumbnailSize);
       thumb.SetOutputFolder(folder.c_str());
       thumb.SetFileTitle(("sm-" + GetFileTitlePart(name)).c_str(), 1);
-      thumb.SetOutputFormat(gif ? 0 : 7);
+      thumb.SetOutputFormat(gif ? 0 : OutputFormatIndex(IMAGE_FORMAT_JPEG));
       std::string thumbPath;
       int w = 0, h = 0;
       if (thumb.ProcessFile(output.c_str(), thumbPath, -1, &w, &h))

@@ -19,29 +19,21 @@
 #include "base/StatusStack.h"
 #include "platform/PathFunctions.h"
 
-const char* const kOutputFormatTexts[kOutputFormatCount] = {
-    "Keep Original Format",
-    "Windows Bitmap (*.BMP)",
-    "Windows Device Independent Bitmap (*.DIB)",
-    "CompuServe (*.GIF)",
-    "PC Paintbrush (*.PCX)",
-    "Macintosh PICT (*.PCT)",
-    "TIFF (*.TIF)",
-    "JPEG (*.JPG)",
-    "Portable Network Graphics (*.PNG)",
-    "Truevision Targa (*.TGA)",
-};
-
-const char* const kOutputFormatExtensions[kOutputFormatCount] = {"",    "bmp", "dib", "gif", "pcx",
-                                                                  "pct", "tif", "jpg", "png", "tga"};
-
 const char* const kColorModeTexts[kColorModeCount] = {"Keep Original Color Mode", "Bitmap", "Indexed Color",
                                                       "Grayscale", "RGB Full Color"};
 
 namespace {
 
-constexpr int kFormatGif = 3;
-constexpr int kFormatJpeg = 7;
+// Index 0 and then the table's choices.
+const std::vector<OUTPUT_FORMAT_CHOICE>& OutputChoices() {
+  static const std::vector<OUTPUT_FORMAT_CHOICE> choices = [] {
+    std::vector<OUTPUT_FORMAT_CHOICE> list{{IMAGE_FORMAT_UNKNOWN, "", "Keep Original Format"}};
+    for (auto& choice : OutputFormatChoices()) list.push_back(std::move(choice));
+    return list;
+  }();
+  return choices;
+}
+
 constexpr int kMaxSide = 32767;
 
 const char kBadTitleText[] = "The output file name is not valid: ";
@@ -95,19 +87,24 @@ bool ComputeTargetSize(int mode, int width, int height, int percent, int w, int 
   return W >= 1 && H >= 1 && W <= kMaxSide && H <= kMaxSide;
 }
 
-int FormatIndexFromFile(const std::string& path) {
-  switch (GetImageFormat(path)) {
-    case IMAGE_FORMAT_BMP: return 1;
-    case IMAGE_FORMAT_GIF: return 3;
-    case IMAGE_FORMAT_PCX: return 4;
-    case IMAGE_FORMAT_PICT: return 5;
-    case IMAGE_FORMAT_TIFF: return 6;
-    case IMAGE_FORMAT_JPEG: return 7;
-    case IMAGE_FORMAT_PNG: return 8;
-    case IMAGE_FORMAT_TGA: return 9;
-    default: return 0;
-  }
+int OutputFormatCount() { return static_cast<int>(OutputChoices().size()); }
+
+std::string OutputFormatText(int index) {
+  return index >= 0 && index < OutputFormatCount() ? OutputChoices()[static_cast<size_t>(index)].text : std::string();
 }
+
+IMAGE_FORMAT OutputFormatOf(int index) {
+  return index > 0 && index < OutputFormatCount() ? OutputChoices()[static_cast<size_t>(index)].format
+                                                   : IMAGE_FORMAT_UNKNOWN;
+}
+
+int OutputFormatIndex(int format) {
+  for (int k = 1; k < OutputFormatCount(); ++k)
+    if (OutputChoices()[static_cast<size_t>(k)].format == format) return k;
+  return 0;
+}
+
+int FormatIndexFromFile(const std::string& path) { return OutputFormatIndex(GetImageFormat(path)); }
 
 bool IsValidFileTitle(const std::string& title) {
   if (title.empty() || title == "." || title == "..") return false;
@@ -145,10 +142,10 @@ std::string CImageConverter::MakeOutputPath(const std::string& source, int seria
   // than going to the root.
   std::string path = folder;
   if (!path.empty() && path.back() != '/') path += '/';
-  const int index = m_nFormat > 0 && m_nFormat < kOutputFormatCount ? m_nFormat : m_nFormat == 0 ? sourceIndex : 0;
+  const int index = m_nFormat > 0 && m_nFormat < OutputFormatCount() ? m_nFormat : m_nFormat == 0 ? sourceIndex : 0;
   path += name;
   path += '.';
-  path += kOutputFormatExtensions[index];
+  path += OutputChoices()[static_cast<size_t>(index)].extension;
   return path;
 }
 
@@ -321,11 +318,11 @@ bool CImageConverter::SaveFile(const std::string& source, CImageFileRequest& req
   const GIF_SAVE_OPTIONS* gifOptions = nullptr;
   const JPEG_SAVE_OPTIONS* jpegOptions = nullptr;
   const int format = GetImageFormat(outputPath);
+  const bool chosen = OutputFormatOf(m_nFormat) == format;  // the job's own records apply
   if (format == IMAGE_FORMAT_GIF) {
-    if (m_nFormat == kFormatGif) {
-      gif.nSubType = static_cast<int16_t>(m_nGifSubType == 1 ? 1 : 0);
-      gif.nInterlace = static_cast<int16_t>(m_bGifInterlace);
-      gif.nSaveSingleImage = static_cast<int16_t>(m_bGifSingleImage);
+    if (chosen) {
+      gif = m_gif;
+      gif.nSubType = static_cast<int16_t>(m_gif.nSubType == 1 ? 1 : 0);
       gif.nColorConversion = 1;
       gif.nCommentOption = static_cast<int16_t>(m_nCommentOption);
     } else {
@@ -333,9 +330,8 @@ bool CImageConverter::SaveFile(const std::string& source, CImageFileRequest& req
     }
     gifOptions = &gif;
   } else if (format == IMAGE_FORMAT_JPEG) {
-    if (m_nFormat == kFormatJpeg) {
-      jpeg.nQuality = static_cast<int16_t>(m_nJpegQuality);
-      jpeg.nProgressive = static_cast<int16_t>(m_bJpegProgressive);
+    if (chosen) {
+      jpeg = m_jpeg;
       jpeg.nColorConversion = 1;
       jpeg.nCommentOption = static_cast<int16_t>(m_nCommentOption);
     } else {

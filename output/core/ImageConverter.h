@@ -17,13 +17,21 @@
 #include <vector>
 
 #include "formats/ImageFile.h"
+#include "formats/OutputFormats.h"
+#include "formats/SaveOptions.h"
 #include "base/ResultCodes.h"
 #include "imaging/ImageTypes.h"
 
-// Output format indexes 0..9: the batch list's text and the extension.
-constexpr int kOutputFormatCount = 10;
-extern const char* const kOutputFormatTexts[kOutputFormatCount];  // "Keep Original Format", ...
-extern const char* const kOutputFormatExtensions[kOutputFormatCount];  // "", "bmp", "dib", ...
+// The output format indexes, as the batch list shows them and scripts store
+// them: 0 keeps the source's format, 1.. are the format table's output choices
+// in order (OutputFormatChoices: BMP, DIB, GIF, PCX, PICT, TIFF, JPEG, PNG, TGA).
+int OutputFormatCount();
+// "Keep Original Format", "Windows Bitmap (*.BMP)", ...; empty out of range.
+std::string OutputFormatText(int index);
+// The format of an index; UNKNOWN for 0 and out of range.
+IMAGE_FORMAT OutputFormatOf(int index);
+// The first index of a format (BMP gives the .bmp one); 0 when it has none.
+int OutputFormatIndex(int format);
 // Colour modes 0..4: "Keep Original Color Mode", "Bitmap", "Indexed Color", ...
 constexpr int kColorModeCount = 5;
 extern const char* const kColorModeTexts[kColorModeCount];
@@ -38,8 +46,8 @@ enum CONVERTER_PALETTE { PAL_WINDOWS16 = 0, PAL_WINDOWS256 = 1, PAL_WEB = 2, PAL
 // has a side outside 1..32767 (nothing can be written then).
 bool ComputeTargetSize(int mode, int width, int height, int percent, int w, int h, int* outWidth, int* outHeight);
 
-// The output format index a source keeps (BMP and DIB sources give 1); 0 for
-// formats without an index (PCD, unknown).
+// The output format index a source keeps (BMP and DIB sources give the .bmp
+// one); 0 for formats without an index (PCD, unknown).
 int FormatIndexFromFile(const std::string& path);
 
 // A typed file title that stays inside its folder: not empty, no '/', no
@@ -54,15 +62,11 @@ class CImageConverter {
   virtual ~CImageConverter();
 
   void SetOutputFormat(int index) { m_nFormat = index; }
-  void SetJpegOptions(int quality, bool progressive) {
-    m_nJpegQuality = quality;
-    m_bJpegProgressive = progressive;
-  }
-  void SetGifOptions(int subType, bool interlace, bool singleImage) {
-    m_nGifSubType = subType;
-    m_bGifInterlace = interlace;
-    m_bGifSingleImage = singleImage;
-  }
+  // The writers' records for a JPEG or GIF output index (other outputs of
+  // those formats take the stored export options); their comment option is
+  // the job's.
+  void SetJpegOptions(const JPEG_SAVE_OPTIONS& options) { m_jpeg = options; }
+  void SetGifOptions(const GIF_SAVE_OPTIONS& options) { m_gif = options; }
   void SetCommentOption(int option) { m_nCommentOption = option < 0 ? 0 : option > 2 ? 2 : option; }
   void SetColorMode(int mode) { m_nColorMode = mode; }
   void SetDither(bool dither) { m_bDither = dither; }
@@ -122,11 +126,8 @@ class CImageConverter {
 
   // The settings, as the setters left them.
   int m_nFormat = 0;
-  int m_nJpegQuality = 100;
-  bool m_bJpegProgressive = false;
-  int m_nGifSubType = 1;
-  bool m_bGifInterlace = false;
-  bool m_bGifSingleImage = false;
+  JPEG_SAVE_OPTIONS m_jpeg{.nQuality = 100, .nColorConversion = 1};
+  GIF_SAVE_OPTIONS m_gif;
   int m_nCommentOption = 0;
   int m_nColorMode = 0;
   int m_nPaletteOption = 3;

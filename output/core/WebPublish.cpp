@@ -373,7 +373,7 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
       break;
     }
     const std::string& source = paths[static_cast<size_t>(k - 1)];
-    picture.SetOutputFormat(FormatIndexFromFile(source) == 3 ? 3 : 7);
+    picture.SetOutputFormat(OutputFormatIndex(GetImageFormat(source) == IMAGE_FORMAT_GIF ? IMAGE_FORMAT_GIF : IMAGE_FORMAT_JPEG));
     std::string output;
     if (!picture.ConvertTo(source.c_str(), output, n < 2 ? -1 : k)) continue;
     const std::string name = GetFileNamePart(output);

@@ -9,9 +9,11 @@
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "formats/AtomicFileWriter.h"
 #include "base/Profile.h"
@@ -251,6 +253,59 @@ TEST(SaveDialogs, CancelInTheJpegOptionsWritesNothing) {
   EXPECT_TRUE(messages.messages.empty());  // a cancel is no failure
   for (const auto& entry : fs::directory_iterator(dir.path()))
     EXPECT_FALSE(ParseWriterTemporaryName(entry.path().filename().string())) << entry.path();
+}
+
+TEST(SaveDialogs, ThreeFramesSavedAsJpegAskOnceBeforeAnyFileIsOpened) {
+  DocumentWindowFixture f;
+  ScopedMemoryProfile profile;
+  CScopedDialogImageFileHost host;
+  TempDir dir;
+  // A three-frame animation (the GIF fixture is written without asking); its
+  // palette frames become full colour in the JPEG files.
+  WriteProfileInt("GIF export", "Use Default", 1);
+  WriteProfileInt("JPEG export", "Color Conversion", 1);
+  CImageFileRequest animation;
+  animation.m_strFileName = (dir / "moving.gif").string();
+  animation.m_nWidth = 24;
+  animation.m_nHeight = 16;
+  for (int k = 0; k < 3; ++k)
+    animation.m_frames.push_back(editor_testing::MakeFrame(editor_testing::SolidImage(24, 16, static_cast<uint8_t>(60 * k), 20, 200)));
+  ASSERT_EQ(WriteImageFile(&animation, OVERWRITE_REPLACE, nullptr, nullptr), IMAGEIO_OK);
+  CPictoravellDoc* doc = OpenImageDocument(animation.m_strFileName);
+  ASSERT_TRUE(doc);
+  auto folder = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+
+  // Cancel: the one question comes before anything is written.
+  {
+    DialogScript script;
+    script.Run([&](wxDialog& d) { TypeSaveName(d, dir.path(), "still", 6); });
+    script.Run([&](wxDialog& d) {
+      EXPECT_EQ(folder(), std::vector<std::string>{"moving.gif"});
+      d.EndModal(wxID_CANCEL);
+    });
+    f.Command(ID_FILE_SAVE_COPY_AS);
+    EXPECT_EQ(script.Remaining(), 0u);
+    EXPECT_EQ(folder(), std::vector<std::string>{"moving.gif"});
+  }
+  // OK: asked once, for the first frame, and every frame is written with the answer.
+  DialogScript script;
+  script.Run([&](wxDialog& d) { TypeSaveName(d, dir.path(), "still", 6); });
+  script.Run([&](wxDialog& d) {
+    EXPECT_EQ(folder(), std::vector<std::string>{"moving.gif"});
+    EXPECT_EQ(dynamic_cast<CJpegOptionsDlg&>(d).GetPreviewImage().GetWidth(), 24);
+    MoveSlider(d, 40);
+    PressOk(d);
+  });
+  f.Command(ID_FILE_SAVE_COPY_AS);
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(script.titles(), (std::vector<std::string>{"Save a Copy As", "JPEG"}));
+  EXPECT_EQ(folder(), (std::vector<std::string>{"moving.gif", "still   1.jpg", "still   2.jpg", "still.jpg"}));
+  EXPECT_EQ(GetProfileInt("JPEG export", "Quality", -1), 40);
 }
 
 TEST(SaveDialogs, SaveACopyAsGifUsesTheStoredOptionsWhenTheyAreTheDefault) {

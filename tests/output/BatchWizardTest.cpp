@@ -163,13 +163,13 @@ TEST(BatchPages, Gif87aDropsTheCommentForGood) {
   DialogScript dialogs;
   CBatchScript script;
   script.m_nCommentOption = 2;
-  script.m_nGifSubType = 1;
+  script.m_gif.nSubType = 1;
   DriveWizard(dialogs, script, [&](CBatchScriptWizard& w) {
     Choose(w.m_formatPage->m_format, 3);
     wxWindow* gif = w.m_formatPage->m_gif;
     EXPECT_TRUE(gif->FindWindow(IDC_EDIT_SIGNATURE)->IsEnabled());
     Pick(gif->FindWindow(IDC_GIF87A));
-    EXPECT_EQ(script.m_nGifSubType, 0);
+    EXPECT_EQ(script.m_gif.nSubType, 0);
     EXPECT_EQ(script.m_nCommentOption, 0);
     EXPECT_TRUE(static_cast<wxRadioButton*>(gif->FindWindow(IDC_NO_COMMENT))->GetValue());
     for (int id : {IDC_KEEP_COMMENT, IDC_SIGNATURE_COMMENT, IDC_EDIT_SIGNATURE})
@@ -186,7 +186,7 @@ TEST(BatchPages, Gif87aDropsTheCommentForGood) {
 TEST(BatchPages, Quality150WarnsAndKeepsTheValue) {
   DialogScript dialogs;
   CBatchScript script;
-  script.m_nJpegQuality = 80;
+  script.m_jpeg.nQuality = 80;
   DriveWizard(dialogs, script, [&](CBatchScriptWizard& w) {
     Choose(w.m_formatPage->m_format, 7);
     wxWindow* jpeg = w.m_formatPage->m_jpeg;
@@ -195,10 +195,10 @@ TEST(BatchPages, Quality150WarnsAndKeepsTheValue) {
     EXPECT_EQ(slider->GetValue(), 80);
     edit->SetValue("150");
     EXPECT_EQ(slider->GetValue(), 80);
-    EXPECT_EQ(script.m_nJpegQuality, 80);
+    EXPECT_EQ(script.m_jpeg.nQuality, 80);
     edit->SetValue("35");
     EXPECT_EQ(slider->GetValue(), 35);
-    EXPECT_EQ(script.m_nJpegQuality, 35);
+    EXPECT_EQ(script.m_jpeg.nQuality, 35);
   }, 1);
   ASSERT_EQ(dialogs.messages().size(), 1u);
   EXPECT_EQ(dialogs.messages()[0], "Please enter a quality number between 0 and 100.");
@@ -468,7 +468,7 @@ TEST(BatchWizardWindow, Screenshot) {
   CBatchScript script = {};
   script.m_strName = "Web pictures";
   script.m_nFormat = 7;
-  script.m_nJpegQuality = 85;
+  script.m_jpeg.nQuality = 85;
   script.m_nColorMode = CM_RGB;
   script.m_nResizeMethod = BATCH_RESIZE_MAX_WIDTH;
   script.m_strFilePrefix = "web";

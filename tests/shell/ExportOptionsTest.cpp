@@ -254,7 +254,9 @@ TEST(ExportOptions, JpegDialogWithoutAnImageRefusesAQualityOf150) {
   EXPECT_EQ(script.messages()[0], "Please enter a quality number between 0 and 100.");
   EXPECT_EQ(script.titles(), (std::vector<std::string>{"JPEG", "Warning"}));
   EXPECT_EQ(GetProfileInt("JPEG export", "Quality", -1), 35);
-  EXPECT_EQ(g_jpegExportValues.nQuality, 35);
+  JPEG_SAVE_OPTIONS stored;
+  ReadJpegSaveOptions(stored);
+  EXPECT_EQ(stored.nQuality, 35);
 }
 
 TEST(ExportOptions, JpegPreviewShrinksWithQualityAndGivesItsSize) {

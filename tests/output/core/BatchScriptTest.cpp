@@ -20,11 +20,11 @@ CBatchScript Unusual() {
   s.m_strName = "Web pictures";
   s.m_nFormat = 3;
   s.m_nCommentOption = 2;
-  s.m_nGifSubType = 0;
-  s.m_bGifInterlace = true;
-  s.m_bGifSingleImage = true;
-  s.m_nJpegQuality = 42;
-  s.m_bJpegProgressive = true;
+  s.m_gif.nSubType = 0;
+  s.m_gif.nInterlace = 1;
+  s.m_gif.nSaveSingleImage = 1;
+  s.m_jpeg.nQuality = 42;
+  s.m_jpeg.nProgressive = 1;
   s.m_nColorMode = 2;
   s.m_bDither = false;
   s.m_nColors = 17;
@@ -74,7 +74,7 @@ TEST_F(BatchScriptTest, MissingKeysTakeTheDefaultsAndSaveReplacesTheSection) {
   ASSERT_TRUE(s.Load("Half"));
   CBatchScript expected;
   expected.m_strName = "Half";
-  expected.m_nJpegQuality = 55;
+  expected.m_jpeg.nQuality = 55;
   EXPECT_EQ(s, expected);
   ASSERT_TRUE(s.Save());
   EXPECT_EQ(GetProfileInt("Batch Scripts\\Half", "Stale Key", -1), -1);
@@ -133,10 +133,10 @@ TEST_F(BatchScriptTest, ApplyToSetsTheJob) {
   CImageConverter job;
   gif.ApplyTo(job);
   EXPECT_EQ(job.m_nFormat, 3);
-  EXPECT_EQ(job.m_nGifSubType, 0);
-  EXPECT_TRUE(job.m_bGifInterlace);
-  EXPECT_TRUE(job.m_bGifSingleImage);
-  EXPECT_EQ(job.m_nJpegQuality, 100);  // JPEG options only for JPEG
+  EXPECT_EQ(job.m_gif.nSubType, 0);
+  EXPECT_TRUE(job.m_gif.nInterlace);
+  EXPECT_TRUE(job.m_gif.nSaveSingleImage);
+  EXPECT_EQ(job.m_jpeg.nQuality, 100);  // JPEG options only for JPEG
   EXPECT_EQ(job.m_nCommentOption, 2);
   EXPECT_EQ(job.m_nColorMode, 2);
   EXPECT_FALSE(job.m_bDither);
@@ -154,9 +154,9 @@ TEST_F(BatchScriptTest, ApplyToSetsTheJob) {
   jpeg.m_nDestination = 0;
   CImageConverter job2;
   jpeg.ApplyTo(job2);
-  EXPECT_EQ(job2.m_nJpegQuality, 42);
-  EXPECT_TRUE(job2.m_bJpegProgressive);
-  EXPECT_EQ(job2.m_nGifSubType, 1);
+  EXPECT_EQ(job2.m_jpeg.nQuality, 42);
+  EXPECT_TRUE(job2.m_jpeg.nProgressive);
+  EXPECT_EQ(job2.m_gif.nSubType, 1);
   EXPECT_EQ(job2.m_strOutputFolder, "");
 }
 
@@ -197,7 +197,7 @@ TEST_F(BatchScriptTest, SummaryOfAGifScriptWithAPaletteFile) {
 TEST_F(BatchScriptTest, SummaryOfAJpegScript) {
   CBatchScript s;
   s.m_nFormat = 7;
-  s.m_nJpegQuality = 85;
+  s.m_jpeg.nQuality = 85;
   s.m_nCommentOption = 1;
   s.m_nColorMode = 4;
   s.m_nResizeMethod = 3;
@@ -244,3 +244,78 @@ TEST(BatchResults, TheResultText) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script section as the wizard writes it: every value under its key.
+void StoreScript(const std::string& name, int format) {
+  const std::string section = "Batch Scripts\\" + name;
+  const std::pair<const char*, int> ints[] = {
+      {"Format Option", format}, {"Comment Option", 1},  {"GIF Sub Type", 0},    {"GIF Interlace Scanlines", 1},
+      {"GIF Single Image", 0},   {"JPEG Quality", 63},   {"JPEG Progressive", 1}, {"Color Mode", 0},
+      {"Use Dithering", 1},      {"Number Of Colors", 256}, {"Palette Option", 3}, {"Resize Method", 0},
+      {"Fixed Width", 640},      {"Fixed Height", 480},  {"Scale", 100},         {"Max Width", 640},
+      {"Max Height", 480},       {"Rotate Option", 0},   {"Number Of Digits", 1}, {"Destination Folder Option", 0},
+      {"Recycle Original", 0},
+  };
+  for (auto [key, value] : ints) WriteProfileInt(section, key, value);
+  WriteProfileString(section, "Palette File Path", "");
+  WriteProfileString(section, "File Name Prefix", "");
+  WriteProfileString(section, "Common Folder Path", "");
+}
+
+}  // namespace
+
+TEST_F(BatchScriptTest, StoredScriptsReadAsTheyAlwaysDid) {
+  // Each stored format number: the text the summary shows, the extension the
+  // job writes and the format options the summary lists.
+  const struct {
+    int stored;
+    const char* text;
+    const char* extension;
+    std::vector<SummaryRow> options;
+  } cases[] = {
+      {0, "Keep Original Format", "png", {}},
+      {1, "Windows Bitmap (*.BMP)", "bmp", {}},
+      {2, "Windows Device Independent Bitmap (*.DIB)", "dib", {}},
+      {3,
+       "CompuServe (*.GIF)",
+       "gif",
+       {{"    Sub-Type Version", "GIF87a"},
+        {"    Interlace Scanlines", "Yes"},
+        {"    Save As Single-Image GIF File", "No"},
+        {"    Comment", "Keep Original File Comments"}}},
+      {4, "PC Paintbrush (*.PCX)", "pcx", {}},
+      {5, "Macintosh PICT (*.PCT)", "pct", {}},
+      {6, "TIFF (*.TIF)", "tif", {}},
+      {7,
+       "JPEG (*.JPG)",
+       "jpg",
+       {{"    JPEG Quality", "63"}, {"    Progressive JPEG", "Yes"}, {"    Comment", "Keep Original File Comments"}}},
+      {8, "Portable Network Graphics (*.PNG)", "png", {}},
+      {9, "Truevision Targa (*.TGA)", "tga", {}},
+  };
+  for (const auto& c : cases) {
+    const std::string name = "Stored " + std::to_string(c.stored);
+    StoreScript(name, c.stored);
+    CBatchScript script;
+    ASSERT_TRUE(script.Load(name));
+    EXPECT_EQ(script.m_nFormat, c.stored);
+    const std::vector<SummaryRow> rows = script.GetSummary();
+    ASSERT_GT(rows.size(), c.options.size());
+    EXPECT_EQ(rows[0], SummaryRow("Format", c.text)) << c.stored;
+    EXPECT_EQ(std::vector<SummaryRow>(rows.begin() + 1, rows.begin() + 1 + static_cast<long>(c.options.size())),
+              c.options)
+        << c.stored;
+    EXPECT_EQ(rows[1 + c.options.size()].first, "Color Mode") << c.stored;
+    CImageConverter job;
+    script.ApplyTo(job);
+    EXPECT_EQ(job.MakeOutputPath("/pictures/beach.png", -1), std::string("/pictures/beach.") + c.extension)
+        << c.stored;
+    // Saved again, the section holds what it held.
+    ASSERT_TRUE(script.Save());
+    EXPECT_EQ(GetProfileInt("Batch Scripts\\" + name, "Format Option", -1), c.stored);
+    EXPECT_EQ(GetProfileInt("Batch Scripts\\" + name, "JPEG Quality", -1), 63);
+    EXPECT_EQ(GetProfileInt("Batch Scripts\\" + name, "GIF Interlace Scanlines", -1), 1);
+  }
+}

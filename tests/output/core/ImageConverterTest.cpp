@@ -344,7 +344,7 @@ TEST(ImageConverterFiles, KeptGifFormatUsesTheStoredGifDefaults) {
   WriteProfileInt("GIF export", "Sub type", 1);
   CImageConverter old;
   old.SetOutputFormat(3);
-  old.SetGifOptions(0, false, false);
+  old.SetGifOptions(GIF_SAVE_OPTIONS{.nSubType = 0});
   old.SetFileTitle("old", 1);
   ASSERT_FALSE(Convert(old, dir / "a.gif").empty());
   EXPECT_EQ(signatureOf(dir / "old.gif"), "GIF87a");
@@ -358,7 +358,7 @@ TEST(ImageConverterFiles, JpegCarriesTheExpandedSignature) {
   SetPersonalSignature("Made from <FILENAME> on <Date>");
   CImageConverter job;
   job.SetOutputFormat(7);
-  job.SetJpegOptions(90, false);
+  job.SetJpegOptions(JPEG_SAVE_OPTIONS{.nQuality = 90});
   job.SetCommentOption(2);
   job.SetFileTitle("signed", 1);
   ASSERT_FALSE(Convert(job, dir / "a.png").empty());

@@ -1,0 +1,44 @@
+#pragma once
+// The move tool: a drag on the floating selection moves it, a drag on the
+// frame's pixels elsewhere moves the frame's image (the selection keeps its
+// place on the canvas); the whole drag is one step, "Move Selection" or
+// "Move Image", and the frame is busy while it moves. While an effect that
+// draws a floating selection runs, the view lets this tool drag that
+// selection whatever the current tool; the move then belongs to the effect.
+
+#include <cstdint>
+#include <memory>
+
+#include "editor/ViewTool.h"
+#include "imaging/ImageTypes.h"
+
+class CFrameBusyGuard;
+
+class CMoveTool : public CViewTool {
+ public:
+  explicit CMoveTool(CPictoravellView& view);
+  ~CMoveTool() override;
+
+  TOOL_PRESS OnPress(const wxPoint& point, bool right, int modifiers) override;
+  void OnMove(const wxPoint& point) override;
+  void OnRelease(const wxPoint& point) override { FinishMove(); }
+  void OnCancel() override { FinishMove(); }
+  void Forget() override { m_busy.reset(); }
+  bool AutoScrolls() const override { return true; }
+
+  // A press on the floating selection of the running effect; true when it
+  // starts a drag.
+  bool StartEffectSelectionMove(const wxPoint& point);
+
+ private:
+  // Remembers where the drag starts.
+  void BeginMove(const Point& canvas, bool image);
+  void FinishMove();
+
+  bool m_bImage = false;  // the frame's image moves, not the selection
+  Point m_anchor{0, 0};
+  Rect m_rcMoveStart{};
+  int16_t m_nMoveStartLeft = 0, m_nMoveStartTop = 0;
+  int m_nDragDx = 0, m_nDragDy = 0;
+  std::unique_ptr<CFrameBusyGuard> m_busy;
+};
