@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -137,7 +136,6 @@ TEST(RenameSelected, NeverOverwritesAnExistingFile) {
 // when the command runs: a file made read-only since is asked about, one
 // made writable since is not.
 TEST(ReadOnlyQuestion, FollowsTheDiskNotTheCachedFlag) {
-  if (geteuid() == 0) GTEST_SKIP() << "root ignores file permissions";
   TempDir dir;
   fs::create_directories(dir / "data");
   setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);

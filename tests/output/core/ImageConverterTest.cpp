@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include <fstream>
 
 #include "formats/PaletteFile.h"
 #include "formats/PersonalSignature.h"
@@ -409,10 +410,9 @@ TEST(ImageConverterRecycle, AResultForTheSourcesOwnNameTakesItOnceTheSourceIsInT
 // Where the Trash cannot take the original, the new file is still written,
 // the original stays, and the user is told which file and why.
 TEST(ImageConverterRecycle, NoTrashKeepsTheOriginalAndSaysSo) {
-  if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
   const fs::path data = TrashHome() / "data";
   if (fs::exists(data / "Trash")) GTEST_SKIP() << "this process already has a Trash";
-  ::chmod(data.c_str(), 0555);
+  std::ofstream(data / "Trash") << "a file where the Trash folder would be";
   TempDir dir;
   WritePicture(dir / "d.png", 30, 20);
   RecordingMessageSink sink;
@@ -420,7 +420,7 @@ TEST(ImageConverterRecycle, NoTrashKeepsTheOriginalAndSaysSo) {
   job.SetRecycleSource(true);
   job.SetOutputFormat(7);
   EXPECT_EQ(Convert(job, dir / "d.png"), (dir / "d.jpg").string());
-  ::chmod(data.c_str(), 0755);
+  fs::remove(data / "Trash");
   EXPECT_TRUE(fs::exists(dir / "d.png"));
   EXPECT_TRUE(fs::exists(dir / "d.jpg"));
   ASSERT_EQ(sink.messages.size(), 1u);
