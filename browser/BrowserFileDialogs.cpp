@@ -37,7 +37,7 @@ std::string MakeRenameExample(const std::string& base, int digits) {
 }
 
 bool RunRenameFilesDialog(wxWindow* parent, const std::string& firstName, int count, std::string& base,
-                          int& digits) {
+                          int& digits, const std::string& subject) {
   // The name without its extension (whatever its length).
   std::string name = GetFileTitlePart(firstName);
   if (name.size() > 256) name.resize(256);
@@ -47,6 +47,8 @@ bool RunRenameFilesDialog(wxWindow* parent, const std::string& firstName, int co
 
   wxDialog dialog(parent, wxID_ANY, "Rename Files");
   auto* sizer = new wxBoxSizer(wxVERTICAL);
+  if (!subject.empty())
+    sizer->Add(new wxStaticText(&dialog, IDC_RENAME_SUBJECT, U(subject)), 0, wxLEFT | wxRIGHT | wxTOP, 10);
   auto* grid = new wxFlexGridSizer(2, 5, 8);
   grid->Add(new wxStaticText(&dialog, wxID_ANY, "New name:"), 0, wxALIGN_CENTER_VERTICAL);
   auto* edit = new wxTextCtrl(&dialog, IDC_NAME_EDIT, U(name), wxDefaultPosition, wxSize(220, -1));

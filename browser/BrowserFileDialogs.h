@@ -32,13 +32,15 @@ enum BROWSER_FILE_DIALOG_IDS {
   IDC_NEXT_FILE = 1337,
   IDC_APPLY = 1338,
   IDC_PREVIEW = 1165,
+  IDC_RENAME_SUBJECT = 1339,
 };
 
 // "Rename Files": the base name starts as the first file's name without its
 // extension; the digits come from "Browse Mode Options" / "Number of
-// digits" (2; 1..10) and go back there on OK. False on Cancel.
+// digits" (2; 1..10) and go back there on OK. `subject` heads the dialog
+// (what is renamed). False on Cancel.
 bool RunRenameFilesDialog(wxWindow* parent, const std::string& firstName, int count, std::string& base,
-                          int& digits);
+                          int& digits, const std::string& subject = std::string());
 // The example line of the dialog: "%s%.*d.jpg" with serial 1.
 std::string MakeRenameExample(const std::string& base, int digits);
 

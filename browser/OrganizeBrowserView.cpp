@@ -149,7 +149,7 @@ void COrganizeBrowserView::OnPurgeCache() {
 
 void COrganizeBrowserView::OnFileDelete() {
   if (!HasSelection()) return;
-  if (wxMessageBox("Are you sure you want to send the selected file(s) to the Recycle Bin?", "Confirm File Delete",
+  if (wxMessageBox(wxString::FromUTF8(FormatDeleteQuestion(GetItems())), "Confirm File Delete",
                    wxYES_NO | wxICON_EXCLAMATION, this) != wxYES)
     return;
   PollChanges(false);
@@ -172,7 +172,7 @@ void COrganizeBrowserView::OnFileRename() {
     }
   std::string base;
   int digits = 2;
-  if (!RunRenameFilesDialog(this, first, selected, base, digits)) return;
+  if (!RunRenameFilesDialog(this, first, selected, base, digits, FormatRenameSubject(items))) return;
   RenameSelectedItems(GetItems(), base, digits, [this](const std::string& name, const std::string& newName, bool offer) {
     return ConfirmReadOnlyFile(this, name, newName, offer);
   });

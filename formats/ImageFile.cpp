@@ -17,7 +17,16 @@
 namespace {
 
 const char kReadOnlyMessage[] = "File save failed: The file may be read-only or in use by other application.";
-const char kDiskFullMessage[] = "File save failed: The disk is either full or wrtie-protected.";
+const char kDiskFullMessage[] = "File save failed: The disk is either full or write-protected.";
+
+// One of the two texts above with the file and, when the system gave one,
+// the cause: "... write-protected. Cannot write /x/a.png: No space left on
+// device." `error` is the errno of the failing call (0: none known).
+std::string SaveFailedText(const char* text, const std::string& path, int error) {
+  std::string message = std::string(text) + " Cannot write " + path;
+  if (error != 0) message += std::string(": ") + std::strerror(error);
+  return message + ".";
+}
 
 // How many leading bytes the signature check looks at (a PICT's version
 // opcode sits after its 512-byte header).
@@ -315,11 +324,13 @@ int WriteImageFile(CImageFileRequest* request, int overwriteMode, const GIF_SAVE
 
     CAtomicFileWriter writer(output);
     if (writer.TargetIsReadOnly()) {
-      ReportMessage(MESSAGE_ERROR, kReadOnlyMessage);
+      ReportMessage(MESSAGE_ERROR, SaveFailedText(kReadOnlyMessage, output, EACCES));
       return IMAGEIO_FAILED;
     }
+    errno = 0;
     if (!writer.Begin() || !stream.Open(writer.TempPath().c_str(), CBufferedFile::kWrite)) {
-      ReportMessage(MESSAGE_ERROR, kDiskFullMessage);
+      // The writer refuses a folder without write permission by itself.
+      ReportMessage(MESSAGE_ERROR, SaveFailedText(kDiskFullMessage, output, errno != 0 ? errno : EACCES));
       return IMAGEIO_FAILED;
     }
 
@@ -333,17 +344,20 @@ int WriteImageFile(CImageFileRequest* request, int overwriteMode, const GIF_SAVE
       lastFile = !oneFilePerFrame;
     }
     job.m_nResult = IMAGEIO_OK;
+    errno = 0;
     result = entry->write(job, options);
     if (result == IMAGEIO_OK && job.m_nResult != IMAGEIO_OK) result = job.m_nResult;
     stream.EndBuffer();
+    const int writeError = errno;  // the failed write's, when one failed
     stream.Close();
     const bool writeFailed = stream.GetWriteError();
     stream.ClearError();
     if (result != IMAGEIO_OK) return result;  // the writer removes its temporary file
     if (writeFailed) {
-      ReportMessage(MESSAGE_ERROR, kDiskFullMessage);
+      ReportMessage(MESSAGE_ERROR, SaveFailedText(kDiskFullMessage, output, writeError));
       return IMAGEIO_FAILED;
     }
+    errno = 0;
     ATOMIC_WRITE_STATUS status;
     if (replace) {
       status = writer.Commit();
@@ -359,8 +373,10 @@ int WriteImageFile(CImageFileRequest* request, int overwriteMode, const GIF_SAVE
     }
     switch (status) {
       case ATOMIC_OK: break;
-      case ATOMIC_TARGET_BUSY: ReportMessage(MESSAGE_ERROR, kReadOnlyMessage); return IMAGEIO_FAILED;
-      default: ReportMessage(MESSAGE_ERROR, kDiskFullMessage); return IMAGEIO_FAILED;
+      case ATOMIC_TARGET_BUSY:
+        ReportMessage(MESSAGE_ERROR, SaveFailedText(kReadOnlyMessage, output, errno));
+        return IMAGEIO_FAILED;
+      default: ReportMessage(MESSAGE_ERROR, SaveFailedText(kDiskFullMessage, output, errno)); return IMAGEIO_FAILED;
     }
     if (lastFile) break;
   }

@@ -595,7 +595,7 @@ bool CBatchFileNameOption::OnKillActive() {
 // Script name page
 
 CBatchScriptName::CBatchScriptName(wxWizard* parent, CBatchScript* script)
-    : wxWizardPageSimple(parent), m_pScript(script) {
+    : wxWizardPageSimple(parent), m_pScript(script), m_strOldName(script->m_strName) {
   SetId(286);
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->Add(new wxStaticText(this, wxID_ANY, "Script name:"), 0, wxBOTTOM, 4);
@@ -620,6 +620,11 @@ bool CBatchScriptName::OnKillActive() {
   const std::string name = m_name->GetValue().utf8_string();
   if (!IsValidBatchScriptName(name)) {
     wxMessageBox(kBadScriptNameMessage, "Batch Script Name", wxOK | wxICON_EXCLAMATION, this);
+    m_name->SetFocus();
+    return false;
+  }
+  if (const std::string taken = FindBatchScriptClash(name, m_strOldName); !taken.empty()) {
+    wxMessageBox(Utf8(FormatBatchScriptClash(taken)), "Batch Script Name", wxOK | wxICON_EXCLAMATION, this);
     m_name->SetFocus();
     return false;
   }

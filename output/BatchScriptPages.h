@@ -195,6 +195,7 @@ class CBatchScriptName : public wxWizardPageSimple {
 
  private:
   CBatchScript* m_pScript;
+  std::string m_strOldName;  // the script's stored name when the wizard began
   wxTextCtrl* m_name;
 };
 

@@ -93,7 +93,7 @@ bool BatchAbortCallback() { return g_pBatchProgressDlg ? g_pBatchProgressDlg->Ab
 // ---------------------------------------------------------------------------
 
 CBatchScriptRename::CBatchScriptRename(wxWindow* parent, const std::string& name)
-    : wxDialog(parent, 290, "Rename Batch Script"), m_strName(name) {
+    : wxDialog(parent, 290, "Rename Batch Script"), m_strName(name), m_strOldName(name) {
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->Add(new wxStaticText(this, wxID_ANY, "New name:"), 0, wxLEFT | wxRIGHT | wxTOP, 10);
   m_edit = new wxTextCtrl(this, IDC_RENAME_EDIT, Utf8(name), wxDefaultPosition, wxSize(280, -1));
@@ -110,6 +110,11 @@ void CBatchScriptRename::OnOK(wxCommandEvent&) {
     wxMessageBox("Please enter a script name that does not begin with '.' and has no '/', '\\' or control "
                  "characters.",
                  "Rename Batch Script", wxOK | wxICON_EXCLAMATION, this);
+    return;
+  }
+  // Another script's name (in any letter case) would overwrite that script.
+  if (const std::string taken = FindBatchScriptClash(name, m_strOldName); !taken.empty()) {
+    wxMessageBox(Utf8(FormatBatchScriptClash(taken)), "Rename Batch Script", wxOK | wxICON_EXCLAMATION, this);
     return;
   }
   m_strName = name;
@@ -213,7 +218,7 @@ void CBatchWizard::OnCopy() {
   if (m_list->GetSelection() == wxNOT_FOUND) return;
   CBatchScript script;
   script.Load(SelectedName());
-  script.m_strName = "Copy of " + script.m_strName;
+  script.m_strName = MakeBatchScriptCopyName(script.m_strName);
   if (script.Save()) AddAndSelect(script.m_strName);
   RefreshSelection();
 }

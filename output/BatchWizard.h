@@ -85,6 +85,7 @@ class CBatchScriptRename : public wxDialog {
 
  private:
   void OnOK(wxCommandEvent& event);
+  std::string m_strOldName;
   wxTextCtrl* m_edit;
 };
 

@@ -9,8 +9,9 @@
 
 namespace {
 
-void ReportResult(int published) {
-  ReportMessage(published > 0 ? MESSAGE_INFO : MESSAGE_WARNING, PublishResultText(published));
+// A result with failures is a warning that names them.
+void ReportResult(int published, const std::vector<std::string>& failed) {
+  ReportMessage(published > 0 && failed.empty() ? MESSAGE_INFO : MESSAGE_WARNING, PublishResultText(published, failed));
 }
 
 // Watches one xdg-email run and deletes itself when it ends.
@@ -42,7 +43,7 @@ bool GenerateHtmlAlbum(wxWindow* parent, const std::vector<std::string>& paths, 
     progress.Stop();
   }
   if (ok) {
-    ReportResult(result.nPublished);
+    ReportResult(result.nPublished, result.failed);
     if (result.bIndexWritten) OpenWithDesktop(result.strIndexPath);
   }
   if (out) *out = result;
@@ -60,7 +61,7 @@ bool PublishPicturesToWeb(wxWindow* parent, const std::vector<std::string>& path
                   ReportDialogProgress);
     progress.Stop();
   }
-  if (result.bCompleted) ReportResult(result.nPublished);
+  if (result.bCompleted) ReportResult(result.nPublished, result.failed);
   if (out) *out = result;
   return result.bCompleted;
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -52,11 +53,22 @@ bool FolderExists(const std::string& path) {
   return lstat(p.c_str(), &st) == 0;
 }
 
-bool DeleteToRecycleBin(const std::string& path) {
-  if (path.empty()) return false;
+bool DeleteToRecycleBin(const std::string& path, std::string* why) {
+  if (path.empty()) {
+    if (why) *why = "no file was named";
+    return false;
+  }
   GFile* file = g_file_new_for_path(path.c_str());
   GError* error = nullptr;
   const gboolean ok = g_file_trash(file, nullptr, &error);
+  if (!ok && why) {
+    if (error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND))
+      *why = "the file no longer exists";
+    else if (error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED))
+      *why = "this disk has no Trash";
+    else
+      *why = error && error->message ? error->message : "the desktop refused it";
+  }
   if (error) g_error_free(error);
   g_object_unref(file);
   return ok != FALSE;
@@ -134,16 +146,32 @@ bool EmptyFolder(const std::string& folder, bool removeFolder) {
 
 bool RenameFile(const std::string& oldPath, const std::string& newPath, bool report) {
   bool ok = false;
+  int error = EINVAL;
   if (!oldPath.empty() && !newPath.empty()) {
     ok = renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) == 0;
-    if (!ok && (errno == EINVAL || errno == ENOSYS)) {
+    error = ok ? 0 : errno;
+    if (!ok && (error == EINVAL || error == ENOSYS)) {
       // A file system without no-replace renames: a hard link fails on an
       // existing target, and the old name is dropped only once it exists.
-      if (link(oldPath.c_str(), newPath.c_str()) == 0) ok = unlink(oldPath.c_str()) == 0;
+      if (link(oldPath.c_str(), newPath.c_str()) == 0) {
+        ok = unlink(oldPath.c_str()) == 0;
+        error = ok ? 0 : errno;
+      } else {
+        error = errno;
+      }
     }
   }
-  if (!ok && report)
-    ReportMessage(MESSAGE_ERROR,
-                  "Cannot rename " + GetFileTitlePart(oldPath) + ". This file may be on a read-only media.");
+  if (!ok && report) {
+    std::string cause;
+    switch (error) {
+      case EEXIST:
+      case ENOTEMPTY: cause = "A file with that name already exists."; break;
+      case EROFS: cause = "This file may be on a read-only media."; break;
+      case ENOENT: cause = "The file no longer exists."; break;
+      default: cause = std::string(std::strerror(error)) + "."; break;
+    }
+    ReportMessage(MESSAGE_ERROR, "Cannot rename " + GetFileNamePart(oldPath) + " to " + GetFileNamePart(newPath) +
+                                     ". " + cause);
+  }
   return ok;
 }

@@ -22,8 +22,10 @@ bool FolderExists(const std::string& path);
 
 // Moves the file or folder to the user's Trash (freedesktop, through GIO).
 // False for an empty path and where the medium has no Trash: the file is
-// then left alone, never deleted for good.
-bool DeleteToRecycleBin(const std::string& path);
+// then left alone, never deleted for good, and *why (when given) says what
+// stood in the way ("the file no longer exists", "this disk has no Trash",
+// or the desktop's own words).
+bool DeleteToRecycleBin(const std::string& path, std::string* why = nullptr);
 
 // Deletes everything inside the folder (files and subfolders, without
 // following symbolic links; nothing goes to the Trash), then the folder
@@ -32,6 +34,8 @@ bool DeleteToRecycleBin(const std::string& path);
 bool EmptyFolder(const std::string& folder, bool removeFolder);
 
 // Renames a file; never replaces an existing target. On failure with report
-// set, "Cannot rename %s. This file may be on a read-only media." is reported
-// at MESSAGE_ERROR with the old path's file title.
+// set, "Cannot rename %s to %s." and the cause found are reported at
+// MESSAGE_ERROR with both file names ("A file with that name already
+// exists.", "This file may be on a read-only media." where the medium is
+// read-only, else the system's words).
 bool RenameFile(const std::string& oldPath, const std::string& newPath, bool report);

@@ -29,6 +29,7 @@
 #include "shell/WelcomePage.h"
 #include "shell/TaskPane.h"
 #include "shell/TaskPanePages.h"
+#include "shell/TextFieldKeys.h"
 
 CMainFrame* g_pMainFrame = nullptr;
 
@@ -751,7 +752,25 @@ bool CMainFrame::TryBefore(wxEvent& event) {
   return wxDocParentFrame::TryBefore(event);
 }
 
+bool CMainFrame::ProcessEvent(wxEvent& event) {
+  // The key's accelerator comes as a command without a sender (from the
+  // accelerator table) or from the menu bar's own key binding.
+  if (m_bTextFieldKey && (event.GetEventType() == wxEVT_MENU || event.GetEventType() == wxEVT_BUTTON)) {
+    wxObject* sender = event.GetEventObject();
+    if (!sender || wxDynamicCast(sender, wxMenu)) return false;
+  }
+  return wxDocParentFrame::ProcessEvent(event);
+}
+
 void CMainFrame::OnCharHook(wxKeyEvent& event) {
+  // A text field keeps its editing keys: the accelerators looked up after
+  // this hook are refused until the key has been handled.
+  m_bTextFieldKey = IsTextEditingKey(event.GetKeyCode(), event.GetModifiers()) && IsTextFieldWindow(FindFocus());
+  if (m_bTextFieldKey) {
+    CallAfter([this] { m_bTextFieldKey = false; });
+    event.Skip();
+    return;
+  }
   // The desktop's keys for switching documents: Ctrl+Tab and Ctrl+F6 go to
   // the next, Ctrl+Shift+Tab and Ctrl+Shift+F6 to the previous; Ctrl+PgDn
   // and Ctrl+PgUp likewise.

@@ -232,6 +232,10 @@ class CMainFrame : public wxDocParentFrame, public IEditorHost {
   // In Browse and the preview modes the mode's view sees commands before
   // the image documents hidden behind it.
   bool TryBefore(wxEvent& event) override;
+  // A command an accelerator raises for a key that a focused text field
+  // owns (IsTextEditingKey) is refused: it returns unhandled, so the key
+  // reaches the field.
+  bool ProcessEvent(wxEvent& event) override;
   void BindCommands();
   void OnCommand(wxCommandEvent& event);
   void OnUpdateCommand(wxUpdateUIEvent& event);
@@ -254,6 +258,7 @@ class CMainFrame : public wxDocParentFrame, public IEditorHost {
   std::function<void(CMainFrame&)> m_closeProc;
   std::function<void(const std::string&)> m_folderCallback;
   bool m_acceptDrops = true;
+  bool m_bTextFieldKey = false;  // the key being handled belongs to the focused text field
   wxRect m_normalRect;
   wxRect m_pendingPlacement;  // asked for again once the window is shown
   wxLongLong m_placementDeadline = 0;

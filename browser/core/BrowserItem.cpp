@@ -13,6 +13,7 @@
 #include "browser/core/ThumbnailMaker.h"
 #include "formats/ImageFile.h"
 #include "base/MessageReport.h"
+#include "base/MessageSubject.h"
 #include "imaging/Resample.h"
 #include "base/StatusStack.h"
 #include "platform/PathFunctions.h"
@@ -328,6 +329,7 @@ bool CBrowserItem::MakeThumbnail(int32_t cellWidth, int32_t cellHeight, PROGRESS
 void CBrowserItem::ReadFileInfo(int32_t cellWidth, int32_t cellHeight) {
   if (m_strName.empty()) return;
   CImageFileInfo info;
+  CMessageSubject subject(m_strName);
   if (!ReadImageFileInfo(GetFullPath(), &info)) return;
   m_nWidth = info.m_nWidth;
   m_nHeight = info.m_nHeight;

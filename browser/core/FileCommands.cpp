@@ -1,5 +1,6 @@
 #include "browser/core/FileCommands.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/MessageReport.h"
@@ -37,18 +38,29 @@ std::vector<std::string> MakeSeriesNames(const std::vector<std::string>& oldName
 
 namespace {
 
-int CountSelectedReadOnly(const CBrowserItemList& items) {
-  int count = 0;
-  for (const CBrowserItem& item : items)
-    if (item.m_bSelected && item.m_bReadOnly) ++count;
-  return count;
+// Whether the file is read-only now, as the disk says: the item's flag may
+// come from a cache made before the file's mode changed.
+bool IsReadOnlyNow(const CBrowserItem& item) {
+  FOUND_FILE found;
+  return GetFoundFile(item.GetFullPath(), found) && found.bReadOnly;
 }
+
+// The read-only state of each selected item, read from the disk once when
+// the command starts; the items' own flags follow it.
+std::vector<bool> ReadOnlyNow(const CBrowserItemList& items) {
+  std::vector<bool> readOnly;
+  for (const CBrowserItem& item : items)
+    if (item.m_bSelected) readOnly.push_back(IsReadOnlyNow(item));
+  return readOnly;
+}
+
+bool MoreThanOne(const std::vector<bool>& readOnly) { return std::count(readOnly.begin(), readOnly.end(), true) > 1; }
 
 // Runs the read-only question for one item; true to go on with it. Sets
 // *stop on Cancel.
-bool AskReadOnly(const CBrowserItem& item, const std::string& newName, const CONFIRM_READ_ONLY& confirm,
+bool AskReadOnly(const CBrowserItem& item, bool readOnly, const std::string& newName, const CONFIRM_READ_ONLY& confirm,
                  bool offerYesToAll, bool& yesToAll, bool& stop) {
-  if (!item.m_bReadOnly || yesToAll) return true;
+  if (!readOnly || yesToAll) return true;
   const READ_ONLY_ANSWER answer = confirm ? confirm(item.m_strName, newName, offerYesToAll) : ANSWER_NO;
   switch (answer) {
     case ANSWER_YES:
@@ -80,15 +92,18 @@ int RenameSelectedItems(CBrowserItemList& items, const std::string& base, int di
     return 0;
   }
   const std::vector<std::string> newNames = MakeSeriesNames(oldNames, base, digits);
-  const bool offerYesToAll = CountSelectedReadOnly(items) > 1;
+  const std::vector<bool> readOnly = ReadOnlyNow(items);
+  const bool offerYesToAll = MoreThanOne(readOnly);
   bool yesToAll = false, stop = false;
   int renamed = 0;
   size_t next = 0;
   for (CBrowserItem& item : items) {
     if (!item.m_bSelected) continue;
+    const bool isReadOnly = readOnly[next];
     const std::string& newName = newNames[next++];
+    item.m_bReadOnly = isReadOnly ? 1 : 0;
     if (newName == item.m_strName) continue;
-    if (!AskReadOnly(item, newName, confirm, offerYesToAll, yesToAll, stop)) {
+    if (!AskReadOnly(item, isReadOnly, newName, confirm, offerYesToAll, yesToAll, stop)) {
       if (stop) break;
       continue;
     }
@@ -98,22 +113,44 @@ int RenameSelectedItems(CBrowserItemList& items, const std::string& base, int di
 }
 
 int DeleteSelectedItems(const CBrowserItemList& items, const CONFIRM_READ_ONLY& confirm) {
-  const bool offerYesToAll = CountSelectedReadOnly(items) > 1;
+  const std::vector<bool> readOnly = ReadOnlyNow(items);
+  const bool offerYesToAll = MoreThanOne(readOnly);
   bool yesToAll = false, stop = false;
   int deleted = 0;
+  size_t next = 0;
   for (const CBrowserItem& item : items) {
     if (!item.m_bSelected) continue;
-    if (!AskReadOnly(item, std::string(), confirm, offerYesToAll, yesToAll, stop)) {
+    if (!AskReadOnly(item, readOnly[next++], std::string(), confirm, offerYesToAll, yesToAll, stop)) {
       if (stop) break;
       continue;
     }
-    if (DeleteToRecycleBin(item.GetFullPath()))
+    std::string why;
+    if (DeleteToRecycleBin(item.GetFullPath(), &why))
       ++deleted;
     else
-      ReportMessage(MESSAGE_ERROR, "Cannot delete " + item.m_strName + ". This file may be on a read-only media.");
+      ReportMessage(MESSAGE_ERROR, "Cannot delete " + item.m_strName + ": " + why + ".");
   }
   return deleted;
 }
+
+namespace {
+
+// The quoted name of the only selected item, or "these N files".
+std::string SelectionPhrase(const CBrowserItemList& items) {
+  const int count = items.GetSelectedCount();
+  if (count == 1)
+    for (const CBrowserItem& item : items)
+      if (item.m_bSelected) return "'" + item.m_strName + "'";
+  return "these " + std::to_string(count) + " files";
+}
+
+}  // namespace
+
+std::string FormatDeleteQuestion(const CBrowserItemList& items) {
+  return "Are you sure you want to send " + SelectionPhrase(items) + " to the Trash?";
+}
+
+std::string FormatRenameSubject(const CBrowserItemList& items) { return "Rename " + SelectionPhrase(items); }
 
 MULTI_FILE_FACTS GetMultiFileFacts(const CBrowserItemList& items) {
   MULTI_FILE_FACTS facts;

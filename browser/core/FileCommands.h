@@ -31,7 +31,8 @@ std::vector<std::string> MakeSeriesNames(const std::vector<std::string>& oldName
                                          int digits);
 
 // Renames the selected items in list order (see MakeSeriesNames). A name
-// that does not change is skipped without a question; a read-only file asks
+// that does not change is skipped without a question; a file read-only on
+// disk when the command runs (whatever the item's cached flag says) asks
 // (No skips it, Cancel ends the walk, Yes To All stops asking). Never
 // replaces an existing file: that rename fails, is reported and the item
 // keeps its name. Returns the number renamed; false in *refused when the
@@ -40,10 +41,19 @@ int RenameSelectedItems(CBrowserItemList& items, const std::string& base, int di
                         const CONFIRM_READ_ONLY& confirm, bool* refused = nullptr);
 
 // Sends the selected items to the Trash in list order; read-only files ask
-// as for a rename. A file the Trash does not take is reported ("Cannot
-// delete %s. This file may be on a read-only media.") and the walk goes on.
+// as for a rename. A file the Trash does not take is reported with what
+// stood in the way ("Cannot delete %s: the file no longer exists.") and the
+// walk goes on.
 // Nothing is ever deleted for good. Returns the number sent to the Trash.
 int DeleteSelectedItems(const CBrowserItemList& items, const CONFIRM_READ_ONLY& confirm);
+
+// The question before the selected files go to the Trash: the file's name
+// for one ("Are you sure you want to send 'a.jpg' to the Trash?"), the
+// count for several ("... send these 3 files to the Trash?").
+std::string FormatDeleteQuestion(const CBrowserItemList& items);
+// The line of the Rename Files dialog that says what is renamed: "Rename
+// 'a.jpg'" for one file, "Rename these 3 files" for several.
+std::string FormatRenameSubject(const CBrowserItemList& items);
 
 // Three-state attribute values of several files.
 enum TRI_STATE { TRI_NONE = 0, TRI_ALL = 1, TRI_SOME = 2 };

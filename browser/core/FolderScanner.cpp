@@ -134,7 +134,14 @@ void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& 
           record.DropThumbnail();
         }
       }
-      if (!trusted) item.ReadFileInfo(m_nCellWidth, m_nCellHeight);
+      if (trusted) {
+        // A record keeps the picture's facts; the file's mode is the disk's
+        // (a chmod changes neither its time nor its size).
+        item.m_bReadOnly = facts.bReadOnly ? 1 : 0;
+        item.m_bHidden = facts.bHidden ? 1 : 0;
+      } else {
+        item.ReadFileInfo(m_nCellWidth, m_nCellHeight);
+      }
       found.push_back(std::move(item));
       if (Cancelled()) break;
     }

@@ -14,6 +14,8 @@
 #include "formats/ImageFile.h"
 #include "formats/JpegCodec.h"
 #include "base/ImageGeometry.h"
+#include "base/MessageReport.h"
+#include "base/MessageSubject.h"
 #include "imaging/Resample.h"
 #include "base/StatusStack.h"
 #include "platform/PathFunctions.h"
@@ -123,6 +125,7 @@ int DecodeThumbnail(const std::string& path, int32_t rotation, int32_t cellWidth
   out = THUMBNAIL_DATA();
   if (path.empty() || cellWidth <= 0 || cellHeight <= 0) return IMAGEIO_INTERNAL_ERROR;
   if (cancel && cancel()) return IMAGEIO_CANCELLED;
+  CMessageSubject subject(GetFileNamePart(path));  // a reader's complaint names its file
   try {
     if (GetImageFormat(path) == IMAGE_FORMAT_JPEG)
       return DecodeJpegThumbnail(path, rotation, cellWidth, cellHeight, cancel, progress, out);

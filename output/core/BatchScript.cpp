@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwctype>
 
 #include "base/Profile.h"
 #include "output/core/ImageConverter.h"
@@ -195,6 +196,47 @@ bool DeleteBatchScript(const std::string& name) {
 }
 
 std::vector<std::string> ListBatchScripts() { return Profile().GetSubsectionNames(kBatchScriptsSection); }
+
+namespace {
+
+// The next character of UTF-8 text (a stray byte stands for itself).
+char32_t NextChar(const std::string& text, size_t& i) {
+  const auto lead = static_cast<unsigned char>(text[i++]);
+  const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+  char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+  for (int k = 0; k < extra && i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; ++k)
+    c = (c << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
+  return c;
+}
+
+}  // namespace
+
+bool SameBatchScriptName(const std::string& a, const std::string& b) {
+  // The settings file compares group names character by character in
+  // lower case.
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size())
+    if (std::towlower(static_cast<wint_t>(NextChar(a, i))) != std::towlower(static_cast<wint_t>(NextChar(b, j))))
+      return false;
+  return i == a.size() && j == b.size();
+}
+
+std::string FindBatchScriptClash(const std::string& name, const std::string& self) {
+  for (const std::string& stored : ListBatchScripts())
+    if (stored != self && SameBatchScriptName(stored, name)) return stored;
+  return std::string();
+}
+
+std::string FormatBatchScriptClash(const std::string& stored) {
+  return "A batch script named \"" + stored + "\" already exists. Please enter another name.";
+}
+
+std::string MakeBatchScriptCopyName(const std::string& name) {
+  std::string copy = "Copy of " + name;
+  for (int n = 2; !FindBatchScriptClash(copy, std::string()).empty(); ++n)
+    copy = "Copy (" + std::to_string(n) + ") of " + name;
+  return copy;
+}
 
 std::string FormatBatchResults(const std::string& scriptName, int processed, int completed, int failed) {
   char counts[200];

@@ -96,6 +96,17 @@ class CBatchScript {
 bool DeleteBatchScript(const std::string& name);
 // The names of the stored scripts, in the settings' order.
 std::vector<std::string> ListBatchScripts();
+// True when two script names are one section of the settings file, which
+// ignores letter case ("Indexed GIF" and "indexed gif").
+bool SameBatchScriptName(const std::string& a, const std::string& b);
+// The stored script that `name` would overwrite, other than the script
+// `self` (the one being renamed or edited; empty for a new one): its stored
+// name, or empty when the name is free.
+std::string FindBatchScriptClash(const std::string& name, const std::string& self);
+// The message that refuses a name already used by `stored`.
+std::string FormatBatchScriptClash(const std::string& stored);
+// "Copy of <name>", or "Copy (2) of <name>" and so on when that is taken.
+std::string MakeBatchScriptCopyName(const std::string& name);
 
 // The text of the result box after a run.
 std::string FormatBatchResults(const std::string& scriptName, int processed, int completed, int failed);

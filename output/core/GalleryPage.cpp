@@ -187,6 +187,8 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
         page.AddEntry(name.c_str(), GetFileNamePart(thumbPath).c_str(), w, h);
       ++result.nPublished;
       result.pictures.push_back(output);
+    } else {
+      result.failed.push_back(GetFileNamePart(source));
     }
     if (progress) progress(k, n + 1);
   }

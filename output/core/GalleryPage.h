@@ -72,6 +72,7 @@ struct HTML_ALBUM_RESULT {
   bool bIndexWritten = false;
   std::string strIndexPath;
   std::vector<std::string> pictures;  // the files written, in order
+  std::vector<std::string> failed;    // the file names of the pictures that could not be converted
 };
 
 // The album job. `message` (may be empty) receives "Generating thumbnail

@@ -11,6 +11,7 @@
 #include "imaging/ColorConversion.h"
 #include "base/ImageGeometry.h"
 #include "base/MessageReport.h"
+#include "base/MessageSubject.h"
 #include "imaging/Quantizer.h"
 #include "imaging/Resample.h"
 #include "imaging/Rotate.h"
@@ -198,8 +199,14 @@ bool CImageConverter::LoadSource(const std::string& source, CImageFileRequest& r
   request.m_strFileName = source;
   request.m_pfnCancel = cancel;
   request.m_pfnProgress = progress;
-  const int code = ReadImageFile(&request);
-  ReportResultError(code);
+  const std::string name = GetFileNamePart(source);
+  int code;
+  {
+    CMessageSubject subject(name);  // the reader's own messages name the file
+    code = ReadImageFile(&request);
+  }
+  if (const char* text = GetResultText(code); text && *text)
+    ReportMessage(MESSAGE_ERROR, "Failed to open " + name + ": " + text);
   return code == IMAGEIO_OK && !request.m_frames.empty();
 }
 
@@ -207,12 +214,23 @@ bool CImageConverter::ResizeFrames(CImageFileRequest& request) const {
   if (m_nResizeMode == RESIZE_NONE) return true;
   const int w = request.m_nWidth, h = request.m_nHeight;
   int W = 0, H = 0;
-  if (!ComputeTargetSize(m_nResizeMode, m_nResizeWidth, m_nResizeHeight, m_nScalePercent, w, h, &W, &H)) return false;
+  const std::string name = GetFileNamePart(request.m_strFileName);
+  if (!ComputeTargetSize(m_nResizeMode, m_nResizeWidth, m_nResizeHeight, m_nScalePercent, w, h, &W, &H)) {
+    ReportMessage(MESSAGE_ERROR, "Cannot resize " + name + " (" + std::to_string(w) + "x" + std::to_string(h) +
+                                     "): the new size " + std::to_string(W) + "x" + std::to_string(H) +
+                                     " is outside 1 to " + std::to_string(kMaxSide) + " pixels a side.");
+    return false;
+  }
   if (W == w && H == h) return true;
   const int count = request.GetFrameCount();
   const int code = W < w && H < h ? ShrinkFrames(request.m_frames.data(), count, w, h, W, H)
                                   : ScaleFrames(request.m_frames.data(), count, w, h, W, H, 4);
-  if (code != IMAGEIO_OK) return false;
+  if (code != IMAGEIO_OK) {
+    const char* text = GetResultText(code);
+    ReportMessage(MESSAGE_ERROR, "Cannot resize " + name + " to " + std::to_string(W) + "x" + std::to_string(H) +
+                                     (text && *text ? std::string(": ") + text : std::string()));
+    return false;
+  }
   request.m_nWidth = static_cast<int16_t>(W);
   request.m_nHeight = static_cast<int16_t>(H);
   return true;
@@ -348,16 +366,23 @@ bool CImageConverter::SaveFile(const std::string& source, CImageFileRequest& req
   const bool replacesSource = std::filesystem::equivalent(wanted, source, ec) && !ec;
 
   const int code = WriteImageFile(&request, OVERWRITE_RENUMBER, gifOptions, jpegOptions);
-  ReportResultError(code);
+  if (const char* text = GetResultText(code); text && *text)
+    ReportMessage(MESSAGE_ERROR, "Failed to save " + GetFileNamePart(outputPath) + ": " + text);
   request.m_strSignature.clear();
   if (code != IMAGEIO_OK) return false;  // the source stays where it was
   outputPath = request.m_strSavedName;
 
   if (m_bRecycleSource) {
     const bool oneFile = request.GetFrameCount() == 1 || (format == IMAGE_FORMAT_GIF && !gif.nSaveSingleImage);
-    if (DeleteToRecycleBin(source) && replacesSource && oneFile && outputPath != wanted &&
-        RenameFile(outputPath, wanted, false))
+    std::string why;
+    if (!DeleteToRecycleBin(source, &why)) {
+      // The new file is written; the original stays where it is, and the
+      // user is told so.
+      ReportMessage(MESSAGE_WARNING, "Cannot move " + GetFileNamePart(source) + " to the Trash: " + why +
+                                         ". The original file is kept.");
+    } else if (replacesSource && oneFile && outputPath != wanted && RenameFile(outputPath, wanted, false)) {
       outputPath = wanted;
+    }
   }
   return true;
 }

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,10 +45,21 @@ std::string MakeExampleName(const std::string& prefix, int digitsIndex) {
   return prefix + serial;
 }
 
-std::string PublishResultText(int published) {
-  if (published <= 0) return "No picture was published to web.";
-  return std::to_string(published) + " picture" + (published > 1 ? "s have" : " has") +
-         " been published to web successfully.";
+std::string PublishResultText(int published, const std::vector<std::string>& failed) {
+  if (failed.empty()) {
+    if (published <= 0) return "No picture was published to web.";
+    return std::to_string(published) + " picture" + (published > 1 ? "s have" : " has") +
+           " been published to web successfully.";
+  }
+  const size_t total = static_cast<size_t>(std::max(0, published)) + failed.size();
+  std::string text = published <= 0 ? "No picture was published to web."
+                                    : std::to_string(published) + " of " + std::to_string(total) + " pictures " +
+                                          (published > 1 ? "have" : "has") + " been published to web.";
+  text += " " + std::to_string(failed.size()) + " failed: ";
+  constexpr size_t kNamesShown = 10;
+  for (size_t i = 0; i < failed.size() && i < kNamesShown; ++i) text += (i ? ", " : "") + failed[i];
+  if (failed.size() > kNamesShown) text += " and " + std::to_string(failed.size() - kNamesShown) + " more";
+  return text + ".";
 }
 
 std::string GetUserCacheFolder() {

@@ -30,8 +30,11 @@ struct SHARING_FILE_OPTIONS {
 // The example name under the title field ("%s%.*d" with serial 1), empty without a title.
 std::string MakeExampleName(const std::string& prefix, int digitsIndex);
 
-// "No picture was published to web." or "%d picture%s been published to web successfully.".
-std::string PublishResultText(int published);
+// "No picture was published to web." or "%d picture%s been published to web
+// successfully."; when some pictures failed (`failed` holds their file
+// names), "%d of %d pictures have been published to web. %d failed: a.png,
+// b.png." (the first ten names, then how many more).
+std::string PublishResultText(int published, const std::vector<std::string>& failed = {});
 
 // The program's folder in the user's cache: $XDG_CACHE_HOME/pictoravell/, or
 // ~/.cache/pictoravell/ (with a trailing '/').

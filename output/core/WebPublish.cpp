@@ -375,10 +375,14 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
     const std::string& source = paths[static_cast<size_t>(k - 1)];
     picture.SetOutputFormat(OutputFormatIndex(GetImageFormat(source) == IMAGE_FORMAT_GIF ? IMAGE_FORMAT_GIF : IMAGE_FORMAT_JPEG));
     std::string output;
-    if (!picture.ConvertTo(source.c_str(), output, n < 2 ? -1 : k)) continue;
+    if (!picture.ConvertTo(source.c_str(), output, n < 2 ? -1 : k)) {
+      result.failed.push_back(GetFileNamePart(source));
+      continue;
+    }
     const std::string name = GetFileNamePart(output);
     if (!IsValidTypedFileName(name)) {
       ReportMessage(MESSAGE_ERROR, "Invalid file name: " + name);
+      result.failed.push_back(GetFileNamePart(source));
       continue;
     }
     if (message) message("Uploading " + name + "...");
@@ -386,7 +390,10 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
       if (ftp.LastFailureIsFatal()) {
         ReportMessage(MESSAGE_ERROR, ftp.LastError());
         broken = true;
+      } else {
+        ReportMessage(MESSAGE_ERROR, "Cannot upload " + name + ": " + ftp.LastError());
       }
+      result.failed.push_back(GetFileNamePart(source));
       continue;
     }
     ++result.nPublished;

@@ -87,6 +87,7 @@ struct WEB_PUBLISH_RESULT {
   // false when it stopped with an error, already reported.
   bool bCompleted = false;
   std::vector<std::string> uploaded;  // remote names of the pictures, in order
+  std::vector<std::string> failed;    // the file names of the pictures not published
 };
 
 // The publishing job. `message` gets "Uploading %s...", "Uploading thumbnail

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/clipbrd.h>
+#include <wx/combobox.h>
 #include <wx/choice.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -27,6 +29,7 @@
 #include "output/HtmlAlbumDialog.h"
 #include "output/WebPublishDialog.h"
 #include "output/core/EmailPictures.h"
+#include "browser/AddressBar.h"
 #include "browser/BrowserFileDialogs.h"
 #include "browser/OrganizeBrowserView.h"
 #include "browser/core/CacheFile.h"
@@ -682,6 +685,166 @@ TEST(OrganizeView, SharingCommandsTakeTheSelection) {
     });
     f.docs->Command(ID_PUBLISH_WEB);
     EXPECT_EQ(hook.GetCalls(), 1);
+  }
+}
+
+// Keys typed into the "Browse in" box edit its text: the pictures are
+// neither selected, copied, pasted nor sent to the Trash.
+TEST(OrganizeView, AddressBarKeepsItsEditingKeys) {
+  OrganizeFixture f;
+  ASSERT_TRUE(f.EnterAndLoad());
+  wxComboBox* combo = f.view->GetAddressBar()->GetCombo();
+  const wxString path = combo->GetValue();
+  ASSERT_FALSE(path.empty());
+  auto files = [&] {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(f.folder)) ++count;
+    return count;
+  };
+  ASSERT_EQ(files(), 4u);
+  if (wxTheClipboard->Open()) {
+    wxTheClipboard->Clear();
+    wxTheClipboard->Close();
+  }
+  // A click into the box, as a user does.
+  wxUIActionSimulator sim;
+  sim.MouseMove(combo->ClientToScreen(wxPoint(std::min(40, combo->GetSize().x / 3), combo->GetSize().y / 2)));
+  testing_support::PumpFor(30);
+  sim.MouseClick();
+  ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == combo; }));
+
+  sim.Char('a', wxMOD_CONTROL);
+  testing_support::PumpFor(100);
+  EXPECT_EQ(f.view->GetItems().GetSelectedCount(), 0);
+  long from = -1, to = -1;
+  combo->GetSelection(&from, &to);
+  EXPECT_EQ(from, 0);
+  EXPECT_EQ(to, combo->GetLastPosition());
+
+  sim.Char('c', wxMOD_CONTROL);
+  testing_support::PumpFor(100);
+  bool files_on_clipboard = true;
+  wxString text;
+  if (wxTheClipboard->Open()) {
+    files_on_clipboard = wxTheClipboard->IsSupported(wxDF_FILENAME);
+    wxTextDataObject data;
+    if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data)) text = data.GetText();
+    wxTheClipboard->Close();
+  }
+  EXPECT_FALSE(files_on_clipboard);
+  EXPECT_EQ(text, path);
+
+  sim.Char(WXK_END);
+  sim.Char('v', wxMOD_CONTROL);
+  EXPECT_TRUE(PumpUntil([&] { return combo->GetValue() == path + path; }, 3000)) << combo->GetValue();
+  sim.Char(WXK_HOME);
+  sim.Char(WXK_DELETE);
+  EXPECT_TRUE(PumpUntil([&] { return combo->GetValue() == (path + path).Mid(1); }, 3000)) << combo->GetValue();
+  testing_support::PumpFor(200);
+  EXPECT_EQ(files(), 4u);
+  EXPECT_EQ(f.view->GetItems().GetCount(), 4);
+  EXPECT_EQ(f.view->GetItems().GetSelectedCount(), 0);
+
+  // Away from the box the same key is the mode's again.
+  f.view->SetFocus();
+  ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == f.view; }));
+  sim.Char('a', wxMOD_CONTROL);
+  EXPECT_TRUE(PumpUntil([&] { return f.view->GetItems().GetSelectedCount() == 4; }, 3000));
+}
+
+// Files made read-only after the folder's thumbnails were cached: Delete
+// asks about each of them (the disk decides, never the cache), and a reload
+// from the cache shows them read-only.
+TEST(OrganizeView, FilesMadeReadOnlyAfterCachingAreAskedAbout) {
+  OrganizeFixture f;
+  ASSERT_TRUE(f.EnterAndLoad());
+  const fs::path cache = f.root / "cache";
+  ASSERT_TRUE(PumpUntil([&] { return fs::exists(cache) && !fs::is_empty(cache); }, 20000));
+  std::vector<std::string> paths;
+  for (const CBrowserItem& item : f.view->GetItems()) {
+    EXPECT_FALSE(item.m_bReadOnly);
+    paths.push_back(item.GetFullPath());
+  }
+  ASSERT_EQ(paths.size(), 4u);
+  const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(paths[0], readOnly);
+  fs::permissions(paths[1], readOnly);
+  f.Select({0, 1, 2});
+  std::vector<std::string> asked;
+  {
+    testing_support::DialogScript script;
+    script.Answer(wxID_YES);
+    for (int i = 0; i < 2; ++i)
+      script.Run([&](wxDialog& dialog) {
+        auto* text = dynamic_cast<wxStaticText*>(dialog.FindWindow(IDC_CONFIRM_MESSAGE));
+        asked.push_back(text ? text->GetLabel().utf8_string() : std::string());
+        dialog.EndModal(IDC_CONFIRM_NO);
+      });
+    f.Key(WXK_DELETE);
+    EXPECT_EQ(script.titles(), std::vector<std::string>(3, "Confirm File Delete"));
+  }
+  ASSERT_EQ(asked.size(), 2u);
+  for (int i : {0, 1}) {
+    EXPECT_NE(asked[i].find(fs::path(paths[i]).filename().string()), std::string::npos) << asked[i];
+    EXPECT_TRUE(fs::exists(paths[i])) << paths[i];
+  }
+  EXPECT_FALSE(fs::exists(paths[2]));
+  ASSERT_TRUE(PumpUntil([&] { return f.view->GetItems().GetCount() == 3 && !f.view->IsBusy(); }, 20000));
+  // Read again through the cache, as after a restart.
+  const int before = f.view->GetReloadCount();
+  f.docs->Command(ID_BROWSE_RELOAD_ALL);
+  ASSERT_TRUE(PumpUntil([&] { return f.view->GetReloadCount() > before && !f.view->IsBusy(); }, 20000));
+  for (const CBrowserItem& item : f.view->GetItems())
+    EXPECT_EQ(item.m_bReadOnly != 0, item.GetFullPath() != paths[3]) << item.GetFullPath();
+}
+
+// The Delete question and the Rename Files dialog say which file (one) or
+// how many (several).
+TEST(OrganizeView, DeleteAndRenameNameTheFileOrTheCount) {
+  OrganizeFixture f;
+  ASSERT_TRUE(f.EnterAndLoad());
+  struct Case {
+    std::vector<int> selected;
+    std::string what;  // empty: the name of the one file
+  };
+  const Case cases[] = {{{2}, ""}, {{0, 1, 3}, "these 3 files"}};
+  for (const Case& c : cases) {
+    f.view->SelectNone();
+    for (int i : c.selected) f.view->GetItems()[i].m_bSelected = 1;
+    const std::string what = c.what.empty() ? "'" + f.view->GetItems()[c.selected[0]].m_strName + "'" : c.what;
+    std::string subject;
+    {
+      testing_support::DialogScript script;
+      script.Answer(wxID_NO);
+      script.Run([&](wxDialog& dialog) {
+        auto* text = dynamic_cast<wxStaticText*>(dialog.FindWindow(IDC_RENAME_SUBJECT));
+        subject = text ? text->GetLabel().utf8_string() : std::string();
+        dialog.EndModal(wxID_CANCEL);
+      });
+      f.Key(WXK_DELETE);
+      f.docs->Command(ID_BROWSE_RENAME);
+      ASSERT_EQ(script.messages().size(), 1u);
+      EXPECT_EQ(script.messages()[0], "Are you sure you want to send " + what + " to the Trash?");
+    }
+    EXPECT_EQ(subject, "Rename " + what);
+  }
+  EXPECT_EQ(f.view->GetItems().GetCount(), 4);
+}
+
+// A damaged picture's complaint names the file, on every reload too.
+TEST(OrganizeView, ADamagedPictureIsNamedInItsMessage) {
+  OrganizeFixture f;
+  std::ofstream(f.folder / "broken.png") << "not a picture at all";
+  testing_support::RecordingMessageSink sink;
+  ASSERT_TRUE(f.EnterAndLoad());
+  ASSERT_TRUE(PumpUntil([&] { return !sink.messages.empty(); }, 10000));
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& [level, text] : sink.messages)
+      if (level != MESSAGE_INFO) EXPECT_EQ(text.rfind("broken.png: ", 0), 0u) << text;
+    sink.messages.clear();
+    const int before = f.view->GetReloadCount();
+    f.docs->Command(ID_BROWSE_RELOAD_ALL);
+    ASSERT_TRUE(PumpUntil([&] { return f.view->GetReloadCount() > before && !f.view->IsBusy(); }, 20000));
   }
 }
 

@@ -484,8 +484,9 @@ TEST(ImageFileSave, ReadOnlyTargetIsRefusedWithTheMessageAndKept) {
   AddFrame(w, Picture(5, 5));
   EXPECT_EQ(WriteImageFile(&w, OVERWRITE_REPLACE, nullptr, nullptr), IMAGEIO_FAILED);
   ASSERT_EQ(sink.messages.size(), 1u);
-  EXPECT_EQ(sink.messages[0], std::make_pair(int(MESSAGE_ERROR), std::string("File save failed: The file may be "
-                                                                              "read-only or in use by other application.")));
+  EXPECT_EQ(sink.messages[0],
+            std::make_pair(int(MESSAGE_ERROR), "File save failed: The file may be read-only or in use by other "
+                                               "application. Cannot write " + target.string() + ": Permission denied."));
   EXPECT_EQ(ReadFileBytes(target), original);
   EXPECT_FALSE(HasTempFiles(dir.path()));
   ::chmod(target.c_str(), 0644);
@@ -505,7 +506,8 @@ TEST(ImageFileSave, ReadOnlyFolderFailsWithTheMessageAndLeavesNothing) {
   AddFrame(w, Picture(5, 5));
   EXPECT_EQ(WriteImageFile(&w, OVERWRITE_REPLACE, nullptr, nullptr), IMAGEIO_FAILED);
   ASSERT_EQ(sink.messages.size(), 1u);
-  EXPECT_EQ(sink.messages[0].second, "File save failed: The disk is either full or wrtie-protected.");
+  EXPECT_EQ(sink.messages[0].second, "File save failed: The disk is either full or write-protected. Cannot write " +
+                                         target.string() + ": Permission denied.");
   ::chmod(folder.c_str(), 0755);
   EXPECT_EQ(ReadFileBytes(target), original);
   EXPECT_EQ(Listing(folder), (std::vector<std::string>{"x.bmp"}));
@@ -531,7 +533,8 @@ TEST(ImageFileSave, FullDiskFailsWithTheMessageAndKeepsTheOldFile) {
     AddFrame(w, Picture(200, 100));
     const int rc = WriteImageFile(&w, OVERWRITE_REPLACE, nullptr, nullptr);
     const bool message = sink.messages.size() == 1 && sink.messages[0].first == MESSAGE_ERROR &&
-                         sink.messages[0].second == "File save failed: The disk is either full or wrtie-protected.";
+                         sink.messages[0].second == "File save failed: The disk is either full or write-protected. "
+                                                    "Cannot write " + target.string() + ": File too large.";
     ::_exit(rc == IMAGEIO_FAILED && message ? 0 : 10 + rc);
   }
   int status = 0;

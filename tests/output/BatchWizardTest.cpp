@@ -15,6 +15,7 @@
 #include "output/BatchWizard.h"
 #include "output/core/ImageConverter.h"
 #include "shell/EventPump.h"
+#include "shell/FileConfigProfileStore.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WxDialogScript.h"
 #include "tests/support/WxTestSupport.h"
@@ -479,6 +480,86 @@ TEST(BatchWizardWindow, Screenshot) {
   PumpFor(200);
   EXPECT_EQ(Rows(wizard.m_summary).size(), 10u);
   SaveScreenshot(&wizard, "batch-wizard.png");
+}
+
+// A script's name is refused where another script already has it, in any
+// letter case (the settings file does not tell "Indexed GIF" from "indexed
+// gif"): renaming a copy onto it, or naming a script so in the pages. Both
+// scripts keep their own settings; a second copy gets a name of its own.
+TEST(BatchWizardWindow, ANameAlreadyUsedIsRefused) {
+  TempDir dir;
+  InstallProfileStore(MakeFileConfigProfileStore((dir / "settings.conf").string()));
+  struct Restore {
+    ~Restore() { InstallProfileStore(nullptr); }
+  } restore;
+  CBatchScript half;
+  half.m_strName = "Half PNG";
+  half.m_nFormat = 4;
+  half.m_nResizeMethod = BATCH_RESIZE_SCALE;
+  half.m_nScale = 50;
+  CBatchScript gif;
+  gif.m_strName = "Indexed GIF";
+  gif.m_nFormat = 2;
+  gif.m_nColors = 16;
+  ASSERT_TRUE(half.Save());
+  ASSERT_TRUE(gif.Save());
+
+  CBatchWizard wizard(nullptr, BatchSelection{{"/tmp/a.png"}, {}, {}});
+  ASSERT_EQ(wizard.m_list->GetString(0), "Half PNG");
+  wizard.m_list->SetSelection(0);
+  wizard.RefreshSelection();
+  Click(wizard.FindWindow(IDC_SCRIPT_COPY));
+  EXPECT_EQ(wizard.m_list->GetStringSelection(), "Copy of Half PNG");
+  wizard.m_list->SetSelection(wizard.m_list->FindString("Half PNG"));
+  wizard.RefreshSelection();
+  Click(wizard.FindWindow(IDC_SCRIPT_COPY));
+  EXPECT_EQ(wizard.m_list->GetStringSelection(), "Copy (2) of Half PNG");
+
+  DialogScript dialogs;
+  bool stayed = false;
+  dialogs.Run([&](wxDialog& dialog) {
+    auto* edit = static_cast<wxTextCtrl*>(dialog.FindWindow(IDC_RENAME_EDIT));
+    edit->SetValue("Indexed GIF");
+    Click(dialog.FindWindow(wxID_OK));
+    edit->SetValue("indexed gif");
+    Click(dialog.FindWindow(wxID_OK));
+    stayed = dialog.IsModal();
+    dialog.EndModal(wxID_CANCEL);
+  });
+  dialogs.Answer(wxID_OK);
+  dialogs.Answer(wxID_OK);
+  Click(wizard.FindWindow(IDC_SCRIPT_RENAME));
+  EXPECT_TRUE(stayed);
+  const std::string refusal = "A batch script named \"Indexed GIF\" already exists. Please enter another name.";
+  EXPECT_EQ(dialogs.messages(), (std::vector<std::string>{refusal, refusal}));
+
+  // The pages refuse it too, for a new script and for an edited one; the
+  // script's own name (in another case) is its own.
+  CBatchScript fresh;
+  EXPECT_FALSE(DriveWizard(dialogs, fresh, [](CBatchScriptWizard& w) {
+    for (int i = 0; i < 4; ++i) Click(Next(&w));
+    static_cast<wxTextCtrl*>(w.m_namePage->FindWindow(IDC_SCRIPT_NAME))->SetValue("HALF png");
+    Click(Next(&w));
+    EXPECT_EQ(w.GetCurrentPage(), w.m_namePage);
+  }, 1));
+  EXPECT_EQ(dialogs.messages().back(), "A batch script named \"Half PNG\" already exists. Please enter another name.");
+  CBatchScript edited;
+  edited.Load("Half PNG");
+  EXPECT_TRUE(DriveWizard(dialogs, edited, [](CBatchScriptWizard& w) {
+    for (int i = 0; i < 4; ++i) Click(Next(&w));
+    static_cast<wxTextCtrl*>(w.m_namePage->FindWindow(IDC_SCRIPT_NAME))->SetValue("half png");
+    Click(Next(&w));
+  }));
+  EXPECT_EQ(edited.m_strName, "half png");
+
+  CBatchScript loaded;
+  ASSERT_TRUE(loaded.Load("Indexed GIF"));
+  EXPECT_EQ(loaded, gif);
+  ASSERT_TRUE(loaded.Load("Half PNG"));
+  loaded.m_strName = half.m_strName;
+  EXPECT_EQ(loaded, half);
+  EXPECT_EQ(ListBatchScripts(),
+            (std::vector<std::string>{"Copy (2) of Half PNG", "Copy of Half PNG", "Half PNG", "Indexed GIF"}));
 }
 
 }  // namespace

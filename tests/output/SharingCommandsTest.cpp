@@ -179,4 +179,28 @@ TEST_F(SharingCommands, SendEmailCommandAsksThenHandsTheRenamedPicturesOver) {
   EXPECT_FALSE(SendEmailCommand(f.frame, paths));
 }
 
+// Pictures that cannot be converted make the album's result a warning that
+// says how many of how many were published and names the files that failed.
+TEST_F(SharingCommands, AlbumWithFailuresSaysSoWithCountsAndNames) {
+  FrameFixture f;
+  CEventPump pump;
+  pump.Install();
+  Stub("xdg-open", "exit 0\n");
+  for (const char* name : {"bad1.png", "bad2.png"}) {
+    std::ofstream(dir / "src" / name) << "not a picture";
+    paths.insert(paths.begin() + 1, (dir / "src" / name).string());
+  }
+  testing_support::RecordingMessageSink sink;
+  HTML_ALBUM_OPTIONS options;
+  options.strFolder = (dir / "album").string();
+  HTML_ALBUM_RESULT result;
+  ASSERT_TRUE(GenerateHtmlAlbum(f.frame, paths, options, &result));
+  EXPECT_EQ(result.nPublished, 3);
+  EXPECT_EQ(result.failed, (std::vector<std::string>{"bad2.png", "bad1.png"}));
+  ASSERT_FALSE(sink.messages.empty());
+  EXPECT_EQ(sink.messages.back(),
+            std::make_pair(static_cast<int>(MESSAGE_WARNING),
+                           std::string("3 of 5 pictures have been published to web. 2 failed: bad2.png, bad1.png.")));
+}
+
 }  // namespace

@@ -97,7 +97,7 @@ TEST(RenameFile, FailureWithReportAddsOneErrorLine) {
   EXPECT_FALSE(RenameFile((dir / "holiday.photo.jpg").string(), (dir / "taken.jpg").string(), true));
   ASSERT_EQ(sink.messages.size(), 1u);
   EXPECT_EQ(sink.messages[0].first, MESSAGE_ERROR);
-  EXPECT_EQ(sink.messages[0].second, "Cannot rename holiday.photo. This file may be on a read-only media.");
+  EXPECT_EQ(sink.messages[0].second, "Cannot rename holiday.photo.jpg to taken.jpg. A file with that name already exists.");
 }
 
 TEST(RenameFile, ReadOnlyFolderFailsAndReports) {
@@ -109,7 +109,8 @@ TEST(RenameFile, ReadOnlyFolderFailsAndReports) {
   RecordingMessageSink sink;
   EXPECT_FALSE(RenameFile((dir / "ro/x.gif").string(), (dir / "ro/y.gif").string(), true));
   chmod((dir / "ro").c_str(), 0755);
-  EXPECT_EQ(sink.messages.size(), 1u);
+  ASSERT_EQ(sink.messages.size(), 1u);
+  EXPECT_EQ(sink.messages[0].second, "Cannot rename x.gif to y.gif. Permission denied.");
 }
 
 TEST(EmptyFolder, RefusesEmptyRootAndHome) {

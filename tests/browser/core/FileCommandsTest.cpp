@@ -132,6 +132,30 @@ TEST(RenameSelected, NeverOverwritesAnExistingFile) {
   EXPECT_EQ(sink.messages[0].first, MESSAGE_ERROR);
 }
 
+// The disk, not the item's (cached) flag, says which files are read-only
+// when the command runs: a file made read-only since is asked about, one
+// made writable since is not.
+TEST(ReadOnlyQuestion, FollowsTheDiskNotTheCachedFlag) {
+  TempDir dir;
+  fs::create_directories(dir / "data");
+  setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+  setenv("HOME", dir.path().c_str(), 1);
+  CBrowserItemList items = MakeItems(dir.path(), {{"now-ro.jpg", true}, {"now-rw.jpg", true}, {"plain.jpg", true}});
+  chmod(items[0].GetFullPath().c_str(), 0444);  // the item still says writable
+  items[1].m_bReadOnly = 1;                      // the file is writable
+  std::vector<Asked> asked;
+  EXPECT_EQ(RenameSelectedItems(items, "R", 1, Answering(asked, {ANSWER_NO})), 2);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].name, "now-ro.jpg");
+  EXPECT_TRUE(items[0].m_bReadOnly);
+  EXPECT_FALSE(items[1].m_bReadOnly);
+  asked.clear();
+  EXPECT_EQ(DeleteSelectedItems(items, Answering(asked, {ANSWER_NO})), 2);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].name, "now-ro.jpg");
+  EXPECT_TRUE(fs::exists(dir / "now-ro.jpg"));
+}
+
 TEST(RenameSelected, RefusesBadBaseNamesTouchingNothing) {
   TempDir dir;
   fs::create_directories(dir / "sub");
@@ -200,7 +224,7 @@ TEST(DeleteSelected, SendsToTheTrashAsksForReadOnlyAndReportsFailures) {
   EXPECT_TRUE(fs::exists(dir / "pics/keep.jpg"));
   ASSERT_EQ(sink.messages.size(), 1u);
   EXPECT_EQ(sink.messages[0].first, MESSAGE_ERROR);
-  EXPECT_EQ(sink.messages[0].second, "Cannot delete gone.png. This file may be on a read-only media.");
+  EXPECT_EQ(sink.messages[0].second, "Cannot delete gone.png: the file no longer exists.");
 }
 
 TEST(DeleteSelected, NoAndCancelKeepReadOnlyFiles) {

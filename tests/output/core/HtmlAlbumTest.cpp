@@ -244,6 +244,25 @@ TEST_F(HtmlAlbum, CancelStopsAfterTheCurrentPictureAndIndexesWhatWasWritten) {
   EXPECT_EQ(PublishResultText(2), "2 pictures have been published to web successfully.");
 }
 
+TEST(PublishResult, AResultWithFailuresGivesTheCountsAndTheNames) {
+  struct Case {
+    int published;
+    std::vector<std::string> failed;
+    const char* text;
+  };
+  std::vector<std::string> twelve;
+  for (int i = 1; i <= 12; ++i) twelve.push_back("f" + std::to_string(i) + ".png");
+  const Case cases[] = {
+      {15, {"a.png", "b.png"}, "15 of 17 pictures have been published to web. 2 failed: a.png, b.png."},
+      {1, {"a.png"}, "1 of 2 pictures has been published to web. 1 failed: a.png."},
+      {0, {"a.png"}, "No picture was published to web. 1 failed: a.png."},
+      {3, twelve,
+       "3 of 15 pictures have been published to web. 12 failed: f1.png, f2.png, f3.png, f4.png, f5.png, f6.png, "
+       "f7.png, f8.png, f9.png, f10.png and 2 more."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PublishResultText(c.published, c.failed), c.text);
+}
+
 TEST_F(HtmlAlbum, ThePageOpensThroughXdgOpen) {
   fs::create_directories(dir / "bin");
   const fs::path log = dir / "open.log";

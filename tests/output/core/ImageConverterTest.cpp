@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include "formats/PaletteFile.h"
 #include "formats/PersonalSignature.h"
 #include "base/Profile.h"
@@ -408,6 +410,52 @@ TEST(ImageConverterRecycle, AResultForTheSourcesOwnNameTakesItOnceTheSourceIsInT
   EXPECT_EQ(ReadBack(TrashedFile("b.png")).m_nWidth, 80);
 }
 
+// Where the Trash cannot take the original, the new file is still written,
+// the original stays, and the user is told which file and why.
+TEST(ImageConverterRecycle, NoTrashKeepsTheOriginalAndSaysSo) {
+  const fs::path data = TrashHome() / "data";
+  if (fs::exists(data / "Trash")) GTEST_SKIP() << "this process already has a Trash";
+  std::ofstream(data / "Trash") << "a file where the Trash folder would be";
+  TempDir dir;
+  WritePicture(dir / "d.png", 30, 20);
+  RecordingMessageSink sink;
+  CImageConverter job;
+  job.SetRecycleSource(true);
+  job.SetOutputFormat(7);
+  EXPECT_EQ(Convert(job, dir / "d.png"), (dir / "d.jpg").string());
+  fs::remove(data / "Trash");
+  EXPECT_TRUE(fs::exists(dir / "d.png"));
+  EXPECT_TRUE(fs::exists(dir / "d.jpg"));
+  ASSERT_EQ(sink.messages.size(), 1u);
+  EXPECT_EQ(sink.messages[0].first, MESSAGE_WARNING);
+  const std::string& text = sink.messages[0].second;
+  EXPECT_EQ(text.rfind("Cannot move d.png to the Trash: ", 0), 0u) << text;
+  EXPECT_NE(text.find(". The original file is kept."), std::string::npos) << text;
+}
+
+// Sizes no picture can have fail each file with a message that names it.
+TEST(ImageConverterFiles, ImpossibleSizesSayWhichFileAndWhy) {
+  TempDir dir;
+  WritePicture(dir / "e.png", 40, 30);
+  RecordingMessageSink sink;
+  CImageConverter job;
+  job.SetScale(100000);
+  EXPECT_EQ(Convert(job, dir / "e.png"), "");
+  ASSERT_EQ(sink.messages.size(), 1u);
+  EXPECT_EQ(sink.messages[0].second,
+            "Cannot resize e.png (40x30): the new size 40000x30000 is outside 1 to 32767 pixels a side.");
+}
+
+TEST(ImageConverterFiles, AnUnreadableSourceNamesTheFile) {
+  TempDir dir;
+  testing_support::WriteFileBytes(dir / "f.png", {'n', 'o', 'p', 'e'});
+  RecordingMessageSink sink;
+  CImageConverter job;
+  EXPECT_EQ(Convert(job, dir / "f.png"), "");
+  ASSERT_FALSE(sink.messages.empty());
+  for (const auto& [level, text] : sink.messages) EXPECT_NE(text.find("f.png"), std::string::npos) << text;
+}
+
 TEST(ImageConverterRecycle, AFailedSaveKeepsTheSourceWhereItWas) {
   TrashHome();
   TempDir dir;
@@ -423,7 +471,8 @@ TEST(ImageConverterRecycle, AFailedSaveKeepsTheSourceWhereItWas) {
   EXPECT_FALSE(fs::exists(TrashedFile("c.png")));
   EXPECT_TRUE(fs::is_empty(dir / "locked"));
   ASSERT_FALSE(sink.messages.empty());
-  EXPECT_EQ(sink.messages.back().second, "File save failed: The disk is either full or wrtie-protected.");
+  EXPECT_EQ(sink.messages.back().second, "File save failed: The disk is either full or write-protected. Cannot write " +
+                                             (dir / "locked/c.png").string() + ": Permission denied.");
 }
 
 TEST(ImageConverterFiles, ATitleThatLeavesItsFolderIsRefused) {
