@@ -24,12 +24,14 @@
 
 #include "app/OrganizeHooks.h"
 #include "base/Profile.h"
+#include "output/BatchScriptPages.h"
 #include "output/HtmlAlbumDialog.h"
 #include "output/WebPublishDialog.h"
 #include "output/core/EmailPictures.h"
 #include "browser/BrowserFileDialogs.h"
 #include "browser/OrganizeBrowserView.h"
 #include "browser/core/CacheFile.h"
+#include "browser/core/FavoriteFolderList.h"
 #include "editor/PictoravellDoc.h"
 #include "formats/ImageFile.h"
 #include "resources/CommandIds.h"
@@ -687,3 +689,49 @@ TEST(OrganizeView, SharingCommandsTakeTheSelection) {
 
 }  // namespace
 
+
+namespace {
+
+// Rules of browse mode's commands: Print Contact Sheet waits for a reload to
+// end, Add to Favorites is off for a folder already listed, and the batch
+// pages' "Edit..." opens the program's own signature editor.
+TEST(OrganizeView, ContactSheetFavoritesAndSignatureRules) {
+  OrganizeFixture f;
+  browser_testing::MakeGreyPictures(f.folder / "more", 24, 1600, 1200);
+  for (const auto& entry : fs::directory_iterator(f.folder / "more"))
+    fs::rename(entry.path(), f.folder / ("big-" + entry.path().filename().string()));
+  ASSERT_TRUE(f.EnterAndLoad());
+  {
+    CFavoriteFolderList none;
+    none.Save();
+  }
+  f.Select({0});
+  EXPECT_TRUE(f.Enabled(ID_PRINT_CONTACT_SHEET));
+  EXPECT_TRUE(f.Enabled(ID_ADD_FAVORITE));
+  f.docs->Command(ID_ADD_FAVORITE);
+  CFavoriteFolderList favorites;
+  favorites.Load();
+  EXPECT_EQ(favorites.Folders().size(), 1u);
+  EXPECT_FALSE(f.Enabled(ID_ADD_FAVORITE));  // already in the list
+
+  // A reload with every thumbnail made again: busy for a while.
+  SetThumbnailThreads(1);
+  f.view->Reload(true);
+  ASSERT_TRUE(PumpUntil([&] { return f.view->IsBusy(); }, 5000));
+  EXPECT_EQ(f.view->GetItems().GetSelectedCount(), 1);
+  EXPECT_FALSE(f.Enabled(ID_PRINT_CONTACT_SHEET));
+  ASSERT_TRUE(PumpUntil([&] { return !f.view->IsBusy(); }, 30000));
+  SetThumbnailThreads(0);
+  EXPECT_TRUE(f.Enabled(ID_PRINT_CONTACT_SHEET));
+
+  // "Edit..." of the JPEG pane: the program's "Edit Comments" dialog.
+  CBatchScript script;
+  auto* pane = new CBatchJpegOption(f.frame, &script);
+  testing_support::DialogScript dialogs;
+  dialogs.Answer(wxID_CANCEL);
+  testing_support::ClickButton(pane->FindWindow(IDC_EDIT_SIGNATURE));
+  EXPECT_EQ(dialogs.titles(), std::vector<std::string>{"Edit Comments"});
+  pane->Destroy();
+}
+
+}  // namespace
