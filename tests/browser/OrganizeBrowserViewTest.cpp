@@ -35,6 +35,7 @@
 #include "editor/PictoravellDoc.h"
 #include "formats/ImageFile.h"
 #include "resources/CommandIds.h"
+#include "shell/EventPump.h"
 #include "shell/MainFrame.h"
 #include "shell/ModalDialog.h"
 #include "shell/StandInViews.h"
@@ -714,14 +715,27 @@ TEST(OrganizeView, ContactSheetFavoritesAndSignatureRules) {
   EXPECT_EQ(favorites.Folders().size(), 1u);
   EXPECT_FALSE(f.Enabled(ID_ADD_FAVORITE));  // already in the list
 
-  // A reload with every thumbnail made again: busy for a while.
+  // A reload with every thumbnail made again: busy for a while. The probe
+  // looks at the command while the reload runs (it pumps the events).
   SetThumbnailThreads(1);
+  CEventPump pump;
+  pump.Install();
+  bool seenBusy = false, enabledWhileBusy = true;
+  int selectedWhileBusy = 0;
+  wxTimer probe;
+  probe.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (seenBusy || !f.view->IsBusy()) return;
+    seenBusy = true;
+    selectedWhileBusy = f.view->GetItems().GetSelectedCount();
+    enabledWhileBusy = f.Enabled(ID_PRINT_CONTACT_SHEET);
+  });
+  probe.Start(5);
   f.view->Reload(true);
-  ASSERT_TRUE(PumpUntil([&] { return f.view->IsBusy(); }, 5000));
-  EXPECT_EQ(f.view->GetItems().GetSelectedCount(), 1);
-  EXPECT_FALSE(f.Enabled(ID_PRINT_CONTACT_SHEET));
-  ASSERT_TRUE(PumpUntil([&] { return !f.view->IsBusy(); }, 30000));
+  ASSERT_TRUE(PumpUntil([&] { return seenBusy && !f.view->IsBusy(); }, 30000));
+  probe.Stop();
   SetThumbnailThreads(0);
+  EXPECT_EQ(selectedWhileBusy, 1);
+  EXPECT_FALSE(enabledWhileBusy);
   EXPECT_TRUE(f.Enabled(ID_PRINT_CONTACT_SHEET));
 
   // "Edit..." of the JPEG pane: the program's "Edit Comments" dialog.

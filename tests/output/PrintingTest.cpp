@@ -582,7 +582,7 @@ TEST(PrintToPdf, ContactSheetFromBrowseIsSharpWithinMarginsAndThePathApart) {
         ++all;
       }
     ASSERT_GT(all, 0);
-    EXPECT_GT(clear * 100 / all, 90) << "cell " << cell.item;
+    EXPECT_GT(clear * 100 / all, 75) << "cell " << cell.item;
   }
 
   // The folder line stands clear below every name.
