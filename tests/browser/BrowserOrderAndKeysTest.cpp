@@ -141,9 +141,10 @@ TEST(BrowserKeys, ArrowsMoveTheSelectionAndNothingScrollsSideways) {
   PumpFor(100);
   const CBrowserItemList& items = f.view->GetItems();
   ASSERT_EQ(items.GetCount(), 40);
-  // Every column fits: no horizontal range, though a vertical one exists.
-  EXPECT_LE(f.view->GetVirtualSize().x, f.view->GetClientSize().x);
-  EXPECT_GT(f.view->GetVirtualSize().y, f.view->GetClientSize().y);
+  // Every column fits beside the vertical scroll bar: the grid is no wider
+  // than the window, so there is no horizontal range.
+  EXPECT_GT(f.view->GetLayout().GetExtentHeight(), f.view->GetClientSize().y);
+  EXPECT_LE(f.view->GetLayout().GetExtentWidth(), f.view->GetClientSize().x);
   const int columns = f.view->GetLayout().GetColumns();
 
   wxUIActionSimulator sim;
