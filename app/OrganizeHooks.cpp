@@ -1,6 +1,11 @@
 #include "app/OrganizeHooks.h"
 
+#include <map>
+
 #include "browser/OrganizeBrowserView.h"
+#include "browser/core/ThumbnailMaker.h"
+#include "editor/EditCommentsDialog.h"
+#include "output/BatchScriptPages.h"
 #include "output/BatchWizard.h"
 #include "output/HtmlAlbumDialog.h"
 #include "output/PrintPreview.h"
@@ -40,15 +45,32 @@ void RunBrowserBatch(COrganizeBrowserView& view) {
   RunBatchWizard(&view, std::move(selection));
 }
 
-// The contact sheet of the selected files, with the thumbnails the browser shows.
+// Thumbnails for the printer: each file read again at the size its cell has
+// on the device, turned as the browser shows it.
+std::function<CRasterImage(const std::string&, int, int)> PrintThumbnailMaker(std::map<std::string, int> rotations) {
+  return [rotations = std::move(rotations)](const std::string& path, int width, int height) {
+    const auto found = rotations.find(path);
+    THUMBNAIL_DATA data;
+    if (DecodeThumbnail(path, found == rotations.end() ? 0 : found->second, width, height, nullptr, nullptr, data) !=
+            IMAGEIO_OK ||
+        !data.frames || data.frames->empty())
+      return CRasterImage();
+    return data.frames->front().m_image;
+  };
+}
+
+// The contact sheet of the selected files: the browser's thumbnails on the
+// preview, thumbnails made from the files on paper.
 void RunBrowserContactSheet(COrganizeBrowserView& view) {
   auto* frame = dynamic_cast<CMainFrame*>(wxGetTopLevelParent(&view));
   if (!frame || !frame->GetPreviewView()) return;
   auto* preview = dynamic_cast<CPrintPreviewWnd*>(frame->GetPreviewView()->GetContent());
   if (!preview) return;
   std::vector<PRINT_SHEET_ITEM> items;
+  std::map<std::string, int> rotations;
   for (const CBrowserItem& item : view.GetItems()) {
     if (!item.m_bSelected) continue;
+    rotations[item.GetFullPath()] = item.m_nRotation;
     PRINT_SHEET_ITEM sheetItem;
     sheetItem.path = item.GetFullPath();
     if (const CThumbFrames thumb = item.GetThumbFrames(); thumb && !thumb->empty())
@@ -56,7 +78,7 @@ void RunBrowserContactSheet(COrganizeBrowserView& view) {
     items.push_back(std::move(sheetItem));
   }
   if (items.empty()) return;
-  preview->SetContactSheet(std::move(items));
+  preview->SetContactSheet(std::move(items), PrintThumbnailMaker(std::move(rotations)));
   frame->SetMode(MODE_CONTACT_SHEET);
 }
 
@@ -77,4 +99,5 @@ void InstallOrganizeHooks(std::function<bool(const std::string& path)> openFile)
   };
   hooks.canEmail = [] { return IsMailClientAvailable(); };
   COrganizeBrowserView::SetHooks(std::move(hooks));
+  SetSignatureEditor(EditPersonalSignature);
 }

@@ -89,6 +89,7 @@ bool RunRenameFilesDialog(wxWindow* parent, const std::string& firstName, int co
         event.Skip();
       },
       wxID_OK);
+  StartInTextField(dialog, edit);
   if (RunModalDialog(dialog) != wxID_OK) return false;
   base = S(edit->GetValue());
   digits = combo->GetSelection() + 1;

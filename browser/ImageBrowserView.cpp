@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <wx/app.h>
+#include <wx/artprov.h>
 #include <wx/clipbrd.h>
 #include <wx/control.h>
 #include <wx/dcclient.h>
@@ -108,7 +109,11 @@ CImageBrowserView::CImageBrowserView(wxWindow* parent, const std::string& cacheR
   Bind(wxEVT_LEAVE_WINDOW, &CImageBrowserView::OnLeave, this);
   Bind(wxEVT_MOUSE_CAPTURE_LOST, &CImageBrowserView::OnCaptureLost, this);
   Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
-    if (event.GetModifiers() == wxMOD_CONTROL) {
+    const int modifiers = event.GetModifiers();
+    if ((modifiers == wxMOD_NONE || modifiers == wxMOD_SHIFT) &&
+        MoveSelectionByKey(event.GetKeyCode(), modifiers == wxMOD_SHIFT))
+      return;
+    if (modifiers == wxMOD_CONTROL) {
       switch (event.GetKeyCode()) {
         case 'C': if (CanCopy()) OnEditCopy(); return;
         case 'X': if (CanCopy()) OnEditCut(); return;
@@ -197,6 +202,7 @@ void CImageBrowserView::BrowseFolder(const std::string& folder) {
   SetBrowseFolder(folder);
   m_items.clear();
   m_nAnchor = -1;
+  m_nCaret = -1;
   RecalcLayout(true);
   Reload(false);
 }
@@ -281,6 +287,13 @@ void CImageBrowserView::OnReloadTick() {
     }
     // After a purge every thumbnail is made again, the ones on screen too.
     m_scanner->Refresh(folder, m_items, !purge);
+    // A folder shown anew comes in the chosen order; a refresh of the one
+    // shown keeps its order (a drag's included) and puts new files last.
+    const std::string listing = folder + (m_settings.bRecursive ? "\n+" : "\n");
+    if (listing != m_strListing) {
+      m_items.Sort(m_settings.nSortKey, m_settings.bReverseSort);
+      m_strListing = listing;
+    }
     // Thumbnails of another size (kept from before a size change) are
     // brought to this one: larger ones shrink, smaller ones are made again.
     for (CBrowserItem& item : m_items) item.FitThumbnail(m_layout.m_metrics.nCellWidth, m_layout.m_metrics.nCellHeight);
@@ -337,6 +350,9 @@ void CImageBrowserView::OnCameraScanTick() {
     groups.push_back(group);
   }
   m_items = std::move(found);
+  for (const CCameraGroup& group : groups)
+    m_items.SortRange(group.nFirst, group.nPhotos, m_settings.nSortKey, m_settings.bReverseSort);
+  m_strListing.clear();
   m_layout.m_groups = std::move(groups);
   RecalcLayout(true);
   SetTitle(m_layout.m_groups.size() > 1 ? "My Cameras" : "My Camera");
@@ -354,10 +370,17 @@ void CImageBrowserView::OnCameraScanTick() {
 void CImageBrowserView::ClearItems() {
   m_items.clear();
   m_nAnchor = -1;
+  m_nCaret = -1;
 }
 
 void CImageBrowserView::SortItems(int key) {
-  m_items.Sort(key, m_settings.bReverseSort);
+  m_settings.nSortKey = key >= SORT_BY_NAME && key <= SORT_BY_DATE ? key : SORT_BY_NAME;
+  if (m_settings.bCameraMode) {
+    for (const CCameraGroup& group : m_layout.m_groups)
+      m_items.SortRange(group.nFirst, group.nPhotos, m_settings.nSortKey, m_settings.bReverseSort);
+  } else {
+    m_items.Sort(m_settings.nSortKey, m_settings.bReverseSort);
+  }
   RecalcLayout(true);
 }
 
@@ -404,8 +427,17 @@ void CImageBrowserView::SetRecursive(bool recursive) {
 void CImageBrowserView::RecalcLayout(bool repaint) {
   for (CBrowserItem& item : m_items) item.m_bCut = SameText(m_cutFiles, item.GetFullPath()) ? 1 : 0;
   m_layout.m_bCameraMode = m_settings.bCameraMode;
-  if (!m_layout.Compute(m_items, GetClientSize().x)) ReportMessage(MESSAGE_WARNING, kTooManyFilesMessage);
-  SetVirtualSize(m_layout.GetExtentWidth(), m_layout.GetExtentHeight());
+  // A vertical scroll bar that comes or goes with the new height changes
+  // the width: the columns are counted again for it, so columns that fit
+  // never leave a horizontal range with nothing to scroll.
+  bool fits = true;
+  for (int pass = 0; pass < 3; ++pass) {
+    const int width = GetClientSize().x;
+    fits = m_layout.Compute(m_items, width);
+    SetVirtualSize(m_layout.GetExtentWidth(), m_layout.GetExtentHeight());
+    if (GetClientSize().x == width) break;
+  }
+  if (!fits) ReportMessage(MESSAGE_WARNING, kTooManyFilesMessage);
   if (repaint) Refresh(false);
 }
 
@@ -536,6 +568,23 @@ wxString CImageBrowserView::GetCaptionText(int index) {
                               m_layout.GetCellRect(index).Width());
 }
 
+const wxBitmap& CImageBrowserView::GetDriveIcon() {
+  if (!m_driveIcon.IsOk()) {
+    // The theme's removable drive, else its disk; 32 pixels, as the band is 40 high.
+    const wxSize size(32, 32);
+    for (const wxArtID& id : {wxArtID("drive-removable-media"), wxArtID(wxART_REMOVABLE), wxArtID(wxART_HARDDISK)}) {
+      m_driveIcon = wxArtProvider::GetBitmap(id, wxART_OTHER, size);
+      if (m_driveIcon.IsOk()) break;
+    }
+    if (m_driveIcon.IsOk() && m_driveIcon.GetSize() != size) {
+      wxImage scaled = m_driveIcon.ConvertToImage();
+      scaled.Rescale(size.x, size.y, wxIMAGE_QUALITY_HIGH);
+      m_driveIcon = wxBitmap(scaled);
+    }
+  }
+  return m_driveIcon;
+}
+
 void CImageBrowserView::PaintArea(wxDC& dc, const wxRect& clientBox) {
   const wxColour window = ThemeColour(wxSYS_COLOUR_WINDOW);
   wxRegion unpainted(clientBox);
@@ -550,6 +599,8 @@ void CImageBrowserView::PaintArea(wxDC& dc, const wxRect& clientBox) {
       dc.SetPen(*wxTRANSPARENT_PEN);
       dc.SetBrush(wxBrush(ThemeColour(wxSYS_COLOUR_HIGHLIGHT)));
       dc.DrawRectangle(band);
+      const wxBitmap& icon = GetDriveIcon();
+      if (icon.IsOk()) dc.DrawBitmap(icon, 12, top + 4, true);
       wxString text = wxString::FromUTF8(group.strName);
       if (group.nPhotos > 0) text += wxString::Format("  %d Photo", group.nPhotos) + (group.nPhotos > 1 ? "s" : "");
       dc.SetFont(m_fontCaption);
@@ -688,9 +739,12 @@ void CImageBrowserView::OnLeftDown(wxMouseEvent& event) {
   SetFocus();
   const int i = HitTest(event.GetPosition());
   m_bDragArmed = false;
+  m_nSelectOnRelease = -1;
+  if (i >= 0) m_nCaret = i;
   if (i < 0) {
     m_items.SelectNone();
     m_nAnchor = -1;
+    m_nCaret = -1;
     Refresh(false);
   } else if (event.ShiftDown() && m_nAnchor >= 0 && m_nAnchor < m_items.GetCount()) {
     const int from = std::min(m_nAnchor, i), to = std::max(m_nAnchor, i);
@@ -702,7 +756,10 @@ void CImageBrowserView::OnLeftDown(wxMouseEvent& event) {
       InvalidateItem(i);
       m_nAnchor = -1;
     } else {
+      // The selection stays for a drag of all of it; a release without
+      // one selects this item alone.
       m_nAnchor = i;
+      if (m_items.GetSelectedCount() > 1) m_nSelectOnRelease = i;
     }
   } else {
     if (event.ControlDown()) {
@@ -724,9 +781,82 @@ void CImageBrowserView::OnLeftUp(wxMouseEvent&) {
     if (HasCapture()) ReleaseMouse();
     m_bDragArmed = false;
   }
+  const int index = m_nSelectOnRelease;
+  m_nSelectOnRelease = -1;
+  if (index >= 0 && index < m_items.GetCount() && m_items[static_cast<size_t>(index)].m_bSelected) {
+    m_items.SelectOnly(index);
+    Refresh(false);
+    ReportSelection();
+  }
 }
 
-void CImageBrowserView::OnCaptureLost(wxMouseCaptureLostEvent&) { m_bDragArmed = false; }
+void CImageBrowserView::OnCaptureLost(wxMouseCaptureLostEvent&) {
+  m_bDragArmed = false;
+  m_nSelectOnRelease = -1;
+}
+
+bool CImageBrowserView::MoveSelectionByKey(int keyCode, bool extend) {
+  const int count = m_items.GetCount();
+  const int from = m_nCaret >= 0 && m_nCaret < count ? m_nCaret : -1;
+  // The item in the row above (step -1) or below (+1) nearest in x.
+  auto rowStep = [this, count](int index, int step) {
+    const Rect here = m_layout.GetCellRect(index);
+    int best = -1;
+    int32_t bestTop = 0, bestDistance = 0;
+    for (int k = index + step; k >= 0 && k < count; k += step) {
+      const Rect r = m_layout.GetCellRect(k);
+      if (step > 0 ? r.top <= here.top : r.top >= here.top) continue;
+      if (best >= 0 && r.top != bestTop) break;
+      const int32_t distance = std::abs(r.left - here.left);
+      if (best < 0 || distance < bestDistance) {
+        best = k;
+        bestTop = r.top;
+        bestDistance = distance;
+      }
+    }
+    return best >= 0 ? best : index;
+  };
+  int target;
+  switch (keyCode) {
+    case WXK_LEFT: case WXK_NUMPAD_LEFT: target = from < 0 ? 0 : std::max(0, from - 1); break;
+    case WXK_RIGHT: case WXK_NUMPAD_RIGHT: target = from < 0 ? 0 : std::min(count - 1, from + 1); break;
+    case WXK_UP: case WXK_NUMPAD_UP: target = from < 0 ? 0 : rowStep(from, -1); break;
+    case WXK_DOWN: case WXK_NUMPAD_DOWN: target = from < 0 ? 0 : rowStep(from, 1); break;
+    case WXK_HOME: case WXK_NUMPAD_HOME: target = 0; break;
+    case WXK_END: case WXK_NUMPAD_END: target = count - 1; break;
+    case WXK_PAGEUP: case WXK_NUMPAD_PAGEUP:
+    case WXK_PAGEDOWN: case WXK_NUMPAD_PAGEDOWN: {
+      // Row by row while both rows fit in the window together, at least one.
+      const int step = keyCode == WXK_PAGEUP || keyCode == WXK_NUMPAD_PAGEUP ? -1 : 1;
+      target = from < 0 ? 0 : rowStep(from, step);
+      if (from < 0) break;
+      const Rect start = m_layout.GetCellRect(from);
+      for (;;) {
+        const int next = rowStep(target, step);
+        if (next == target) break;
+        const Rect r = m_layout.GetCellRect(next);
+        const int32_t span = step > 0 ? r.bottom - start.top : start.bottom - r.top;
+        if (span > GetClientSize().y) break;
+        target = next;
+      }
+      break;
+    }
+    default: return false;
+  }
+  if (count == 0) return true;
+  if (extend && m_nAnchor >= 0 && m_nAnchor < count) {
+    const int low = std::min(m_nAnchor, target), high = std::max(m_nAnchor, target);
+    for (int k = 0; k < count; ++k) m_items[static_cast<size_t>(k)].m_bSelected = k >= low && k <= high ? 1 : 0;
+  } else {
+    m_items.SelectOnly(target);
+    m_nAnchor = target;
+  }
+  m_nCaret = target;
+  EnsureVisible(target, false);
+  Refresh(false);
+  ReportSelection();
+  return true;
+}
 
 void CImageBrowserView::OnLeftDouble(wxMouseEvent& event) {
   const int i = HitTest(event.GetPosition());
@@ -894,6 +1024,7 @@ bool CImageBrowserView::OnDrop(const wxPoint& client) {
     if (!m_items[static_cast<size_t>(i)].m_bSelected) reordered.push_back(std::move(m_items[static_cast<size_t>(i)]));
   m_items = std::move(reordered);
   m_nAnchor = -1;
+  m_nCaret = -1;
   RecalcLayout(true);
   return true;
 }

@@ -104,6 +104,13 @@ class CImageBrowserView : public wxScrolledCanvas, public IBrowseContent {
   bool InvertSelection();
   void SelectOnly(int index);
   int GetAnchor() const { return m_nAnchor; }
+  // The item the keys move from (the last one clicked or moved to), -1 none.
+  int GetCaret() const { return m_nCaret; }
+  // A selection key (arrows, Home, End, Page Up, Page Down): the item it
+  // leads to from the caret (the first item when there is none) becomes
+  // the only selected one, or with extend the selection runs from the
+  // anchor to it; it is scrolled into view. False for other keys.
+  bool MoveSelectionByKey(int keyCode, bool extend);
 
   // --- hover zoom, drag and drop, clipboard ---
   void EnableHoverZoom(bool enable);
@@ -182,6 +189,8 @@ class CImageBrowserView : public wxScrolledCanvas, public IBrowseContent {
   void OnPollTick();
   void SetHoverTarget(int index);
   void ReopenWatcher();
+  // The drive icon of the camera cards' header bands (made once).
+  const wxBitmap& GetDriveIcon();
   void ThumbnailMade(int index);
   void ReportSelection();
   void EndMarker();
@@ -203,6 +212,9 @@ class CImageBrowserView : public wxScrolledCanvas, public IBrowseContent {
   CBrowserLayout m_layout;
   std::vector<std::string> m_cutFiles;
   std::vector<std::string> m_cameraRoots;
+  // The folder (and subfolder flag) the list was last read from: a listing
+  // of another one is put in the chosen order once read.
+  std::string m_strListing;
   std::vector<int> m_markerLevels;  // one per gap while a drag is over the view
   std::unique_ptr<wxTimer> m_timers[6];
   CELL_BUFFER m_cellBuffer;
@@ -220,9 +232,14 @@ class CImageBrowserView : public wxScrolledCanvas, public IBrowseContent {
   static constexpr size_t kMaxCachedCells = 96;
   std::unordered_map<std::string, CACHED_CELL> m_cellCache;
   wxFont m_fontCaption;
+  wxBitmap m_driveIcon;  // drawn on each camera card's header band
   int m_nCaptionHeight = 0;
   int m_nInsertIndex = -1;
   int m_nAnchor = -1;
+  int m_nCaret = -1;
+  // A plain press on an item of a larger selection: released without a
+  // drag, the click selects only that item.
+  int m_nSelectOnRelease = -1;
   unsigned m_nClipboardSerial = 0;  // of the data this view put there last for Cut
   bool m_bStop = false;
   bool m_bBusy = false;

@@ -86,7 +86,8 @@ class COrganizeBrowserView : public CImageBrowserView {
   void OnBrowseCamera();
   bool CanGoBack() const { return m_address.CanGoBack(); }
   bool CanGoForward() const { return m_address.CanGoForward(); }
-  bool CanAddFavorite() const { return !IsCameraMode() && !GetBrowseFolder().empty(); }
+  // A folder already in the list cannot be added again.
+  bool CanAddFavorite() const;
   // Whether a camera card is there (looked up at most every two seconds).
   bool HasCameraCard() const;
   // Rebuilds the favourite entries of a menu holding the placeholder item:
@@ -147,7 +148,7 @@ class COrganizeBrowserView : public CImageBrowserView {
   bool IsIdle() const { return !IsBusy(); }
   bool IsBusyNow() const { return IsBusy(); }
   bool CanSlideShow() const { return HasItems() && GetHooks().slideShow != nullptr; }
-  bool CanContactSheet() const { return HasSelection() && GetHooks().contactSheet != nullptr; }
+  bool CanContactSheet() const { return HasSelectionIdle() && GetHooks().contactSheet != nullptr; }
   bool CanBatch() const { return !IsBusy() && GetHooks().batch != nullptr; }
   bool CanEmail() const {
     return HasSelectionIdle() && GetHooks().email && GetHooks().canEmail && GetHooks().canEmail();
@@ -159,6 +160,11 @@ class COrganizeBrowserView : public CImageBrowserView {
 
   // The check marks.
   void UpdateReverse(wxUpdateUIEvent& event) { event.Check(GetSettings().bReverseSort); }
+  // The key every listing is sorted by is ticked.
+  void UpdateSortKey(wxUpdateUIEvent& event) {
+    static const int kIds[] = {ID_SORT_NAME, ID_SORT_TYPE, ID_SORT_SIZE, ID_SORT_DATE};
+    event.Check(event.GetId() == kIds[GetSettings().nSortKey & 3]);
+  }
   void UpdateThumbSize(wxUpdateUIEvent& event) {
     event.Check(event.GetId() - ID_THUMB_SIZE_FIRST + 1 == GetThumbnailSizeIndex());
   }

@@ -135,6 +135,13 @@ void COrganizeBrowserView::OnClearHistory() {
   SyncNavigation();
 }
 
+bool COrganizeBrowserView::CanAddFavorite() const {
+  if (IsCameraMode() || GetBrowseFolder().empty()) return false;
+  CFavoriteFolderList favorites;
+  favorites.Load();
+  return favorites.IsNew(GetBrowseFolder());
+}
+
 void COrganizeBrowserView::OnAddFavorite() {
   CFavoriteFolderList favorites;
   favorites.Load();

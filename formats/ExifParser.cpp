@@ -7,6 +7,8 @@
 
 #include "formats/JpegCodec.h"
 #include "formats/MemStream.h"
+#include "imaging/ImageFlip.h"
+#include "imaging/Rotate.h"
 
 namespace {
 
@@ -14,6 +16,7 @@ constexpr int kTagExifIfd = 34665;
 constexpr int kTagGpsIfd = 34853;
 constexpr int kTagThumbnailOffset = 513;
 constexpr int kTagThumbnailLength = 514;
+constexpr int kTagOrientation = 274;
 
 enum ExifType {
   kByte = 1, kAscii = 2, kShort = 3, kLong = 4, kRational = 5, kSByte = 6,
@@ -457,4 +460,60 @@ CRasterImage CExifParser::ReadThumbnail(CMemStream& stream) {
   job.m_pStream = &jpeg;
   if (ReadJpegLimited(&job, kMaxThumbnailSide) != IMAGEIO_OK) return CRasterImage();
   return job.m_image;
+}
+
+int ReadExifOrientation(const uint8_t* block, int length) {
+  static const uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
+  if (!block || length < 6 + 8 || std::memcmp(block, kExifHeader, 6) != 0) return 1;
+  const uint8_t* tiff = block + 6;
+  const uint32_t size = static_cast<uint32_t>(length - 6);
+  bool bigEndian;
+  if (tiff[0] == 'I' && tiff[1] == 'I' && tiff[2] == 42 && tiff[3] == 0)
+    bigEndian = false;
+  else if (tiff[0] == 'M' && tiff[1] == 'M' && tiff[2] == 0 && tiff[3] == 42)
+    bigEndian = true;
+  else
+    return 1;
+  auto read16 = [&](uint32_t at) {
+    return bigEndian ? static_cast<uint16_t>(tiff[at] << 8 | tiff[at + 1])
+                     : static_cast<uint16_t>(tiff[at] | tiff[at + 1] << 8);
+  };
+  auto read32 = [&](uint32_t at) {
+    return bigEndian ? uint32_t{tiff[at]} << 24 | uint32_t{tiff[at + 1]} << 16 | uint32_t{tiff[at + 2]} << 8 | tiff[at + 3]
+                     : uint32_t{tiff[at + 3]} << 24 | uint32_t{tiff[at + 2]} << 16 | uint32_t{tiff[at + 1]} << 8 | tiff[at];
+  };
+  const uint32_t ifd0 = read32(4);
+  if (ifd0 < 8 || ifd0 > size - 2) return 1;
+  const uint32_t entries = read16(ifd0);
+  for (uint32_t i = 0; i < entries; ++i) {
+    const uint64_t at = ifd0 + 2 + uint64_t{12} * i;
+    if (at + 12 > size) break;
+    const auto entry = static_cast<uint32_t>(at);
+    if (read16(entry) != kTagOrientation) continue;
+    if (read16(entry + 2) != kShort || read32(entry + 4) < 1) return 1;
+    const int value = read16(entry + 8);
+    return value >= 1 && value <= 8 ? value : 1;
+  }
+  return 1;
+}
+
+CRasterImage OrientImage(const CRasterImage& image, int orientation) {
+  switch (orientation) {
+    case 2:
+      return FlipImage(image, FLIP_HORIZONTAL);
+    case 3:
+      return RotateImageRightAngle(image, 180);
+    case 4:
+      return FlipImage(image, FLIP_VERTICAL);
+    case 5:
+      return FlipImage(RotateImageRightAngle(image, 90), FLIP_HORIZONTAL);
+    case 6:
+      return RotateImageRightAngle(image, 90);
+    case 7:
+      return FlipImage(RotateImageRightAngle(image, 90), FLIP_VERTICAL);
+    case 8:
+      return RotateImageRightAngle(image, 270);
+    default:
+      return image;
+  }
 }

@@ -60,6 +60,21 @@ class CExifParser {
   int m_nPairs = 0;
 };
 
+// The Orientation tag (274) of IFD0 in an APP1 block ("Exif\0\0" and its
+// TIFF structure): 1 to 8 as the tag says how the stored rows are to be
+// shown; 1 (as stored) when there is no block, no tag, or a value outside
+// 1 ... 8.
+int ReadExifOrientation(const uint8_t* block, int length);
+// True for the orientations whose picture is shown turned on its side
+// (5 to 8: the shown width is the stored height).
+inline bool IsSidewaysOrientation(int orientation) { return orientation >= 5 && orientation <= 8; }
+// The stored picture as the orientation shows it: 2 mirrored, 3 turned
+// half round, 4 flipped, 5 mirrored across the main diagonal, 6 turned a
+// quarter clockwise, 7 mirrored across the other diagonal, 8 turned a
+// quarter anticlockwise. Orientation 1 and values outside 1 ... 8 return the
+// image itself; empty when memory runs out.
+CRasterImage OrientImage(const CRasterImage& image, int orientation);
+
 // Type sizes in bytes (0 for unknown types).
 int GetExifTypeSize(int type);
 // Name of a tag that becomes a property, or null.

@@ -190,9 +190,19 @@ struct JpegReadState {
   // when fitted into the box.
   int32_t boxWidth;
   int32_t boxHeight;
-  int32_t fullWidth;  // the size in the file, set once the header was read
+  int32_t fullWidth;  // the size as shown, set once the header was read
   int32_t fullHeight;
+  int orientation;  // the EXIF orientation the decoded rows are to be shown in
 };
+
+// The orientation of the first EXIF block among the saved markers (1 when
+// there is none).
+int OrientationOfMarkers(jpeg_saved_marker_ptr markers) {
+  for (jpeg_saved_marker_ptr m = markers; m; m = m->next)
+    if (m->marker == kApp1Marker && m->data && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0)
+      return ReadExifOrientation(m->data, static_cast<int>(m->data_length));
+  return 1;
+}
 
 // The smallest numerator n (denominator 8) at which a side of size keeps at
 // least want pixels; libjpeg rounds scaled sides up.
@@ -223,10 +233,13 @@ int DecodeJpegBody(jpeg_decompress_struct* cinfo, JpegErrorManager* err, JpegRea
   InstallJpegSource(cinfo, st->src);
   cinfo->progress = &st->progress->pub;
   jpeg_save_markers(cinfo, kComMarker, 0xFFFF);
+  jpeg_save_markers(cinfo, kApp1Marker, 0xFFFF);
   jpeg_read_header(cinfo, TRUE);
 
   for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next)
     if (m->marker == kComMarker) JpegComHandler(st->src, m);
+  st->orientation = OrientationOfMarkers(cinfo->marker_list);
+  const bool sideways = IsSidewaysOrientation(st->orientation);
 
   JpegLayout layout;
   switch (cinfo->jpeg_color_space) {
@@ -254,10 +267,12 @@ int DecodeJpegBody(jpeg_decompress_struct* cinfo, JpegErrorManager* err, JpegRea
   const int bpp = layout == kLayoutGray ? 8 : 24;
   if (const int code = CheckImageGeometry(width, height, bpp); code != IMAGEIO_OK) return code;
   if (width > st->maxSide || height > st->maxSide) return IMAGEIO_NO_MEMORY;
-  st->fullWidth = width;
-  st->fullHeight = height;
+  // The caller's sizes are those shown; the decoder's are those stored.
+  st->fullWidth = sideways ? height : width;
+  st->fullHeight = sideways ? width : height;
   if (st->boxWidth > 0 && st->boxHeight > 0) {
-    const unsigned n = ScaleNumeratorForBox(width, height, st->boxWidth, st->boxHeight);
+    const unsigned n = ScaleNumeratorForBox(width, height, sideways ? st->boxHeight : st->boxWidth,
+                                            sideways ? st->boxWidth : st->boxHeight);
     if (n < 8) {
       cinfo->scale_num = n;
       cinfo->scale_denom = 8;
@@ -496,8 +511,14 @@ int ReadJpegScaled(CCodecJob* job, int32_t maxSide, int32_t boxWidth, int32_t bo
     JpegProgress progress{};
     progress.pub.progress_monitor = JpegProgressMonitor;
     progress.cancel = job->m_pfnCancel;
-    JpegReadState state{job, &src, &progress, maxSide, boxWidth, boxHeight, 0, 0};
+    JpegReadState state{job, &src, &progress, maxSide, boxWidth, boxHeight, 0, 0, 1};
     result = DecodeJpegBody(&cinfo, &err, &state);
+    // Shown as the EXIF orientation says, so every reader of the file (views,
+    // thumbnails, printing, conversion) gets the upright picture.
+    if (result == IMAGEIO_OK && state.orientation != 1) {
+      job->m_image = OrientImage(job->m_image, state.orientation);
+      if (job->m_image.IsEmpty()) result = IMAGEIO_NO_MEMORY;
+    }
     if (result == IMAGEIO_OK) job->m_strComment = src.m_strComment;
     job->m_bIncomplete = result == IMAGEIO_OK && src.m_bEndSupplied;
     if (fullWidth) *fullWidth = state.fullWidth;
@@ -587,10 +608,14 @@ CJpegInfo::CJpegInfo(CBufferedFile* stream, bool wantThumbnail) {
       else if (m->marker == kApp1Marker)
         JpegApp1Handler(&src, m);
     }
+    // The sizes and the EXIF thumbnail as shown, like the decoded picture.
+    const int orientation = OrientationOfMarkers(cinfo.marker_list);
+    if (!src.m_thumbnail.IsEmpty() && orientation != 1) src.m_thumbnail = OrientImage(src.m_thumbnail, orientation);
     if (result == IMAGEIO_OK) {
+      const bool sideways = IsSidewaysOrientation(orientation);
       m_bValid = true;
-      m_nWidth = static_cast<int32_t>(cinfo.image_width);
-      m_nHeight = static_cast<int32_t>(cinfo.image_height);
+      m_nWidth = static_cast<int32_t>(sideways ? cinfo.image_height : cinfo.image_width);
+      m_nHeight = static_cast<int32_t>(sideways ? cinfo.image_width : cinfo.image_height);
       m_nBitsPerPixel = cinfo.out_color_space == JCS_GRAYSCALE ? 8 : 24;
       if (!src.m_strComment.empty()) m_properties.Add("Comments", src.m_strComment);
     }

@@ -17,6 +17,9 @@
 // Reads the whole image: 8-bit gray (with the gray palette) or 24-bit RGB;
 // CMYK and YCCK files are converted. The last COM marker becomes
 // job->m_strComment. A file that ends early reads as far as it goes.
+// The picture comes out as its EXIF Orientation tag says it is shown
+// (turned or mirrored from the stored rows); every size below is the shown
+// one too. Writers never copy the tag: what they write is already upright.
 int ReadJpeg(CCodecJob* job);
 // Writes job->m_image: gray-palette 8-bit images as one gray component,
 // 24-bit images as RGB; other palette images only when the options allow

@@ -47,6 +47,8 @@ bool ParseNumber(const wxString& text, long* value) {
 
 wxString Utf8(const std::string& text) { return wxString::FromUTF8(text); }
 
+SIGNATURE_EDITOR g_signatureEditor = nullptr;
+
 // The comment radios and "Edit..." shared by both option panes.
 wxSizer* AddCommentRadios(wxWindow* pane, std::function<void(int)> choose) {
   auto* box = new wxStaticBoxSizer(wxVERTICAL, pane, "Comment");
@@ -65,7 +67,11 @@ wxSizer* AddCommentRadios(wxWindow* pane, std::function<void(int)> choose) {
   keep->Bind(wxEVT_RADIOBUTTON, [choose](wxCommandEvent&) { choose(1); });
   sign->Bind(wxEVT_RADIOBUTTON, [choose](wxCommandEvent&) { choose(2); });
   edit->Bind(wxEVT_BUTTON, [pane](wxCommandEvent&) {
-    // The personal signature editor: one text, stored on OK.
+    if (g_signatureEditor) {
+      g_signatureEditor(pane);
+      return;
+    }
+    // No editor installed: one text, stored on OK.
     wxTextEntryDialog dialog(pane, "Personal signature (<Filename>, <Date> and <Time> are filled in):",
                              "Personal Signature", Utf8(GetPersonalSignature()), wxOK | wxCANCEL | wxTE_MULTILINE);
     if (dialog.ShowModal() == wxID_OK) SetPersonalSignature(dialog.GetValue().utf8_string());
@@ -95,6 +101,8 @@ void PostNextEnabled(wxWizard* wizard, bool enable) {
 }
 
 }  // namespace
+
+void SetSignatureEditor(SIGNATURE_EDITOR editor) { g_signatureEditor = editor; }
 
 ColorModeRules ColorModeRulesForFormat(int format, int currentMode) {
   if (OutputFormatOf(format) == IMAGE_FORMAT_JPEG) return {CM_RGB, {false, false, false, false, true}};

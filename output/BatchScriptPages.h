@@ -72,6 +72,12 @@ ColorModeRules ColorModeRulesForFormat(int format, int currentMode);
 CRasterImage MakeBatchSamplePicture();
 int RotationDegrees(int option);
 
+// The program's personal signature editor, which "Edit..." beside "Use
+// personal signature" opens. The editor's dialog lives beside output/, so
+// the application installs it; without one a plain text box edits it.
+using SIGNATURE_EDITOR = void (*)(wxWindow* parent);
+void SetSignatureEditor(SIGNATURE_EDITOR editor);
+
 // Fills a report-mode list with the summary columns "Option" and "Value".
 void InitSummaryColumns(wxListCtrl* list);
 // Replaces the rows by the script's summary.

@@ -40,7 +40,10 @@ CBatchProgressDialog::CBatchProgressDialog(wxWindow* parent, CImageConverter& jo
   m_run.SetFileCallback([this](int k, int n, const std::string& path) {
     m_count->SetLabel(wxString::Format("Now processing %d of %d", k + 1, n));
     m_file->SetLabel(Utf8(GetFileNamePart(path)));
-    m_bar->SetValue(0);
+    // k files are done out of n.
+    m_nFile = k;
+    if (m_bar->GetRange() != n * kStepsPerFile) m_bar->SetRange(std::max(1, n * kStepsPerFile));
+    m_bar->SetValue(std::clamp(k * kStepsPerFile, 0, m_bar->GetRange()));
     Update();
     if (m_onFileStarted) m_onFileStarted(k);
   });
@@ -75,8 +78,8 @@ void CBatchProgressDialog::OnCancel() { m_run.RequestStop(); }
 
 void CBatchProgressDialog::SetProgress(int done, int total) {
   if (total <= 0) return;
-  if (m_bar->GetRange() != total) m_bar->SetRange(total);
-  m_bar->SetValue(std::clamp(done, 0, total));
+  const int part = static_cast<int>(static_cast<int64_t>(std::clamp(done, 0, total)) * kStepsPerFile / total);
+  m_bar->SetValue(std::clamp(m_nFile * kStepsPerFile + part, 0, m_bar->GetRange()));
 }
 
 bool CBatchProgressDialog::Abort() {
@@ -101,6 +104,7 @@ CBatchScriptRename::CBatchScriptRename(wxWindow* parent, const std::string& name
   column->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
   SetSizerAndFit(column);
   Bind(wxEVT_BUTTON, &CBatchScriptRename::OnOK, this, wxID_OK);
+  StartInTextField(*this, m_edit);
 }
 
 void CBatchScriptRename::OnOK(wxCommandEvent&) {
@@ -132,6 +136,8 @@ CBatchWizard::CBatchWizard(wxWindow* parent, BatchSelection selection)
   left->Add(new wxStaticText(this, wxID_ANY, "Batch scripts:"), 0, wxBOTTOM, 4);
   m_list = new wxListBox(this, IDC_SCRIPT_LIST, wxDefaultPosition, wxSize(200, 260));
   left->Add(m_list, 1, wxEXPAND);
+  left->Add(new wxStaticText(this, IDC_SCRIPT_RUN_NOTE, "", wxDefaultPosition, wxSize(200, -1)), 0,
+            wxEXPAND | wxTOP, 6);
   row->Add(left, 0, wxEXPAND | wxALL, 10);
   auto* middle = new wxBoxSizer(wxVERTICAL);
   middle->Add(new wxStaticText(this, wxID_ANY, "Settings of the selected script:"), 0, wxBOTTOM, 4);
@@ -183,6 +189,17 @@ void CBatchWizard::RefreshSelection() {
   }
   for (int id : {IDC_SCRIPT_COPY, IDC_SCRIPT_EDIT, IDC_SCRIPT_RENAME, IDC_SCRIPT_DELETE}) FindWindow(id)->Enable(selected);
   FindWindow(IDC_SCRIPT_RUN)->Enable(selected && !m_selection.files.empty());
+  auto* note = static_cast<wxStaticText*>(FindWindow(IDC_SCRIPT_RUN_NOTE));
+  note->SetLabel(Utf8(FormatBatchRunNote(m_selection.files.size(), selected)));
+  note->Wrap(200);
+  Layout();
+}
+
+std::string FormatBatchRunNote(size_t files, bool scriptSelected) {
+  if (files == 0) return "Run is not available: no files are selected. Select pictures in Browse first.";
+  const std::string count = files == 1 ? "1 selected file" : std::to_string(files) + " selected files";
+  if (!scriptSelected) return "Run is not available: choose a batch script (or make one with New...) for the " + count + ".";
+  return "Run converts the " + count + ".";
 }
 
 bool CBatchWizard::RunScriptWizard(CBatchScript& script) {

@@ -32,7 +32,12 @@ enum BatchWizardControlId {
   IDC_PROGRESS_COUNT = 1282,
   IDC_PROGRESS_FILE = 1305,
   IDC_PROGRESS_BAR = 1372,
+  IDC_SCRIPT_RUN_NOTE = 1373,
 };
+
+// The wizard's line under its list: how many files Run converts, or why it
+// is not available.
+std::string FormatBatchRunNote(size_t files, bool scriptSelected);
 
 // What the wizard gets from the browser: the selected files in list order,
 // and two hooks around a run (the browser stops watching its folder before a
@@ -53,7 +58,11 @@ class CBatchProgressDialog : public wxDialog {
   void ProcessFiles();
   // Cancel: the file being converted is abandoned and the run ends.
   void OnCancel();
+  // Progress within the file being converted: the bar follows files done
+  // out of the total, the current file counting by its share done.
   void SetProgress(int done, int total);
+  // Each file's share of the bar.
+  static constexpr int kStepsPerFile = 100;
   bool Abort();
   const BatchRunCounts& GetCounts() const { return m_run.GetCounts(); }
   // Workers of the run (tests); the default uses every core.
@@ -69,6 +78,7 @@ class CBatchProgressDialog : public wxDialog {
   wxStaticText* m_count;
   wxStaticText* m_file;
   wxGauge* m_bar;
+  int m_nFile = 0;  // the file being converted, from 0
 };
 
 // The live progress dialog, or null.

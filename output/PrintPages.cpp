@@ -100,6 +100,9 @@ bool CPrintPages::Layout(wxDC& dc, const PRINT_DEVICE& device) {
       m_layout.SetTextSize(s.sheet.textSize);
       wxFont font;
       m_textHeight = MakeCaptionFont(dc, font);
+      // Half an inch of paper round the sheet (beyond what printers leave
+      // unprinted), and half a line between the names and the folders.
+      m_layout.SetSheetMargins(device.dpiX / 2, device.dpiY / 2, m_textHeight / 2);
       return m_layout.LayoutContactSheet(m_textHeight);
     }
     default:
@@ -211,8 +214,11 @@ void CPrintPages::DrawContactSheetPage(wxDC& dc, int page, bool preview) {
     const PRINT_SHEET_ITEM& item = s.items[static_cast<size_t>(cell.item)];
     const std::string folder = FolderOf(item.path);
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    // The printer gets thumbnails made from the files at its own resolution;
+    // the preview shows the browser's, or makes one where there is none yet.
     CRasterImage thumbnail = item.thumbnail;
-    if (!preview && s.makeThumbnail) thumbnail = s.makeThumbnail(item.path, cell.picture.Width(), cell.picture.Height());
+    if (s.makeThumbnail && (!preview || thumbnail.IsEmpty()))
+      thumbnail = s.makeThumbnail(item.path, cell.picture.Width(), cell.picture.Height());
     if (!thumbnail.IsEmpty()) {
       const Rect target = FitCentred(thumbnail.GetWidth(), thumbnail.GetHeight(), cell.picture);
       if (!target.IsEmpty()) {

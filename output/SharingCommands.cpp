@@ -44,7 +44,9 @@ bool GenerateHtmlAlbum(wxWindow* parent, const std::vector<std::string>& paths, 
   }
   if (ok) {
     ReportResult(result.nPublished, result.failed);
-    if (result.bIndexWritten) OpenWithDesktop(result.strIndexPath);
+    if (result.bIndexWritten && !OpenWithDesktop(result.strIndexPath))
+      ReportMessage(MESSAGE_WARNING, "The album page " + result.strIndexPath +
+                                         " was written, but no program was found to open it (xdg-open).");
   }
   if (out) *out = result;
   return ok;

@@ -291,7 +291,7 @@ const MenuDef kBrowseMenu[] = {
     {CHECK, ID_THUMB_SIZE_FIRST, "80 x 80", "Small thumbnails"},
     {CHECK, ID_THUMB_SIZE_FIRST + 1, "100 x 100", "Medium thumbnails"},
     {CHECK, ID_THUMB_SIZE_FIRST + 2, "120 x 120", "Large thumbnails"},
-    {CHECK, ID_THUMB_SIZE_LAST, "160 x160", "Largest thumbnails"},
+    {CHECK, ID_THUMB_SIZE_LAST, "160 x 160", "Largest thumbnails"},
     {END, 0, nullptr, nullptr},
     {CHECK, ID_DISPLAY_FILENAMES, "Display Filenames", "Show the file names under the thumbnails"},
     {CHECK, ID_BROWSE_RECURSIVE, "Display Images in Subfolders", "Include the pictures of subfolders"},

@@ -231,7 +231,7 @@ std::string CMainStatusBar::GetPaneText(int pane) const {
       return show ? Format(": %d, %d, %d", m_red, m_green, m_blue) : ": R, G, B";
     }
   } else if (m_layout == STATUS_LAYOUT_FILES) {
-    if (pane == 2) return Format("%d File", m_files) + (m_files > 1 ? "s" : "");
+    if (pane == 2) return Format("%d File", m_files) + (m_files != 1 ? "s" : "");
     if (pane == 3) return Format("%d Selected", m_selected);
   }
   return {};

@@ -1,6 +1,7 @@
 #include "shell/ModalDialog.h"
 
 #include <wx/button.h>
+#include <wx/textctrl.h>
 
 namespace {
 CModalDialogHook* g_hook = nullptr;
@@ -28,4 +29,17 @@ int RunModalDialog(wxDialog& dialog) {
     });
   }
   return dialog.ShowModal();
+}
+
+void StartInTextField(wxDialog& dialog, wxTextCtrl* field) {
+  if (auto* ok = dynamic_cast<wxButton*>(dialog.FindWindow(wxID_OK))) ok->SetDefault();
+  if (!field) return;
+  field->SetFocus();
+  field->SelectAll();
+  // Once shown (before a test hook looks at it): the toolkit may have moved
+  // the focus and the selection while mapping the window.
+  dialog.CallAfter([field] {
+    field->SetFocus();
+    field->SelectAll();
+  });
 }

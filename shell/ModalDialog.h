@@ -40,3 +40,9 @@ class CModalDialogHook {
 // ShowModal, with the installed hook driving the dialog; returns the id the
 // dialog ended with.
 int RunModalDialog(wxDialog& dialog);
+
+class wxTextCtrl;
+// A dialog whose first field to edit is a text: it opens with the focus
+// there and all of its text selected (typing replaces it), and Return in
+// it means OK (the dialog's OK button is its default). Call before running it.
+void StartInTextField(wxDialog& dialog, wxTextCtrl* field);

@@ -21,6 +21,8 @@ std::string CurrentFolder() {
 void BROWSE_MODE_SETTINGS::Read() {
   strBrowseFolder = GetProfileString(kSection, "Browse Directory", CurrentFolder());
   bReverseSort = GetProfileInt(kSection, "Reverse Sort", 0) != 0;
+  const int key = GetProfileInt(kSection, "Sort Key", 0);
+  nSortKey = key >= 0 && key <= 3 ? key : 0;
   bRecursive = GetProfileInt(kSection, "Recursive", 0) != 0;
   bCameraMode = GetProfileInt(kSection, "Browsing Camera", 0) != 0;
   bShowNames = GetProfileInt(kSection, "Display Filename", 1) != 0;
@@ -34,6 +36,7 @@ void BROWSE_MODE_SETTINGS::Write() const {
   else
     WriteProfileString(kSection, "Browse Directory", strBrowseFolder);
   WriteProfileInt(kSection, "Reverse Sort", bReverseSort ? 1 : 0);
+  WriteProfileInt(kSection, "Sort Key", nSortKey);
   WriteProfileInt(kSection, "Recursive", bRecursive ? 1 : 0);
   WriteProfileInt(kSection, "Browsing Camera", bCameraMode ? 1 : 0);
   WriteProfileInt(kSection, "Display Filename", bShowNames ? 1 : 0);

@@ -9,12 +9,14 @@
 struct BROWSE_MODE_SETTINGS {
   std::string strBrowseFolder;  // "Browse Directory"; default: the current folder
   bool bReverseSort = false;    // "Reverse Sort"
+  int nSortKey = 0;             // "Sort Key": the BROWSER_SORT_KEY every listing is shown in, 0..3
   bool bRecursive = false;      // "Recursive"
   bool bCameraMode = false;     // "Browsing Camera"
   bool bShowNames = true;       // "Display Filename"
   int nThumbSizeIndex = 2;      // "Thumbnail Size", 1..4
 
-  // Reads the section; a size above 4 reads as 4, one of 0 or less as 1.
+  // Reads the section; a size above 4 reads as 4, one of 0 or less as 1;
+  // a sort key outside 0..3 reads as 0 (by name).
   void Read();
   // Writes the section; in camera mode the folder value is deleted, so a
   // later start outside camera mode begins in the current folder.

@@ -66,11 +66,13 @@ void CBrowserItemList::InvertSelection() {
   for (CBrowserItem& item : *this) item.m_bSelected = item.m_bSelected == 1 ? 0 : 1;
 }
 
-void CBrowserItemList::Sort(int key, bool descending) {
+void CBrowserItemList::SortRange(int first, int count, int key, bool descending) {
   const bool flip = descending && key != SORT_BY_PREVIOUS_INDEX;
+  first = std::clamp(first, 0, GetCount());
+  const int last = std::clamp(first + std::max(count, 0), first, GetCount());
   // Stable, so that equal keys keep the order they had (the contract allows
   // any order; this one is the least surprising).
-  std::stable_sort(begin(), end(), [key, flip](const CBrowserItem& a, const CBrowserItem& b) {
+  std::stable_sort(begin() + first, begin() + last, [key, flip](const CBrowserItem& a, const CBrowserItem& b) {
     return flip ? CompareByKey(key, b, a) < 0 : CompareByKey(key, a, b) < 0;
   });
 }

@@ -49,7 +49,10 @@ class CBrowserItemList : public std::vector<CBrowserItem> {
   // Sorts in place by a BROWSER_SORT_KEY (unknown keys sort by name);
   // descending exchanges the comparison, except for the previous index.
   // Items with equal keys may come in any order.
-  void Sort(int key, bool descending);
+  void Sort(int key, bool descending) { SortRange(0, GetCount(), key, descending); }
+  // The same over count items from first (clipped to the list): the
+  // groups of a camera listing are sorted each in its place.
+  void SortRange(int first, int count, int key, bool descending);
   void Reverse();
 
   // Full paths of the selected items in list order (the file list of a copy

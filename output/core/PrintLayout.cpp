@@ -150,6 +150,13 @@ void CPrintLayout::SetAlignment(int horizontal, int vertical) {
   m_nHAlign = horizontal;
   m_nVAlign = vertical;
 }
+void CPrintLayout::SetSheetMargins(int32_t x, int32_t y, int32_t gap) {
+  m_nSheetMarginX = std::max<int32_t>(0, x);
+  m_nSheetMarginY = std::max<int32_t>(0, y);
+  m_nSheetGap = std::max<int32_t>(0, gap);
+  m_bValid = false;
+}
+
 void CPrintLayout::SetTextSize(int size) {
   m_nTextSize = std::clamp(size, 0, 2);
   m_bValid = false;
@@ -347,11 +354,12 @@ bool CPrintLayout::LayoutContactSheet(int32_t textHeight) {
   m_nPerPage = m_nGridRows = m_nGridColumns = 0;
   m_nCellWidth = m_nCellHeight = 0;
   const int64_t t = std::max(textHeight, 0);
-  const int64_t pw = m_nPageWidth;
-  const int64_t u = int64_t{m_nPageHeight} - (m_bPrintFolders ? t : 0);
+  // The grid and the folder line keep inside the margins.
+  const int64_t pw = int64_t{m_nPageWidth} - 2 * int64_t{m_nSheetMarginX};
+  const int64_t u = int64_t{m_nPageHeight} - 2 * int64_t{m_nSheetMarginY} - (m_bPrintFolders ? t + m_nSheetGap : 0);
   const int64_t nameT = m_bPrintNames ? t : 0;
   const int n = m_nItems;
-  if (!HasPage() || n < 1 || u < 1) return false;
+  if (!HasPage() || n < 1 || u < 1 || pw < 1) return false;
   int64_t rows = 1, columns = 1, cellW = 0, cellH = 0, pages = 1;
   if (m_bAutoGrid || (m_nThumbWidth < 1 && m_nThumbHeight < 1)) {
     const int64_t target = pw * 100 / u;
@@ -403,10 +411,12 @@ PRINT_CONTACT_PAGE CPrintLayout::GetContactSheetPage(int page, int32_t textHeigh
   const int d = std::min(m_nPerPage, m_nItems - first);
   if (d <= 0) return out;
   const int64_t rowsUsed = CeilDiv(d, m_nGridColumns);
-  const int64_t freeH = m_nPageHeight - rowsUsed * (m_nCellHeight + nameT) - (m_bPrintFolders ? t : 0);
-  const int64_t x =
-      AlignedOffset(static_cast<int32_t>(m_nPageWidth - int64_t{std::min(d, m_nGridColumns)} * m_nCellWidth), m_nHAlign);
-  const int64_t y = AlignedOffset(static_cast<int32_t>(freeH), m_nVAlign);
+  const int64_t innerW = int64_t{m_nPageWidth} - 2 * int64_t{m_nSheetMarginX};
+  const int64_t innerH = int64_t{m_nPageHeight} - 2 * int64_t{m_nSheetMarginY};
+  const int64_t freeH = innerH - rowsUsed * (m_nCellHeight + nameT) - (m_bPrintFolders ? t + m_nSheetGap : 0);
+  const int64_t x = m_nSheetMarginX +
+      AlignedOffset(static_cast<int32_t>(innerW - int64_t{std::min(d, m_nGridColumns)} * m_nCellWidth), m_nHAlign);
+  const int64_t y = m_nSheetMarginY + AlignedOffset(static_cast<int32_t>(freeH), m_nVAlign);
   const int32_t mx = m_nCellWidth / 20, my = m_nCellHeight / 20;
   for (int i = 0; i < d; ++i) {
     PRINT_GRID_CELL cell;
@@ -420,8 +430,9 @@ PRINT_CONTACT_PAGE CPrintLayout::GetContactSheetPage(int page, int32_t textHeigh
     out.cells.push_back(cell);
   }
   if (m_bPrintFolders && t > 0) {
-    const int64_t lineY = m_nPageHeight - t - (m_nVAlign == 1 ? freeH / 2 : m_nVAlign == 2 ? 0 : freeH);
-    out.folders = MakeRect(0, lineY, m_nPageWidth, t);
+    // Under the grid's last row of names, the gap between.
+    const int64_t lineY = y + rowsUsed * (m_nCellHeight + nameT) + m_nSheetGap;
+    out.folders = MakeRect(m_nSheetMarginX, lineY, innerW, t);
   }
   return out;
 }

@@ -103,6 +103,10 @@ class CPrintLayout {
   void SetPrintFileNames(bool print);
   void SetPrintFolderNames(bool print);
   void SetCaption(const char* text);  // null empties it
+  // A contact sheet's margins on each side of the page, and the space
+  // between the last row of names and the folder line (device pixels;
+  // negative values count as 0).
+  void SetSheetMargins(int32_t x, int32_t y, int32_t gap);
 
   int32_t GetPageWidth() const { return m_nPageWidth; }
   int32_t GetPageHeight() const { return m_nPageHeight; }
@@ -164,5 +168,6 @@ class CPrintLayout {
   bool m_bPrintNames = true;
   bool m_bPrintFolders = true;
   int32_t m_nThumbWidth = 0, m_nThumbHeight = 0;
+  int32_t m_nSheetMarginX = 0, m_nSheetMarginY = 0, m_nSheetGap = 0;
   bool m_bValid = false;
 };

@@ -289,7 +289,7 @@ TEST(BrowserView, ClickRulesWithInjectedMouseAndKeys) {
       {2, wxMOD_CONTROL, {1, 3}, -1},      // Ctrl on a selected item: off, anchor gone
       {6, wxMOD_SHIFT, {6}, 6},            // so Shift acts as a plain click
       {0, wxMOD_CONTROL, {0, 6}, 0},       // Ctrl adds
-      {6, 0, {0, 6}, 6},                   // a plain click on a selected item keeps the selection
+      {6, 0, {6}, 6},                      // a plain click on a selected item: that one alone on release
       {-1, 0, {}, -1},                     // beside every picture: nothing selected
   };
   for (const Step& step : steps) {
@@ -651,6 +651,12 @@ TEST(BrowserView, CameraCardsGetHeaderBandsInOrder) {
     const int top = layout.GetGroupHeaderTop(g);
     EXPECT_PIXEL(shot, 5, top + 2, wxColour(0, 120, 215)) << g;
     EXPECT_PIXEL(shot, 600, top + 38, wxColour(0, 120, 215)) << g;
+    // The drive icon at (12, top + 4): 32 x 32 pixels not all of the band.
+    int iconPixels = 0;
+    for (int y = top + 4; y < top + 36; ++y)
+      for (int x = 12; x < 44; ++x)
+        if (wxColour(shot.GetRed(x, y), shot.GetGreen(x, y), shot.GetBlue(x, y)) != wxColour(0, 120, 215)) ++iconPixels;
+    EXPECT_GT(iconPixels, 100) << g;
   }
   EXPECT_EQ(layout.GetGroupHeaderTop(2), layout.GetExtentHeight() - kGroupHeaderHeight);
   EXPECT_EQ(f.view->GetCellClientRect(1).y, layout.GetGroupHeaderTop(1) + kGroupHeaderHeight);

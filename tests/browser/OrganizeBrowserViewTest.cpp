@@ -26,6 +26,7 @@
 
 #include "app/OrganizeHooks.h"
 #include "base/Profile.h"
+#include "output/BatchScriptPages.h"
 #include "output/HtmlAlbumDialog.h"
 #include "output/WebPublishDialog.h"
 #include "output/core/EmailPictures.h"
@@ -33,9 +34,11 @@
 #include "browser/BrowserFileDialogs.h"
 #include "browser/OrganizeBrowserView.h"
 #include "browser/core/CacheFile.h"
+#include "browser/core/FavoriteFolderList.h"
 #include "editor/PictoravellDoc.h"
 #include "formats/ImageFile.h"
 #include "resources/CommandIds.h"
+#include "shell/EventPump.h"
 #include "shell/MainFrame.h"
 #include "shell/ModalDialog.h"
 #include "shell/StandInViews.h"
@@ -850,3 +853,62 @@ TEST(OrganizeView, ADamagedPictureIsNamedInItsMessage) {
 
 }  // namespace
 
+
+namespace {
+
+// Rules of browse mode's commands: Print Contact Sheet waits for a reload to
+// end, Add to Favorites is off for a folder already listed, and the batch
+// pages' "Edit..." opens the program's own signature editor.
+TEST(OrganizeView, ContactSheetFavoritesAndSignatureRules) {
+  OrganizeFixture f;
+  browser_testing::MakeGreyPictures(f.folder / "more", 24, 1600, 1200);
+  for (const auto& entry : fs::directory_iterator(f.folder / "more"))
+    fs::rename(entry.path(), f.folder / ("big-" + entry.path().filename().string()));
+  ASSERT_TRUE(f.EnterAndLoad());
+  {
+    CFavoriteFolderList none;
+    none.Save();
+  }
+  f.Select({0});
+  EXPECT_TRUE(f.Enabled(ID_PRINT_CONTACT_SHEET));
+  EXPECT_TRUE(f.Enabled(ID_ADD_FAVORITE));
+  f.docs->Command(ID_ADD_FAVORITE);
+  CFavoriteFolderList favorites;
+  favorites.Load();
+  EXPECT_EQ(favorites.Folders().size(), 1u);
+  EXPECT_FALSE(f.Enabled(ID_ADD_FAVORITE));  // already in the list
+
+  // A reload with every thumbnail made again: busy for a while. The probe
+  // looks at the command while the reload runs (it pumps the events).
+  SetThumbnailThreads(1);
+  CEventPump pump;
+  pump.Install();
+  bool seenBusy = false, enabledWhileBusy = true;
+  int selectedWhileBusy = 0;
+  wxTimer probe;
+  probe.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (seenBusy || !f.view->IsBusy()) return;
+    seenBusy = true;
+    selectedWhileBusy = f.view->GetItems().GetSelectedCount();
+    enabledWhileBusy = f.Enabled(ID_PRINT_CONTACT_SHEET);
+  });
+  probe.Start(5);
+  f.view->Reload(true);
+  ASSERT_TRUE(PumpUntil([&] { return seenBusy && !f.view->IsBusy(); }, 30000));
+  probe.Stop();
+  SetThumbnailThreads(0);
+  EXPECT_EQ(selectedWhileBusy, 1);
+  EXPECT_FALSE(enabledWhileBusy);
+  EXPECT_TRUE(f.Enabled(ID_PRINT_CONTACT_SHEET));
+
+  // "Edit..." of the JPEG pane: the program's "Edit Comments" dialog.
+  CBatchScript script;
+  auto* pane = new CBatchJpegOption(f.frame, &script);
+  testing_support::DialogScript dialogs;
+  dialogs.Answer(wxID_CANCEL);
+  testing_support::ClickButton(pane->FindWindow(IDC_EDIT_SIGNATURE));
+  EXPECT_EQ(dialogs.titles(), std::vector<std::string>{"Edit Comments"});
+  pane->Destroy();
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 // dialog, Cancel and result box.
 
 #include <gtest/gtest.h>
+#include <wx/gauge.h>
 #include <wx/listctrl.h>
 #include <wx/wizard.h>
 
@@ -464,6 +465,81 @@ TEST(BatchWizardWindow, CancelInTheProgressDialogStopsAfterTheCurrentFile) {
   EXPECT_FALSE(fs::exists(dir / "p2.bmp"));
 }
 
+// The bar follows files done out of the total: at "Now processing k+1 of n"
+// it stands at k / n, and the current file's own progress moves it only
+// within that file's share.
+TEST(BatchWizardWindow, TheProgressBarFollowsFilesDoneOutOfTheTotal) {
+  WizardFixture fixture;
+  DialogScript dialogs;
+  TempDir dir;
+  std::vector<std::string> files;
+  for (int i = 0; i < 5; ++i) {
+    WritePng(dir / ("p" + std::to_string(i) + ".png"), 60, 40);
+    files.push_back((dir / ("p" + std::to_string(i) + ".png")).string());
+  }
+  CBatchScript script;
+  script.m_strName = "Copy";
+  script.m_strFilePrefix = "copy";
+  ASSERT_TRUE(script.Save());
+  struct Seen {
+    std::string count;
+    double atStart, halfWay;
+  };
+  std::vector<Seen> seen;
+  CBatchWizard wizard(nullptr, BatchSelection{files, {}, {}});
+  wizard.m_beforeProgress = [&](CBatchProgressDialog& progress) {
+    progress.SetWorkerCount(1);
+    progress.m_onFileStarted = [&](int) {
+      auto* bar = static_cast<wxGauge*>(progress.FindWindow(IDC_PROGRESS_BAR));
+      auto* count = static_cast<wxStaticText*>(progress.FindWindow(IDC_PROGRESS_COUNT));
+      const double start = static_cast<double>(bar->GetValue()) / bar->GetRange();
+      BatchProgressCallback(40, 80);  // half of this file's rows
+      seen.push_back({count->GetLabel().utf8_string(), start, static_cast<double>(bar->GetValue()) / bar->GetRange()});
+    };
+  };
+  dialogs.Run([](wxDialog&) {});
+  dialogs.Answer(wxID_OK);
+  Click(wizard.FindWindow(IDC_SCRIPT_RUN));
+  ASSERT_EQ(seen.size(), 5u);
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(seen[k].count, "Now processing " + std::to_string(k + 1) + " of 5");
+    EXPECT_DOUBLE_EQ(seen[k].atStart, k / 5.0) << k;
+    EXPECT_DOUBLE_EQ(seen[k].halfWay, (k + 0.5) / 5.0) << k;
+  }
+}
+
+// The wizard says how many files Run converts, or why Run is not available.
+TEST(BatchWizardWindow, TheWizardSaysWhatRunWillDo) {
+  WizardFixture fixture;
+  struct Case {
+    std::vector<std::string> files;
+    bool withScript;
+    bool runEnabled;
+    std::string note;
+  } cases[] = {
+      {{}, true, false, "Run is not available: no files are selected. Select pictures in Browse first."},
+      {{"/tmp/a.png", "/tmp/b.png", "/tmp/c.png"}, true, true, "Run converts the 3 selected files."},
+      {{"/tmp/a.png"}, true, true, "Run converts the 1 selected file."},
+      {{"/tmp/a.png"}, false, false,
+       "Run is not available: choose a batch script (or make one with New...) for the 1 selected file."},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& name : ListBatchScripts()) DeleteBatchScript(name);
+    if (c.withScript) {
+      CBatchScript script;
+      script.m_strName = "Web";
+      ASSERT_TRUE(script.Save());
+    }
+    CBatchWizard wizard(nullptr, BatchSelection{c.files, {}, {}});
+    EXPECT_EQ(wizard.FindWindow(IDC_SCRIPT_RUN)->IsEnabled(), c.runEnabled) << c.note;
+    auto* note = static_cast<wxStaticText*>(wizard.FindWindow(IDC_SCRIPT_RUN_NOTE));
+    ASSERT_NE(note, nullptr);
+    std::string text = note->GetLabel().utf8_string();
+    std::replace(text.begin(), text.end(), '\n', ' ');  // wrapped to the list's width
+    EXPECT_EQ(text, c.note);
+  }
+}
+
 TEST(BatchWizardWindow, Screenshot) {
   WizardFixture fixture;
   CBatchScript script = {};
@@ -475,7 +551,7 @@ TEST(BatchWizardWindow, Screenshot) {
   script.m_strFilePrefix = "web";
   script.m_nDigits = 3;
   script.Save();
-  CBatchWizard wizard(nullptr, BatchSelection{{"/tmp/a.png"}, {}, {}});
+  CBatchWizard wizard(nullptr, BatchSelection{{"/tmp/a.png", "/tmp/b.png", "/tmp/c.png"}, {}, {}});
   wizard.Show();
   PumpFor(200);
   EXPECT_EQ(Rows(wizard.m_summary).size(), 10u);

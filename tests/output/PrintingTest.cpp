@@ -46,10 +46,10 @@ using testing_support::TempDir;
 
 constexpr int kLetterW = 612, kLetterH = 792;  // points: pixels at 72 per inch
 
-// The page rasterised at 72 dpi (one pixel a point).
-CRasterImage Rasterise(const std::string& pdf, const TempDir& dir, int page = 1) {
+// The page rasterised at 72 dpi (one pixel a point), or at another resolution.
+CRasterImage Rasterise(const std::string& pdf, const TempDir& dir, int page = 1, int dpi = 72) {
   const std::string base = (dir / ("page" + std::to_string(page))).string();
-  EXPECT_EQ(RunCommand("pdftoppm -r 72 -f " + std::to_string(page) + " -l " + std::to_string(page) +
+  EXPECT_EQ(RunCommand("pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " + std::to_string(page) +
                        " -singlefile -png " + ShellQuote(pdf) + " " + ShellQuote(base)),
             0);
   EXPECT_EQ(RunCommand("convert " + ShellQuote(base + ".png") + " -alpha off " + ShellQuote(base + ".pam")), 0);
@@ -509,6 +509,95 @@ TEST(PrintPreview, AnimationFramesPaneAndPaging) {
   EXPECT_EQ(CPrintPreviewWnd::ScrollTarget(7, 0, 25, 0), 24);
   EXPECT_EQ(CPrintPreviewWnd::ScrollTarget(0, 0, 25, 0), 0);
   EXPECT_EQ(CPrintPreviewWnd::ScrollTarget(8, 4, 25, 0), 4);
+}
+
+// A contact sheet of browser files printed at 300 dots per inch: the pictures
+// come from the files at the printer's resolution (sharp stripes, where the
+// browser's small thumbnails blown up would be grey mush; a file without a
+// thumbnail yet prints too), everything keeps half an inch from the paper's
+// edges, and the folder line stands clear of the names above it.
+TEST(PrintToPdf, ContactSheetFromBrowseIsSharpWithinMarginsAndThePathApart) {
+  REQUIRE_PDF_TOOLS();
+  PrintFixture f;
+  const fs::path folder = f.root / "pictures";
+  fs::create_directories(folder);
+  for (const char* name : {"s1.png", "s2.png", "s3.png"})
+    ASSERT_EQ(RunCommand("convert -size 16x1 xc:white -fill black -draw 'rectangle 0,0 7,0' -write mpr:tile +delete "
+                         "-size 1200x900 tile:mpr:tile " + ShellQuote((folder / name).string())),
+              0);
+  auto* view = dynamic_cast<COrganizeBrowserView*>(f.frame->GetBrowseView()->GetContent());
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(f.frame->SetMode(MODE_BROWSE));
+  const int before = view->GetReloadCount();
+  f.frame->GetBrowseView()->BrowseFolder(folder.string());
+  ASSERT_TRUE(PumpUntil([&] { return view->GetReloadCount() > before && !view->IsBusy(); }, 20000));
+  ASSERT_EQ(view->GetItems().GetCount(), 3);
+  view->SelectAll();
+  view->GetItems()[2].m_pThumbFrames.reset();  // not made yet
+  f.docs->Command(ID_PRINT_CONTACT_SHEET);
+  ASSERT_EQ(f.frame->GetMode(), MODE_CONTACT_SHEET);
+
+  TempDir dir;
+  const std::string pdf = (dir / "sheet.pdf").string();
+  CPictoravellPrintout printout(f.preview->GetSource(), "sheet");
+  constexpr int kDpi = 300;
+  ASSERT_TRUE(print_test::PrintToPdf(printout, pdf, kLetterW, kLetterH, 1, kDpi));
+  const CPrintPages& pages = printout.GetPages();
+  ASSERT_EQ(pages.GetPageCount(), 1);
+  const CRasterImage page = Rasterise(pdf, dir, 1, kDpi);
+  ASSERT_EQ(page.GetWidth(), kLetterW * kDpi / 72);
+  if (const char* shots = std::getenv("PICTORAVELL_SCREENSHOT_DIR"); shots && *shots)
+    RunCommand("convert " + ShellQuote((dir / "page1.png").string()) + " -resize 25% " +
+               ShellQuote(std::string(shots) + "/contact-sheet-page.png"));
+
+  // Margins: nothing printed within half an inch of the edges.
+  const int margin = kDpi / 2;
+  Box ink;
+  for (int y = 0; y < page.GetHeight(); ++y)
+    for (int x = 0; x < page.GetWidth(); ++x) {
+      const uint8_t* p = page.GetRow(y) + 3 * x;
+      if (p[0] < 240 || p[1] < 240 || p[2] < 240) {
+        ink.left = std::min(ink.left, x);
+        ink.top = std::min(ink.top, y);
+        ink.right = std::max(ink.right, x + 1);
+        ink.bottom = std::max(ink.bottom, y + 1);
+      }
+    }
+  ASSERT_FALSE(ink.Empty());
+  EXPECT_GE(ink.left, margin - 1);
+  EXPECT_GE(ink.top, margin - 1);
+  EXPECT_LE(ink.right, page.GetWidth() - margin + 1);
+  EXPECT_LE(ink.bottom, page.GetHeight() - margin + 1);
+
+  // Sharp: inside each picture nearly every pixel is black or white.
+  const PRINT_CONTACT_PAGE geometry = pages.GetLayout().GetContactSheetPage(0, pages.GetTextHeight());
+  ASSERT_EQ(geometry.cells.size(), 3u);
+  for (const PRINT_GRID_CELL& cell : geometry.cells) {
+    const Rect picture = FitCentred(1200, 900, cell.picture);
+    int clear = 0, all = 0;
+    for (int y = picture.top + 4; y < picture.bottom - 4; y += 3)
+      for (int x = picture.left + 4; x < picture.right - 4; ++x) {
+        const int grey = page.GetRow(y)[3 * x + 1];
+        clear += grey < 60 || grey > 195;
+        ++all;
+      }
+    ASSERT_GT(all, 0);
+    EXPECT_GT(clear * 100 / all, 75) << "cell " << cell.item;
+  }
+
+  // The folder line stands clear below every name.
+  const std::vector<Word> words = PdfWords(pdf, dir);
+  double namesBottom = 0;
+  for (const char* name : {"s1.png", "s2.png", "s3.png"}) {
+    const Word* word = FindWord(words, name);
+    ASSERT_TRUE(word) << name;
+    namesBottom = std::max(namesBottom, word->yMax);
+  }
+  const Word* path = nullptr;
+  for (const Word& w : words)
+    if (w.text.find("pictures") != std::string::npos) path = &w;
+  ASSERT_TRUE(path);
+  EXPECT_GE(path->yMin, namesBottom + 2.0);
 }
 
 TEST(PrintPreview, ContactSheetFromBrowseKeepsItsSettings) {

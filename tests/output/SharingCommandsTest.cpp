@@ -204,3 +204,25 @@ TEST_F(SharingCommands, AlbumWithFailuresSaysSoWithCountsAndNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// No program to open the written page: the user is told where it is.
+TEST_F(SharingCommands, AlbumWithoutAnOpenerSaysWhereThePageIs) {
+  FrameFixture f;
+  CEventPump pump;
+  pump.Install();
+  setenv("PATH", (dir / "bin").c_str(), 1);  // holds no xdg-open
+  testing_support::RecordingMessageSink sink;
+  HTML_ALBUM_OPTIONS options;
+  options.strFolder = (dir / "album").string();
+  HTML_ALBUM_RESULT result;
+  ASSERT_TRUE(GenerateHtmlAlbum(f.frame, paths, options, &result));
+  ASSERT_TRUE(result.bIndexWritten);
+  ASSERT_EQ(sink.messages.size(), 2u);
+  EXPECT_EQ(sink.messages[1].first, static_cast<int>(MESSAGE_WARNING));
+  EXPECT_EQ(sink.messages[1].second, "The album page " + (dir / "album/index.html").string() +
+                                         " was written, but no program was found to open it (xdg-open).");
+}
+
+}  // namespace

@@ -21,6 +21,7 @@ struct CairoApi {
   void (*destroy)(void*) = nullptr;
   void (*surfaceFinish)(void*) = nullptr;
   void (*surfaceDestroy)(void*) = nullptr;
+  void (*scale)(void*, double, double) = nullptr;
   bool ok = false;
 };
 
@@ -36,30 +37,36 @@ inline const CairoApi& Cairo() {
     a.destroy = reinterpret_cast<decltype(a.destroy)>(dlsym(lib, "cairo_destroy"));
     a.surfaceFinish = reinterpret_cast<decltype(a.surfaceFinish)>(dlsym(lib, "cairo_surface_finish"));
     a.surfaceDestroy = reinterpret_cast<decltype(a.surfaceDestroy)>(dlsym(lib, "cairo_surface_destroy"));
-    a.ok = a.pdfSurfaceCreate && a.create && a.showPage && a.destroy && a.surfaceFinish && a.surfaceDestroy;
+    a.scale = reinterpret_cast<decltype(a.scale)>(dlsym(lib, "cairo_scale"));
+    a.ok = a.pdfSurfaceCreate && a.create && a.showPage && a.destroy && a.surfaceFinish && a.surfaceDestroy && a.scale;
     return a;
   }();
   return api;
 }
 
 // Prints pages 1 .. pages of the printout on pages of width x height points
-// (72 per inch, which is also the printout's pixel size). False when cairo
-// or its PDF surface is not available.
-inline bool PrintToPdf(wxPrintout& printout, const std::string& path, int width, int height, int pages = 1) {
+// (72 per inch) as a printer of ppi pixels per inch would (by default one
+// pixel a point): the printout sees a page of width * ppi / 72 pixels, and
+// pictures keep their pixels in the file. False when cairo or its PDF
+// surface is not available.
+inline bool PrintToPdf(wxPrintout& printout, const std::string& path, int width, int height, int pages = 1,
+                       int ppi = 72) {
   const CairoApi& cairo = Cairo();
   if (!cairo.ok) return false;
   void* surface = cairo.pdfSurfaceCreate(path.c_str(), width, height);
   if (!surface) return false;
   void* cr = cairo.create(surface);
+  // The device pixel is the printer's dot.
+  if (ppi != 72) cairo.scale(cr, 72.0 / ppi, 72.0 / ppi);
   bool ok = false;
   {
     wxGraphicsContext* gc = wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr);
     if (gc) {
       wxGCDC dc(gc);
       printout.SetDC(&dc);
-      printout.SetPageSizePixels(width, height);
+      printout.SetPageSizePixels(width * ppi / 72, height * ppi / 72);
       printout.SetPageSizeMM(width * 25.4 / 72, height * 25.4 / 72);
-      printout.SetPPIPrinter(72, 72);
+      printout.SetPPIPrinter(ppi, ppi);
       printout.SetPPIScreen(72, 72);
       printout.OnPreparePrinting();
       printout.OnBeginPrinting();

@@ -96,6 +96,8 @@ TEST(MainStatusBar, ReadoutTextsFollowTheLayout) {
   EXPECT_EQ(bar->GetLayout(), STATUS_LAYOUT_FILES);
   SetStatusFileCounts(1, 0);
   EXPECT_EQ(bar->GetPaneText(2), "1 File");
+  SetStatusFileCounts(0, 0);
+  EXPECT_EQ(bar->GetPaneText(2), "0 Files");
   SetStatusFileCounts(2, 1);
   EXPECT_EQ(bar->GetPaneText(2), "2 Files");
   EXPECT_EQ(bar->GetPaneText(3), "1 Selected");

@@ -488,3 +488,45 @@ TEST(ImageConverterFiles, ATitleThatLeavesItsFolderIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A portrait photograph stored lying down with EXIF Orientation 6 converts
+// to an upright picture in every output format, and ImageMagick (which
+// applies any orientation tag it finds) reads the written file upright too:
+// 240 x 320 with the red part on top.
+TEST(ImageConverterFiles, SidewaysStoredPhotographsConvertUpright) {
+  REQUIRE_TOOL("convert");
+  REQUIRE_TOOL("exiftool");
+  TempDir dir;
+  const fs::path source = dir / "portrait.jpg";
+  ASSERT_EQ(testing_support::RunCommand("convert -size 240x320 xc:blue -fill red -draw 'rectangle 0,0 239,100' "
+                                        "-rotate -90 " + testing_support::ShellQuote(source.string())),
+            0);
+  ASSERT_EQ(testing_support::RunCommand("exiftool -q -overwrite_original -n -Orientation=6 " +
+                                        testing_support::ShellQuote(source.string())),
+            0);
+  fs::create_directories(dir / "out");
+  int serial = 1;
+  for (int format : {0, 7, 8, 1}) {
+    SCOPED_TRACE(format);
+    CImageConverter job;
+    job.SetOutputFormat(format);
+    job.SetFileTitle("Upright", 1);
+    job.SetOutputFolder((dir / "out").c_str());
+    int W = 0, H = 0;
+    const std::string out = Convert(job, source, serial++, &W, &H);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(W, 240);
+    EXPECT_EQ(H, 320);
+    std::string text;
+    ASSERT_EQ(testing_support::RunCommand("convert " + testing_support::ShellQuote(out) +
+                                              " -auto-orient -format '%w %h %[fx:p{120,10}.r>0.7] "
+                                              "%[fx:p{120,300}.b>0.7]' info:",
+                                          &text),
+              0);
+    EXPECT_EQ(text, "240 320 1 1");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// The rename dialogs take what the user types at once: they open with the
+// focus in the name field and its text selected, so typed keys replace the
+// old name, and Return is OK.
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <functional>
+#include <string>
+
+#include "base/Profile.h"
+#include "browser/BrowserFileDialogs.h"
+#include "output/BatchWizard.h"
+#include "shell/ModalDialog.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/WxDialogScript.h"
+#include "tests/support/WxTestSupport.h"
+
+namespace {
+
+using testing_support::PumpUntil;
+
+struct RenameCase {
+  const char* title;
+  int editId;
+  // Runs the dialog over the old name; true and the new name on OK.
+  std::function<bool(wxWindow*, std::string&)> run;
+};
+
+TEST(RenameDialogs, TypedTextReplacesTheOldNameAndReturnIsOk) {
+  const RenameCase cases[] = {
+      {"Rename Files", IDC_NAME_EDIT,
+       [](wxWindow* parent, std::string& name) {
+         int digits = 0;
+         return RunRenameFilesDialog(parent, "IMG_0001.jpg", 3, name, digits);
+       }},
+      {"Rename Batch Script", IDC_RENAME_EDIT,
+       [](wxWindow* parent, std::string& name) {
+         CBatchScriptRename dialog(parent, "Thumbnails for the web");
+         if (RunModalDialog(dialog) != wxID_OK) return false;
+         name = dialog.m_strName;
+         return true;
+       }},
+  };
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Rename", wxPoint(0, 0), wxSize(400, 300));
+  frame->Show();
+  PumpUntil([&] { return frame->IsShownOnScreen(); });
+  for (const RenameCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    bool focused = false, allSelected = false;
+    testing_support::DialogScript script;
+    script.Run([&](wxDialog& dialog) {
+      auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(c.editId));
+      ASSERT_NE(edit, nullptr);
+      // Nothing here moves the focus: the dialog must have put it there.
+      focused = PumpUntil([&] { return wxWindow::FindFocus() == edit; }, 2000);
+      long from = 0, to = 0;
+      edit->GetSelection(&from, &to);
+      allSelected = from == 0 && to == edit->GetLastPosition() && to > 0;
+      wxUIActionSimulator sim;
+      sim.Text("Trip");
+      PumpUntil([&] { return edit->GetValue() == "Trip"; }, 2000);
+      sim.Char(WXK_RETURN);
+      if (!PumpUntil([&] { return !dialog.IsModal(); }, 2000)) dialog.EndModal(wxID_CANCEL);
+    });
+    std::string name;
+    EXPECT_TRUE(c.run(frame, name));
+    EXPECT_TRUE(focused);
+    EXPECT_TRUE(allSelected);
+    EXPECT_EQ(name, "Trip");
+  }
+  frame->Destroy();
+  testing_support::PumpFor(50);
+}
+
+}  // namespace
