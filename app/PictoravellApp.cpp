@@ -81,6 +81,7 @@ bool CPictoravellApp::OnInit() {
     if (void* settings = getSettings()) g_object_set(settings, "gtk-menu-bar-accel", "", nullptr);
 
   m_bAutoPlay = GetProfileInt("General", "Auto Play", m_bAutoPlay);
+  g_bAutoPlay = m_bAutoPlay;
   const int recentCount = GetProfileInt("General", "MRU File List", 10);
   g_bDisplayComments = GetProfileInt("General", "Display Comments", 1);
   if (recentCount != 0) CreateRecentFileList(recentCount);
@@ -147,6 +148,7 @@ void CPictoravellApp::CreateRecentFileList(int size) {
 void CPictoravellApp::ApplyGeneralSettings(int recentFileCount, int autoPlay) {
   recentFileCount = std::clamp(recentFileCount, 0, CRecentFileList::kMaxSize);
   m_bAutoPlay = autoPlay;
+  g_bAutoPlay = autoPlay;
   WriteProfileInt("General", "MRU File List", recentFileCount);
   WriteProfileInt("General", "Auto Play", autoPlay);
   g_pRecentFileList = nullptr;

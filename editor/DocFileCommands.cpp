@@ -3,10 +3,13 @@
 
 #include <wx/filename.h>
 
+#include <cstdio>
+
 #include "base/MessageReport.h"
 #include "base/StatusStack.h"
 #include "editor/DocumentInternals.h"
 #include "formats/ImageFile.h"
+#include "formats/ImageFormats.h"
 #include "platform/RecentFileList.h"
 #include "shell/ImageFileDialog.h"
 
@@ -14,7 +17,29 @@ using namespace doc_detail;
 
 // --- saving ----------------------------------------------------------------------
 
+namespace {
+
+// Several frames to a format that holds one picture become one file per
+// frame: the user is told the names and asked first. True to go on.
+bool AgreeToOneFilePerFrame(const std::string& path, int frameCount) {
+  const int format = GetImageFormat(path);
+  const IMAGE_FORMAT_INFO* entry = FindImageFormat(format);
+  if (frameCount < 2 || !entry || format == IMAGE_FORMAT_GIF) return true;
+  const std::string name = FileTitle(path);
+  const size_t dot = name.find_last_of('.');
+  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+  char last[16];
+  std::snprintf(last, sizeof last, "%4d", frameCount - 1);
+  return AskYesNo(std::string("A ") + entry->name + " file holds one picture: the " + std::to_string(frameCount) +
+                  " frames will be saved as " + std::to_string(frameCount) + " separate files, \"" + name +
+                  "\" to \"" + stem + last + ext + "\".\nSave them this way?");
+}
+
+}  // namespace
+
 bool CPictoravellDoc::DoSaveDocument(const wxString& path) {
+  if (!AgreeToOneFilePerFrame(path.utf8_string(), GetFrameCount())) return false;
   CImageFileRequest request;
   request.m_strFileName = path.utf8_string();
   request.m_pfnProgress = ReportProgress;

@@ -35,6 +35,7 @@
 wxIMPLEMENT_DYNAMIC_CLASS(CPictoravellView, wxView);
 
 int g_bDisplayComments = 1;
+int g_bAutoPlay = 0;
 
 namespace {
 
@@ -385,6 +386,8 @@ void CPictoravellView::FitWhenReady() {
   BestFit();
   CViewUpdateHint hint(HINT_ERASE);
   OnUpdate(nullptr, &hint);
+  // An animation opened or imported plays at once when the settings ask so.
+  if (g_bAutoPlay && CanPlay()) PlayAnimation();
 }
 
 void CPictoravellView::SetCurrentFrameOnly(bool only) {

@@ -22,6 +22,9 @@
 
 // Image views show the file comment under the image while non-zero.
 extern int g_bDisplayComments;
+// Image views start playing an animation when they first show it while
+// non-zero; the application sets it from its "Auto Play" setting.
+extern int g_bAutoPlay;
 
 class CChildFrame;
 class CMagicWandTool;

@@ -9,7 +9,8 @@
 #include "imaging/RasterImage.h"
 
 // A PNG of the image (its mask as alpha); empty when it cannot be written.
-std::vector<uint8_t> EncodePngBytes(const CRasterImage& image);
+// Fast: made as quickly as can be (WritePngFast).
+std::vector<uint8_t> EncodePngBytes(const CRasterImage& image, bool fast = false);
 // A BMP file: a 14-byte file header, a 40-byte info header, uncompressed rows.
 std::vector<uint8_t> EncodeBmpFileBytes(const CRasterImage& image);
 // The image of PNG bytes, or an empty image when they are not a readable PNG.

@@ -646,6 +646,7 @@ struct PngWriteState {
   uint8_t* buffer;      // every row in PNG layout; null: the image rows are used
   CANCELPROC cancel;
   PROGRESSPROC progress;
+  bool fast;  // not interlaced, the fastest compression
 };
 
 bool WritePngBody(png_structp png, png_infop info, PngWriteState* st) {
@@ -664,7 +665,12 @@ bool WritePngBody(png_structp png, png_infop info, PngWriteState* st) {
     png_set_text(png, info, &text, 1);
   }
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), l.bitDepth, l.colorType,
-               PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               st->fast ? PNG_INTERLACE_NONE : PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (st->fast) {
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  }
   if (!l.palette.empty())
     png_set_PLTE(png, info, l.palette.data(), static_cast<int>(l.palette.size()));
   if (!l.trans.empty())
@@ -701,7 +707,7 @@ struct PngWriteStructs {
   }
 };
 
-int WritePngImage(CCodecJob* job) {
+int WritePngImage(CCodecJob* job, bool fast) {
   const CRasterImage& image = job->m_image;
   if (image.IsEmpty()) return IMAGEIO_INTERNAL_ERROR;
   const int bpp = image.GetBitsPerPixel();
@@ -733,7 +739,7 @@ int WritePngImage(CCodecJob* job) {
   }
   PngWriteState st{job->m_pStream, &image, &layout,
                    job->m_strComment.empty() ? nullptr : job->m_strComment.c_str(),
-                   buffer.empty() ? nullptr : buffer.data(), job->m_pfnCancel, job->m_pfnProgress};
+                   buffer.empty() ? nullptr : buffer.data(), job->m_pfnCancel, job->m_pfnProgress, fast};
   if (!WritePngBody(s.png, s.info, &st)) return IMAGEIO_FAILED;
   // The tail may still sit in the stream's buffer: flush it and check.
   buffering.End();
@@ -780,16 +786,23 @@ int ReadPng(CCodecJob* job) {
   return job->m_nResult = result;
 }
 
-int WritePng(CCodecJob* job) {
+namespace {
+
+int WritePngWith(CCodecJob* job, bool fast) {
   if (!job->m_pStream) return job->m_nResult = IMAGEIO_INTERNAL_ERROR;
   int result;
   try {
-    result = WritePngImage(job);
+    result = WritePngImage(job, fast);
   } catch (const std::bad_alloc&) {
     result = IMAGEIO_NO_MEMORY;
   }
   return job->m_nResult = result;
 }
+
+}  // namespace
+
+int WritePng(CCodecJob* job) { return WritePngWith(job, false); }
+int WritePngFast(CCodecJob* job) { return WritePngWith(job, true); }
 
 bool GetPngInfo(CBufferedFile* stream, CImageFileInfo* info) {
   if (!stream || !info) return false;

@@ -18,5 +18,8 @@ int ReadPng(CCodecJob* job);
 // Writes an interlaced file whose layout follows the image's depth, palette
 // and mask, with the comment as a "Description" text chunk.
 int WritePng(CCodecJob* job);
+// As WritePng, for handing a picture to another program at once: not
+// interlaced, the fastest compression, rows filtered by their left neighbour.
+int WritePngFast(CCodecJob* job);
 // Size, depth (channels x bit depth) and the text chunks as properties.
 bool GetPngInfo(CBufferedFile* stream, CImageFileInfo* info);

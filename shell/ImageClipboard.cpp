@@ -3,9 +3,12 @@
 #include <wx/clipbrd.h>
 #include <wx/timer.h>
 
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "formats/ImageBytes.h"
 
@@ -81,7 +84,41 @@ CRasterImage ImageFromWxImage(const wxImage& image) {
 wxDataFormat PngClipboardFormat() { return wxDataFormat("image/png"); }
 wxDataFormat BmpClipboardFormat() { return wxDataFormat("image/bmp"); }
 
+struct CImageDataObject::Ahead {
+  std::mutex lock;
+  std::condition_variable finished;
+  bool done = false;
+  std::vector<uint8_t> png;
+};
+
 CImageDataObject::CImageDataObject(const CRasterImage& image) : m_image(image) {}
+
+void CImageDataObject::EncodeAhead() {
+  if (m_ahead || !m_png.empty() || m_image.IsEmpty()) return;
+  // The worker gets pixels of its own: image blocks are shared between
+  // copies with a count that only one thread may touch.
+  CRasterImage own = m_image;
+  own.GetWritableBits();
+  if (own.HasMask()) own.GetWritableMaskBits();
+  if (own.GetPaletteSize() > 0) own.GetWritablePalette();
+  m_ahead = std::make_shared<Ahead>();
+  ++m_encodes;
+  std::thread([ahead = m_ahead, image = std::move(own)]() mutable {
+    std::vector<uint8_t> png = EncodePngBytes(image, true);
+    image.Free();
+    const std::lock_guard<std::mutex> hold(ahead->lock);
+    ahead->png = std::move(png);
+    ahead->done = true;
+    ahead->finished.notify_all();
+  }).detach();
+}
+
+bool CImageDataObject::IsPngReady() const {
+  if (!m_png.empty()) return true;
+  if (!m_ahead) return false;
+  const std::lock_guard<std::mutex> hold(m_ahead->lock);
+  return m_ahead->done;
+}
 
 CImageDataObject::~CImageDataObject() {
   if (g_owned == this) {
@@ -104,8 +141,13 @@ void CImageDataObject::GetAllFormats(wxDataFormat* formats, Direction dir) const
 const std::vector<uint8_t>& CImageDataObject::Bytes(const wxDataFormat& format) const {
   static const std::vector<uint8_t> none;
   if (format == PngClipboardFormat()) {
-    if (m_png.empty()) {
-      m_png = EncodePngBytes(m_image);
+    if (m_png.empty() && m_ahead) {
+      // Asked before the worker finished: the rest of its work is awaited.
+      std::unique_lock<std::mutex> hold(m_ahead->lock);
+      m_ahead->finished.wait(hold, [this] { return m_ahead->done; });
+      m_png = std::move(m_ahead->png);
+    } else if (m_png.empty()) {
+      m_png = EncodePngBytes(m_image, true);
       ++m_encodes;
     }
     return m_png;
@@ -137,6 +179,7 @@ bool PutImageOnClipboard(const CRasterImage& image) {
   const bool ok = wxTheClipboard->SetData(data);  // the clipboard owns the object now
   wxTheClipboard->Close();
   if (ok) {
+    data->EncodeAhead();
     g_owned = data;
     g_ownedImage = image;
     g_cached = true;
@@ -145,6 +188,8 @@ bool PutImageOnClipboard(const CRasterImage& image) {
 }
 
 bool OwnsClipboardImage() { return g_owned != nullptr; }
+
+bool IsOwnClipboardPngReady() { return g_owned && g_owned->IsPngReady(); }
 
 CRasterImage GetOwnClipboardImage() { return g_owned ? g_ownedImage : CRasterImage(); }
 

@@ -10,6 +10,7 @@
 #include <wx/dataobj.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "imaging/RasterImage.h"
@@ -18,11 +19,17 @@
 wxDataFormat PngClipboardFormat();
 wxDataFormat BmpClipboardFormat();
 
-// A data object with the image as PNG and BMP, encoded on first request.
+// A data object with the image as PNG and BMP, encoded on first request;
+// EncodeAhead makes the PNG on a worker thread at once, so that another
+// program asking for it later finds it ready and the window never waits for
+// the encoding.
 class CImageDataObject : public wxDataObject {
  public:
   explicit CImageDataObject(const CRasterImage& image);
   ~CImageDataObject() override;
+  void EncodeAhead();
+  // Whether the PNG is made (by the worker or on request).
+  bool IsPngReady() const;
 
   wxDataFormat GetPreferredFormat(Direction dir = Get) const override;
   size_t GetFormatCount(Direction dir = Get) const override;
@@ -39,6 +46,9 @@ class CImageDataObject : public wxDataObject {
   CRasterImage m_image;
   mutable std::vector<uint8_t> m_png, m_bmp;
   mutable int m_encodes = 0;
+  // The worker's result, shared with it: the worker may outlive the object.
+  struct Ahead;
+  std::shared_ptr<Ahead> m_ahead;
 };
 
 // Puts the image on the clipboard; the program owns the clipboard until
@@ -47,6 +57,9 @@ class CImageDataObject : public wxDataObject {
 bool PutImageOnClipboard(const CRasterImage& image);
 // Whether the clipboard's content is the program's own image.
 bool OwnsClipboardImage();
+// Whether the PNG of the program's own clipboard image is made, so that
+// another program asking for it gets it without a wait.
+bool IsOwnClipboardPngReady();
 // The image the program put on the clipboard (while it owns it), else empty.
 CRasterImage GetOwnClipboardImage();
 // The image on the clipboard (blocking: another program may have to answer);

@@ -1,5 +1,6 @@
 #include "shell/ImageFileDialog.h"
 
+#include <wx/filectrl.h>
 #include <wx/filedlg.h>
 #include <wx/filedlgcustomize.h>
 #include <wx/filename.h>
@@ -115,6 +116,16 @@ std::string ResultPathFor(const std::string& folder, const std::string& name, in
   return path;
 }
 
+std::string ProposedSaveName(const std::string& name, int filterIndex) {
+  const int format = SaveFilterFormat(filterIndex);
+  if (name.empty() || format == IMAGE_FORMAT_UNKNOWN) return name;
+  std::string proposed = name;
+  const size_t dot = proposed.find_last_of('.');
+  if (dot != std::string::npos && GetImageFormat(proposed) != IMAGE_FORMAT_UNKNOWN) proposed.erase(dot);
+  AppendImageExtension(format, proposed);
+  return proposed;
+}
+
 // --- the dialog ----------------------------------------------------------------
 
 CImageFileDialog::CImageFileDialog(bool open, const std::string& title, int format, const std::string& fileName,
@@ -164,10 +175,20 @@ int CImageFileDialog::DoModal() {
   // A folder that no longer exists leaves the toolkit's choice.
   const wxString folder = wxFileName::DirExists(wxString::FromUTF8(m_strFolder)) ? wxString::FromUTF8(m_strFolder)
                                                                                  : wxString();
+  // A save proposes the name with the extension of the type it shows; the
+  // toolkit changes the extension as the user picks another type.
+  const int shownFilter = std::clamp(m_nFilterIndex, 1, count);
   wxFileDialog dialog(m_pParent, wxString::FromUTF8(m_strTitle), folder,
-                      m_bOpen ? wxString() : wxString::FromUTF8(m_strFileName),
+                      m_bOpen ? wxString() : wxString::FromUTF8(ProposedSaveName(m_strFileName, shownFilter)),
                       wxString::FromUTF8(m_bOpen ? BuildOpenFilter() : BuildSaveFilter()), style);
-  dialog.SetFilterIndex(std::clamp(m_nFilterIndex, 1, count) - 1);
+  dialog.SetFilterIndex(shownFilter - 1);
+  if (!m_bOpen)
+    dialog.Bind(wxEVT_FILECTRL_FILTERCHANGED, [&dialog](wxFileCtrlEvent& event) {
+      event.Skip();
+      const std::string name = dialog.GetFilename().utf8_string();
+      const std::string proposed = ProposedSaveName(name, event.GetFilterIndex() + 1);
+      if (proposed != name) dialog.SetFilename(wxString::FromUTF8(proposed));
+    });
   std::unique_ptr<CCaptureSpeedHook> speed;
   if (m_pSpeedIndex) {
     speed = std::make_unique<CCaptureSpeedHook>(*m_pSpeedIndex);
@@ -195,6 +216,12 @@ int CImageFileDialog::DoModal() {
     const wxFileName chosen(dialog.GetPath());
     m_strFolder = chosen.GetPath().utf8_string();
     m_strFileName = chosen.GetFullName().utf8_string();
+    // A typed extension names the type: the file is written in it, and the
+    // next save starts with that type.
+    if (const int typed = SaveFilterIndexOfFormat(GetImageFormat(m_strFileName))) {
+      m_nFilterIndex = typed;
+      if (!m_pSpeedIndex) g_nSaveFilterIndex = typed;
+    }
   }
   if (!m_strFolder.empty()) {
     WriteProfileString("File Dialog", m_bOpen ? "Open Path" : "Save Path", m_strFolder);

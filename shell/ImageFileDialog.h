@@ -33,6 +33,10 @@ int SaveFilterIndexOfFormat(int format);
 // recognised image extension gets the extension of the filter's format, or
 // of `format` when the filter names none; when that is 0 too, nothing.
 std::string ResultPathFor(const std::string& folder, const std::string& name, int filterIndex, int format);
+// The name a save chooser proposes under the save filter `filterIndex`
+// (1-based): the name with that format's extension, in place of an image
+// extension it had. Unchanged when the filter names no format.
+std::string ProposedSaveName(const std::string& name, int filterIndex);
 
 class CImageFileDialog {
  public:

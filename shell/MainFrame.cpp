@@ -143,6 +143,7 @@ void CMainFrame::CreateChildren() {
                                      wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS |
                                          wxAUI_NB_WINDOWLIST_BUTTON | wxAUI_NB_CLOSE_ON_ALL_TABS);
   m_documentArea->AddPage(m_documentTabs, wxString());
+  m_documentTabs->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGING, &CMainFrame::OnDocumentTabChanging, this);
   m_documentTabs->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &CMainFrame::OnDocumentTabChanged, this);
   m_documentTabs->Bind(wxEVT_AUINOTEBOOK_PAGE_CLOSE, &CMainFrame::OnDocumentTabClose, this);
   m_browseView = new COrganizeView(m_clientBook);
@@ -538,6 +539,9 @@ wxWindow* CMainFrame::GetShownDocumentWindow() const {
 bool CMainFrame::ActivateDocumentWindow(wxWindow* window) {
   const int index = m_documentTabs->GetPageIndex(window);
   if (index == wxNOT_FOUND) return false;
+  // While an effect runs, its document stays in front: a tab click, the
+  // Documents page and every other way of switching are refused alike.
+  if (IsDocumentSwitchRefused(index)) return false;
   if (m_documentTabs->GetSelection() != index) m_documentTabs->SetSelection(static_cast<size_t>(index));
   ShowDocumentWindow(window);
   return true;
@@ -558,6 +562,19 @@ void CMainFrame::ShowDocumentWindow(wxWindow* window) {
   if (auto* frame = dynamic_cast<wxDocChildFrameAnyBase*>(window))
     if (wxView* view = frame->GetView()) view->Activate(true);
   UpdateTitle();
+}
+
+bool CMainFrame::IsDocumentSwitchRefused(int index) const {
+  return m_nMode == MODE_EFFECT && m_documentTabs->GetSelection() != wxNOT_FOUND &&
+         m_documentTabs->GetSelection() != index;
+}
+
+void CMainFrame::OnDocumentTabChanging(wxAuiNotebookEvent& event) {
+  if (IsDocumentSwitchRefused(event.GetSelection())) {
+    event.Veto();
+    return;
+  }
+  event.Skip();
 }
 
 void CMainFrame::OnDocumentTabChanged(wxAuiNotebookEvent& event) {

@@ -245,6 +245,10 @@ class CMainFrame : public wxDocParentFrame, public IEditorHost {
   void OnFavoriteCommand(int id);
   void OnUpdateFavoriteCommand(wxUpdateUIEvent& event);
   void OnCharHook(wxKeyEvent& event);
+  void OnDocumentTabChanging(wxAuiNotebookEvent& event);
+  // Whether showing the tab at the index is refused now (an effect runs on
+  // the document shown).
+  bool IsDocumentSwitchRefused(int index) const;
   void OnDocumentTabChanged(wxAuiNotebookEvent& event);
   void OnDocumentTabClose(wxAuiNotebookEvent& event);
   void ShowDocumentWindow(wxWindow* window);

@@ -28,8 +28,10 @@ class CPixelCanvas {
     m_image.SetRGB(x, y, c.r, c.g, c.b);
   }
   void Fill(const RULER_RECT& r, RGB c) {
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x) Set(x, y, c);
+    const int top = std::max(r.top, m_clip.top), bottom = std::min(r.bottom, m_clip.bottom);
+    const int left = std::max(r.left, m_clip.left), right = std::min(r.right, m_clip.right);
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) m_image.SetRGB(x, y, c.r, c.g, c.b);
   }
   // A one-pixel frame: top and left in one colour, bottom and right in the other.
   void Frame(const RULER_RECT& r, RGB topLeft, RGB bottomRight) {
@@ -118,24 +120,45 @@ wxImage CRulerBar::RenderRuler(const wxSize& size) const {
   canvas.Frame(area, shadow, light);
   canvas.Frame({area.left + 1, area.top + 1, area.right - 1, area.bottom - 1}, light, shadow);
   canvas.SetClip(area);
-  // The image's span, sunk into it.
+  // The image's span, sunk into it; the span, its frame and its ticks are
+  // laid out where the image really lies and drawn where the area shows them.
   const RULER_RECT span = RulerSpan(area, m_vertical, m_offset, m_length);
-  if (span.IsEmpty()) return image;
+  if (RulerVisibleSpan(area, span).IsEmpty()) return image;
   canvas.Fill(span, track);
   canvas.Frame(span, shadow, light);
-  const RULER_RECT r = RulerTickRect(span);
-  canvas.SetClip(r);
-  const RULER_MARKS marks =
-      m_unitMode ? UnitRulerMarks(r, m_vertical, m_length, m_units) : PixelRulerMarks(r, m_vertical, m_zoom);
+  const RULER_RECT ticks = RulerVisibleSpan(area, RulerTickRect(span));
+  if (ticks.IsEmpty()) return image;
+  canvas.SetClip(ticks);
+  const RULER_MARKS marks = LayOutMarks(size);
   for (const RULER_TICK& t : marks.ticks) {
     if (m_vertical)
       canvas.Fill({t.from, t.pos, t.to, t.pos + 1}, black);
     else
       canvas.Fill({t.pos, t.from, t.pos + 1, t.to}, black);
   }
-  for (const RULER_LABEL& l : marks.labels)
+  for (const RULER_LABEL& l : marks.labels) {
+    // A number stands free of the ticks around it.
+    if (!m_unitMode) canvas.Fill(RulerLabelBox(l, m_vertical, l.value), track);
     for (const RULER_PIXEL& p : RulerNumberPixels(m_vertical, l.value, l.x, l.y)) canvas.Set(p.x, p.y, black);
+  }
   return image;
+}
+
+RULER_MARKS CRulerBar::LayOutMarks(const wxSize& size) const {
+  const RULER_RECT area = RulerArea(size.x, size.y, m_vertical);
+  const RULER_RECT span = RulerSpan(area, m_vertical, m_offset, m_length);
+  if (area.IsEmpty() || span.IsEmpty()) return {};
+  const RULER_RECT r = RulerTickRect(span);
+  return m_unitMode ? UnitRulerMarks(r, m_vertical, m_length, m_units) : PixelRulerMarks(r, m_vertical, m_zoom);
+}
+
+int CRulerBar::GetValueAt(int position) const {
+  const RULER_MARKS marks = LayOutMarks(GetClientSize());
+  if (m_unitMode || marks.labels.empty() || position < marks.labels.front().at) return -1;
+  const RULER_LABEL* below = &marks.labels.front();
+  for (const RULER_LABEL& l : marks.labels)
+    if (l.at <= position) below = &l;
+  return below->value + PixelLabelValue(position - below->at, m_zoom);
 }
 
 void CRulerBar::Render(wxDC& dc) {

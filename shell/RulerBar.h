@@ -42,6 +42,12 @@ class CRulerBar : public CPaintedWindow {
   wxColour GetPaintBackground() const override;
   // The ruler itself without the marker, as an image of the given size.
   wxImage RenderRuler(const wxSize& size) const;
+  // The ticks and labels at the ruler's present size, in its coordinates.
+  RULER_MARKS LayOutMarks(const wxSize& size) const;
+  // Pixel mode: the coordinate the ruler reads at a position of its own
+  // (the nearest label before it and the distance from its tick); -1 before
+  // the first label or in unit mode.
+  int GetValueAt(int position) const;
 
  private:
   bool RangeUnchanged(int offset, int length, int zoom, float units);

@@ -28,18 +28,23 @@ RULER_RECT RulerArea(int clientWidth, int clientHeight, bool vertical) {
 }
 
 RULER_RECT RulerSpan(const RULER_RECT& area, bool vertical, int offset, int length) {
+  if (length <= 0) return {};
   RULER_RECT s = area;
   if (vertical) {
-    s.top = area.top + offset;
-    s.bottom = std::min(area.bottom, s.top + length + 4);
-    s.top = std::max(s.top, area.top);
+    s.top = area.top + offset - 2;
+    s.bottom = s.top + length + 4;
   } else {
     s.left = area.left + offset - 2;
-    s.right = std::min(area.right, s.left + length + 4);
-    s.left = std::max(s.left, area.left);
+    s.right = s.left + length + 4;
   }
-  if (s.IsEmpty()) return {};
   return s;
+}
+
+RULER_RECT RulerVisibleSpan(const RULER_RECT& area, const RULER_RECT& span) {
+  const RULER_RECT v{std::max(area.left, span.left), std::max(area.top, span.top), std::min(area.right, span.right),
+                     std::min(area.bottom, span.bottom)};
+  if (v.IsEmpty()) return {};
+  return v;
 }
 
 RULER_RECT RulerTickRect(const RULER_RECT& span) {
@@ -64,26 +69,58 @@ int PixelLabelValue(int distance, int zoom) {
   return distance;
 }
 
+int RulerNumberExtent(bool vertical, int value) {
+  const std::string digits = std::to_string(value < 0 ? -value : value);
+  if (vertical) return static_cast<int>(digits.size()) * 8 - 1;
+  int width = 0;
+  for (const char c : digits) width += c == '1' ? 4 : 6;
+  return width - 1;
+}
+
+RULER_RECT RulerLabelBox(const RULER_LABEL& label, bool vertical, int value) {
+  if (vertical) return {label.x - 1, label.y - 1, label.x + 7, label.y + RulerNumberExtent(true, value) + 1};
+  return {label.x - 1, label.y - 1, label.x + RulerNumberExtent(false, value) + 1, label.y + 8};
+}
+
+int PixelLabelStride(const RULER_RECT& r, bool vertical, int zoom) {
+  const int step = PixelTickStep(zoom);
+  const int length = vertical ? r.Height() : r.Width();
+  // The widest number on this ruler, two pixels after its tick and a digit's
+  // room before the next tick that carries a number.
+  const int widest = RulerNumberExtent(vertical, PixelLabelValue(std::max(0, length), zoom));
+  const int need = widest + 2 + 6;
+  for (int stride = 10;; stride *= 10)
+    for (const int m : {1, 2, 5})
+      if (stride * m * step >= need || stride * m * step > length) return stride * m;
+}
+
 RULER_MARKS PixelRulerMarks(const RULER_RECT& r, bool vertical, int zoom) {
   RULER_MARKS marks;
   const int step = PixelTickStep(zoom);
+  const int stride = PixelLabelStride(r, vertical, zoom);
   if (!vertical) {
-    const int bottom = r.bottom - 3, right = r.right - 2;
+    const int bottom = r.bottom - 3;
     for (int k = 0;; ++k) {
-      const int x = r.left + 2 + k * step;
-      if (x >= right) break;
+      const int x = r.left + k * step;
+      if (x >= r.right) break;
       const int from = k % 10 == 0 ? r.top + 1 : k % 5 == 0 ? bottom - 5 : bottom - 2;
       marks.ticks.push_back({x, from, bottom + 1});
-      if (k % 10 == 0) marks.labels.push_back({x + 2, r.top + 4, PixelLabelValue(k * step, zoom)});
+      if (k % stride == 0) {
+        const int value = PixelLabelValue(k * step, zoom);
+        marks.labels.push_back({x + 2, r.top + 2, value, x, RulerNumberExtent(false, value)});
+      }
     }
   } else {
-    const int right = r.right - 3, bottom = r.bottom - 2;
+    const int right = r.right - 3;
     for (int k = 0;; ++k) {
-      const int y = r.top + 2 + k * step;
-      if (y >= bottom) break;
+      const int y = r.top + k * step;
+      if (y >= r.bottom) break;
       const int from = k % 10 == 0 ? r.left + 1 : k % 5 == 0 ? right - 5 : right - 2;
       marks.ticks.push_back({y, from, right + 1});
-      if (k % 10 == 0) marks.labels.push_back({r.left + 4, y + 2, PixelLabelValue(k * step, zoom)});
+      if (k % stride == 0) {
+        const int value = PixelLabelValue(k * step, zoom);
+        marks.labels.push_back({r.left + 2, y + 2, value, y, RulerNumberExtent(true, value)});
+      }
     }
   }
   return marks;
@@ -154,7 +191,7 @@ bool RulerMarkerLine(int clientWidth, int clientHeight, bool vertical, int offse
   if (marker <= 0 || marker < offset || marker > offset + length - 1) return false;
   if (vertical) {
     const RULER_RECT clip{3, 0, clientWidth - 5, clientHeight - 2};
-    const int y = marker + 2;
+    const int y = marker;
     if (y < clip.top || y >= clip.bottom || clip.IsEmpty()) return false;
     line = {clip.left, y, clip.right, y + 1};
   } else {

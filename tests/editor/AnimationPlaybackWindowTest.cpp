@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/evtloop.h>
+#include <wx/menu.h>
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
 #include <wx/textctrl.h>
@@ -140,6 +141,71 @@ TEST(AnimationPlaybackWindow, AGifFromGifsiclePlaysOnceWithEveryFrameBusyAndStop
   EXPECT_EQ(view->GetShownFrameIndex(), 0);
   ASSERT_TRUE(PumpUntil([&] { return !view->IsPlaying(); }, 3000));
   EXPECT_EQ(doc->GetCurrentFrameIndex(), 2);
+}
+
+// "Play animation when it is opened or imported": an opened GIF plays at
+// once while it is set, and stands on its first frame while it is not.
+TEST(AnimationPlaybackWindow, AnOpenedGifPlaysWhenTheSettingSaysSo) {
+  REQUIRE_TOOL("convert");
+  TempDir dir;
+  const std::string gif = (dir / "anim.gif").string();
+  ASSERT_EQ(testing_support::RunCommand("convert -delay 5 -size 30x20 xc:red xc:lime xc:blue xc:white -loop 0 " +
+                                        testing_support::ShellQuote(gif)),
+            0);
+  const int saved = g_bAutoPlay;
+  for (const int autoPlay : {1, 0}) {
+    g_bAutoPlay = autoPlay;
+    DocumentWindowFixture f;
+    CPictoravellDoc* doc = OpenImageDocument(gif);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->GetFrameCount(), 4);
+    CPictoravellView* view = f.ViewOf(doc);
+    if (autoPlay) {
+      EXPECT_TRUE(PumpUntil([&] { return view->GetPlaybackFramesShown() >= 3; }, 3000))
+          << view->GetPlaybackFramesShown();
+      view->StopAnimation();
+    } else {
+      PumpFor(300);
+      EXPECT_FALSE(view->IsPlaying());
+      EXPECT_EQ(view->GetShownFrameIndex(), 0);
+    }
+  }
+  g_bAutoPlay = saved;
+}
+
+// Play and Stop are in the Animation menu with their keys, and work from it
+// (opened and chosen with the keyboard on the X display).
+TEST(AnimationPlaybackWindow, PlayAndStopFromTheAnimationMenu) {
+  DocumentWindowFixture f;
+  Animation a(f, SolidFrames(4, 40, 30, 20), 30, 20, 0);
+  ASSERT_TRUE(a.view);
+  wxMenuBar* bar = f.frame->GetMenuBar();
+  const int index = bar->FindMenu("Animation");
+  ASSERT_NE(index, wxNOT_FOUND);
+  wxMenu* menu = bar->GetMenu(static_cast<size_t>(index));
+  const struct {
+    int id;
+    const char* label;
+    const char* key;
+  } items[] = {{ID_PLAY, "Play", "Ctrl+Up"}, {ID_STOP, "Stop", "Space"}};
+  for (const auto& item : items) {
+    wxMenuItem* found = menu->FindChildItem(item.id);
+    ASSERT_TRUE(found) << item.label;
+    EXPECT_EQ(found->GetItemLabelText(), item.label);
+    EXPECT_EQ(found->GetItemLabel().AfterFirst('\t'), item.key);
+  }
+  wxUIActionSimulator sim;
+  wxWindow* window = a.view->GetViewWindow();
+  sim.MouseMove(window->GetScreenRect().GetPosition() + wxPoint(10, 10));
+  PumpFor(30);
+  sim.Char('n', wxMOD_ALT);  // A&nimation
+  PumpFor(200);
+  sim.Char('p');
+  ASSERT_TRUE(PumpUntil([&] { return a.view->IsPlaying(); }, 3000));
+  sim.Char('n', wxMOD_ALT);
+  PumpFor(200);
+  sim.Char('s');
+  EXPECT_TRUE(PumpUntil([&] { return !a.view->IsPlaying(); }, 3000));
 }
 
 TEST(AnimationPlaybackWindow, SpaceStopsInTheMiddleAndTheShownFrameBecomesCurrent) {

@@ -13,6 +13,7 @@
 #include "shell/FlatToolBar.h"
 #include "shell/ImageInfoBar.h"
 #include "shell/MainFrame.h"
+#include "shell/MainStatusBar.h"
 #include "shell/ModeTabBar.h"
 #include "shell/RulerBar.h"
 #include "tests/editor/EditorTestSupport.h"
@@ -135,6 +136,87 @@ TEST(DocumentChrome, RulersFollowTheViewAndTheMouse) {
   sim.MouseMove(window->ClientToScreen(wxPoint(at.x + 7, at.y + 5)));
   EXPECT_TRUE(PumpUntil([&] { return child->GetHorizontalRuler()->GetMarker() == at.x + 7; }));
   EXPECT_EQ(child->GetVerticalRuler()->GetMarker(), at.y + 5);
+}
+
+// What both rulers read at the pointer (their marker's place) and what the
+// status bar shows for it.
+struct RulerReading {
+  int rulerX, rulerY;
+  std::string status;
+};
+RulerReading ReadRulers(CChildFrame* child, CMainFrame* frame, CPictoravellView* view) {
+  wxWindow* window = view->GetViewWindow();
+  const wxPoint pointer = window->ScreenToClient(wxGetMousePosition());
+  // The pointer's place on each ruler, from the screen.
+  CRulerBar* h = child->GetHorizontalRuler();
+  CRulerBar* v = child->GetVerticalRuler();
+  const wxPoint onH = h->ScreenToClient(window->ClientToScreen(pointer));
+  const wxPoint onV = v->ScreenToClient(window->ClientToScreen(pointer));
+  return {h->GetValueAt(onH.x), v->GetValueAt(onV.y), frame->GetMainStatusBar()->GetPaneText(2)};
+}
+std::string Coordinates(int x, int y) { return ": " + std::to_string(x) + ", " + std::to_string(y); }
+
+// A picture larger than the window at 1:1, scrolled by the wheel and by a
+// hand-tool drag: the rulers read at the pointer what the status bar says.
+TEST(DocumentChrome, RulersReadThePointersCoordinateAfterScrolling) {
+  REQUIRE_TOOL("xdotool");
+  DocumentWindowFixture f;
+  TempDir dir;
+  CPictoravellDoc* doc = OpenImageDocument(WriteBmp(dir, "big.bmp", testing_support::MakeTestPicture(1600, 1400)));
+  ASSERT_TRUE(doc);
+  CPictoravellView* view = f.ViewOf(doc);
+  CChildFrame* child = view->GetChildFrame();
+  PumpFor(50);
+  view->SetZoom(1);
+  PumpFor(50);
+  CImageViewWindow* window = view->GetViewWindow();
+  PointerGuard pointer;
+  wxUIActionSimulator sim;
+  // The status bar's coordinate under a point of the view's window.
+  auto statusAt = [&](const wxPoint& screen) {
+    const wxPoint client = window->ScreenToClient(screen);
+    const Point p = view->ClientToImage(Point{client.x, client.y});
+    return Coordinates(p.x, p.y);
+  };
+  // Moves the pointer and waits for the status bar to follow; then the rulers
+  // must read the same.
+  auto pointAt = [&](const wxPoint& screen) {
+    sim.MouseMove(screen);
+    EXPECT_TRUE(PumpUntil([&] { return ReadRulers(child, f.frame, view).status == statusAt(screen); }))
+        << ReadRulers(child, f.frame, view).status << " vs " << statusAt(screen);
+    const RulerReading r = ReadRulers(child, f.frame, view);
+    EXPECT_EQ(Coordinates(r.rulerX, r.rulerY), r.status);
+    return r.status;
+  };
+  const wxPoint at = window->GetScreenRect().GetPosition() + wxPoint(220, 260);
+  const std::string before = pointAt(at);
+  // Two notches of the wheel down.
+  ASSERT_EQ(RunCommand("xdotool click 5 click 5"), 0);
+  ASSERT_TRUE(PumpUntil([&] { return window->GetScrollPixels().y == 2 * 3 * 18; }, 2000));
+  EXPECT_NE(pointAt(at + wxPoint(1, 0)), before);
+  // The hand tool drags the picture up and left by (150, 90).
+  f.Command(ID_TOOL_FREE_SCROLL);
+  sim.MouseMove(at);
+  PumpFor(30);
+  sim.MouseDown();
+  PumpFor(30);
+  for (int i = 1; i <= 5; ++i) {
+    sim.MouseMove(at - wxPoint(30 * i, 18 * i));
+    PumpFor(30);
+  }
+  sim.MouseUp();
+  ASSERT_TRUE(PumpUntil([&] { return window->GetScrollPixels() == wxPoint(150, 108 + 90); }, 2000))
+      << window->GetScrollPixels().x << "," << window->GetScrollPixels().y;
+  pointAt(at - wxPoint(150, 90) + wxPoint(1, 1));
+  // The rulers as they look at three zooms, the pointer over the picture.
+  for (const int zoom : {1, 4, -3}) {
+    view->SetZoom(zoom);
+    PumpFor(50);
+    paint_testing::SaveForLooking(paint_testing::CaptureWindow(child->GetHorizontalRuler()),
+                                  "ruler-h-zoom" + std::to_string(zoom) + ".png");
+    paint_testing::SaveForLooking(paint_testing::CaptureWindow(child->GetVerticalRuler()),
+                                  "ruler-v-zoom" + std::to_string(zoom) + ".png");
+  }
 }
 
 TEST(DocumentChrome, Screenshot) {

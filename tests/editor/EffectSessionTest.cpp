@@ -6,6 +6,7 @@
 // document asks whether to keep the effect.
 
 #include <gtest/gtest.h>
+#include <wx/aui/auibook.h>
 #include <wx/button.h>
 #include <wx/dcmemory.h>
 #include <wx/radiobut.h>
@@ -177,6 +178,57 @@ TEST(EffectSession, BrightnessAndContrastPreviewsLiveAndOkKeepsOneNamedStep) {
   EXPECT_TRUE(o.doc->IsModified());
   o.doc->Undo();
   EXPECT_TRUE(SameImage(o.doc->GetCurrentFrame()->m_image, o.original));
+}
+
+// The screen rectangle of a document's tab.
+wxRect TabRect(CMainFrame* frame, CPictoravellDoc* doc, DocumentWindowFixture& f) {
+  wxAuiTabCtrl* tabs = nullptr;
+  int index = -1;
+  if (!frame->GetDocumentTabs()->FindTab(f.ViewOf(doc)->GetFrame(), &tabs, &index) || !tabs) return {};
+  const wxRect r = tabs->GetPage(static_cast<size_t>(index)).rect;
+  return wxRect(tabs->ClientToScreen(r.GetPosition()), r.GetSize());
+}
+
+// While an effect runs on one picture, clicking another's tab or its row on
+// the Documents page leaves the effect's picture in front; once the effect
+// ends the same click switches.
+TEST(EffectSession, SwitchingDocumentsIsRefusedWhileAnEffectRuns) {
+  DocumentWindowFixture f;
+  f.frame->SetSize(1000, 700);
+  TempDir dir;
+  CPictoravellDoc* other = OpenImageDocument(WriteBmp(dir, "other.bmp", MakeTestPicture(40, 30, 5)));
+  const Opened o = OpenPicture(f, dir, MakeTestPicture(64, 48, 3));
+  ASSERT_TRUE(other && o.doc);
+  ASSERT_EQ(f.frame->GetActiveDocument(), o.doc);
+  f.Command(ID_BRIGHTNESS_CONTRAST);
+  CEffectDialog* panel = WaitForPanel(f);
+  ASSERT_TRUE(panel);
+  wxAuiNotebook* tabs = f.frame->GetDocumentTabs();
+  const int shown = tabs->GetSelection();
+  const wxRect tab = TabRect(f.frame, other, f);
+  ASSERT_FALSE(tab.IsEmpty());
+  Click(tabs, tab.GetPosition() + wxPoint(tab.width / 2, tab.height / 2));
+  PumpFor(100);
+  EXPECT_EQ(tabs->GetSelection(), shown);
+  EXPECT_EQ(f.frame->GetActiveDocument(), o.doc);
+  EXPECT_EQ(GetRunningEffectPanel(), panel);
+  // The Documents page and any other caller are refused alike.
+  CDocumentListCtrl* rows = f.frame->GetDocumentsPage()->GetList();
+  const wxRect row = rows->GetRowRect(rows->FindRow(other));
+  if (rows->IsShownOnScreen() && !row.IsEmpty()) {
+    Click(rows, rows->ClientToScreen(wxPoint(row.x + 20, row.y + row.height / 2)));
+    PumpFor(100);
+    EXPECT_EQ(tabs->GetSelection(), shown);
+  }
+  EXPECT_FALSE(f.frame->ActivateDocumentWindow(f.ViewOf(other)->GetFrame()));
+  EXPECT_EQ(tabs->GetSelection(), shown);
+  EXPECT_EQ(f.frame->GetActiveDocument(), o.doc);
+  // Cancelled, the effect's picture is untouched and the tab click switches.
+  Click(panel->GetCancelButton());
+  ASSERT_TRUE(PumpUntil([&] { return f.frame->GetMode() == MODE_VIEW_EDIT; }, 2000));
+  EXPECT_TRUE(SameImage(o.doc->GetCurrentFrame()->m_image, o.original));
+  Click(tabs, tab.GetPosition() + wxPoint(tab.width / 2, tab.height / 2));
+  EXPECT_TRUE(PumpUntil([&] { return f.frame->GetActiveDocument() == other; }, 2000));
 }
 
 TEST(EffectSession, EscapeAndCancelRestoreTheUntouchedFrameBitForBit) {

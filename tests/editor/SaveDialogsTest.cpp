@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/filectrl.h>
 #include <wx/filedlg.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
@@ -22,6 +23,7 @@
 #include "resources/CommandIds.h"
 #include "shell/DialogImageFileHost.h"
 #include "shell/ExportOptions.h"
+#include "shell/ImageFileDialog.h"
 #include "shell/JpegOptionsDlg.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -190,6 +192,65 @@ TEST(SaveDialogs, SaveAsJpegAsksForTheOptionsWithAPreviewAndWritesWithThem) {
   ASSERT_EQ(RunCommand("identify -format %Q " + ShellQuote(written.string()), &quality), 0);
   EXPECT_EQ(quality, "30");
   EXPECT_EQ(GetProfileInt("JPEG export", "Quality", -1), 30);
+}
+
+// Save As proposes a name with the extension of the type it shows, and the
+// name follows another type picked; a typed extension picks the type. Five
+// frames to BMP (one picture a file) say what will happen and ask first.
+TEST(SaveDialogs, SaveAsNameAndTypeAgreeAndSeveralFramesToBmpAsk) {
+  DocumentWindowFixture f;
+  ScopedMemoryProfile profile;
+  CScopedDialogImageFileHost host;
+  CImageFileDialog::ResetRememberedIndexes();
+  TempDir dir;
+  CPictoravellDoc* doc = OpenImageDocument(WritePicture(dir, "start.bmp", testing_support::MakeTestPicture(30, 20)));
+  ASSERT_TRUE(doc);
+  std::vector<CAnimFrame> frames;
+  for (int i = 0; i < 5; ++i) frames.push_back(editor_testing::MakeFrame(testing_support::MakeTestPicture(30, 20, i + 1)));
+  doc->SetFrames(30, 20, std::move(frames), 0);
+  doc->SetFilename(wxString(), false);  // an imported sequence has no file yet
+  {
+    DialogScript script;
+    script.Run([&](wxDialog& d) {
+      auto& chooser = dynamic_cast<wxFileDialog&>(d);
+      EXPECT_EQ(chooser.GetFilterIndex(), 0);
+      EXPECT_EQ(chooser.GetFilename(), "untitled.bmp");
+      // The user picks PNG: the toolkit reports the new type, the name follows.
+      chooser.SetFilterIndex(6);
+      wxFileCtrlEvent picked(wxEVT_FILECTRL_FILTERCHANGED, &chooser, chooser.GetId());
+      picked.SetFilterIndex(6);
+      chooser.GetEventHandler()->ProcessEvent(picked);
+      EXPECT_TRUE(PumpUntil([&] { return chooser.GetFilename() == "untitled.png"; }, 2000)) << chooser.GetFilename();
+      // A typed .bmp under the PNG type: BMP it is.
+      TypeSaveName(d, dir.path(), "frames.bmp", 7);
+    });
+    script.Answer(wxID_NO);
+    f.Command(ID_FILE_SAVE_AS);
+    EXPECT_EQ(script.Remaining(), 0u);
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages()[0],
+              "A BMP file holds one picture: the 5 frames will be saved as 5 separate files, \"frames.bmp\" to "
+              "\"frames   4.bmp\".\nSave them this way?");
+    EXPECT_FALSE(fs::exists(dir / "frames.bmp"));
+    EXPECT_FALSE(fs::exists(dir / "frames   1.bmp"));
+    EXPECT_TRUE(doc->GetFilename().empty());
+  }
+  // The next Save As starts with the type typed last; Yes writes the files.
+  {
+    DialogScript script;
+    script.Run([&](wxDialog& d) {
+      auto& chooser = dynamic_cast<wxFileDialog&>(d);
+      EXPECT_EQ(chooser.GetFilterIndex(), 0);
+      EXPECT_EQ(chooser.GetFilename(), "untitled.bmp");
+      TypeSaveName(d, dir.path(), "frames", 1);
+    });
+    script.Answer(wxID_YES);
+    f.Command(ID_FILE_SAVE_AS);
+    EXPECT_EQ(script.Remaining(), 0u);
+    EXPECT_EQ(script.messages().size(), 1u);
+    EXPECT_TRUE(fs::exists(dir / "frames.bmp"));
+    EXPECT_TRUE(fs::exists(dir / "frames   4.bmp"));
+  }
 }
 
 TEST(SaveDialogs, AnIndexedPictureSavedAsJpegNeedsColourConversion) {

@@ -7,7 +7,13 @@
 #include <wx/app.h>
 #include <wx/clipbrd.h>
 
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
@@ -177,6 +183,46 @@ TEST(ImageClipboard, EmptyClipboardDropsWhatWeOwn) {
   EXPECT_FALSE(QueryClipboardImage());
   // Nothing of ours left to drop.
   EXPECT_FALSE(EmptyOwnClipboard());
+}
+
+// Another program reads a copied 6000 x 4000 picture while the window goes
+// on answering: a timer of the window keeps ticking during the read, and the
+// PNG read is the whole picture.
+TEST(ImageClipboard, AnotherProgramReadsALargeCopyWhileTheWindowAnswers) {
+  REQUIRE_TOOL("xclip");
+  REQUIRE_TOOL("identify");
+  ClipboardFixture f;
+  TempDir dir;
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "clipboard");
+  frame->Show();
+  std::atomic<int> ticks{0};
+  wxTimer timer(frame);
+  frame->Bind(wxEVT_TIMER, [&](wxTimerEvent&) { ++ticks; });
+  // Gradients under a little noise, as a photograph compresses.
+  const CRasterImage picture = testing_support::MakeTestPicture(6000, 4000);
+  timer.Start(5);
+  // Copied: the PNG is made on a worker while the window goes on.
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(PutImageOnClipboard(picture));
+  ASSERT_TRUE(PumpUntil([] { return IsOwnClipboardPngReady(); }, 20000));
+  const double encoding = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const int whileEncoding = ticks;
+  // Read by another process.
+  const std::string png = (dir.path() / "big.png").string();
+  start = std::chrono::steady_clock::now();
+  ASSERT_EQ(RunServing("xclip -selection clipboard -t image/png -o > " + ShellQuote(png)), 0);
+  const double reading = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const int whileReading = ticks - whileEncoding;
+  timer.Stop();
+  frame->Destroy();
+  std::printf("6000x4000: PNG made in %.0f ms (5 ms timer ticked %d times), read by xclip in %.0f ms (%d ticks)\n",
+              encoding * 1000, whileEncoding, reading * 1000, whileReading);
+  EXPECT_GE(whileEncoding, 2);
+  EXPECT_GE(whileReading, 1);
+  EXPECT_LT(reading, 20.0);  // far beyond any healthy read: only a hang fails here
+  std::string size;
+  ASSERT_EQ(RunCommand("identify -format '%w %h' " + ShellQuote(png), &size), 0);
+  EXPECT_EQ(size, "6000 4000");
 }
 
 TEST(ImageClipboard, EncodesOnlyWhenAskedAndOnce) {

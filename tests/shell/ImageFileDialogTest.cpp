@@ -98,6 +98,20 @@ TEST(ImageFileDialog, ResultPathForTable) {
     EXPECT_EQ(ResultPathFor(c.folder, c.name, c.filter, c.format), c.path) << c.name << " filter " << c.filter;
 }
 
+// The name a save proposes carries the extension of the type shown.
+TEST(ImageFileDialog, ProposedSaveNameTakesTheTypesExtension) {
+  const struct {
+    const char* name;
+    int filter;
+    const char* proposed;
+  } cases[] = {
+      {"untitled-2", 7, "untitled-2.png"}, {"untitled-2.bmp", 7, "untitled-2.png"}, {"photo.jpeg", 1, "photo.bmp"},
+      {"notes.txt", 6, "notes.txt.jpg"},   {"holiday", 0, "holiday"},               {"", 7, ""},
+      {"a.b.gif", 5, "a.b.tif"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProposedSaveName(c.name, c.filter), c.proposed) << c.name << " " << c.filter;
+}
+
 TEST(ImageFileDialog, FilterTablesAndPatterns) {
   const int formats[] = {0, IMAGE_FORMAT_BMP, IMAGE_FORMAT_GIF, IMAGE_FORMAT_PCX, IMAGE_FORMAT_PICT,
                          IMAGE_FORMAT_TIFF, IMAGE_FORMAT_JPEG, IMAGE_FORMAT_PNG, IMAGE_FORMAT_TGA, 0};

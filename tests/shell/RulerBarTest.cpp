@@ -38,9 +38,9 @@ TEST(RulerTicks, StepAndLabelsFollowTheZoom) {
     EXPECT_EQ(PixelTickStep(c.zoom), c.step) << c.zoom;
     const RULER_MARKS m = PixelRulerMarks(r, false, c.zoom);
     ASSERT_GE(m.ticks.size(), 2u) << c.zoom;
-    EXPECT_EQ(m.ticks[0].pos, r.left + 2);
+    EXPECT_EQ(m.ticks[0].pos, r.left);
     EXPECT_EQ(m.ticks[1].pos - m.ticks[0].pos, c.step) << c.zoom;
-    EXPECT_LT(m.ticks.back().pos, r.right - 2);
+    EXPECT_LT(m.ticks.back().pos, r.right);
     std::vector<int> labels = LabelValues(m);
     labels.resize(std::min<std::size_t>(3, labels.size()));
     if (labels.size() == 3) {
@@ -62,14 +62,51 @@ TEST(RulerTicks, TickLengthsMarkFivesAndTens) {
   // Labels sit right of every tenth tick.
   ASSERT_EQ(m.labels.size(), 4u);
   EXPECT_EQ(m.labels[1].x, m.ticks[10].pos + 2);
-  EXPECT_EQ(m.labels[1].y, r.top + 4);
+  EXPECT_EQ(m.labels[1].y, r.top + 2);
   // The vertical ruler mirrors it.
   const RULER_MARKS v = PixelRulerMarks({0, 0, 20, 200}, true, 1);
   ASSERT_GE(v.ticks.size(), 11u);
-  EXPECT_EQ(v.ticks[0].pos, 2);
+  EXPECT_EQ(v.ticks[0].pos, 0);
   EXPECT_EQ(v.ticks[5].to - v.ticks[5].from, 6);
-  EXPECT_EQ(v.labels[1].x, 4);
+  EXPECT_EQ(v.labels[1].x, 2);
   EXPECT_EQ(v.labels[1].y, v.ticks[10].pos + 2);
+}
+
+// Scrolled, the span starts before the area and the ticks keep the image's
+// coordinates: the tick at a view position names that position's pixel.
+TEST(RulerTicks, AScrolledSpanKeepsTheImagesCoordinates) {
+  const RULER_RECT area = RulerArea(600, kHorizontalRulerHeight, false);
+  struct Case {
+    int offset, zoom, position, value;  // position: view coordinate of a labelled tick
+  };
+  for (const Case c : {Case{-137, 1, 63, 200}, Case{-1000, 2, 200, 600}, Case{-400, -3, 80, 1440}, Case{40, 1, 90, 50}}) {
+    const RULER_RECT span = RulerSpan(area, false, c.offset, 5000);
+    EXPECT_EQ(span.left, area.left + c.offset - 2) << c.offset;
+    EXPECT_FALSE(RulerVisibleSpan(area, span).IsEmpty());
+    EXPECT_GE(RulerVisibleSpan(area, span).left, area.left);
+    const RULER_MARKS m = PixelRulerMarks(RulerTickRect(span), false, c.zoom);
+    const auto label = std::find_if(m.labels.begin(), m.labels.end(),
+                                    [&](const RULER_LABEL& l) { return l.at == kRulerLead + c.position; });
+    ASSERT_NE(label, m.labels.end()) << c.offset << " " << c.zoom;
+    EXPECT_EQ(label->value, c.value) << c.offset << " " << c.zoom;
+  }
+  // Nothing of it shows past the area's end.
+  EXPECT_TRUE(RulerVisibleSpan(area, RulerSpan(area, false, 700, 100)).IsEmpty());
+}
+
+// Numbers stand apart: a digit's room between one and the next at every zoom.
+TEST(RulerTicks, LabelsHaveRoomForTheirNumbers) {
+  for (const bool vertical : {false, true})
+    for (int zoom = -16; zoom <= 16; ++zoom) {
+      const RULER_RECT r = vertical ? RULER_RECT{3, 0, 17, 30000} : RULER_RECT{0, 7, 30000, 21};
+      const RULER_MARKS m = PixelRulerMarks(r, vertical, zoom);
+      ASSERT_GE(m.labels.size(), 2u) << zoom;
+      for (std::size_t i = 1; i < m.labels.size(); ++i) {
+        const RULER_LABEL& a = m.labels[i - 1];
+        const int end = (vertical ? a.y : a.x) + a.extent;
+        EXPECT_GE((vertical ? m.labels[i].y : m.labels[i].x) - end, 6) << vertical << " " << zoom << " " << a.value;
+      }
+    }
 }
 
 TEST(RulerTicks, UnitModeSubdividesWhileTicksStayFourPixelsApart) {
@@ -149,7 +186,7 @@ TEST(RulerMarker, ShowsOnlyInsideTheImage) {
     }
   }
   ASSERT_TRUE(RulerMarkerLine(kVerticalRulerWidth, 400, true, 0, 300, 50, line));
-  EXPECT_EQ(line.top, 52);
+  EXPECT_EQ(line.top, 50);
   EXPECT_EQ(line.Height(), 1);
   EXPECT_EQ(line.left, 3);
   EXPECT_EQ(line.right, kVerticalRulerWidth - 5);
@@ -253,7 +290,7 @@ TEST(RulerBar, TheMarkerFollowsTheMouse) {
   const wxImage vimage = RenderToImage(*f.v);
   int dots = 0;
   for (int x = 3; x < kVerticalRulerWidth - 5; ++x)
-    if (paint_testing::PixelAt(vimage, x, 32) == wxColour(0, 0, 0)) ++dots;
+    if (paint_testing::PixelAt(vimage, x, 30) == wxColour(0, 0, 0)) ++dots;
   EXPECT_GE(dots, 3);
 }
 
