@@ -843,7 +843,9 @@ TEST(OrganizeView, ADamagedPictureIsNamedInItsMessage) {
   ASSERT_TRUE(PumpUntil([&] { return !sink.messages.empty(); }, 10000));
   for (int pass = 0; pass < 2; ++pass) {
     for (const auto& [level, text] : sink.messages)
-      if (level != MESSAGE_INFO) EXPECT_EQ(text.rfind("broken.png: ", 0), 0u) << text;
+      if (level != MESSAGE_INFO) {
+        EXPECT_EQ(text.rfind("broken.png: ", 0), 0u) << text;
+      }
     sink.messages.clear();
     const int before = f.view->GetReloadCount();
     f.docs->Command(ID_BROWSE_RELOAD_ALL);

@@ -105,7 +105,9 @@ TEST(TextFieldKeys, FieldsOfTheMainWindowKeepTheirKeysInEveryMode) {
   ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == field; }));
   sim.Char('`', wxMOD_CONTROL);
   EXPECT_TRUE(PumpUntil([&] { return !commands.empty(); }, 3000));
-  if (!commands.empty()) EXPECT_EQ(commands[0], ID_BROWSE_PHOTOS);
+  if (!commands.empty()) {
+    EXPECT_EQ(commands[0], ID_BROWSE_PHOTOS);
+  }
 }
 
 }  // namespace
