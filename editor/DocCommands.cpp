@@ -38,7 +38,6 @@ const COMMAND_ENTRY<Doc> kDocCommands[] = {
     {ID_FIT_CANVAS, &Doc::OnFitCanvas, &Doc::CanFitCanvasToFrames, NEEDS_EDITABLE, "Canvas Size Change"},
     {ID_FLIP_HORIZONTAL, &Doc::OnFlipHorizontal, &Doc::CanEditFrame, NEEDS_EDITABLE},
     {ID_FLIP_VERTICAL, &Doc::OnFlipVertical, &Doc::CanEditFrame, NEEDS_EDITABLE},
-    {ID_FLIP_CHOOSE, &Doc::OnFlipChoose, &Doc::CanEditFrame, NEEDS_EDITABLE},
     {ID_IMAGE_ROTATE_90, &Doc::OnRotate90, &Doc::CanEditFrame, NEEDS_EDITABLE},
     {ID_IMAGE_ROTATE_180, &Doc::OnRotate180, &Doc::CanEditFrame, NEEDS_EDITABLE},
     {ID_IMAGE_ROTATE_270, &Doc::OnRotate270, &Doc::CanEditFrame, NEEDS_EDITABLE},

@@ -15,7 +15,6 @@
 #include "editor/RotateDialog.h"
 #include "editor/model/CropRect.h"
 #include "editor/model/FrameEdits.h"
-#include "editor/FlipDialog.h"
 #include "imaging/ImageFlip.h"
 #include "resources/CommandIds.h"
 #include "shell/ImageClipboard.h"
@@ -131,13 +130,6 @@ void Flip(CPictoravellDoc& doc, int flags) {
 void CPictoravellDoc::OnFlipHorizontal() { Flip(*this, FLIP_HORIZONTAL); }
 
 void CPictoravellDoc::OnFlipVertical() { Flip(*this, FLIP_VERTICAL); }
-
-void CPictoravellDoc::OnFlipChoose() {
-  FLIP_VALUES values;
-  if (!RunFlipDialog(doc_detail::DialogParent(), values)) return;
-  const int flags = (values.horizontal ? FLIP_HORIZONTAL : 0) | (values.vertical ? FLIP_VERTICAL : 0);
-  if (flags) Flip(*this, flags);
-}
 
 void CPictoravellDoc::ApplyRotation(int angle) {
   CFrameBusyGuard busy(this, GetCurrentFrameIndex());

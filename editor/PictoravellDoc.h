@@ -131,7 +131,6 @@ class CPictoravellDoc : public CImageDocument {
   void OnFitCanvas();
   void OnFlipHorizontal();
   void OnFlipVertical();
-  void OnFlipChoose();
   void OnRotate90();
   void OnRotate180();
   void OnRotate270();

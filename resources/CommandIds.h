@@ -145,7 +145,6 @@ constexpr int ID_FIT_CANVAS = CommandId(32987);
 constexpr int ID_EDIT_DELETE = CommandId(32843);
 constexpr int ID_FLIP_HORIZONTAL = CommandId(32846);
 constexpr int ID_FLIP_VERTICAL = CommandId(32847);
-constexpr int ID_FLIP_CHOOSE = CommandId(33062);
 constexpr int ID_IMAGE_ROTATE_90 = CommandId(32870);
 constexpr int ID_IMAGE_ROTATE_180 = CommandId(32871);
 constexpr int ID_IMAGE_ROTATE_270 = CommandId(32872);

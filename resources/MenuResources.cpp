@@ -168,7 +168,6 @@ const MenuDef kDocumentMenu[] = {
     {POPUP, 0, "Flip", nullptr},
     {ITEM, ID_FLIP_HORIZONTAL, "Horizontal\tF5", "Mirror the selection or the image left to right"},
     {ITEM, ID_FLIP_VERTICAL, "Vertical\tShift+F5", "Flip the selection or the image top to bottom"},
-    {ITEM, ID_FLIP_CHOOSE, "Flip...", "Choose how to flip the image"},
     {END, 0, nullptr, nullptr},
     {POPUP, 0, "Rotate", nullptr},
     {ITEM, ID_IMAGE_ROTATE_90, "90 \xC2\xB0\tF6", "Turn the selection or the image clockwise"},

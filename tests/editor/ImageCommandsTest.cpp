@@ -7,10 +7,6 @@
 // or an effect runs.
 
 #include <gtest/gtest.h>
-#include <wx/checkbox.h>
-
-#include "editor/FlipDialog.h"
-#include "shell/ModalDialog.h"
 
 #include <string>
 #include <vector>
@@ -364,19 +360,3 @@ TEST(CanvasSize, SidesOutside1To32767AreRefusedWithoutStoring) {
 }
 
 }  // namespace
-
-TEST(ImageCommands, FlipDialogFlipsBothWaysOnOk) {
-  DocumentWindowFixture f;
-  TempDir dir;
-  CPictoravellDoc* doc = OpenImageDocument(WriteBmp(dir, "d.bmp", SolidImage(6, 4, 1, 2, 3)));
-  ASSERT_NE(doc, nullptr);
-  CModalDialogHook hook([](wxDialog& d) {
-    dynamic_cast<wxCheckBox*>(d.FindWindow(IDC_FLIP_VERTICAL))->SetValue(true);
-    return static_cast<int>(wxID_OK);
-  });
-  f.Command(ID_FLIP_CHOOSE);
-  EXPECT_EQ(hook.GetCalls(), 1);
-  std::string label;
-  doc->GetUndoLabel(label);
-  EXPECT_EQ(label, "Flip Image");
-}
