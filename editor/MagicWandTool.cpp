@@ -10,10 +10,6 @@
 
 TOOL_PRESS CMagicWandTool::OnPress(const wxPoint& point, bool right, int modifiers) {
   if (right) return PRESS_IGNORED;
-  if (m_view.GetImageDocument()->GetCurrentFrame()->m_bBusy) {
-    m_view.RefuseClick();
-    return PRESS_USED;
-  }
   TrackMagicWand(point, modifiers);
   return PRESS_USED;
 }

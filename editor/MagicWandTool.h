@@ -9,6 +9,7 @@ class CMagicWandTool : public CViewTool {
  public:
   using CViewTool::CViewTool;
   TOOL_PRESS OnPress(const wxPoint& point, bool right, int modifiers) override;
+  bool NeedsIdleFrame() const override { return true; }
 
  private:
   void TrackMagicWand(const wxPoint& point, int modifiers);

@@ -16,10 +16,6 @@ TOOL_PRESS CMoveTool::OnPress(const wxPoint& point, bool right, int) {
   if (right) return PRESS_IGNORED;
   CPictoravellDoc* doc = m_view.GetImageDocument();
   CAnimFrame* frame = doc->GetCurrentFrame();
-  if (frame->m_bBusy) {
-    m_view.RefuseClick();
-    return PRESS_USED;
-  }
   const Point canvas = m_view.ClientToImage(Point{point.x, point.y});
   const VIEW_GEOMETRY g = m_view.GetGeometry();
   const bool onCanvas = canvas.x >= 0 && canvas.y >= 0 && canvas.x < g.canvasWidth && canvas.y < g.canvasHeight;

@@ -24,6 +24,7 @@ class CMoveTool : public CViewTool {
   void OnRelease(const wxPoint& point) override { FinishMove(); }
   void OnCancel() override { FinishMove(); }
   void Forget() override { m_busy.reset(); }
+  bool NeedsIdleFrame() const override { return true; }
   bool AutoScrolls() const override { return true; }
 
   // A press on the floating selection of the running effect; true when it

@@ -876,6 +876,10 @@ bool CPictoravellView::OnToolButtonDown(const wxPoint& point, bool right, int mo
   if (!frame || !m_window || m_pDragTool || m_bNudging) return false;
   CViewTool* tool = ToolFor(GetCurrentTool());
   if (!tool) return false;
+  if (!right && tool->NeedsIdleFrame() && frame->m_bBusy) {
+    RefuseClick();
+    return true;
+  }
   const TOOL_PRESS press = tool->OnPress(point, right, modifiers);
   if (press == PRESS_DRAG) BeginDrag(*tool);
   return press != PRESS_IGNORED;

@@ -16,11 +16,6 @@ CRectSelectTool::~CRectSelectTool() = default;
 TOOL_PRESS CRectSelectTool::OnPress(const wxPoint& point, bool right, int modifiers) {
   if (right) return PRESS_IGNORED;
   CPictoravellDoc* doc = m_view.GetImageDocument();
-  CAnimFrame* frame = doc->GetCurrentFrame();
-  if (frame->m_bBusy) {
-    m_view.RefuseClick();
-    return PRESS_USED;
-  }
   const Point canvas = m_view.ClientToImage(Point{point.x, point.y});
   m_view.EnableMarchingAnts(false);
   m_busy = std::make_unique<CFrameBusyGuard>(doc, doc->GetCurrentFrameIndex());

@@ -21,6 +21,7 @@ class CRectSelectTool : public CViewTool {
   void OnRelease(const wxPoint& point) override;
   void Forget() override;
   void Draw(wxDC& dc) const override;
+  bool NeedsIdleFrame() const override { return true; }
   bool AutoScrolls() const override { return true; }
   bool StopsAnts() const override { return true; }
 

@@ -36,6 +36,9 @@ class CViewTool {
   virtual void AdjustCursor(TOOL_CURSOR_STATE&) const {}
   // Draws what the drag shows over the image (after the selection edges).
   virtual void Draw(wxDC&) const {}
+  // True when a click on a busy frame is refused (the cursor blinks) before
+  // the tool sees it.
+  virtual bool NeedsIdleFrame() const { return false; }
   // True when a drag past the window's edge scrolls the view.
   virtual bool AutoScrolls() const { return false; }
   // True when the selection's marching ants stay off while the tool drags.
