@@ -17,12 +17,23 @@ constexpr int kStartTimerId = 1001;
 
 wxString Utf8(const std::string& text) { return wxString::FromUTF8(text); }
 
+std::vector<std::string> FileNamesOf(const std::vector<std::string>& paths) {
+  std::vector<std::string> names;
+  names.reserve(paths.size());
+  for (const std::string& path : paths) names.push_back(GetFileNamePart(path));
+  return names;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 
 CBatchProgressDialog::CBatchProgressDialog(wxWindow* parent, CImageConverter& job, std::vector<std::string> files)
-    : wxDialog(parent, 292, "Batch Progress"), m_job(job), m_run(job, std::move(files)), m_timer(this, kStartTimerId) {
+    : wxDialog(parent, 292, "Batch Progress"),
+      m_job(job),
+      m_names(FileNamesOf(files)),
+      m_run(job, std::move(files)),
+      m_timer(this, kStartTimerId) {
   g_pBatchProgressDlg = this;
   auto* column = new wxBoxSizer(wxVERTICAL);
   m_count = new wxStaticText(this, IDC_PROGRESS_COUNT, "", wxDefaultPosition, wxSize(360, -1));
@@ -46,6 +57,9 @@ CBatchProgressDialog::CBatchProgressDialog(wxWindow* parent, CImageConverter& jo
     m_bar->SetValue(std::clamp(k * kStepsPerFile, 0, m_bar->GetRange()));
     Update();
     if (m_onFileStarted) m_onFileStarted(k);
+  });
+  m_run.SetResultCallback([this](int k, bool ok, const std::string&) {
+    if (!ok && k >= 0 && static_cast<size_t>(k) < m_names.size()) m_failedFiles.push_back(m_names[static_cast<size_t>(k)]);
   });
   m_timer.StartOnce(200);
 }
@@ -277,14 +291,17 @@ void CBatchWizard::OnRun() {
   script.ApplyTo(job);
   if (m_selection.beforeRun) m_selection.beforeRun();
   BatchRunCounts counts;
+  std::vector<std::string> failedFiles;
   {
     CBatchProgressDialog progress(this, job, m_selection.files);
     if (m_beforeProgress) m_beforeProgress(progress);
     RunModalDialog(progress);
     counts = progress.GetCounts();
+    failedFiles = progress.GetFailedFiles();
   }
   if (m_selection.afterRun) m_selection.afterRun();
-  wxMessageBox(Utf8(FormatBatchResults(script.m_strName, counts.processed, counts.completed, counts.failed)),
+  wxMessageBox(Utf8(FormatBatchResults(script.m_strName, counts.processed, counts.completed, counts.failed,
+                                       failedFiles)),
                     kBatchResultsCaption, wxOK | wxICON_INFORMATION, this);
   RefreshSelection();
 }

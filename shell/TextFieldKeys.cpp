@@ -11,7 +11,8 @@ bool IsTextEditingKey(int keyCode, int modifiers) {
   const bool alt = (modifiers & (wxMOD_ALT | wxMOD_META)) != 0;
   if (alt) return false;
   const bool function = keyCode >= WXK_F1 && keyCode <= WXK_F24;
-  if (!ctrl) return !function && keyCode != WXK_ESCAPE;
+  // Tab moves the focus, Escape leaves: neither edits the text.
+  if (!ctrl) return !function && keyCode != WXK_ESCAPE && keyCode != WXK_TAB;
   switch (keyCode) {
     case 'A':
     case 'C':

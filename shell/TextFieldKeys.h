@@ -3,8 +3,8 @@
 // boxes of the task pane) keeps its own editing keys: typing, Delete and
 // Backspace, the arrows and Home/End (with Shift and Ctrl), Ctrl+A/C/X/V/Z/Y
 // and Ctrl+Insert / Shift+Insert. The main window's accelerators act on those
-// keys only while the focus is outside a text field; function keys, Escape
-// and the other Ctrl and Alt combinations stay the mode's.
+// keys only while the focus is outside a text field; function keys, Escape,
+// Tab and the other Ctrl and Alt combinations stay the mode's.
 
 class wxWindow;
 

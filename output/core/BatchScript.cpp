@@ -6,6 +6,7 @@
 
 #include "base/Profile.h"
 #include "output/core/ImageConverter.h"
+#include "output/core/SharingCommon.h"
 
 const char* const kBatchScriptsSection = "Batch Scripts";
 const char* const kBatchResultsCaption = "Batch Processing Results";
@@ -238,9 +239,12 @@ std::string MakeBatchScriptCopyName(const std::string& name) {
   return copy;
 }
 
-std::string FormatBatchResults(const std::string& scriptName, int processed, int completed, int failed) {
+std::string FormatBatchResults(const std::string& scriptName, int processed, int completed, int failed,
+                               const std::vector<std::string>& failedNames) {
   char counts[200];
   std::snprintf(counts, sizeof counts, "%d file(s) processed\n%d file(s) completed\n%d file(s) failed", processed,
                 completed, failed);
-  return "Results of running batch script: " + scriptName + "\n\n" + counts;
+  std::string text = "Results of running batch script: " + scriptName + "\n\n" + counts;
+  if (!failedNames.empty()) text += "\n\nFailed: " + JoinFileNames(failedNames);
+  return text;
 }

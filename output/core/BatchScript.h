@@ -108,6 +108,8 @@ std::string FormatBatchScriptClash(const std::string& stored);
 // "Copy of <name>", or "Copy (2) of <name>" and so on when that is taken.
 std::string MakeBatchScriptCopyName(const std::string& name);
 
-// The text of the result box after a run.
-std::string FormatBatchResults(const std::string& scriptName, int processed, int completed, int failed);
+// The text of the result box after a run; the files that failed (their
+// names) are listed after the counts.
+std::string FormatBatchResults(const std::string& scriptName, int processed, int completed, int failed,
+                               const std::vector<std::string>& failedNames = {});
 extern const char* const kBatchResultsCaption;  // "Batch Processing Results"

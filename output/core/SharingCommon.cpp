@@ -55,11 +55,15 @@ std::string PublishResultText(int published, const std::vector<std::string>& fai
   std::string text = published <= 0 ? "No picture was published to web."
                                     : std::to_string(published) + " of " + std::to_string(total) + " pictures " +
                                           (published > 1 ? "have" : "has") + " been published to web.";
-  text += " " + std::to_string(failed.size()) + " failed: ";
+  return text + " " + std::to_string(failed.size()) + " failed: " + JoinFileNames(failed) + ".";
+}
+
+std::string JoinFileNames(const std::vector<std::string>& names) {
   constexpr size_t kNamesShown = 10;
-  for (size_t i = 0; i < failed.size() && i < kNamesShown; ++i) text += (i ? ", " : "") + failed[i];
-  if (failed.size() > kNamesShown) text += " and " + std::to_string(failed.size() - kNamesShown) + " more";
-  return text + ".";
+  std::string text;
+  for (size_t i = 0; i < names.size() && i < kNamesShown; ++i) text += (i ? ", " : "") + names[i];
+  if (names.size() > kNamesShown) text += " and " + std::to_string(names.size() - kNamesShown) + " more";
+  return text;
 }
 
 std::string GetUserCacheFolder() {

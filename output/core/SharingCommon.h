@@ -35,6 +35,8 @@ std::string MakeExampleName(const std::string& prefix, int digitsIndex);
 // names), "%d of %d pictures have been published to web. %d failed: a.png,
 // b.png." (the first ten names, then how many more).
 std::string PublishResultText(int published, const std::vector<std::string>& failed = {});
+// File names for a message: "a.png, b.png", the first ten, then "and N more".
+std::string JoinFileNames(const std::vector<std::string>& names);
 
 // The program's folder in the user's cache: $XDG_CACHE_HOME/pictoravell/, or
 // ~/.cache/pictoravell/ (with a trailing '/').

@@ -822,6 +822,8 @@ TEST(OrganizeView, DeleteAndRenameNameTheFileOrTheCount) {
       script.Run([&](wxDialog& dialog) {
         auto* text = dynamic_cast<wxStaticText*>(dialog.FindWindow(IDC_RENAME_SUBJECT));
         subject = text ? text->GetLabel().utf8_string() : std::string();
+        Shot(dialog.GetScreenRect(), "rename-files-" + std::to_string(c.selected.size()) + ".png",
+             [&] { return dialog.IsShownOnScreen(); });
         dialog.EndModal(wxID_CANCEL);
       });
       f.Key(WXK_DELETE);

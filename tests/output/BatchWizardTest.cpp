@@ -415,7 +415,8 @@ TEST(BatchWizardWindow, ARunOverASelectionWithOneUnreadableFile) {
   EXPECT_EQ(dialogs.titles(), (std::vector<std::string>{"Batch Progress", "Batch Processing Results"}));
   ASSERT_EQ(dialogs.messages().size(), 1u);
   EXPECT_EQ(dialogs.messages()[0],
-            "Results of running batch script: Small\n\n3 file(s) processed\n2 file(s) completed\n1 file(s) failed");
+            "Results of running batch script: Small\n\n3 file(s) processed\n2 file(s) completed\n1 file(s) failed"
+            "\n\nFailed: b.png");
   EXPECT_TRUE(fs::exists(dir / "small1.png"));
   EXPECT_FALSE(fs::exists(dir / "small2.png"));
   EXPECT_TRUE(fs::exists(dir / "small3.png"));
@@ -459,7 +460,8 @@ TEST(BatchWizardWindow, CancelInTheProgressDialogStopsAfterTheCurrentFile) {
   EXPECT_EQ(reloads, 1);
   ASSERT_EQ(dialogs.messages().size(), 1u);
   EXPECT_EQ(dialogs.messages()[0],
-            "Results of running batch script: Gray\n\n2 file(s) processed\n1 file(s) completed\n1 file(s) failed");
+            "Results of running batch script: Gray\n\n2 file(s) processed\n1 file(s) completed\n1 file(s) failed"
+            "\n\nFailed: p1.png");
   EXPECT_TRUE(fs::exists(dir / "p0.bmp"));
   EXPECT_FALSE(fs::exists(dir / "p1.bmp"));
   EXPECT_FALSE(fs::exists(dir / "p2.bmp"));

@@ -38,6 +38,7 @@ TEST(TextFieldKeys, EditingKeysAndTheModesOwn) {
       {WXK_F2, wxMOD_NONE, false},      {WXK_ESCAPE, wxMOD_NONE, false},    {'Q', wxMOD_CONTROL, false},
       {'W', wxMOD_CONTROL, false},      {'=', wxMOD_CONTROL, false},        {WXK_LEFT, wxMOD_ALT, false},
       {'`', wxMOD_CONTROL, false},      {WXK_TAB, wxMOD_CONTROL, false},    {'D', wxMOD_CONTROL, false},
+      {WXK_TAB, wxMOD_NONE, false},     {WXK_TAB, wxMOD_SHIFT, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(IsTextEditingKey(c.key, c.modifiers), c.editing) << c.key << " " << c.modifiers;

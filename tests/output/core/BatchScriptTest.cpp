@@ -240,6 +240,9 @@ TEST_F(BatchScriptTest, PaletteAndResizeTexts) {
 TEST(BatchResults, TheResultText) {
   EXPECT_EQ(FormatBatchResults("Small", 3, 2, 1),
             "Results of running batch script: Small\n\n3 file(s) processed\n2 file(s) completed\n1 file(s) failed");
+  EXPECT_EQ(FormatBatchResults("Small", 3, 1, 2, {"a.png", "c.gif"}),
+            "Results of running batch script: Small\n\n3 file(s) processed\n1 file(s) completed\n2 file(s) failed"
+            "\n\nFailed: a.png, c.gif");
   EXPECT_STREQ(kBatchResultsCaption, "Batch Processing Results");
 }
 
