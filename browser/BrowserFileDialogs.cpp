@@ -15,6 +15,7 @@
 
 #include "base/Profile.h"
 #include "browser/ImageBrowserView.h"
+#include "formats/ImageFile.h"
 #include "platform/PathFunctions.h"
 #include "shell/ImagePreviewCtrl.h"
 #include "shell/ModalDialog.h"
@@ -311,7 +312,13 @@ class CFilePropertiesDlg : public wxDialog {
       m_preview->SetImage(nullptr);
     }
     m_preview->Refresh();
-    for (const auto& pair : item.m_properties) AddRow(pair.name, pair.value);
+    // An item read from the cache has no header facts: they come from the file.
+    CPropertyList properties = item.m_properties;
+    if (properties.empty()) {
+      CImageFileInfo info;
+      if (ReadImageFileInfo(item.GetFullPath(), &info)) properties = std::move(info.m_properties);
+    }
+    for (const auto& pair : properties) AddRow(pair.name, pair.value);
     m_list->SetColumnWidth(0, wxLIST_AUTOSIZE);
     m_list->SetColumnWidth(1, wxLIST_AUTOSIZE_USEHEADER);
     m_apply->Disable();

@@ -139,6 +139,9 @@ void COrganizeBrowserView::OnInvertSelection() { AfterSelectionChange(InvertSele
 
 void COrganizeBrowserView::OnPurgeCache() {
   if (IsBusy()) return;
+  if (wxMessageBox("Delete every thumbnail the browser has kept? They are made again as folders are shown.",
+                   "Purge Cache", wxYES_NO | wxICON_QUESTION, this) != wxYES)
+    return;
   int files = 0, folders = 0;
   {
     wxBusyCursor wait;

@@ -35,9 +35,20 @@ const COMMAND_ENTRY<V> kNavigationCommands[] = {
 const char kHistorySection[] = "Browser History";
 const char kPlaceholder[] = "Favorite Folder";
 
-// A menu label shows '&' as itself.
+// Characters of a favourite's menu entry: the menu cuts what is longer.
+constexpr size_t kMenuLabelChars = 64;
+
+// A menu label shows '&' as itself; a long path is shortened in the middle
+// ("/home/me/Pic...s/2024/Day 2 at the lake"), so the folder's own name shows.
 wxString MenuLabel(const std::string& path) {
   wxString label = wxString::FromUTF8(path);
+  if (label.length() > kMenuLabelChars) {
+    const size_t keep = kMenuLabelChars - 3;
+    const size_t slash = label.rfind('/');
+    const size_t name = slash == wxString::npos ? label.length() : label.length() - slash;
+    const size_t tail = std::clamp(name, keep / 2, keep - 8);
+    label = label.Left(keep - tail) + "..." + label.Right(tail);
+  }
   label.Replace("&", "&&");
   return label;
 }

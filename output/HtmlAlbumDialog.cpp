@@ -49,6 +49,7 @@ CHtmlAlbumDialog::CHtmlAlbumDialog(wxWindow* parent)
   GetSizer()->Insert(0, grid, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
   GetSizer()->SetSizeHints(this);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowse(); }, IDC_ALBUM_BROWSE);
+  StartInTextField(*this, m_folder);
 }
 
 bool CHtmlAlbumDialog::TransferDataToWindow() {

@@ -36,6 +36,7 @@ CWebPublishDialog::CWebPublishDialog(wxWindow* parent)
   GetSizer()->SetSizeHints(this);
   // The index name can be edited only while an index page is wanted.
   m_generateIndex->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { m_index->Enable(m_generateIndex->GetValue()); });
+  StartInTextField(*this, m_server);
 }
 
 bool CWebPublishDialog::TransferDataToWindow() {

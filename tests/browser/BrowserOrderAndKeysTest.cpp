@@ -25,18 +25,8 @@ using browser_testing::fs::path;
 using testing_support::PumpFor;
 using testing_support::PumpUntil;
 
-std::vector<std::string> Names(const CBrowserItemList& items) {
-  std::vector<std::string> names;
-  for (const CBrowserItem& item : items) names.push_back(item.m_strName);
-  return names;
-}
-
-std::set<int> Selected(const CBrowserItemList& items) {
-  std::set<int> s;
-  for (int i = 0; i < items.GetCount(); ++i)
-    if (items[static_cast<size_t>(i)].m_bSelected) s.insert(i);
-  return s;
-}
+const auto& Names = browser_testing::ItemNames;
+const auto& Selected = browser_testing::SelectedIndexes;
 
 // The names of a folder's files as the directory lists them.
 std::vector<std::string> DirectoryOrder(const path& folder) {

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "base/StatusStack.h"
 #include "browser/ImageBrowserView.h"
@@ -36,6 +38,21 @@ inline void MakeGreyPictures(const fs::path& folder, int count, int width, int h
     Magick("-size " + std::to_string(width) + "x" + std::to_string(height) + " xc:'rgb(" + std::to_string(level) +
            "," + std::to_string(level) + "," + std::to_string(level) + ")' " + (folder / name).string());
   }
+}
+
+// The names of the items in list order.
+inline std::vector<std::string> ItemNames(const CBrowserItemList& items) {
+  std::vector<std::string> names;
+  for (const CBrowserItem& item : items) names.push_back(item.m_strName);
+  return names;
+}
+
+// The indexes of the selected items.
+inline std::set<int> SelectedIndexes(const CBrowserItemList& items) {
+  std::set<int> s;
+  for (int i = 0; i < items.GetCount(); ++i)
+    if (items[static_cast<size_t>(i)].m_bSelected) s.insert(i);
+  return s;
 }
 
 class ViewFixture {

@@ -44,18 +44,8 @@ std::string ReadFile(const path& p) {
   return s.str();
 }
 
-std::vector<std::string> Names(const CBrowserItemList& items) {
-  std::vector<std::string> names;
-  for (const CBrowserItem& item : items) names.push_back(item.m_strName);
-  return names;
-}
-
-std::set<int> Selected(const CBrowserItemList& items) {
-  std::set<int> s;
-  for (int i = 0; i < items.GetCount(); ++i)
-    if (items[static_cast<size_t>(i)].m_bSelected) s.insert(i);
-  return s;
-}
+const auto& Names = browser_testing::ItemNames;
+const auto& Selected = browser_testing::SelectedIndexes;
 
 // The grey of a thumbnail's middle pixel.
 int ThumbnailGrey(const CBrowserItem& item) {

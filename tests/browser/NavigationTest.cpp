@@ -472,3 +472,24 @@ TEST(Navigation, AddressBarGoesToTypedFoldersAndRefusesOthers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long favourite is shortened in the middle: the entry keeps the start of
+// the path and the folder's own name.
+TEST(Navigation, LongFavoritesKeepTheirFolderNameInTheMenu) {
+  NavigationFixture f;
+  ASSERT_TRUE(f.Enter());
+  const std::string folder = "/media/photographs/archive of the family/two thousand and twenty four/summer/Day 2 at the lake";
+  WriteProfileString("Favorite Folder List", "Folder 1", folder);
+  wxMenu* menu = f.MenuOf(ID_ADD_FAVORITE);
+  ASSERT_NE(menu, nullptr);
+  f.Open(menu);
+  const std::string label = menu->FindChildItem(ID_FAVORITE_FIRST)->GetItemLabel().utf8_string();
+  EXPECT_LE(label.size(), 64u);
+  EXPECT_EQ(label.substr(0, 10), "/media/pho");
+  EXPECT_NE(label.find("..."), std::string::npos);
+  EXPECT_EQ(label.substr(label.size() - 18), "/Day 2 at the lake");
+}
+
+}  // namespace

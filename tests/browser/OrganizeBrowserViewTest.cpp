@@ -361,14 +361,23 @@ TEST(OrganizeView, PurgeBrowserCacheEmptiesTheCacheTreeAndReportsTheCounts) {
   ASSERT_GT(files, 0);
   EXPECT_TRUE(f.Enabled(ID_PURGE_CACHE));
   {
+    // Asked first: No keeps everything.
     testing_support::DialogScript script;
+    script.Answer(wxID_NO);
+    f.docs->Command(ID_PURGE_CACHE);
+    EXPECT_EQ(script.titles(), std::vector<std::string>{"Purge Cache"});
+    EXPECT_TRUE(fs::exists(cache));
+  }
+  {
+    testing_support::DialogScript script;
+    script.Answer(wxID_YES);
     script.Answer(wxID_OK);
     f.docs->Command(ID_PURGE_CACHE);
-    ASSERT_EQ(script.titles().size(), 1u);
-    EXPECT_EQ(script.titles()[0], "Purge Cache");
-    ASSERT_EQ(script.messages().size(), 1u);
+    ASSERT_EQ(script.titles().size(), 2u);
+    EXPECT_EQ(script.titles()[1], "Purge Cache");
+    ASSERT_EQ(script.messages().size(), 2u);
     // Every file and every folder below the root, and the root itself.
-    EXPECT_EQ(script.messages()[0], FormatPurgeMessage(files, folders + 1, "Pictoravell"));
+    EXPECT_EQ(script.messages()[1], FormatPurgeMessage(files, folders + 1, "Pictoravell"));
   }
   EXPECT_FALSE(fs::exists(cache));
   // The browser goes on: a reload makes the cache again.
@@ -913,6 +922,33 @@ TEST(OrganizeView, ContactSheetFavoritesAndSignatureRules) {
   testing_support::ClickButton(pane->FindWindow(IDC_EDIT_SIGNATURE));
   EXPECT_EQ(dialogs.titles(), std::vector<std::string>{"Edit Comments"});
   pane->Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+// An item read from the thumbnail cache carries no EXIF rows; File
+// Properties reads them from the file.
+TEST(OrganizeView, FilePropertiesShowsExifRowsOfACachedItem) {
+  REQUIRE_TOOL("exiftool");
+  OrganizeFixture f;
+  ASSERT_TRUE(f.EnterAndLoad());
+  const std::string path = f.view->GetItems()[1].GetFullPath();
+  ASSERT_EQ(testing_support::RunCommand("exiftool -q -overwrite_original -Make=TestCam " +
+                                        testing_support::ShellQuote(path)),
+            0);
+  f.view->GetItems()[1].m_properties.clear();  // as the cache gives it
+  f.Select({1});
+  std::map<std::string, std::string> rows;
+  CModalDialogHook hook([&](wxDialog& dialog) {
+    auto* list = dynamic_cast<wxListCtrl*>(dialog.FindWindow(IDC_PROPERTY_LIST));
+    for (long i = 0; list && i < list->GetItemCount(); ++i)
+      rows[list->GetItemText(i, 0).utf8_string()] = list->GetItemText(i, 1).utf8_string();
+    return wxID_CANCEL;
+  });
+  f.docs->Command(ID_BROWSE_PROPERTIES);
+  EXPECT_EQ(rows["Make"], "TestCam");
 }
 
 }  // namespace

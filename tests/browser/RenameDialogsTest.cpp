@@ -13,6 +13,8 @@
 #include "base/Profile.h"
 #include "browser/BrowserFileDialogs.h"
 #include "output/BatchWizard.h"
+#include "output/HtmlAlbumDialog.h"
+#include "output/WebPublishDialog.h"
 #include "shell/ModalDialog.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WxDialogScript.h"
@@ -25,23 +27,34 @@ using testing_support::PumpUntil;
 struct RenameCase {
   const char* title;
   int editId;
+  bool okByReturn;  // else the typed text is looked at and the dialog cancelled
   // Runs the dialog over the old name; true and the new name on OK.
   std::function<bool(wxWindow*, std::string&)> run;
 };
 
 TEST(RenameDialogs, TypedTextReplacesTheOldNameAndReturnIsOk) {
   const RenameCase cases[] = {
-      {"Rename Files", IDC_NAME_EDIT,
+      {"Rename Files", IDC_NAME_EDIT, true,
        [](wxWindow* parent, std::string& name) {
          int digits = 0;
          return RunRenameFilesDialog(parent, "IMG_0001.jpg", 3, name, digits);
        }},
-      {"Rename Batch Script", IDC_RENAME_EDIT,
+      {"Rename Batch Script", IDC_RENAME_EDIT, true,
        [](wxWindow* parent, std::string& name) {
          CBatchScriptRename dialog(parent, "Thumbnails for the web");
          if (RunModalDialog(dialog) != wxID_OK) return false;
          name = dialog.m_strName;
          return true;
+       }},
+      {"Generate HTML Album", CHtmlAlbumDialog::IDC_ALBUM_FOLDER, false,
+       [](wxWindow* parent, std::string&) {
+         CHtmlAlbumDialog dialog(parent);
+         return RunModalDialog(dialog) == wxID_OK;
+       }},
+      {"Publish To Web", CWebPublishDialog::IDC_WEB_SERVER, false,
+       [](wxWindow* parent, std::string&) {
+         CWebPublishDialog dialog(parent);
+         return RunModalDialog(dialog) == wxID_OK;
        }},
   };
   auto* frame = new wxFrame(nullptr, wxID_ANY, "Rename", wxPoint(0, 0), wxSize(400, 300));
@@ -49,7 +62,7 @@ TEST(RenameDialogs, TypedTextReplacesTheOldNameAndReturnIsOk) {
   PumpUntil([&] { return frame->IsShownOnScreen(); });
   for (const RenameCase& c : cases) {
     SCOPED_TRACE(c.title);
-    bool focused = false, allSelected = false;
+    bool focused = false, allSelected = false, typed = false;
     testing_support::DialogScript script;
     script.Run([&](wxDialog& dialog) {
       auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(c.editId));
@@ -58,18 +71,25 @@ TEST(RenameDialogs, TypedTextReplacesTheOldNameAndReturnIsOk) {
       focused = PumpUntil([&] { return wxWindow::FindFocus() == edit; }, 2000);
       long from = 0, to = 0;
       edit->GetSelection(&from, &to);
-      allSelected = from == 0 && to == edit->GetLastPosition() && to > 0;
+      allSelected = from == 0 && to == edit->GetLastPosition() && (to > 0 || !c.okByReturn);
       wxUIActionSimulator sim;
       sim.Text("Trip");
-      PumpUntil([&] { return edit->GetValue() == "Trip"; }, 2000);
+      typed = PumpUntil([&] { return edit->GetValue() == "Trip"; }, 2000);
+      if (!c.okByReturn) {
+        dialog.EndModal(wxID_CANCEL);
+        return;
+      }
       sim.Char(WXK_RETURN);
       if (!PumpUntil([&] { return !dialog.IsModal(); }, 2000)) dialog.EndModal(wxID_CANCEL);
     });
     std::string name;
-    EXPECT_TRUE(c.run(frame, name));
+    EXPECT_EQ(c.run(frame, name), c.okByReturn);
     EXPECT_TRUE(focused);
     EXPECT_TRUE(allSelected);
-    EXPECT_EQ(name, "Trip");
+    EXPECT_TRUE(typed);
+    if (c.okByReturn) {
+      EXPECT_EQ(name, "Trip");
+    }
   }
   frame->Destroy();
   testing_support::PumpFor(50);

@@ -297,6 +297,15 @@ class PrintFixture {
     COrganizeBrowserView::SetHooks({});
     fs::remove_all(root);
   }
+  // Browse mode over the folder once its reload has ended; null when it
+  // cannot be shown.
+  COrganizeBrowserView* BrowseAndLoad(const fs::path& folder) {
+    auto* view = dynamic_cast<COrganizeBrowserView*>(frame->GetBrowseView()->GetContent());
+    if (!view || !frame->SetMode(MODE_BROWSE)) return nullptr;
+    const int before = view->GetReloadCount();
+    frame->GetBrowseView()->BrowseFolder(folder.string());
+    return PumpUntil([&] { return view->GetReloadCount() > before && !view->IsBusy(); }, 20000) ? view : nullptr;
+  }
   CPictoravellDoc* Open(const CRasterImage& image, const std::string& name) {
     const std::string path = (root / name).string();
     CImageFileRequest request;
@@ -525,12 +534,8 @@ TEST(PrintToPdf, ContactSheetFromBrowseIsSharpWithinMarginsAndThePathApart) {
     ASSERT_EQ(RunCommand("convert -size 16x1 xc:white -fill black -draw 'rectangle 0,0 7,0' -write mpr:tile +delete "
                          "-size 1200x900 tile:mpr:tile " + ShellQuote((folder / name).string())),
               0);
-  auto* view = dynamic_cast<COrganizeBrowserView*>(f.frame->GetBrowseView()->GetContent());
+  COrganizeBrowserView* view = f.BrowseAndLoad(folder);
   ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(f.frame->SetMode(MODE_BROWSE));
-  const int before = view->GetReloadCount();
-  f.frame->GetBrowseView()->BrowseFolder(folder.string());
-  ASSERT_TRUE(PumpUntil([&] { return view->GetReloadCount() > before && !view->IsBusy(); }, 20000));
   ASSERT_EQ(view->GetItems().GetCount(), 3);
   view->SelectAll();
   view->GetItems()[2].m_pThumbFrames.reset();  // not made yet
@@ -606,12 +611,8 @@ TEST(PrintPreview, ContactSheetFromBrowseKeepsItsSettings) {
     PrintFixture f;
     const fs::path folder = f.root / "pictures";
     browser_testing::MakeGreyPictures(folder, 5, 60, 40);
-    auto* view = dynamic_cast<COrganizeBrowserView*>(f.frame->GetBrowseView()->GetContent());
+    COrganizeBrowserView* view = f.BrowseAndLoad(folder);
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(f.frame->SetMode(MODE_BROWSE));
-    const int before = view->GetReloadCount();
-    f.frame->GetBrowseView()->BrowseFolder(folder.string());
-    ASSERT_TRUE(PumpUntil([&] { return view->GetReloadCount() > before && !view->IsBusy(); }, 20000));
     EXPECT_FALSE(f.docs->IsEnabled(ID_PRINT_CONTACT_SHEET));
     view->SelectNone();
     for (int i : {0, 2, 3}) view->GetItems()[i].m_bSelected = 1;
