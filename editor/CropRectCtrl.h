@@ -27,6 +27,7 @@ class CCropRectCtrl : public CPaintedWindow {
 
   // The label that shows the size text (null for none); writes the text.
   void SetLabel(wxStaticText* label);
+  using wxWindow::SetLabel;  // the window's own label text, beside the size label
   // The constraint as a ratio of pixels (width / height); 0 or less: none.
   void SetAspect(double ratio);
   // The rectangle in image pixels (right and bottom exclusive).

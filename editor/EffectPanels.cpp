@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 const char* const kSepiaSection = "Effects\\Sepia";
 const char* const kBlurSection = "Effects\\Blur";
 const char* const kEmbossSection = "Effects\\Emboss";

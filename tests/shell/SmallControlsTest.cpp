@@ -57,8 +57,9 @@ class ControlHost {
     testing_support::PumpUntil([this] { return frame->IsShownOnScreen(); });
   }
   ~ControlHost() {
-    frame->Destroy();
-    PumpFor(20);
+    // At once: a frame left for the idle time could still paint a control
+    // after the picture it shows is gone (the histogram's photo is a local).
+    delete frame;
   }
   void Click(wxWindow* w, const wxPoint& at) {
     wxMouseEvent down(wxEVT_LEFT_DOWN);
