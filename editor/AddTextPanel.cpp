@@ -123,24 +123,27 @@ void CAddTextDialog::BuildControls(wxBoxSizer* sizer) {
   };
 
   label("Text:");
-  m_text = new wxTextCtrl(this, IDC_ADD_TEXT_TEXT, wxString(), wxDefaultPosition, wxSize(160, 64),
+  // The boxes take the pane's width; their smallest is what fits the pane
+  // at its default width.
+  m_text = new wxTextCtrl(this, IDC_ADD_TEXT_TEXT, wxString(), wxDefaultPosition, wxSize(120, 64),
                           wxTE_MULTILINE);
   sizer->Add(m_text, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
 
   label("Font:");
-  m_fonts = new CFontComboBox(this, IDC_ADD_TEXT_FONT, wxDefaultPosition, wxSize(160, -1));
+  m_fonts = new CFontComboBox(this, IDC_ADD_TEXT_FONT, wxDefaultPosition, wxSize(120, -1));
   sizer->Add(m_fonts, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
 
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(new wxStaticText(this, wxID_ANY, "Size:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-  m_size = new wxTextCtrl(this, IDC_ADD_TEXT_SIZE, wxString(), wxDefaultPosition, wxSize(56, -1));
-  row->Add(m_size, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
+  m_size = new wxTextCtrl(this, IDC_ADD_TEXT_SIZE, wxString(), wxDefaultPosition, wxSize(48, -1));
+  row->Add(m_size, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
   row->Add(new wxStaticText(this, wxID_ANY, "Color:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
   m_colorBox = new CColorBox(this, IDC_ADD_TEXT_COLOR, wxDefaultPosition, wxSize(40, 20));
   row->Add(m_colorBox, 0, wxALIGN_CENTER_VERTICAL);
   sizer->Add(row, 0, wxLEFT | wxRIGHT | wxTOP, 8);
 
-  auto* checks = new wxGridSizer(2, 4, 8);
+  // Two checks side by side would be wider than the pane: one under another.
+  auto* checks = new wxGridSizer(1, 2, 0);
   const struct {
     int id;
     const char* text;

@@ -367,7 +367,7 @@ void CBlurDialog::BuildControls(wxBoxSizer* sizer) {
                                      first ? wxRB_GROUP : 0);
     first = false;
     button->SetValue(params.direction == radio.direction);
-    sizer->Add(button, 0, wxLEFT | wxRIGHT | wxTOP, 8);
+    sizer->Add(button, 0, wxLEFT | wxTOP, 4);  // the longest label just fits the pane at its default width
     const int direction = radio.direction;
     button->Bind(wxEVT_RADIOBUTTON, [this, direction](wxCommandEvent&) {
       Tool()->m_params.direction = direction;

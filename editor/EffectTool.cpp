@@ -167,12 +167,16 @@ bool CEffectDialog::Create(wxWindow* page) {
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   m_ok = new wxButton(this, wxID_OK, "OK");
   m_cancel = new wxButton(this, wxID_CANCEL, "Cancel");
+  // The two share the pane's width, however narrow the toolkit's buttons
+  // would like to be.
+  for (wxButton* button : {m_ok, m_cancel}) button->SetMinSize(wxSize(60, -1));
   buttons->Add(m_ok, 1, wxRIGHT, 6);
   buttons->Add(m_cancel, 1);
   sizer->Add(buttons, 0, wxEXPAND | wxALL, 8);
   SetSizer(sizer);
-  const int width = std::max(page->GetClientSize().x - 2, sizer->GetMinSize().x);
-  SetSize(width, sizer->GetMinSize().y);
+  // As wide as the page: what is wider than it is cut off by the pane.
+  const int width = page->GetClientSize().x - 2;
+  SetSize(std::max(width, sizer->GetMinSize().x), sizer->GetMinSize().y);
   Layout();
   Bind(wxEVT_BUTTON, &CEffectDialog::OnButton, this);
   Bind(wxEVT_CHAR_HOOK, &CEffectDialog::OnCharHook, this);

@@ -185,6 +185,12 @@ void CMainFrame::CreateChildren() {
   Bind(wxEVT_MENU, &CMainFrame::OnCommand, this);
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this);
   Bind(wxEVT_MENU_OPEN, &CMainFrame::OnMenuOpen, this);
+  // The recent files change as documents open and are saved (also those a
+  // second start hands over): the menu follows before it is next opened.
+  Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+    event.Skip();
+    if (!IsRecentFileMenuCurrent()) UpdateRecentFileMenu();
+  });
   Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
   Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     e.Skip();
@@ -254,6 +260,24 @@ int CMainFrame::GetAcceleratorCommand(int flags, int keyCode) const {
   return table->GetCommand(event);
 }
 
+bool CMainFrame::IsRecentFileMenuCurrent() const {
+  wxMenuBar* bar = GetMenuBar();
+  wxMenu* menu = nullptr;
+  wxMenuItem* first = bar ? bar->FindItem(ID_FILE_MRU_FIRST, &menu) : nullptr;
+  if (!first) return true;  // no recent-file menu to keep
+  const CRecentFileList* list = g_pRecentFileList;
+  const int count = list ? std::min(list->GetCount(), int{CRecentFileList::kMaxSize}) : 0;
+  if (count == 0)
+    return !first->IsEnabled() && bar->FindItem(ID_FILE_MRU_FIRST + 1) == nullptr &&
+           first->GetItemLabel() == (list ? wxString::FromUTF8(list->GetEmptyText()) : wxString(kRecentFileEmptyText));
+  for (int i = 0; i < CRecentFileList::kMaxSize; ++i) {
+    wxMenuItem* item = bar->FindItem(ID_FILE_MRU_FIRST + i);
+    if ((item != nullptr) != (i < count)) return false;
+    if (item && item->GetItemLabel() != wxString::FromUTF8(list->GetDisplayName(i))) return false;
+  }
+  return first->IsEnabled();
+}
+
 void CMainFrame::UpdateRecentFileMenu() {
   wxMenuBar* bar = GetMenuBar();
   if (!bar) return;
@@ -285,7 +309,10 @@ void CMainFrame::UpdateRecentFileMenu() {
 
 void CMainFrame::OnMenuOpen(wxMenuEvent& event) {
   event.Skip();
-  if (wxMenu* menu = event.GetMenu(); menu && menu->FindItem(ID_FILE_MRU_FIRST)) UpdateRecentFileMenu();
+  // Normally current already (kept so at idle time): items added to a menu
+  // that is opening make it too short for them.
+  if (wxMenu* menu = event.GetMenu(); menu && menu->FindItem(ID_FILE_MRU_FIRST) && !IsRecentFileMenuCurrent())
+    UpdateRecentFileMenu();
   // The browse view fills the favourites menu in every mode that has one.
   if (m_nMode == MODE_BROWSE || m_nMode == MODE_VIEW_EDIT) m_browseView->MenuOpened(event);
   RefreshClipboardCache();  // the answer comes back while the menu is open

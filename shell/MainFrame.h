@@ -224,6 +224,8 @@ class CMainFrame : public wxDocParentFrame, public IEditorHost {
   void InstallAccelerators(int resource);
   wxMenuBar* GetMenuBarResource(int resource);
   void UpdateRecentFileMenu();
+  // Whether the menu's recent-file items are the list's entries.
+  bool IsRecentFileMenuCurrent() const;
   void TrackNormalRect();
   void PlaceWindow(const wxRect& rect);
   void KeepPendingPlacement();

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/Profile.h"
 #include "editor/EffectPanels.h"
@@ -27,8 +28,10 @@
 #include "imaging/Filters.h"
 #include "resources/CommandIds.h"
 #include "shell/HistogramCtrl.h"
+#include "shell/TaskPane.h"
 #include "shell/TaskPanePages.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/shell/PaintTestSupport.h"
 
 namespace {
 
@@ -525,6 +528,67 @@ TEST(EffectSession, LargePicturePreviewsAtTheViewsZoomAndOkComputesTheWholeFrame
       EXPECT_TRUE(SameImage(o.doc->GetCurrentFrame()->m_image, o.original)) << effect << keep;
       PumpFor(50);
     }
+  }
+}
+
+// The controls of a window and of its children, all the way down.
+void Descendants(wxWindow* window, std::vector<wxWindow*>& out) {
+  for (wxWindow* child : window->GetChildren()) {
+    if (!child->IsShown()) continue;
+    out.push_back(child);
+    Descendants(child, out);
+  }
+}
+
+// Every effect's panel fits the task pane at its default width: no control
+// reaches past the pane's right edge. Pictures of the Blur and Add Text panels.
+TEST(EffectSession, EveryPanelFitsThePaneAtItsDefaultWidth) {
+  DocumentWindowFixture f;
+  f.frame->SetSize(1000, 760);
+  TempDir dir;
+  const Opened o = OpenPicture(f, dir, MakeTestPicture(120, 90, 3));
+  ASSERT_TRUE(o.doc);
+  const struct {
+    int command;
+    const char* shot;
+  } effects[] = {{ID_BLUR, "effect-panel-blur.png"},
+                 {ID_ADD_TEXT, "effect-panel-add-text.png"},
+                 {ID_BRIGHTNESS_CONTRAST, nullptr},
+                 {ID_SEPIA, nullptr},
+                 {ID_EMBOSS, nullptr},
+                 {ID_ADJUST_TRANSPARENCY, nullptr}};
+  for (const auto& effect : effects) {
+    f.Command(effect.command);
+    CEffectDialog* panel = WaitForPanel(f);
+    ASSERT_TRUE(panel) << effect.command;
+    wxWindow* page = f.frame->GetEffectPage();
+    const wxRect pane = f.frame->GetTaskPane()->GetScreenRect();
+    EXPECT_EQ(pane.width, kTaskPaneDefaultWidth) << effect.command;
+    EXPECT_LE(page->GetScreenRect().GetRight(), pane.GetRight()) << effect.command;
+    // The panel leaves the page's frame showing.
+    EXPECT_LE(panel->GetSize().x, page->GetClientSize().x - 2) << effect.command;
+    std::vector<wxWindow*> controls;
+    Descendants(panel, controls);
+    ASSERT_FALSE(controls.empty());
+    const int right = page->GetScreenRect().GetRight();
+    for (wxWindow* control : controls)
+      EXPECT_LE(control->GetScreenRect().GetRight(), right)
+          << effect.command << " " << control->GetClassInfo()->GetClassName() << " \"" << control->GetLabel()
+          << "\" is " << control->GetSize().x << " wide at " << control->GetScreenRect().x - page->GetScreenRect().x
+          << " in a page " << page->GetScreenRect().width << " wide, in a pane " << pane.width;
+    if (effect.shot) {
+      page->Refresh();
+      page->Update();
+      PumpFor(100);
+      if (const char* shots = std::getenv("PICTORAVELL_SCREENSHOT_DIR"); shots && *shots) {
+        const wxRect r = f.frame->GetTaskPane()->GetScreenRect();
+        testing_support::RunCommand("import -window root -crop " + std::to_string(r.width) + "x" +
+                                    std::to_string(r.height) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y) +
+                                    " " + testing_support::ShellQuote(std::string(shots) + "/" + effect.shot));
+      }
+    }
+    Click(panel->GetCancelButton());
+    ASSERT_TRUE(PumpUntil([&] { return f.frame->GetMode() == MODE_VIEW_EDIT; }, 2000)) << effect.command;
   }
 }
 

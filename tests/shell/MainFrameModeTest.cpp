@@ -2,6 +2,9 @@
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
+#include <cstdlib>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "shell/StandInViews.h"
 #include "shell/TaskPanePages.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -385,6 +389,75 @@ TEST(MainFrameRecentFiles, FileMenuListsTheRecentFiles) {
     ASSERT_TRUE(f.frame->SetMode(MODE_VIEW_EDIT));
     EXPECT_EQ(bar->FindItem(ID_FILE_MRU_FIRST)->GetItemLabelText(), "Recent File");
     EXPECT_FALSE(bar->FindItem(ID_FILE_MRU_FIRST)->IsEnabled());
+  }
+  g_pRecentFileList = nullptr;
+}
+
+// The windows the X display shows now, by id, with their heights.
+std::map<std::string, int> VisibleWindows() {
+  std::string ids;
+  testing_support::RunCommand("xdotool search --onlyvisible --name '' 2>/dev/null", &ids);
+  std::map<std::string, int> out;
+  std::istringstream in(ids);
+  for (std::string id; std::getline(in, id);) {
+    std::string geometry;
+    if (id.empty() || testing_support::RunCommand("xdotool getwindowgeometry --shell " + id, &geometry) != 0) continue;
+    const size_t at = geometry.find("HEIGHT=");
+    if (at != std::string::npos) out[id] = std::atoi(geometry.c_str() + at + 7);
+  }
+  return out;
+}
+
+// Opens the File menu with Alt+F and gives the height of the window that
+// came up for it and went with Escape (the menu; 0: none).
+int FileMenuHeight(CMainFrame* frame, const std::string& shot) {
+  wxUIActionSimulator sim;
+  sim.MouseMove(frame->GetScreenRect().GetPosition() + wxPoint(300, 300));
+  testing_support::PumpFor(100);
+  const std::map<std::string, int> before = VisibleWindows();
+  sim.Char('f', wxMOD_ALT);
+  std::map<std::string, int> opened;
+  PumpUntil([&] {
+    testing_support::PumpFor(50);
+    opened = VisibleWindows();
+    return opened.size() > before.size();
+  }, 3000);
+  testing_support::PumpFor(200);  // the menu as it settles
+  opened = VisibleWindows();
+  if (const char* shots = std::getenv("PICTORAVELL_SCREENSHOT_DIR"); shots && *shots)
+    testing_support::RunCommand("import -window root " + testing_support::ShellQuote(std::string(shots) + "/" + shot));
+  sim.Char(WXK_ESCAPE);
+  std::map<std::string, int> closed;
+  PumpUntil([&] {
+    testing_support::PumpFor(50);
+    closed = VisibleWindows();
+    return closed.size() < opened.size();
+  }, 3000);
+  int height = 0;
+  for (const auto& [id, h] : opened)
+    if (!before.count(id) && !closed.count(id)) height = std::max(height, h);
+  return height;
+}
+
+// Recent files added while the program runs (a second start hands over
+// more files): the File menu opens tall enough for all ten and Exit.
+TEST(MainFrameRecentFiles, TheFileMenuHasRoomForTenRecentFiles) {
+  REQUIRE_TOOL("xdotool");
+  CRecentFileList list("Recent File List", "File%d", 10, 30);
+  list.SetEmptyText("Recent File");
+  list.Add("/p/0.gif");
+  g_pRecentFileList = &list;
+  {
+    FrameFixture f;
+    const int one = FileMenuHeight(f.frame, "file-menu-one-recent-file.png");
+    ASSERT_GT(one, 0);
+    for (int i = 1; i < 10; ++i) list.Add("/p/" + std::to_string(i) + ".gif");
+    testing_support::PumpFor(100);
+    const int ten = FileMenuHeight(f.frame, "file-menu-ten-recent-files.png");
+    // Nine more items of at least 16 pixels each, and all on the screen.
+    EXPECT_GE(ten - one, 9 * 16) << one << " " << ten;
+    EXPECT_LE(ten, wxGetDisplaySize().y);
+    EXPECT_TRUE(f.frame->GetMenuBar()->FindItem(ID_FILE_MRU_FIRST + 9));
   }
   g_pRecentFileList = nullptr;
 }
