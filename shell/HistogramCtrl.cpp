@@ -19,7 +19,11 @@ bool CHistogramCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
 
 void CHistogramCtrl::Recalculate() {
   m_counts.fill(0);
-  if (m_image && m_image->HasPixels()) ComputeHistogram(*m_image, m_counts.data());
+  m_nPixels = 0;
+  if (m_image && m_image->HasPixels()) {
+    ComputeHistogram(*m_image, m_counts.data());
+    m_nPixels = int64_t{m_image->GetWidth()} * m_image->GetHeight();
+  }
   if (GetHandle()) Refresh(false);
 }
 
@@ -35,7 +39,9 @@ void CHistogramCtrl::Render(wxDC& dc) {
   const wxSize s = GetRenderSize();
   if (s.x <= 0 || s.y <= 0) return;
   const int graphBottom = s.y - 6;
-  const int64_t pixels = m_image ? int64_t{m_image->GetWidth()} * m_image->GetHeight() : 0;
+  // The counts and their total are those of the last Recalculate: a paint
+  // never reads the image, which may have gone since.
+  const int64_t pixels = m_nPixels;
   dc.SetPen(*wxTRANSPARENT_PEN);
   dc.SetBrush(*wxBLACK_BRUSH);
   for (int i = 0; i < 256; ++i) {

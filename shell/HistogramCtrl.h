@@ -40,4 +40,5 @@ class CHistogramCtrl : public CPaintedWindow {
  private:
   const CRasterImage* m_image = nullptr;
   std::array<uint32_t, 256> m_counts{};
+  int64_t m_nPixels = 0;  // what the counts add up to
 };

@@ -345,6 +345,7 @@ TEST(SaveDialogs, ThreeFramesSavedAsJpegAskOnceBeforeAnyFileIsOpened) {
   {
     DialogScript script;
     script.Run([&](wxDialog& d) { TypeSaveName(d, dir.path(), "still", 6); });
+    script.Answer(wxID_YES);  // one file per frame
     script.Run([&](wxDialog& d) {
       EXPECT_EQ(folder(), std::vector<std::string>{"moving.gif"});
       d.EndModal(wxID_CANCEL);
@@ -356,6 +357,7 @@ TEST(SaveDialogs, ThreeFramesSavedAsJpegAskOnceBeforeAnyFileIsOpened) {
   // OK: asked once, for the first frame, and every frame is written with the answer.
   DialogScript script;
   script.Run([&](wxDialog& d) { TypeSaveName(d, dir.path(), "still", 6); });
+  script.Answer(wxID_YES);  // one file per frame
   script.Run([&](wxDialog& d) {
     EXPECT_EQ(folder(), std::vector<std::string>{"moving.gif"});
     EXPECT_EQ(dynamic_cast<CJpegOptionsDlg&>(d).GetPreviewImage().GetWidth(), 24);
@@ -364,7 +366,11 @@ TEST(SaveDialogs, ThreeFramesSavedAsJpegAskOnceBeforeAnyFileIsOpened) {
   });
   f.Command(ID_FILE_SAVE_COPY_AS);
   EXPECT_EQ(script.Remaining(), 0u);
-  EXPECT_EQ(script.titles(), (std::vector<std::string>{"Save a Copy As", "JPEG"}));
+  // The name, the one-file-per-frame question, then the options once.
+  ASSERT_EQ(script.titles().size(), 3u);
+  EXPECT_EQ(script.titles().front(), "Save a Copy As");
+  EXPECT_EQ(script.titles().back(), "JPEG");
+  EXPECT_EQ(script.messages().size(), 1u);
   EXPECT_EQ(folder(), (std::vector<std::string>{"moving.gif", "still   1.jpg", "still   2.jpg", "still.jpg"}));
   EXPECT_EQ(GetProfileInt("JPEG export", "Quality", -1), 40);
 }

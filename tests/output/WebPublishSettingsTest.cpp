@@ -60,7 +60,7 @@ TEST(WebPublishSettings, PasswordScrambledAndTheFileOwnerOnly) {
 // Inside a private session bus with an unlocked keyring (the test below
 // starts it): the password typed into "Publish To Web" with "Remember
 // Password" goes to the Secret Service, and the settings file holds none.
-TEST(WebPublishSettings, RememberedPasswordStaysOutOfTheSettingsFile) {
+TEST(InSecretSession, RememberedPasswordStaysOutOfTheSettingsFile) {
   if (!output_test::InsideSecretSession()) GTEST_SKIP() << "runs inside the private session of the test below";
   ASSERT_TRUE(output_test::WaitForSecretService());
   TempDir dir;
@@ -103,7 +103,7 @@ TEST(WebPublishSettings, ARealSecretServiceOnAPrivateSessionBus) {
   REQUIRE_TOOL("dbus-run-session");
   REQUIRE_TOOL("gnome-keyring-daemon");
   std::string out;
-  EXPECT_EQ(output_test::InPrivateSecretSession("WebPublishSettings.RememberedPasswordStaysOutOfTheSettingsFile", &out),
+  EXPECT_EQ(output_test::InPrivateSecretSession("InSecretSession.RememberedPasswordStaysOutOfTheSettingsFile", &out),
             0)
       << out;
   EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;

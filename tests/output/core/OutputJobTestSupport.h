@@ -112,7 +112,8 @@ class NoSecretService {
 
 // A test that runs inside a private session bus with a real Secret Service
 // (gnome-keyring, its keyring unlocked by a password so that no prompt can
-// show) skips unless this is set; InPrivateSecretSession starts this test
+// show) belongs to the suite InSecretSession, which the test lists leave out,
+// and skips unless this is set; InPrivateSecretSession starts this test
 // program with only that test inside such a session and returns its exit
 // status, its output in `output`.
 inline bool InsideSecretSession() { return std::getenv("PICTORAVELL_SECRET_SESSION") != nullptr; }
@@ -122,7 +123,10 @@ inline int InPrivateSecretSession(const std::string& test, std::string* output) 
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   using testing_support::ShellQuote;
   const std::string command =
-      "HOME=" + ShellQuote(dir.path().string()) + " XDG_DATA_HOME=" + ShellQuote((dir / "data").string()) +
+      // The child runs just the one test, whatever shard or filter this
+      // process was given.
+      "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u GTEST_SHARD_STATUS_FILE -u GTEST_FILTER HOME=" +
+      ShellQuote(dir.path().string()) + " XDG_DATA_HOME=" + ShellQuote((dir / "data").string()) +
       " XDG_RUNTIME_DIR=" + ShellQuote(dir.path().string()) +
       " PICTORAVELL_SECRET_SESSION=1 dbus-run-session -- sh -c "
       "'(printf keyring-password | exec gnome-keyring-daemon --foreground --unlock --components=secrets "

@@ -75,7 +75,7 @@ TEST(ScramblePassword, StoredOnlyWhenRemembered) {
 // Inside a private session bus with a real Secret Service (the test below
 // starts it): the password goes to the service and never into the settings
 // file; an old scrambled one is read once and moved there.
-TEST(SecretServicePassword, KeptInTheServiceNotInTheSettingsFile) {
+TEST(InSecretSession, PasswordKeptInTheServiceNotInTheSettingsFile) {
   if (!InsideSecretSession()) GTEST_SKIP() << "runs inside the private session of the test below";
   ASSERT_TRUE(WaitForSecretService());
   InstallProfileStore(nullptr);
@@ -114,7 +114,7 @@ TEST(SecretServicePassword, ARealServiceOnAPrivateSessionBus) {
   REQUIRE_TOOL("dbus-run-session");
   REQUIRE_TOOL("gnome-keyring-daemon");
   std::string out;
-  EXPECT_EQ(InPrivateSecretSession("SecretServicePassword.KeptInTheServiceNotInTheSettingsFile", &out), 0) << out;
+  EXPECT_EQ(InPrivateSecretSession("InSecretSession.PasswordKeptInTheServiceNotInTheSettingsFile", &out), 0) << out;
   EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
   EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
 }
