@@ -284,12 +284,19 @@ TEST_P(PcxRoundTrip, ImageMagickReadsOurs) {
   REQUIRE_TOOL("convert");
   const CRasterImage image = GetParam().make();
   // ImageMagick 6 reads every 1-bit PCX with 0 as white, whatever its
-  // header says; Pillow, netpbm and the format's own convention take 0 as black.
-  if (image.GetBitsPerPixel() == 1) GTEST_SKIP() << "ImageMagick inverts 1-bit PCX files";
+  // header says; Pillow, netpbm and the format's own convention take 0 as
+  // black (our files are written so). What it shows of a 1-bit file is
+  // therefore the picture with black and white swapped.
+  CRasterImage expected = image;
+  if (image.GetBitsPerPixel() == 1) {
+    ASSERT_EQ(expected.GetPaletteSize(), 2);
+    RGBQUAD* palette = expected.GetWritablePalette();
+    std::swap(palette[0], palette[1]);
+  }
   TempDir dir;
   ASSERT_EQ(WriteWithCodec(WritePcx, dir / "ours.pcx", image), IMAGEIO_OK);
   ASSERT_TRUE(ImageMagickToPam(dir / "ours.pcx", dir / "im.pam"));
-  EXPECT_EQ(CompareRgb(ReadPnm(dir / "im.pam"), image), "");
+  EXPECT_EQ(CompareRgb(ReadPnm(dir / "im.pam"), expected), "");
 }
 
 TEST_P(PcxRoundTrip, NetpbmReadsOurs) {

@@ -366,21 +366,30 @@ TEST_P(PictRoundTrip, ReadsBackIdentically) {
   EXPECT_EQ(CompareRgb(read.image, image), "");
 }
 
-TEST_P(PictRoundTrip, ImageMagickReadsOurs) {
+INSTANTIATE_TEST_SUITE_P(Layouts, PictRoundTrip, ::testing::ValuesIn(kWriteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ImageMagick decodes version 1 BitMaps but never draws them (only PixMaps
+// reach its canvas), and reads one-pixel-wide unpacked 32-bit rows as
+// planes: it is asked only about the layouts it can show.
+const WriteCase kImageMagickCases[] = {
+    {"rgb", Rgb},           {"rgb_wide", RgbWide},         {"indexed8", Indexed8},
+    {"indexed8_narrow", Indexed8Narrow}, {"indexed8_wide", Indexed8Wide}, {"indexed4", Indexed4},
+};
+
+class PictImageMagick : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(PictImageMagick, ReadsOurs) {
   REQUIRE_TOOL("convert");
   const CRasterImage image = GetParam().make();
+  ASSERT_FALSE(image.GetBitsPerPixel() == 1 || image.GetWidth() == 1);
   TempDir dir;
-  // ImageMagick decodes version 1 BitMaps but never draws them (only PixMaps
-  // reach its canvas), and reads the one-pixel-wide unpacked 32-bit rows as
-  // planes.
-  if (image.GetBitsPerPixel() == 1) GTEST_SKIP() << "ImageMagick does not draw BitMap records";
-  if (image.GetBitsPerPixel() == 24 && image.GetWidth() == 1) GTEST_SKIP() << "ImageMagick reads unpacked rows as planes";
   ASSERT_EQ(WriteWithCodec(WritePict, dir / "ours.pct", image), IMAGEIO_OK);
   ASSERT_TRUE(ImageMagickToPam("pict:" + (dir / "ours.pct").string(), dir / "im.pam"));
   EXPECT_EQ(CompareRgb(ReadPnm(dir / "im.pam"), image), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, PictRoundTrip, ::testing::ValuesIn(kWriteCases),
+INSTANTIATE_TEST_SUITE_P(Layouts, PictImageMagick, ::testing::ValuesIn(kImageMagickCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- files from other programs ------------------------------------------------

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -100,17 +101,49 @@ TEST(RenameFile, FailureWithReportAddsOneErrorLine) {
   EXPECT_EQ(sink.messages[0].second, "Cannot rename holiday.photo.jpg to taken.jpg. A file with that name already exists.");
 }
 
+// Root ignores folder permissions: run as root, the rename is tried in a
+// child process that has given up root for the user nobody.
 TEST(RenameFile, ReadOnlyFolderFailsAndReports) {
-  if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
   TempDir dir;
   fs::create_directories(dir / "ro");
   Touch(dir / "ro/x.gif");
+  chmod(dir.path().c_str(), 0755);
   chmod((dir / "ro").c_str(), 0555);
-  RecordingMessageSink sink;
-  EXPECT_FALSE(RenameFile((dir / "ro/x.gif").string(), (dir / "ro/y.gif").string(), true));
+  // "1" or "0" for the result, then the one message reported.
+  const auto attempt = [&] {
+    RecordingMessageSink sink;
+    const bool renamed = RenameFile((dir / "ro/x.gif").string(), (dir / "ro/y.gif").string(), true);
+    std::string out = renamed ? "1" : "0";
+    if (sink.messages.size() == 1) out += sink.messages[0].second;
+    else out += "<" + std::to_string(sink.messages.size()) + " messages>";
+    return out;
+  };
+  std::string out;
+  if (geteuid() != 0) {
+    out = attempt();
+  } else {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(fds[0]);
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+      const std::string result = attempt();
+      const bool written = write(fds[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
+      _exit(written ? 0 : 3);
+    }
+    close(fds[1]);
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
   chmod((dir / "ro").c_str(), 0755);
-  ASSERT_EQ(sink.messages.size(), 1u);
-  EXPECT_EQ(sink.messages[0].second, "Cannot rename x.gif to y.gif. Permission denied.");
+  EXPECT_EQ(out, "0Cannot rename x.gif to y.gif. Permission denied.");
+  EXPECT_TRUE(fs::exists(dir / "ro/x.gif"));
 }
 
 TEST(EmptyFolder, RefusesEmptyRootAndHome) {
