@@ -195,7 +195,9 @@ bool CImageDocModel::CanRedo() const {
   return m_nUndoPos + 1 >= 0 && m_nUndoPos + 1 < static_cast<int>(m_undo.size());
 }
 
-void CImageDocModel::SwapStep(CUndoStep& step) {
+bool CImageDocModel::SwapStep(CUndoStep& step) {
+  const UNDO_RECOMPUTE change = step.GetRecompute();
+  if (!step.Rebuild(m_frames)) return false;
   const bool wasModified = IsModelModified();
   SetModelModified(step.m_bModified != 0);
   step.m_bModified = wasModified ? 1 : 0;
@@ -205,20 +207,23 @@ void CImageDocModel::SwapStep(CUndoStep& step) {
   std::swap(m_frames, step.m_frames);
   // The state going into the history carries no busy mark.
   for (auto& frame : step.m_frames) frame.m_bBusy = 0;
+  // The state the step now holds is the change's inverse of the document's.
+  step.Thin(m_frames, InverseRecompute(change));
   LowerCurrentFrame();
   UpdateViews(HINT_ERASE);
+  return true;
 }
 
 void CImageDocModel::Undo() {
   if (!CanUndo()) return;
-  SwapStep(m_undo[static_cast<size_t>(m_nUndoPos)]);
+  if (!SwapStep(m_undo[static_cast<size_t>(m_nUndoPos)])) return;
   --m_nUndoPos;
 }
 
 void CImageDocModel::Redo() {
   if (!CanRedo()) return;
+  if (!SwapStep(m_undo[static_cast<size_t>(m_nUndoPos + 1)])) return;
   ++m_nUndoPos;
-  SwapStep(m_undo[static_cast<size_t>(m_nUndoPos)]);
 }
 
 void CImageDocModel::GetUndoLabel(std::string& label) const {
@@ -433,7 +438,12 @@ void CUndoTransaction::Commit(int hint) {
   if (m_bCommitted) return;
   m_bCommitted = true;
   // A running effect tool owns the history: its commit records the step.
-  if (!m_model.m_bToolRunning) m_model.AppendStep(m_model.MakeStep(m_label));
+  if (!m_model.m_bToolRunning) {
+    CUndoStep step = m_model.MakeStep(m_label);
+    // The state before is the inverse change of the state installed.
+    step.Thin(m_frames, InverseRecompute(m_recompute));
+    m_model.AppendStep(std::move(step));
+  }
   // Busy marks of commands still running on the document stay where they are.
   for (size_t i = 0; i < m_frames.size() && i < m_model.m_frames.size(); ++i)
     m_frames[i].m_bBusy = m_model.m_frames[i].m_bBusy;

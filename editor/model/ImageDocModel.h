@@ -226,8 +226,11 @@ class CImageDocModel : public CEditHost {
 
  protected:
   friend class CUndoTransaction;
-  // Swaps a step with the document's state (undo and redo alike).
-  void SwapStep(CUndoStep& step);
+  // Swaps a step with the document's state (undo and redo alike): the
+  // step's dropped parts are recomputed first, and the state going into the
+  // step drops again what the inverse change gives back. False, with
+  // nothing changed, when a dropped part cannot be recomputed.
+  bool SwapStep(CUndoStep& step);
   void LowerCurrentFrame();
   // The current state as a step named by the label (busy marks dropped).
   CUndoStep MakeStep(const std::string& label) const;
@@ -271,6 +274,10 @@ class CUndoTransaction {
   int16_t& CanvasWidth() { return m_nWidth; }
   int16_t& CanvasHeight() { return m_nHeight; }
   uint16_t& LoopCount() { return m_nLoopCount; }
+  // Declares the change an exact, reversible change of the frames' images:
+  // the step keeps no pixels of the parts the inverse change gives back
+  // exactly (each part is checked; the others are kept as they are).
+  void SetRecompute(UNDO_RECOMPUTE change) { m_recompute = change; }
   // Records the step of the state before, installs the copies, marks the
   // document modified and repaints its views with the hint. Once only.
   void Commit(int hint = HINT_ERASE);
@@ -283,6 +290,7 @@ class CUndoTransaction {
   int16_t m_nWidth;
   int16_t m_nHeight;
   uint16_t m_nLoopCount;
+  UNDO_RECOMPUTE m_recompute = UNDO_RECOMPUTE_NONE;
   bool m_bCommitted = false;
 };
 
