@@ -179,14 +179,36 @@ CUndoStep CImageDocModel::MakeStep(const std::string& label) const {
 }
 
 void CImageDocModel::AppendStep(CUndoStep step) {
-  while (static_cast<int>(m_undo.size()) > m_nUndoPos + 1) m_undo.pop_back();
+  while (static_cast<int>(m_undo.size()) > m_nUndoPos + 1) {
+    if (m_spill) m_undo.back().ForgetFile(*m_spill);
+    m_undo.pop_back();
+  }
   m_undo.push_back(std::move(step));
   ++m_nUndoPos;
+}
+
+void CImageDocModel::KeepHistoryInBudget() {
+  const int64_t budget = GetUndoMemoryBudget();
+  // What the steps hold, shared or not, bounds what they keep alive: most
+  // of the time that settles it without the exact count.
+  int64_t held = 0;
+  for (const auto& step : m_undo) held += step.GetHeldBytes();
+  if (held <= budget) return;
+  int64_t kept = GetUndoMemory();
+  for (int i = 0; kept > budget && i < static_cast<int>(m_undo.size()); ++i) {
+    if (i == m_nUndoPos || i == m_nUndoPos + 1 || m_undo[static_cast<size_t>(i)].GetHeldBytes() == 0) continue;
+    if (!m_spill) m_spill = std::make_unique<CUndoSpillFile>();
+    if (!m_spill->IsOpen()) return;
+    if (m_undo[static_cast<size_t>(i)].MoveToFile(*m_spill, m_frames) > 0) kept = GetUndoMemory();
+  }
 }
 
 void CImageDocModel::PushUndo(const char* label) {
   if (m_bToolRunning) return;
   AppendStep(MakeStep(label ? label : ""));
+  // The step shares everything with the document until the command writes:
+  // what that write adds is counted at the next step.
+  KeepHistoryInBudget();
 }
 
 bool CImageDocModel::CanUndo() const { return m_nUndoPos >= 0 && m_nUndoPos < static_cast<int>(m_undo.size()); }
@@ -196,6 +218,7 @@ bool CImageDocModel::CanRedo() const {
 }
 
 bool CImageDocModel::SwapStep(CUndoStep& step) {
+  if (m_spill && !step.LoadFromFile(*m_spill)) return false;
   const UNDO_RECOMPUTE change = step.GetRecompute();
   if (!step.Rebuild(m_frames)) return false;
   const bool wasModified = IsModelModified();
@@ -218,12 +241,14 @@ void CImageDocModel::Undo() {
   if (!CanUndo()) return;
   if (!SwapStep(m_undo[static_cast<size_t>(m_nUndoPos)])) return;
   --m_nUndoPos;
+  KeepHistoryInBudget();
 }
 
 void CImageDocModel::Redo() {
   if (!CanRedo()) return;
   if (!SwapStep(m_undo[static_cast<size_t>(m_nUndoPos + 1)])) return;
   ++m_nUndoPos;
+  KeepHistoryInBudget();
 }
 
 void CImageDocModel::GetUndoLabel(std::string& label) const {
@@ -236,6 +261,7 @@ void CImageDocModel::GetRedoLabel(std::string& label) const {
 
 void CImageDocModel::ClearUndoHistory() {
   m_undo.clear();
+  m_spill.reset();
   m_undo.shrink_to_fit();
   m_nUndoPos = -1;
 }
@@ -452,6 +478,7 @@ void CUndoTransaction::Commit(int hint) {
   m_model.m_nCanvasHeight = m_nHeight;
   m_model.m_nLoopCount = m_nLoopCount;
   m_model.LowerCurrentFrame();
+  m_model.KeepHistoryInBudget();
   m_model.SetModelModified(true);
   m_model.UpdateViews(hint);
 }

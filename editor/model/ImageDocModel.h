@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -236,12 +237,16 @@ class CImageDocModel : public CEditHost {
   CUndoStep MakeStep(const std::string& label) const;
   // Drops the redo steps and appends the step.
   void AppendStep(CUndoStep step);
+  // Past the memory budget, moves the oldest steps' images to the spill
+  // file (the steps next to the position stay in memory).
+  void KeepHistoryInBudget();
 
   CAnimFrame m_saveFrame;
   int32_t m_nEditFrame = -1;
   int32_t m_bToolRunning = 0;
   CUndoStepArray m_undo;
   int32_t m_nUndoPos = -1;
+  std::unique_ptr<CUndoSpillFile> m_spill;  // made when the budget is first passed
   int16_t m_nCanvasWidth = 0;
   int16_t m_nCanvasHeight = 0;
   std::vector<CAnimFrame> m_frames;

@@ -77,6 +77,7 @@ CUndoStep& CUndoStep::operator=(const CUndoStep& other) {
   m_bModified = other.m_bModified;
   m_recompute = other.m_recompute;
   m_dropped = other.m_dropped;
+  m_moved = other.m_moved;
   return *this;
 }
 
@@ -175,4 +176,37 @@ int64_t CUndoStep::GetOwnBytes(const std::vector<CAnimFrame>& current) const {
       bytes += GetImageBytes(frame.m_selection);
   }
   return bytes;
+}
+
+int64_t CUndoStep::MoveToFile(CUndoSpillFile& file, const std::vector<CAnimFrame>& current) {
+  int64_t moved = 0;
+  for (size_t i = 0; i < m_frames.size(); ++i)
+    for (const bool selection : {false, true}) {
+      CRasterImage& part = Part(m_frames[i], selection);
+      if (part.IsEmpty() || SharesWithAny(part, current)) continue;
+      CUndoSpillFile::RECORD record;
+      if (!file.Write(part, record)) return moved;
+      moved += GetImageBytes(part);
+      part.Free();
+      m_moved.push_back({static_cast<int32_t>(i), selection, record});
+    }
+  return moved;
+}
+
+bool CUndoStep::LoadFromFile(CUndoSpillFile& file) {
+  std::vector<CRasterImage> loaded(m_moved.size());
+  for (size_t i = 0; i < m_moved.size(); ++i)
+    if (static_cast<size_t>(m_moved[i].frame) >= m_frames.size() || !file.Read(m_moved[i].record, loaded[i]))
+      return false;
+  for (size_t i = 0; i < m_moved.size(); ++i) {
+    Part(m_frames[static_cast<size_t>(m_moved[i].frame)], m_moved[i].selection) = std::move(loaded[i]);
+    file.Forget(m_moved[i].record);
+  }
+  m_moved.clear();
+  return true;
+}
+
+void CUndoStep::ForgetFile(CUndoSpillFile& file) {
+  for (const MOVED_PART& part : m_moved) file.Forget(part.record);
+  m_moved.clear();
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/model/UndoSpill.h"
 #include "imaging/AnimFrame.h"
 
 // The change that turns the document's state into a step's state, so the
@@ -70,6 +71,16 @@ class CUndoStep {
   // True when some part of the frames is dropped.
   bool IsThinned() const { return !m_dropped.empty(); }
 
+  // Moves the parts that share no pixels with the given frames to the file;
+  // a part the file refuses stays. Returns the bytes moved.
+  int64_t MoveToFile(CUndoSpillFile& file, const std::vector<CAnimFrame>& current);
+  // Brings the moved parts back; false, with the step unchanged, when one
+  // cannot be read.
+  bool LoadFromFile(CUndoSpillFile& file);
+  // Gives the space of the moved parts back (the step is going away).
+  void ForgetFile(CUndoSpillFile& file);
+  bool IsInFile() const { return !m_moved.empty(); }
+
   int16_t m_nWidth = 0;
   int16_t m_nHeight = 0;
   uint16_t m_nLoopCount = 0;
@@ -87,6 +98,12 @@ class CUndoStep {
   };
   UNDO_RECOMPUTE m_recompute = UNDO_RECOMPUTE_NONE;
   std::vector<DROPPED_PART> m_dropped;
+  struct MOVED_PART {
+    int32_t frame = 0;
+    bool selection = false;
+    CUndoSpillFile::RECORD record;
+  };
+  std::vector<MOVED_PART> m_moved;
 };
 
 using CUndoStepArray = std::vector<CUndoStep>;
