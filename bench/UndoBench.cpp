@@ -4,7 +4,7 @@
 // pixels of what they change) or as plain snapshots, these within a memory
 // budget (older steps move to the compressed undo file). Reports the
 // resident memory the history adds, in frames, and the mean and longest time
-// of ten undos.
+// of thirty undos (with the memory they leave).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -59,7 +59,7 @@ void BM_UndoExactCommands24Mp(benchmark::State& state) {
   const int commands = static_cast<int>(state.range(1));
   SetUndoMemoryBudget(state.range(2) << 20);
   const double frameMB = 6000.0 * 4000 * 3 / (1024.0 * 1024.0);
-  double addedMB = 0, peakMB = 0, undoMs = 0, longestMs = 0;
+  double addedMB = 0, peakMB = 0, undoMs = 0, longestMs = 0, undoneMB = 0;
   for (auto _ : state) {
     CImageDocModel doc;
     CAnimFrame frame;
@@ -72,16 +72,18 @@ void BM_UndoExactCommands24Mp(benchmark::State& state) {
       peakMB = std::max(peakMB, ResidentMB() - before);
     }
     addedMB = ResidentMB() - before;
-    // Ten undos, timed one by one.
+    // Thirty undos, timed one by one.
     double total = 0;
-    for (int i = 0; i < 10 && doc.CanUndo(); ++i) {
+    int undos = 0;
+    for (; undos < 30 && doc.CanUndo(); ++undos) {
       const auto start = std::chrono::steady_clock::now();
       doc.Undo();
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       total += ms;
       longestMs = std::max(longestMs, ms);
     }
-    undoMs = total / 10;
+    undoMs = total / std::max(undos, 1);
+    undoneMB = ResidentMB() - before;
     benchmark::DoNotOptimize(doc.GetUndoMemory());
   }
   state.counters["history_added_MB"] = addedMB;
@@ -89,6 +91,7 @@ void BM_UndoExactCommands24Mp(benchmark::State& state) {
   state.counters["peak_added_MB"] = peakMB;
   state.counters["undo_ms"] = undoMs;
   state.counters["undo_longest_ms"] = longestMs;
+  state.counters["after_undos_added_MB"] = undoneMB;
   SetUndoMemoryBudget(0);
 }
 // Snapshots in memory stop at 20 commands: 100 whole frames would take 7 GB.

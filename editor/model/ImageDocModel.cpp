@@ -187,19 +187,32 @@ void CImageDocModel::AppendStep(CUndoStep step) {
   ++m_nUndoPos;
 }
 
-void CImageDocModel::KeepHistoryInBudget() {
+void CImageDocModel::KeepHistoryInBudget(bool withoutWriting) {
+  // An image read back that only this list still holds was changed or
+  // dropped: its record goes.
+  std::erase_if(m_filed, [this](const auto& entry) {
+    const CRasterImage& image = entry.first;
+    auto alone = [](const CSharedBuffer& buffer) { return buffer.GetSize() > 0 && buffer.GetRefCount() == 1; };
+    if (!alone(image.m_pixels) && !alone(image.m_palette) && !alone(image.m_mask)) return false;
+    m_spill->Forget(entry.second);
+    return true;
+  });
   const int64_t budget = GetUndoMemoryBudget();
   // What the steps hold, shared or not, bounds what they keep alive: most
   // of the time that settles it without the exact count.
+  // The two steps next to the position are not counted: the next undo and
+  // redo stay quick, and a step just swapped in does not push another out.
   int64_t held = 0;
-  for (const auto& step : m_undo) held += step.GetHeldBytes();
+  for (int i = 0; i < static_cast<int>(m_undo.size()); ++i)
+    if (i != m_nUndoPos && i != m_nUndoPos + 1) held += m_undo[static_cast<size_t>(i)].GetHeldBytes();
   if (held <= budget) return;
-  int64_t kept = GetUndoMemory();
+  int64_t kept = CountUndoMemory(true);
   for (int i = 0; kept > budget && i < static_cast<int>(m_undo.size()); ++i) {
     if (i == m_nUndoPos || i == m_nUndoPos + 1 || m_undo[static_cast<size_t>(i)].GetHeldBytes() == 0) continue;
     if (!m_spill) m_spill = std::make_unique<CUndoSpillFile>();
     if (!m_spill->IsOpen()) return;
-    if (m_undo[static_cast<size_t>(i)].MoveToFile(*m_spill, m_frames) > 0) kept = GetUndoMemory();
+    if (m_undo[static_cast<size_t>(i)].MoveToFile(*m_spill, m_frames, m_filed, withoutWriting) > 0)
+      kept = CountUndoMemory(true);
   }
 }
 
@@ -218,7 +231,7 @@ bool CImageDocModel::CanRedo() const {
 }
 
 bool CImageDocModel::SwapStep(CUndoStep& step) {
-  if (m_spill && !step.LoadFromFile(*m_spill)) return false;
+  if (m_spill && !step.LoadFromFile(*m_spill, m_filed)) return false;
   const UNDO_RECOMPUTE change = step.GetRecompute();
   if (!step.Rebuild(m_frames)) return false;
   const bool wasModified = IsModelModified();
@@ -241,14 +254,14 @@ void CImageDocModel::Undo() {
   if (!CanUndo()) return;
   if (!SwapStep(m_undo[static_cast<size_t>(m_nUndoPos)])) return;
   --m_nUndoPos;
-  KeepHistoryInBudget();
+  KeepHistoryInBudget(true);
 }
 
 void CImageDocModel::Redo() {
   if (!CanRedo()) return;
   if (!SwapStep(m_undo[static_cast<size_t>(m_nUndoPos + 1)])) return;
   ++m_nUndoPos;
-  KeepHistoryInBudget();
+  KeepHistoryInBudget(true);
 }
 
 void CImageDocModel::GetUndoLabel(std::string& label) const {
@@ -261,12 +274,15 @@ void CImageDocModel::GetRedoLabel(std::string& label) const {
 
 void CImageDocModel::ClearUndoHistory() {
   m_undo.clear();
+  m_filed.clear();
   m_spill.reset();
   m_undo.shrink_to_fit();
   m_nUndoPos = -1;
 }
 
-int64_t CImageDocModel::GetUndoMemory() const {
+int64_t CImageDocModel::GetUndoMemory() const { return CountUndoMemory(false); }
+
+int64_t CImageDocModel::CountUndoMemory(bool besideThePosition) const {
   // Each buffer counted once: a step shares with the document and with its
   // neighbours, so count a buffer only the first time it is met.
   int64_t bytes = 0;
@@ -282,11 +298,13 @@ int64_t CImageDocModel::GetUndoMemory() const {
     seen.push_back(&image);
     bytes += GetImageBytes(image);
   };
-  for (const auto& step : m_undo)
-    for (const auto& frame : step.m_frames) {
+  for (int i = 0; i < static_cast<int>(m_undo.size()); ++i) {
+    if (besideThePosition && (i == m_nUndoPos || i == m_nUndoPos + 1)) continue;
+    for (const auto& frame : m_undo[static_cast<size_t>(i)].m_frames) {
       count(frame.m_image);
       count(frame.m_selection);
     }
+  }
   return bytes;
 }
 

@@ -238,8 +238,13 @@ class CImageDocModel : public CEditHost {
   // Drops the redo steps and appends the step.
   void AppendStep(CUndoStep step);
   // Past the memory budget, moves the oldest steps' images to the spill
-  // file (the steps next to the position stay in memory).
-  void KeepHistoryInBudget();
+  // file. The two steps next to the position stay in memory and out of the
+  // count. withoutWriting (undo and redo) moves only steps whose images were
+  // read back from the file unchanged: walking the history reads one step
+  // and writes none; what stays over the budget moves at the next command.
+  void KeepHistoryInBudget(bool withoutWriting = false);
+  // GetUndoMemory, optionally without the two steps next to the position.
+  int64_t CountUndoMemory(bool besideThePosition) const;
 
   CAnimFrame m_saveFrame;
   int32_t m_nEditFrame = -1;
@@ -247,6 +252,7 @@ class CImageDocModel : public CEditHost {
   CUndoStepArray m_undo;
   int32_t m_nUndoPos = -1;
   std::unique_ptr<CUndoSpillFile> m_spill;  // made when the budget is first passed
+  CUndoStep::FILED_IMAGES m_filed;           // read back from the spill file, record kept
   int16_t m_nCanvasWidth = 0;
   int16_t m_nCanvasHeight = 0;
   std::vector<CAnimFrame> m_frames;

@@ -91,7 +91,7 @@ bool CUndoSpillFile::Write(const CRasterImage& image, RECORD& record) {
   parts.insert(parts.begin(), {sizes, sizeof(sizes)});
 
   z_stream stream{};
-  if (deflateInit(&stream, 1) != Z_OK) return false;
+  if (deflateInit2(&stream, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) return false;
   std::vector<uint8_t> out(kChunk);
   const int64_t start = m_nEnd;
   int64_t at = start;

@@ -178,14 +178,35 @@ int64_t CUndoStep::GetOwnBytes(const std::vector<CAnimFrame>& current) const {
   return bytes;
 }
 
-int64_t CUndoStep::MoveToFile(CUndoSpillFile& file, const std::vector<CAnimFrame>& current) {
+int64_t CUndoStep::MoveToFile(CUndoSpillFile& file, const std::vector<CAnimFrame>& current, FILED_IMAGES& filed,
+                              bool withoutWriting) {
+  auto sameBlocks = [](const CSharedBuffer& a, const CSharedBuffer& b) {
+    return a.SharesBlockWith(b) || (a.GetSize() == 0 && b.GetSize() == 0);
+  };
+  auto find = [&](const CRasterImage& part) {
+    return std::find_if(filed.begin(), filed.end(), [&](const auto& entry) {
+      return sameBlocks(entry.first.m_pixels, part.m_pixels) && sameBlocks(entry.first.m_palette, part.m_palette) &&
+             sameBlocks(entry.first.m_mask, part.m_mask);
+    });
+  };
+  auto movable = [&](const CRasterImage& part) { return !part.IsEmpty() && !SharesWithAny(part, current); };
+  if (withoutWriting)
+    for (const auto& frame : m_frames)
+      for (const CRasterImage* part : {&frame.m_image, &frame.m_selection})
+        if (movable(*part) && find(*part) == filed.end()) return 0;
   int64_t moved = 0;
   for (size_t i = 0; i < m_frames.size(); ++i)
     for (const bool selection : {false, true}) {
       CRasterImage& part = Part(m_frames[i], selection);
-      if (part.IsEmpty() || SharesWithAny(part, current)) continue;
+      if (!movable(part)) continue;
+      const auto known = find(part);
       CUndoSpillFile::RECORD record;
-      if (!file.Write(part, record)) return moved;
+      if (known != filed.end()) {
+        record = known->second;
+        filed.erase(known);
+      } else if (!file.Write(part, record)) {
+        return moved;
+      }
       moved += GetImageBytes(part);
       part.Free();
       m_moved.push_back({static_cast<int32_t>(i), selection, record});
@@ -193,14 +214,14 @@ int64_t CUndoStep::MoveToFile(CUndoSpillFile& file, const std::vector<CAnimFrame
   return moved;
 }
 
-bool CUndoStep::LoadFromFile(CUndoSpillFile& file) {
+bool CUndoStep::LoadFromFile(CUndoSpillFile& file, FILED_IMAGES& filed) {
   std::vector<CRasterImage> loaded(m_moved.size());
   for (size_t i = 0; i < m_moved.size(); ++i)
     if (static_cast<size_t>(m_moved[i].frame) >= m_frames.size() || !file.Read(m_moved[i].record, loaded[i]))
       return false;
   for (size_t i = 0; i < m_moved.size(); ++i) {
+    filed.emplace_back(loaded[i], m_moved[i].record);
     Part(m_frames[static_cast<size_t>(m_moved[i].frame)], m_moved[i].selection) = std::move(loaded[i]);
-    file.Forget(m_moved[i].record);
   }
   m_moved.clear();
   return true;

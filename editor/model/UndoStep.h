@@ -71,12 +71,19 @@ class CUndoStep {
   // True when some part of the frames is dropped.
   bool IsThinned() const { return !m_dropped.empty(); }
 
-  // Moves the parts that share no pixels with the given frames to the file;
-  // a part the file refuses stays. Returns the bytes moved.
-  int64_t MoveToFile(CUndoSpillFile& file, const std::vector<CAnimFrame>& current);
-  // Brings the moved parts back; false, with the step unchanged, when one
-  // cannot be read.
-  bool LoadFromFile(CUndoSpillFile& file);
+  // Images read back from the file whose records stay valid while nothing
+  // else changed them: moving one of them out again needs no writing.
+  using FILED_IMAGES = std::vector<std::pair<CRasterImage, CUndoSpillFile::RECORD>>;
+
+  // Moves the parts that share no pixels with the given frames to the file
+  // (a part still held in filed takes its record back, unwritten); a part
+  // the file refuses stays. withoutWriting moves nothing unless every part
+  // is in filed. Returns the bytes moved.
+  int64_t MoveToFile(CUndoSpillFile& file, const std::vector<CAnimFrame>& current, FILED_IMAGES& filed,
+                     bool withoutWriting = false);
+  // Brings the moved parts back, their records kept in filed; false, with
+  // the step unchanged, when one cannot be read.
+  bool LoadFromFile(CUndoSpillFile& file, FILED_IMAGES& filed);
   // Gives the space of the moved parts back (the step is going away).
   void ForgetFile(CUndoSpillFile& file);
   bool IsInFile() const { return !m_moved.empty(); }

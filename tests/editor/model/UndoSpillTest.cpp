@@ -105,7 +105,8 @@ TEST_F(UndoSpill, StepsPastTheBudgetMoveToTheFileAndUndoBringsThemBack) {
   int inFile = 0;
   for (const CUndoStep& step : doc.GetUndoSteps()) inFile += step.IsInFile() ? 1 : 0;
   EXPECT_GE(inFile, 5);
-  EXPECT_LE(doc.GetUndoMemory(), GetUndoMemoryBudget());
+  // Past the budget stays only the step next to the position.
+  EXPECT_LE(doc.GetUndoMemory(), GetUndoMemoryBudget() + GetImageBytes(states[0]));
   EXPECT_EQ(EntriesIn(Folder()), 0u);
   for (int round = 0; round < 2; ++round) {
     for (int i = static_cast<int>(states.size()) - 2; i >= 0; --i) {
@@ -118,7 +119,7 @@ TEST_F(UndoSpill, StepsPastTheBudgetMoveToTheFileAndUndoBringsThemBack) {
       EXPECT_TRUE(SameImageBytes(doc.GetFrames()[0].m_image, states[i])) << i;
     }
   }
-  EXPECT_LE(doc.GetUndoMemory(), GetUndoMemoryBudget());
+  EXPECT_LE(doc.GetUndoMemory(), GetUndoMemoryBudget() + 2 * GetImageBytes(states[0]));
 }
 
 TEST_F(UndoSpill, AKilledProcessLeavesNoFileBehind) {
