@@ -174,6 +174,8 @@ void CPictoravellDoc::ConvertFrameParts(int id, const char* statusText,
   if (!current || current->IsEmpty()) return;
   CFrameBusyGuard busy(this, index);
   CUndoTransaction change(*this, UndoLabel(id));
+  // Inverting twice gives the colours back: the step keeps no inverted part.
+  if (id == ID_INVERT_COLORS) change.SetRecompute(UNDO_RECOMPUTE_INVERT);
   CAnimFrame& frame = change.Frames()[index];
   busy.PushStatus(statusText);
   int status = IMAGEIO_OK;

@@ -16,6 +16,7 @@
 #include "editor/model/CropRect.h"
 #include "editor/model/FrameEdits.h"
 #include "imaging/ImageFlip.h"
+#include "imaging/Rotate.h"
 #include "resources/CommandIds.h"
 #include "shell/ImageClipboard.h"
 
@@ -122,6 +123,7 @@ void Flip(CPictoravellDoc& doc, int flags) {
   const CAnimFrame* frame = doc.GetCurrentFrame();
   if (!frame) return;
   CUndoTransaction change(doc, frame->m_selection.IsEmpty() ? "Flip Image" : "Flip Selection");
+  change.SetRecompute(flags == FLIP_HORIZONTAL ? UNDO_RECOMPUTE_FLIP_HORIZONTAL : UNDO_RECOMPUTE_FLIP_VERTICAL);
   Finish(change, FlipCurrentFrame(change.Frames(), doc.GetCurrentFrameIndex(), flags));
 }
 
@@ -134,6 +136,20 @@ void CPictoravellDoc::OnFlipVertical() { Flip(*this, FLIP_VERTICAL); }
 void CPictoravellDoc::ApplyRotation(int angle) {
   CFrameBusyGuard busy(this, GetCurrentFrameIndex());
   CUndoTransaction change(*this, RotationLabel(angle));
+  // Right angles turn every pixel exactly: the step keeps none of them.
+  switch (NormalizeRotationAngle(angle)) {
+    case 90:
+      change.SetRecompute(UNDO_RECOMPUTE_ROTATE_90);
+      break;
+    case 180:
+      change.SetRecompute(UNDO_RECOMPUTE_ROTATE_180);
+      break;
+    case 270:
+      change.SetRecompute(UNDO_RECOMPUTE_ROTATE_270);
+      break;
+    default:
+      break;
+  }
   Finish(change, RotateCurrentFrame(change.Frames(), change.CanvasWidth(), change.CanvasHeight(),
                                     GetCurrentFrameIndex(), angle));
 }

@@ -179,14 +179,49 @@ CUndoStep CImageDocModel::MakeStep(const std::string& label) const {
 }
 
 void CImageDocModel::AppendStep(CUndoStep step) {
-  while (static_cast<int>(m_undo.size()) > m_nUndoPos + 1) m_undo.pop_back();
+  while (static_cast<int>(m_undo.size()) > m_nUndoPos + 1) {
+    if (m_spill) m_undo.back().ForgetFile(*m_spill);
+    m_undo.pop_back();
+  }
   m_undo.push_back(std::move(step));
   ++m_nUndoPos;
+}
+
+void CImageDocModel::KeepHistoryInBudget(bool withoutWriting) {
+  // An image read back that only this list still holds was changed or
+  // dropped: its record goes.
+  std::erase_if(m_filed, [this](const auto& entry) {
+    const CRasterImage& image = entry.first;
+    auto alone = [](const CSharedBuffer& buffer) { return buffer.GetSize() > 0 && buffer.GetRefCount() == 1; };
+    if (!alone(image.m_pixels) && !alone(image.m_palette) && !alone(image.m_mask)) return false;
+    m_spill->Forget(entry.second);
+    return true;
+  });
+  const int64_t budget = GetUndoMemoryBudget();
+  // What the steps hold, shared or not, bounds what they keep alive: most
+  // of the time that settles it without the exact count.
+  // The two steps next to the position are not counted: the next undo and
+  // redo stay quick, and a step just swapped in does not push another out.
+  int64_t held = 0;
+  for (int i = 0; i < static_cast<int>(m_undo.size()); ++i)
+    if (i != m_nUndoPos && i != m_nUndoPos + 1) held += m_undo[static_cast<size_t>(i)].GetHeldBytes();
+  if (held <= budget) return;
+  int64_t kept = CountUndoMemory(true);
+  for (int i = 0; kept > budget && i < static_cast<int>(m_undo.size()); ++i) {
+    if (i == m_nUndoPos || i == m_nUndoPos + 1 || m_undo[static_cast<size_t>(i)].GetHeldBytes() == 0) continue;
+    if (!m_spill) m_spill = std::make_unique<CUndoSpillFile>();
+    if (!m_spill->IsOpen()) return;
+    if (m_undo[static_cast<size_t>(i)].MoveToFile(*m_spill, m_frames, m_filed, withoutWriting) > 0)
+      kept = CountUndoMemory(true);
+  }
 }
 
 void CImageDocModel::PushUndo(const char* label) {
   if (m_bToolRunning) return;
   AppendStep(MakeStep(label ? label : ""));
+  // The step shares everything with the document until the command writes:
+  // what that write adds is counted at the next step.
+  KeepHistoryInBudget();
 }
 
 bool CImageDocModel::CanUndo() const { return m_nUndoPos >= 0 && m_nUndoPos < static_cast<int>(m_undo.size()); }
@@ -195,7 +230,10 @@ bool CImageDocModel::CanRedo() const {
   return m_nUndoPos + 1 >= 0 && m_nUndoPos + 1 < static_cast<int>(m_undo.size());
 }
 
-void CImageDocModel::SwapStep(CUndoStep& step) {
+bool CImageDocModel::SwapStep(CUndoStep& step) {
+  if (m_spill && !step.LoadFromFile(*m_spill, m_filed)) return false;
+  const UNDO_RECOMPUTE change = step.GetRecompute();
+  if (!step.Rebuild(m_frames)) return false;
   const bool wasModified = IsModelModified();
   SetModelModified(step.m_bModified != 0);
   step.m_bModified = wasModified ? 1 : 0;
@@ -205,20 +243,25 @@ void CImageDocModel::SwapStep(CUndoStep& step) {
   std::swap(m_frames, step.m_frames);
   // The state going into the history carries no busy mark.
   for (auto& frame : step.m_frames) frame.m_bBusy = 0;
+  // The state the step now holds is the change's inverse of the document's.
+  step.Thin(m_frames, InverseRecompute(change));
   LowerCurrentFrame();
   UpdateViews(HINT_ERASE);
+  return true;
 }
 
 void CImageDocModel::Undo() {
   if (!CanUndo()) return;
-  SwapStep(m_undo[static_cast<size_t>(m_nUndoPos)]);
+  if (!SwapStep(m_undo[static_cast<size_t>(m_nUndoPos)])) return;
   --m_nUndoPos;
+  KeepHistoryInBudget(true);
 }
 
 void CImageDocModel::Redo() {
   if (!CanRedo()) return;
+  if (!SwapStep(m_undo[static_cast<size_t>(m_nUndoPos + 1)])) return;
   ++m_nUndoPos;
-  SwapStep(m_undo[static_cast<size_t>(m_nUndoPos)]);
+  KeepHistoryInBudget(true);
 }
 
 void CImageDocModel::GetUndoLabel(std::string& label) const {
@@ -231,11 +274,15 @@ void CImageDocModel::GetRedoLabel(std::string& label) const {
 
 void CImageDocModel::ClearUndoHistory() {
   m_undo.clear();
+  m_filed.clear();
+  m_spill.reset();
   m_undo.shrink_to_fit();
   m_nUndoPos = -1;
 }
 
-int64_t CImageDocModel::GetUndoMemory() const {
+int64_t CImageDocModel::GetUndoMemory() const { return CountUndoMemory(false); }
+
+int64_t CImageDocModel::CountUndoMemory(bool besideThePosition) const {
   // Each buffer counted once: a step shares with the document and with its
   // neighbours, so count a buffer only the first time it is met.
   int64_t bytes = 0;
@@ -251,11 +298,13 @@ int64_t CImageDocModel::GetUndoMemory() const {
     seen.push_back(&image);
     bytes += GetImageBytes(image);
   };
-  for (const auto& step : m_undo)
-    for (const auto& frame : step.m_frames) {
+  for (int i = 0; i < static_cast<int>(m_undo.size()); ++i) {
+    if (besideThePosition && (i == m_nUndoPos || i == m_nUndoPos + 1)) continue;
+    for (const auto& frame : m_undo[static_cast<size_t>(i)].m_frames) {
       count(frame.m_image);
       count(frame.m_selection);
     }
+  }
   return bytes;
 }
 
@@ -433,7 +482,12 @@ void CUndoTransaction::Commit(int hint) {
   if (m_bCommitted) return;
   m_bCommitted = true;
   // A running effect tool owns the history: its commit records the step.
-  if (!m_model.m_bToolRunning) m_model.AppendStep(m_model.MakeStep(m_label));
+  if (!m_model.m_bToolRunning) {
+    CUndoStep step = m_model.MakeStep(m_label);
+    // The state before is the inverse change of the state installed.
+    step.Thin(m_frames, InverseRecompute(m_recompute));
+    m_model.AppendStep(std::move(step));
+  }
   // Busy marks of commands still running on the document stay where they are.
   for (size_t i = 0; i < m_frames.size() && i < m_model.m_frames.size(); ++i)
     m_frames[i].m_bBusy = m_model.m_frames[i].m_bBusy;
@@ -442,6 +496,7 @@ void CUndoTransaction::Commit(int hint) {
   m_model.m_nCanvasHeight = m_nHeight;
   m_model.m_nLoopCount = m_nLoopCount;
   m_model.LowerCurrentFrame();
+  m_model.KeepHistoryInBudget();
   m_model.SetModelModified(true);
   m_model.UpdateViews(hint);
 }

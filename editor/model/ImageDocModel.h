@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -226,19 +227,32 @@ class CImageDocModel : public CEditHost {
 
  protected:
   friend class CUndoTransaction;
-  // Swaps a step with the document's state (undo and redo alike).
-  void SwapStep(CUndoStep& step);
+  // Swaps a step with the document's state (undo and redo alike): the
+  // step's dropped parts are recomputed first, and the state going into the
+  // step drops again what the inverse change gives back. False, with
+  // nothing changed, when a dropped part cannot be recomputed.
+  bool SwapStep(CUndoStep& step);
   void LowerCurrentFrame();
   // The current state as a step named by the label (busy marks dropped).
   CUndoStep MakeStep(const std::string& label) const;
   // Drops the redo steps and appends the step.
   void AppendStep(CUndoStep step);
+  // Past the memory budget, moves the oldest steps' images to the spill
+  // file. The two steps next to the position stay in memory and out of the
+  // count. withoutWriting (undo and redo) moves only steps whose images were
+  // read back from the file unchanged: walking the history reads one step
+  // and writes none; what stays over the budget moves at the next command.
+  void KeepHistoryInBudget(bool withoutWriting = false);
+  // GetUndoMemory, optionally without the two steps next to the position.
+  int64_t CountUndoMemory(bool besideThePosition) const;
 
   CAnimFrame m_saveFrame;
   int32_t m_nEditFrame = -1;
   int32_t m_bToolRunning = 0;
   CUndoStepArray m_undo;
   int32_t m_nUndoPos = -1;
+  std::unique_ptr<CUndoSpillFile> m_spill;  // made when the budget is first passed
+  CUndoStep::FILED_IMAGES m_filed;           // read back from the spill file, record kept
   int16_t m_nCanvasWidth = 0;
   int16_t m_nCanvasHeight = 0;
   std::vector<CAnimFrame> m_frames;
@@ -271,6 +285,10 @@ class CUndoTransaction {
   int16_t& CanvasWidth() { return m_nWidth; }
   int16_t& CanvasHeight() { return m_nHeight; }
   uint16_t& LoopCount() { return m_nLoopCount; }
+  // Declares the change an exact, reversible change of the frames' images:
+  // the step keeps no pixels of the parts the inverse change gives back
+  // exactly (each part is checked; the others are kept as they are).
+  void SetRecompute(UNDO_RECOMPUTE change) { m_recompute = change; }
   // Records the step of the state before, installs the copies, marks the
   // document modified and repaints its views with the hint. Once only.
   void Commit(int hint = HINT_ERASE);
@@ -283,6 +301,7 @@ class CUndoTransaction {
   int16_t m_nWidth;
   int16_t m_nHeight;
   uint16_t m_nLoopCount;
+  UNDO_RECOMPUTE m_recompute = UNDO_RECOMPUTE_NONE;
   bool m_bCommitted = false;
 };
 

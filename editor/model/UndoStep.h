@@ -5,12 +5,39 @@
 // serves both directions. Frames share their image buffers with the
 // document's (copy-on-write), so a step costs the frame records plus the
 // pixels that later edits stop sharing.
+//
+// A step made by an exact, reversible change of the pixels (inverting
+// colours, flips, right-angle rotations) need not keep the parts that change:
+// Thin drops a part whose recompute from the neighbouring state gives back
+// exactly the same image (checked when the part is dropped), and Rebuild
+// recomputes it from that state before the step is swapped in. Parts that do
+// not come back exactly stay in the step as they are.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "editor/model/UndoSpill.h"
 #include "imaging/AnimFrame.h"
+
+// The change that turns the document's state into a step's state, so the
+// step can keep no pixels of the parts it changes.
+enum UNDO_RECOMPUTE {
+  UNDO_RECOMPUTE_NONE = 0,
+  UNDO_RECOMPUTE_INVERT,         // the colours inverted
+  UNDO_RECOMPUTE_FLIP_VERTICAL,  // top and bottom exchanged
+  UNDO_RECOMPUTE_FLIP_HORIZONTAL,
+  UNDO_RECOMPUTE_ROTATE_90,      // clockwise
+  UNDO_RECOMPUTE_ROTATE_180,
+  UNDO_RECOMPUTE_ROTATE_270,
+};
+
+// The change that takes back the given one.
+UNDO_RECOMPUTE InverseRecompute(UNDO_RECOMPUTE change);
+// The change applied to one image; empty for none, an empty image or no memory.
+CRasterImage ApplyRecompute(UNDO_RECOMPUTE change, const CRasterImage& image);
+// Same size, depth, pixels, palette and mask bytes.
+bool SameImageBytes(const CRasterImage& a, const CRasterImage& b);
 
 class CUndoStep {
  public:
@@ -27,6 +54,39 @@ class CUndoStep {
   // frames do not share (the memory purging the step would release, as far
   // as the document's current frames are concerned).
   int64_t GetOwnBytes(const std::vector<CAnimFrame>& current) const;
+  // Bytes of every buffer the step holds, shared or not.
+  int64_t GetHeldBytes() const;
+
+  // Drops each part of the step's frames that the change, applied to the
+  // same part of the given frames, gives back exactly; the change is kept
+  // for Rebuild and for the next Thin after it. A step already thinned keeps
+  // its dropped parts dropped.
+  void Thin(const std::vector<CAnimFrame>& current, UNDO_RECOMPUTE change);
+  // Recomputes the dropped parts from the given frames (the state the step
+  // was thinned against). False, with the step unchanged, when a part cannot
+  // be recomputed (no memory, or the frames are not that state).
+  bool Rebuild(const std::vector<CAnimFrame>& current);
+  // The change the step was last thinned with (none for a plain snapshot).
+  UNDO_RECOMPUTE GetRecompute() const { return m_recompute; }
+  // True when some part of the frames is dropped.
+  bool IsThinned() const { return !m_dropped.empty(); }
+
+  // Images read back from the file whose records stay valid while nothing
+  // else changed them: moving one of them out again needs no writing.
+  using FILED_IMAGES = std::vector<std::pair<CRasterImage, CUndoSpillFile::RECORD>>;
+
+  // Moves the parts that share no pixels with the given frames to the file
+  // (a part still held in filed takes its record back, unwritten); a part
+  // the file refuses stays. withoutWriting moves nothing unless every part
+  // is in filed. Returns the bytes moved.
+  int64_t MoveToFile(CUndoSpillFile& file, const std::vector<CAnimFrame>& current, FILED_IMAGES& filed,
+                     bool withoutWriting = false);
+  // Brings the moved parts back, their records kept in filed; false, with
+  // the step unchanged, when one cannot be read.
+  bool LoadFromFile(CUndoSpillFile& file, FILED_IMAGES& filed);
+  // Gives the space of the moved parts back (the step is going away).
+  void ForgetFile(CUndoSpillFile& file);
+  bool IsInFile() const { return !m_moved.empty(); }
 
   int16_t m_nWidth = 0;
   int16_t m_nHeight = 0;
@@ -34,6 +94,23 @@ class CUndoStep {
   std::vector<CAnimFrame> m_frames;  // owned by the step
   std::string m_strLabel;
   int32_t m_bModified = 0;
+
+ private:
+  // A dropped part: frame index, which part, and a fingerprint of the part
+  // it is recomputed from.
+  struct DROPPED_PART {
+    int32_t frame = 0;
+    bool selection = false;
+    uint64_t sourceFingerprint = 0;
+  };
+  UNDO_RECOMPUTE m_recompute = UNDO_RECOMPUTE_NONE;
+  std::vector<DROPPED_PART> m_dropped;
+  struct MOVED_PART {
+    int32_t frame = 0;
+    bool selection = false;
+    CUndoSpillFile::RECORD record;
+  };
+  std::vector<MOVED_PART> m_moved;
 };
 
 using CUndoStepArray = std::vector<CUndoStep>;

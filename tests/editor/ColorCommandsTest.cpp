@@ -196,6 +196,8 @@ TEST_F(ColorCommands, GrayscaleFullColorAndInvertMatchTheCoreAndRecordOneStepEac
   EXPECT_TRUE(SameColors(Image(), InvertColors(full)));
   EXPECT_EQ(UndoLabel(), "Invert Colors");
   EXPECT_EQ(Steps(), 3u);
+  // Inverting back gives the colours exactly: the step keeps no pixels.
+  EXPECT_TRUE(doc->GetUndoSteps().back().IsThinned());
 
   f.Command(ID_EDIT_UNDO);
   f.Command(ID_EDIT_UNDO);

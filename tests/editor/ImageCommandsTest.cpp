@@ -184,6 +184,10 @@ TEST(ImageCommands, EachCommandFromTheMenuMakesOneStepThatUndoRestores) {
     EXPECT_EQ(frame.m_selection.GetHeight(), c.expect.selectionH) << name;
     EXPECT_EQ(frame.m_bBusy, 0) << name;
     EXPECT_NE(State(*doc), before) << name;
+    // Flips and right-angle turns come back exactly: their steps keep no pixels.
+    EXPECT_EQ(doc->GetUndoSteps()[static_cast<size_t>(position + 1)].IsThinned(),
+              c.command != ID_CROP && c.command != ID_EDIT_DELETE)
+        << name;
     f.Command(ID_EDIT_UNDO);
     EXPECT_EQ(State(*doc), before) << name;
     EXPECT_FALSE(doc->IsModified()) << name;

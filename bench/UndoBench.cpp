@@ -1,0 +1,107 @@
+// The undo history of a 24-megapixel picture under commands that change
+// every pixel exactly (invert, flips, right-angle rotations), recorded as the
+// document's commands record them: with the change declared (steps keep no
+// pixels of what they change) or as plain snapshots, these within a memory
+// budget (older steps move to the compressed undo file). Reports the
+// resident memory the history adds, in frames, and the mean and longest time
+// of thirty undos (with the memory they leave).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fstream>
+#include <unistd.h>
+
+#include "editor/model/FrameEdits.h"
+#include "editor/model/ImageDocModel.h"
+#include "editor/model/UndoSpill.h"
+#include "imaging/ColorConversion.h"
+#include "imaging/ImageFlip.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+double ResidentMB() {
+  std::ifstream in("/proc/self/statm");
+  long pages = 0, resident = 0;
+  in >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+void ApplyCommand(CImageDocModel& doc, int command, bool declared) {
+  static const UNDO_RECOMPUTE kinds[] = {UNDO_RECOMPUTE_INVERT,    UNDO_RECOMPUTE_FLIP_HORIZONTAL,
+                                         UNDO_RECOMPUTE_ROTATE_90, UNDO_RECOMPUTE_FLIP_VERTICAL,
+                                         UNDO_RECOMPUTE_ROTATE_180, UNDO_RECOMPUTE_ROTATE_270};
+  const UNDO_RECOMPUTE kind = kinds[command % 6];
+  CUndoTransaction change(doc, "Command");
+  if (declared) change.SetRecompute(kind);
+  CAnimFrame& frame = change.Frames()[0];
+  switch (kind) {
+    case UNDO_RECOMPUTE_INVERT:
+      frame.m_image = InvertColors(frame.m_image);
+      break;
+    case UNDO_RECOMPUTE_FLIP_HORIZONTAL:
+      FlipCurrentFrame(change.Frames(), 0, FLIP_HORIZONTAL);
+      break;
+    case UNDO_RECOMPUTE_FLIP_VERTICAL:
+      FlipCurrentFrame(change.Frames(), 0, FLIP_VERTICAL);
+      break;
+    default:
+      RotateCurrentFrame(change.Frames(), change.CanvasWidth(), change.CanvasHeight(), 0,
+                         kind == UNDO_RECOMPUTE_ROTATE_90 ? 90 : kind == UNDO_RECOMPUTE_ROTATE_180 ? 180 : 270);
+  }
+  change.Commit();
+}
+
+// Arguments: 1 declared changes, 0 snapshots; the number of commands; the
+// budget in MB (0: the setting's share of physical memory).
+void BM_UndoExactCommands24Mp(benchmark::State& state) {
+  const bool declared = state.range(0) != 0;
+  const int commands = static_cast<int>(state.range(1));
+  SetUndoMemoryBudget(state.range(2) << 20);
+  const double frameMB = 6000.0 * 4000 * 3 / (1024.0 * 1024.0);
+  double addedMB = 0, peakMB = 0, undoMs = 0, longestMs = 0, undoneMB = 0;
+  for (auto _ : state) {
+    CImageDocModel doc;
+    CAnimFrame frame;
+    frame.m_image = testing_support::MakeTestPicture(6000, 4000);
+    doc.SetFrames(6000, 4000, {frame}, 0);
+    frame = CAnimFrame();
+    const double before = ResidentMB();
+    for (int i = 0; i < commands; ++i) {
+      ApplyCommand(doc, i, declared);
+      peakMB = std::max(peakMB, ResidentMB() - before);
+    }
+    addedMB = ResidentMB() - before;
+    // Thirty undos, timed one by one.
+    double total = 0;
+    int undos = 0;
+    for (; undos < 30 && doc.CanUndo(); ++undos) {
+      const auto start = std::chrono::steady_clock::now();
+      doc.Undo();
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      total += ms;
+      longestMs = std::max(longestMs, ms);
+    }
+    undoMs = total / std::max(undos, 1);
+    undoneMB = ResidentMB() - before;
+    benchmark::DoNotOptimize(doc.GetUndoMemory());
+  }
+  state.counters["history_added_MB"] = addedMB;
+  state.counters["history_added_frames"] = addedMB / frameMB;
+  state.counters["peak_added_MB"] = peakMB;
+  state.counters["undo_ms"] = undoMs;
+  state.counters["undo_longest_ms"] = longestMs;
+  state.counters["after_undos_added_MB"] = undoneMB;
+  SetUndoMemoryBudget(0);
+}
+// Snapshots in memory stop at 20 commands: 100 whole frames would take 7 GB.
+BENCHMARK(BM_UndoExactCommands24Mp)
+    ->Args({0, 20, 100000})
+    ->Args({1, 20, 0})
+    ->Args({1, 100, 0})
+    ->Args({0, 100, 512})
+    ->ArgNames({"declared", "commands", "budget_MB"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,57 @@
+#pragma once
+// CUndoSpillFile: where undo steps past the memory budget keep their images,
+// compressed with zlib, until an undo brings them back. The file lives in
+// the program's cache folder ($XDG_CACHE_HOME/pictoravell/) without a name:
+// it is unlinked as soon as it is open, so it goes with the process however
+// the process ends and never has to be swept. Space of an image read back or
+// forgotten is given back to the file system (a hole is punched).
+//
+// The budget: "Undo Memory Percent" in the "Image Document" section of the
+// settings, the share of physical memory (1 ... 90, default 25) that one
+// document's undo history may keep in memory; older steps move to the file.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "imaging/RasterImage.h"
+
+class CUndoSpillFile {
+ public:
+  // Where one image went: offset and compressed length in the file.
+  struct RECORD {
+    int64_t offset = -1;
+    int64_t length = 0;
+  };
+
+  // Opens a new nameless file in the folder (made when missing); an empty
+  // folder means the program's cache folder. IsOpen tells whether it worked.
+  explicit CUndoSpillFile(const std::string& folder = {});
+  ~CUndoSpillFile();
+  CUndoSpillFile(const CUndoSpillFile&) = delete;
+  CUndoSpillFile& operator=(const CUndoSpillFile&) = delete;
+
+  bool IsOpen() const { return m_fd >= 0; }
+  // Appends the image's pixel, palette and mask buffers; false when the
+  // file cannot take them (the image then stays in memory).
+  bool Write(const CRasterImage& image, RECORD& record);
+  // Reads the image back exactly as written; false on a read or format error.
+  bool Read(const RECORD& record, CRasterImage& image) const;
+  // Gives the record's space back.
+  void Forget(const RECORD& record);
+
+  // The program's cache folder: $XDG_CACHE_HOME/pictoravell/ (else
+  // ~/.cache/pictoravell/, else /tmp/pictoravell/).
+  static std::string GetCacheFolder();
+
+ private:
+  int m_fd = -1;
+  int64_t m_nEnd = 0;
+};
+
+// The bytes one document's undo history may keep in memory: the setting's
+// share of physical memory, or what SetUndoMemoryBudget set.
+int64_t GetUndoMemoryBudget();
+// Overrides the budget for the process (tests, benchmarks); 0 or less goes
+// back to the setting.
+void SetUndoMemoryBudget(int64_t bytes);
