@@ -263,6 +263,9 @@ void CBatchRun::RunParallel() {
         lock.lock();
       }
       lock.unlock();
+      // Asked at least once per file, as the plain run's writer does, also
+      // when the file was encoded before its turn came.
+      if (m_job.m_pfnCancel && m_job.m_pfnCancel()) file.abandon = true;
       for (auto& [level, text] : file.messages) ReportMessage(level, text);
       try {
         if (file.colors >= 0) loadedColors = file.colors;
