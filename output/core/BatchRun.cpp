@@ -206,6 +206,7 @@ void CBatchRun::RunParallel() {
           file.reserved = bytes;
           m_nPeakHeldBytes = std::max(m_nPeakHeldBytes, held);
         }
+        changed.notify_all();  // the estimate of the next picture may let another worker start
         // Encoded here into temporary files; the calling thread names them in
         // list order, so that renumbering comes out as in the plain run.
         if (ok && WorkerCancel()) ok = false;  // abandoned: nothing is written
