@@ -2,6 +2,7 @@
 // 640 x 480 and written as JPEG at quality 100, as a batch script with
 // "Limiting Maximum Width (640)" does... through the whole job: read, shrink,
 // write a new file. Argument: the number of workers (1 = one file at a time).
+// BM_BatchToPng writes the same pictures whole as PNG.
 //
 // bench/compare_batch.sh makes the pictures, points PICTORAVELL_BENCH_BATCH_DIR
 // at them and times `mogrify -resize 640x480 -quality 100` on copies of the
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -49,7 +51,8 @@ std::vector<std::string> Pictures(const fs::path& scratch) {
   return files;
 }
 
-void BM_BatchLimit640Jpeg(benchmark::State& state) {
+// One run per iteration into a fresh folder: `setUp` configures the job.
+void RunBatch(benchmark::State& state, const std::function<void(CImageConverter&)>& setUp) {
   testing_support::TempDir scratch;
   const std::vector<std::string> files = Pictures(scratch.path());
   int round = 0;
@@ -57,9 +60,7 @@ void BM_BatchLimit640Jpeg(benchmark::State& state) {
     const fs::path out = scratch / ("out" + std::to_string(round++));
     fs::create_directories(out);
     CImageConverter job;
-    job.SetOutputFormat(OutputFormatIndex(IMAGE_FORMAT_JPEG));
-    job.SetJpegOptions(JPEG_SAVE_OPTIONS{.nQuality = 100});
-    job.SetMaxSize(640, 480);
+    setUp(job);
     job.SetOutputFolder(out.c_str());
     CBatchRun run(job, files);
     run.SetWorkerCount(static_cast<int>(state.range(0)));
@@ -71,7 +72,27 @@ void BM_BatchLimit640Jpeg(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(files.size()));
 }
+
+void BM_BatchLimit640Jpeg(benchmark::State& state) {
+  RunBatch(state, [](CImageConverter& job) {
+    job.SetOutputFormat(OutputFormatIndex(IMAGE_FORMAT_JPEG));
+    job.SetJpegOptions(JPEG_SAVE_OPTIONS{.nQuality = 100});
+    job.SetMaxSize(640, 480);
+  });
+}
 BENCHMARK(BM_BatchLimit640Jpeg)
+    ->Arg(1)
+    ->Arg(GetUsableCpuCount())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// Every picture written whole as PNG: the writer's deflate dominates, so
+// this shows whether writing runs on the workers.
+void BM_BatchToPng(benchmark::State& state) {
+  RunBatch(state, [](CImageConverter& job) { job.SetOutputFormat(OutputFormatIndex(IMAGE_FORMAT_PNG)); });
+}
+BENCHMARK(BM_BatchToPng)
     ->Arg(1)
     ->Arg(GetUsableCpuCount())
     ->Unit(benchmark::kMillisecond)

@@ -183,7 +183,7 @@ ATOMIC_WRITE_STATUS CAtomicFileWriter::Commit() {
   return ATOMIC_OK;
 }
 
-ATOMIC_WRITE_STATUS CAtomicFileWriter::CommitAsNew(const std::string& path) {
+ATOMIC_WRITE_STATUS CAtomicFileWriter::SyncAsNew() {
   if (m_temp.empty()) return ATOMIC_NO_TEMPORARY;
   if (!m_bSynced) {
     if (!SyncFile(m_temp)) {
@@ -193,6 +193,11 @@ ATOMIC_WRITE_STATUS CAtomicFileWriter::CommitAsNew(const std::string& path) {
     ::chmod(m_temp.c_str(), 0666 & ~CurrentUmask());
     m_bSynced = true;
   }
+  return ATOMIC_OK;
+}
+
+ATOMIC_WRITE_STATUS CAtomicFileWriter::CommitAsNew(const std::string& path) {
+  if (const ATOMIC_WRITE_STATUS synced = SyncAsNew(); synced != ATOMIC_OK) return synced;
   int error = 0;
   if (::renameat2(AT_FDCWD, m_temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
     error = errno;

@@ -61,6 +61,10 @@ class CAtomicFileWriter {
   // checked. ATOMIC_TARGET_EXISTS keeps the temporary file, so that the
   // caller can try another name.
   ATOMIC_WRITE_STATUS CommitAsNew(const std::string& path);
+  // The first step of CommitAsNew on its own (flush, the permissions of a new
+  // file), so that a later CommitAsNew only renames; on failure
+  // (ATOMIC_SYNC_FAILED) the temporary file is removed.
+  ATOMIC_WRITE_STATUS SyncAsNew();
   // Removes the temporary file (the target is untouched).
   void Abandon();
 

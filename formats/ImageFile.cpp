@@ -238,6 +238,156 @@ int ReadImageFile(CImageFileRequest* request) {
   return IMAGEIO_OK;
 }
 
+namespace {
+
+// What a write of one request runs on: the format, the options and the
+// codec job, set up once for all its files.
+struct WriteSetup {
+  const IMAGE_FORMAT_INFO* entry = nullptr;
+  int format = IMAGE_FORMAT_UNKNOWN;
+  bool oneFilePerFrame = true;
+  bool transparent = true;
+  RGBQUAD background{};
+  GIF_SAVE_OPTIONS gif;
+  JPEG_SAVE_OPTIONS jpeg;
+  std::string stem, ext;
+  int frameCount = 0;
+};
+
+void StartWriteSetup(WriteSetup& setup, const CImageFileRequest& request) {
+  const std::string& name = request.m_strFileName;
+  setup.entry = FindImageFormat(GetImageFormat(name));
+  setup.format = setup.entry ? setup.entry->format : IMAGE_FORMAT_UNKNOWN;
+  setup.transparent = !setup.entry || setup.entry->keepsTransparency;
+  const size_t lastDot = name.find_last_of('.');
+  setup.ext = lastDot == std::string::npos ? std::string() : name.substr(lastDot);
+  setup.stem = lastDot == std::string::npos ? name : name.substr(0, lastDot);
+  setup.frameCount = request.GetFrameCount();
+}
+
+void SetUpCodecJob(CCodecJob& job, CBufferedFile& stream, const CImageFileRequest& request) {
+  job.m_pStream = &stream;
+  job.m_strComment = request.m_strComment;
+  job.m_strSignature = request.m_strSignature;
+  job.m_pfnCancel = request.m_pfnCancel;
+  job.m_pfnProgress = request.m_pfnProgress;
+  job.m_nScreenWidth = request.m_nWidth;
+  job.m_nScreenHeight = request.m_nHeight;
+  job.m_nFrames = request.GetFrameCount();
+  job.m_pFrames = const_cast<CAnimFrame*>(request.m_frames.data());
+  job.m_nLoopCount = request.m_nLoopCount;
+}
+
+// The name frame k is written to before any renumbering.
+std::string FrameFileName(const WriteSetup& setup, const std::string& name, int k) {
+  if (setup.frameCount > 1 && k > 0 && setup.oneFilePerFrame) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%4d", k);
+    return setup.stem + number + setup.ext;
+  }
+  return name;
+}
+
+// Puts frame k into the job and the writer's options; false when there is
+// nothing to write for it. `lastFile`: this file holds every frame.
+bool PrepareFrameWrite(const WriteSetup& setup, const CImageFileRequest& request, int k, CCodecJob& job,
+                       FORMAT_WRITE_OPTIONS& options, bool& lastFile) {
+  const CAnimFrame& frame = request.m_frames[static_cast<size_t>(k)];
+  if (setup.format == IMAGE_FORMAT_GIF) {
+    job.m_image = frame.m_image;
+  } else {
+    job.m_image = FlattenFrameForWrite(frame, request.m_nWidth, request.m_nHeight, setup.transparent,
+                                       setup.background);
+    if (job.m_image.IsEmpty()) return false;
+  }
+  options.gif = &setup.gif;
+  options.jpeg = &setup.jpeg;
+  lastFile = false;
+  if (setup.format == IMAGE_FORMAT_GIF) {
+    options.firstFrame = setup.oneFilePerFrame ? k : 0;
+    options.frameCount = setup.oneFilePerFrame ? 1 : setup.frameCount;
+    lastFile = !setup.oneFilePerFrame;
+  }
+  return true;
+}
+
+// How running the writer into a temporary file went.
+enum ENCODE_STAGE { ENCODE_DONE, ENCODE_NO_TEMPORARY, ENCODE_WRITER_FAILED, ENCODE_WRITE_FAILED };
+struct EncodeOutcome {
+  ENCODE_STAGE stage = ENCODE_DONE;
+  int result = IMAGEIO_OK;
+  int error = 0;  // the errno of the failing call
+};
+
+EncodeOutcome EncodeIntoTemporary(const WriteSetup& setup, CAtomicFileWriter& writer, CBufferedFile& stream,
+                                  CCodecJob& job, const FORMAT_WRITE_OPTIONS& options) {
+  errno = 0;
+  // The writer refuses a folder without write permission by itself.
+  if (!writer.Begin() || !stream.Open(writer.TempPath().c_str(), CBufferedFile::kWrite))
+    return {ENCODE_NO_TEMPORARY, IMAGEIO_FAILED, errno != 0 ? errno : EACCES};
+  job.m_nResult = IMAGEIO_OK;
+  errno = 0;
+  int result = setup.entry->write(job, options);
+  if (result == IMAGEIO_OK && job.m_nResult != IMAGEIO_OK) result = job.m_nResult;
+  stream.EndBuffer();
+  const int writeError = errno;  // the failed write's, when one failed
+  stream.Close();
+  const bool writeFailed = stream.GetWriteError();
+  stream.ClearError();
+  if (result != IMAGEIO_OK) return {ENCODE_WRITER_FAILED, result, 0};  // the writer removes its temporary file
+  if (writeFailed) return {ENCODE_WRITE_FAILED, IMAGEIO_FAILED, writeError};
+  return {};
+}
+
+// The message of a failed encoding; its result.
+int ReportEncodeOutcome(const EncodeOutcome& outcome, const std::string& output) {
+  if (outcome.stage == ENCODE_NO_TEMPORARY || outcome.stage == ENCODE_WRITE_FAILED)
+    ReportMessage(MESSAGE_ERROR, SaveFailedText(kDiskFullMessage, output, outcome.error));
+  return outcome.result;
+}
+
+// The first name a new file takes: `wanted` when free, else the first free
+// numbered one; empty with IMAGEIO_FILE_EXISTS in `refused` when none is.
+std::string ChooseNewName(const std::string& wanted, int overwriteMode, int& refused) {
+  refused = IMAGEIO_OK;
+  if (!NameTaken(wanted)) return wanted;
+  std::string output = overwriteMode == OVERWRITE_REFUSE ? std::string() : NextFreeNumberedName(wanted, 1);
+  if (output.empty()) refused = IMAGEIO_FILE_EXISTS;
+  return output;
+}
+
+// Gives the temporary file its name (`status` ATOMIC_OK) or reports why it
+// cannot; IMAGEIO_OK when it has one, in `output`.
+int CommitNewName(CAtomicFileWriter& writer, const std::string& wanted, std::string& output, int overwriteMode,
+                  ATOMIC_WRITE_STATUS status, bool replace) {
+  if (status == ATOMIC_OK) {
+    if (replace) {
+      status = writer.Commit();
+    } else {
+      // The name was free when it was chosen; whatever took it since is kept.
+      int next = 1;  // numbers already taken are skipped
+      while ((status = writer.CommitAsNew(output)) == ATOMIC_TARGET_EXISTS && overwriteMode == OVERWRITE_RENUMBER) {
+        output = NextFreeNumberedName(wanted, next++);
+        if (output.empty()) break;
+      }
+      if (status == ATOMIC_TARGET_EXISTS) return IMAGEIO_FILE_EXISTS;
+    }
+  }
+  switch (status) {
+    case ATOMIC_OK: return IMAGEIO_OK;
+    case ATOMIC_TARGET_BUSY: ReportMessage(MESSAGE_ERROR, SaveFailedText(kReadOnlyMessage, output, errno)); break;
+    default: ReportMessage(MESSAGE_ERROR, SaveFailedText(kDiskFullMessage, output, errno)); break;
+  }
+  return IMAGEIO_FAILED;
+}
+
+int ReportReadOnly(const std::string& output) {
+  ReportMessage(MESSAGE_ERROR, SaveFailedText(kReadOnlyMessage, output, EACCES));
+  return IMAGEIO_FAILED;
+}
+
+}  // namespace
+
 int WriteImageFile(CImageFileRequest* request, int overwriteMode, const GIF_SAVE_OPTIONS* gifOptions,
                    const JPEG_SAVE_OPTIONS* jpegOptions) {
   if (!request || request->m_frames.empty()) return IMAGEIO_INTERNAL_ERROR;
@@ -249,137 +399,163 @@ int WriteImageFile(CImageFileRequest* request, int overwriteMode, const GIF_SAVE
   }
   if (request->m_pfnCancel && request->m_pfnCancel()) return IMAGEIO_CANCELLED;
 
-  const std::string& name = request->m_strFileName;
-  const IMAGE_FORMAT_INFO* entry = FindImageFormat(GetImageFormat(name));
-  const int format = entry ? entry->format : IMAGE_FORMAT_UNKNOWN;
-  bool oneFilePerFrame = true;
-  const RGBQUAD background = host.GetBackgroundColor();
-  const bool transparent = !entry || entry->keepsTransparency;
-
-  GIF_SAVE_OPTIONS gif;
-  if (format == IMAGE_FORMAT_GIF) {
+  WriteSetup setup;
+  StartWriteSetup(setup, *request);
+  setup.background = host.GetBackgroundColor();
+  if (setup.format == IMAGE_FORMAT_GIF) {
     if (gifOptions)
-      gif = *gifOptions;
-    else if (!host.GetGifSaveOptions(gif))
+      setup.gif = *gifOptions;
+    else if (!host.GetGifSaveOptions(setup.gif))
       return IMAGEIO_CANCELLED;
-    oneFilePerFrame = gif.nSaveSingleImage != 0;
+    setup.oneFilePerFrame = setup.gif.nSaveSingleImage != 0;
   }
   // Without a record the host is asked once for the whole request, before any
   // file is opened: a cancel leaves the folder as it was. The dialog previews
   // the first frame.
-  JPEG_SAVE_OPTIONS jpeg;
-  if (format == IMAGE_FORMAT_JPEG) {
+  if (setup.format == IMAGE_FORMAT_JPEG) {
     if (jpegOptions) {
-      jpeg = *jpegOptions;
+      setup.jpeg = *jpegOptions;
     } else {
       const CRasterImage preview = FlattenFrameForWrite(request->m_frames.front(), request->m_nWidth,
-                                                        request->m_nHeight, transparent, background);
-      if (!host.GetJpegSaveOptions(jpeg, preview.IsEmpty() ? nullptr : &preview)) return IMAGEIO_CANCELLED;
+                                                        request->m_nHeight, setup.transparent, setup.background);
+      if (!host.GetJpegSaveOptions(setup.jpeg, preview.IsEmpty() ? nullptr : &preview)) return IMAGEIO_CANCELLED;
     }
   }
 
   CBufferedFile stream;
   CCodecJob job;
-  job.m_pStream = &stream;
-  job.m_strComment = request->m_strComment;
-  job.m_strSignature = request->m_strSignature;
-  job.m_pfnCancel = request->m_pfnCancel;
-  job.m_pfnProgress = request->m_pfnProgress;
-  job.m_nScreenWidth = request->m_nWidth;
-  job.m_nScreenHeight = request->m_nHeight;
-  job.m_nFrames = request->GetFrameCount();
-  job.m_pFrames = request->m_frames.data();
-  job.m_nLoopCount = request->m_nLoopCount;
-
-  const size_t lastDot = name.find_last_of('.');
-  const std::string ext = lastDot == std::string::npos ? std::string() : name.substr(lastDot);
-  const std::string stem = lastDot == std::string::npos ? name : name.substr(0, lastDot);
-  const int frameCount = request->GetFrameCount();
+  SetUpCodecJob(job, stream, *request);
+  const bool replace = overwriteMode == OVERWRITE_REPLACE;
 
   int result = IMAGEIO_OK;
-  for (int k = 0; k < frameCount; ++k) {
-    std::string output = name;
-    if (frameCount > 1 && k > 0 && oneFilePerFrame) {
-      char number[16];
-      std::snprintf(number, sizeof number, "%4d", k);
-      output = stem + number + ext;
-    }
-    const bool replace = overwriteMode == OVERWRITE_REPLACE;
-    const std::string wanted = output;
-    if (!replace && NameTaken(output)) {
-      if (overwriteMode == OVERWRITE_REFUSE) return IMAGEIO_FILE_EXISTS;
-      output = NextFreeNumberedName(output, 1);
-      if (output.empty()) return IMAGEIO_FILE_EXISTS;
+  for (int k = 0; k < setup.frameCount; ++k) {
+    const std::string wanted = FrameFileName(setup, request->m_strFileName, k);
+    std::string output = wanted;
+    if (!replace) {
+      int refused;
+      output = ChooseNewName(wanted, overwriteMode, refused);
+      if (refused != IMAGEIO_OK) return refused;
     }
     request->m_strSavedName = output;
-    if (!entry || !entry->write) return IMAGEIO_BAD_FORMAT;
-
-    const CAnimFrame& frame = request->m_frames[static_cast<size_t>(k)];
-    if (format == IMAGE_FORMAT_GIF) {
-      job.m_image = frame.m_image;
-    } else {
-      job.m_image = FlattenFrameForWrite(frame, request->m_nWidth, request->m_nHeight, transparent, background);
-      if (job.m_image.IsEmpty()) continue;  // nothing to write for this frame
-    }
-
-    CAtomicFileWriter writer(output);
-    if (writer.TargetIsReadOnly()) {
-      ReportMessage(MESSAGE_ERROR, SaveFailedText(kReadOnlyMessage, output, EACCES));
-      return IMAGEIO_FAILED;
-    }
-    errno = 0;
-    if (!writer.Begin() || !stream.Open(writer.TempPath().c_str(), CBufferedFile::kWrite)) {
-      // The writer refuses a folder without write permission by itself.
-      ReportMessage(MESSAGE_ERROR, SaveFailedText(kDiskFullMessage, output, errno != 0 ? errno : EACCES));
-      return IMAGEIO_FAILED;
-    }
+    if (!setup.entry || !setup.entry->write) return IMAGEIO_BAD_FORMAT;
 
     FORMAT_WRITE_OPTIONS options;
-    options.gif = &gif;
-    options.jpeg = &jpeg;
     bool lastFile = false;
-    if (format == IMAGE_FORMAT_GIF) {
-      options.firstFrame = oneFilePerFrame ? k : 0;
-      options.frameCount = oneFilePerFrame ? 1 : frameCount;
-      lastFile = !oneFilePerFrame;
-    }
-    job.m_nResult = IMAGEIO_OK;
+    if (!PrepareFrameWrite(setup, *request, k, job, options, lastFile)) continue;  // nothing to write for this frame
+
+    CAtomicFileWriter writer(output);
+    if (writer.TargetIsReadOnly()) return ReportReadOnly(output);
+    const EncodeOutcome outcome = EncodeIntoTemporary(setup, writer, stream, job, options);
+    if (outcome.stage != ENCODE_DONE) return ReportEncodeOutcome(outcome, output);
+    result = outcome.result;
     errno = 0;
-    result = entry->write(job, options);
-    if (result == IMAGEIO_OK && job.m_nResult != IMAGEIO_OK) result = job.m_nResult;
-    stream.EndBuffer();
-    const int writeError = errno;  // the failed write's, when one failed
-    stream.Close();
-    const bool writeFailed = stream.GetWriteError();
-    stream.ClearError();
-    if (result != IMAGEIO_OK) return result;  // the writer removes its temporary file
-    if (writeFailed) {
-      ReportMessage(MESSAGE_ERROR, SaveFailedText(kDiskFullMessage, output, writeError));
-      return IMAGEIO_FAILED;
-    }
-    errno = 0;
-    ATOMIC_WRITE_STATUS status;
-    if (replace) {
-      status = writer.Commit();
-    } else {
-      // The name was free when it was chosen; whatever took it since is kept.
-      int next = 1;  // numbers already taken are skipped
-      while ((status = writer.CommitAsNew(output)) == ATOMIC_TARGET_EXISTS && overwriteMode == OVERWRITE_RENUMBER) {
-        output = NextFreeNumberedName(wanted, next++);
-        if (output.empty()) break;
-      }
-      if (status == ATOMIC_TARGET_EXISTS) return IMAGEIO_FILE_EXISTS;
-      request->m_strSavedName = output;
-    }
-    switch (status) {
-      case ATOMIC_OK: break;
-      case ATOMIC_TARGET_BUSY:
-        ReportMessage(MESSAGE_ERROR, SaveFailedText(kReadOnlyMessage, output, errno));
-        return IMAGEIO_FAILED;
-      default: ReportMessage(MESSAGE_ERROR, SaveFailedText(kDiskFullMessage, output, errno)); return IMAGEIO_FAILED;
-    }
+    const int committed = CommitNewName(writer, wanted, output, overwriteMode, ATOMIC_OK, replace);
+    if (committed != IMAGEIO_OK) return committed;
+    request->m_strSavedName = output;
     if (lastFile) break;
   }
+  return result;
+}
+
+struct CEncodedImageWrite::File {
+  std::string wanted;                 // the name before any renumbering
+  bool badFormat = false;             // no writer for the format
+  bool empty = false;                 // nothing to write for its frame
+  EncodeOutcome outcome;
+  ATOMIC_WRITE_STATUS synced = ATOMIC_OK;
+  int syncError = 0;
+  std::vector<std::pair<int, std::string>> messages;  // what the writer reported, in order
+  std::unique_ptr<CAtomicFileWriter> writer;
+};
+
+CEncodedImageWrite::CEncodedImageWrite() = default;
+CEncodedImageWrite::~CEncodedImageWrite() = default;
+CEncodedImageWrite::CEncodedImageWrite(CEncodedImageWrite&&) noexcept = default;
+CEncodedImageWrite& CEncodedImageWrite::operator=(CEncodedImageWrite&&) noexcept = default;
+
+void EncodeImageFile(const CImageFileRequest& request, const GIF_SAVE_OPTIONS* gifOptions,
+                     const JPEG_SAVE_OPTIONS* jpegOptions, RGBQUAD background, CEncodedImageWrite& encoded) {
+  encoded = CEncodedImageWrite();
+  if (request.m_frames.empty() || request.m_strFileName.empty()) return;
+  if (request.m_pfnCancel && request.m_pfnCancel()) {
+    encoded.m_nResult = IMAGEIO_CANCELLED;
+    return;
+  }
+  WriteSetup setup;
+  StartWriteSetup(setup, request);
+  setup.background = background;
+  if (setup.format == IMAGE_FORMAT_GIF) {
+    if (!gifOptions) return;
+    setup.gif = *gifOptions;
+    setup.oneFilePerFrame = setup.gif.nSaveSingleImage != 0;
+  }
+  if (setup.format == IMAGE_FORMAT_JPEG) {
+    if (!jpegOptions) return;
+    setup.jpeg = *jpegOptions;
+  }
+  encoded.m_nResult = IMAGEIO_OK;
+  encoded.m_bOneFile = setup.frameCount == 1 || !setup.oneFilePerFrame;
+
+  CBufferedFile stream;
+  CCodecJob job;
+  SetUpCodecJob(job, stream, request);
+  for (int k = 0; k < setup.frameCount; ++k) {
+    auto file = std::make_unique<CEncodedImageWrite::File>();
+    CEncodedImageWrite::File& current = *file;
+    encoded.m_files.push_back(std::move(file));
+    current.wanted = FrameFileName(setup, request.m_strFileName, k);
+    if (!setup.entry || !setup.entry->write) {
+      current.badFormat = true;
+      return;
+    }
+    FORMAT_WRITE_OPTIONS options;
+    bool lastFile = false;
+    if (!PrepareFrameWrite(setup, request, k, job, options, lastFile)) {
+      current.empty = true;
+      continue;
+    }
+    // The temporary file sits beside the name it is likely to get; the
+    // commit chooses the name.
+    int refused;
+    std::string beside = ChooseNewName(current.wanted, OVERWRITE_RENUMBER, refused);
+    current.writer = std::make_unique<CAtomicFileWriter>(beside.empty() ? current.wanted : beside);
+    {
+      CMessageCapture capture;
+      current.outcome = EncodeIntoTemporary(setup, *current.writer, stream, job, options);
+      current.messages = std::move(capture.messages);
+    }
+    job.m_image = CRasterImage();
+    if (current.outcome.stage != ENCODE_DONE) return;
+    errno = 0;
+    current.synced = current.writer->SyncAsNew();
+    current.syncError = errno;
+    if (current.synced != ATOMIC_OK || lastFile) return;
+  }
+}
+
+int CommitImageFile(CEncodedImageWrite& encoded, std::string& savedName) {
+  if (encoded.m_nResult != IMAGEIO_OK) return encoded.m_nResult;
+  int result = IMAGEIO_OK;
+  for (const auto& file : encoded.m_files) {
+    int refused;
+    std::string output = ChooseNewName(file->wanted, OVERWRITE_RENUMBER, refused);
+    if (refused != IMAGEIO_OK) return refused;
+    savedName = output;
+    if (file->badFormat) return IMAGEIO_BAD_FORMAT;
+    if (file->empty) continue;
+    if (CAtomicFileWriter(output).TargetIsReadOnly()) return ReportReadOnly(output);
+    if (file->outcome.stage == ENCODE_NO_TEMPORARY) return ReportEncodeOutcome(file->outcome, output);
+    for (const auto& [level, text] : file->messages) ReportMessage(level, text);
+    if (file->outcome.stage != ENCODE_DONE) return ReportEncodeOutcome(file->outcome, output);
+    result = file->outcome.result;
+    errno = file->syncError;
+    const int committed =
+        CommitNewName(*file->writer, file->wanted, output, OVERWRITE_RENUMBER, file->synced, false);
+    file->writer.reset();
+    if (committed != IMAGEIO_OK) return committed;
+    savedName = output;
+  }
+  encoded.m_files.clear();
   return result;
 }
 

@@ -11,6 +11,7 @@
 // succeeded and the data reached the disk; on any failure the target is
 // untouched and the temporary file is removed.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,33 @@ int ReadImageFile(CImageFileRequest* request);
 // Null option records mean: ask through the host or take the stored ones.
 int WriteImageFile(CImageFileRequest* request, int overwriteMode, const GIF_SAVE_OPTIONS* gifOptions,
                    const JPEG_SAVE_OPTIONS* jpegOptions);
+
+// WriteImageFile(OVERWRITE_RENUMBER) in two halves, for callers that encode
+// on worker threads and still choose names in a fixed order. EncodeImageFile
+// runs the format's writer for every file of the request into temporary
+// files beside their names and flushes them (any thread: it asks the host
+// nothing, so GIF and JPEG outputs need their option records and the
+// background is given); the request's pixels may be dropped afterwards.
+// CommitImageFile then gives the files their names as WriteImageFile would at
+// that moment (a taken name becomes "name-1.ext"...), reports what it would
+// report in the same order and returns what it would return, with the last
+// name written in `savedName`. An encoded write dropped before its commit
+// removes its temporary files.
+class CEncodedImageWrite {
+ public:
+  CEncodedImageWrite();
+  ~CEncodedImageWrite();
+  CEncodedImageWrite(CEncodedImageWrite&&) noexcept;
+  CEncodedImageWrite& operator=(CEncodedImageWrite&&) noexcept;
+
+  struct File;  // one output file
+  int m_nResult = IMAGEIO_INTERNAL_ERROR;  // what failed before any file: IMAGEIO_OK when none did
+  bool m_bOneFile = true;                  // every frame goes to the one file
+  std::vector<std::unique_ptr<File>> m_files;
+};
+void EncodeImageFile(const CImageFileRequest& request, const GIF_SAVE_OPTIONS* gifOptions,
+                     const JPEG_SAVE_OPTIONS* jpegOptions, RGBQUAD background, CEncodedImageWrite& encoded);
+int CommitImageFile(CEncodedImageWrite& encoded, std::string& savedName);
 
 // Size, depth and metadata from the file's header; true when understood.
 bool ReadImageFileInfo(const std::string& path, CImageFileInfo* info);

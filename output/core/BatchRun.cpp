@@ -93,6 +93,8 @@ int64_t DefaultMemoryBudget() {
 
 struct PreparedFile {
   CImageFileRequest request;
+  std::string output;          // the name before any renumbering
+  CEncodedImageWrite encoded;  // what the worker wrote, waiting for its name
   int64_t reserved = 0;  // what the run counts for it: the estimate, then its size; guarded by the run's mutex
   int colors = -1;
   bool ok = false;
@@ -162,6 +164,8 @@ void CBatchRun::RunParallel() {
   int current = 0;
   std::atomic<bool> quit{false};
   const CImageConverter& job = m_job;
+  // What the writers take from the settings, read here once.
+  const CImageConverter::WriteSettings writeSettings = m_job.ReadWriteSettings();
   // The workers read the job's settings while they run; the palette size
   // that the one-at-a-time run leaves in the job is stored once they are done.
   int loadedColors = -1;
@@ -182,27 +186,46 @@ void CBatchRun::RunParallel() {
         m_nPeakHeldBytes = std::max(m_nPeakHeldBytes, held);
       }
       PreparedFile& file = *files[static_cast<size_t>(index)];
+      const std::string& source = m_files[static_cast<size_t>(index)];
       t_signals = {&quit, &file.abandon, &file.done, &file.total};
       bool ok = false;
       std::vector<std::pair<int, std::string>> messages;
       {
         CMessageCapture capture;
         try {
-          ok = job.PrepareFile(m_files[static_cast<size_t>(index)], file.request, &file.colors, WorkerCancel,
-                               WorkerProgress);
+          ok = job.PrepareFile(source, file.request, &file.colors, WorkerCancel, WorkerProgress);
         } catch (...) {
           ok = false;
         }
+        // The picture is counted from now until it is encoded.
+        {
+          std::lock_guard lock(mutex);
+          const int64_t bytes = PreparedBytes(file.request);
+          largest = std::max(largest, bytes);
+          held += bytes - file.reserved;
+          file.reserved = bytes;
+          m_nPeakHeldBytes = std::max(m_nPeakHeldBytes, held);
+        }
+        changed.notify_all();  // the estimate of the next picture may let another worker start
+        // Encoded here into temporary files; the calling thread names them in
+        // list order, so that renumbering comes out as in the plain run.
+        if (ok && WorkerCancel()) ok = false;  // abandoned: nothing is written
+        if (ok) {
+          try {
+            file.output = job.MakeOutputPath(source, SerialOf(index));
+            job.EncodeFile(file.request, file.output, writeSettings, file.encoded, WorkerCancel, WorkerProgress);
+          } catch (...) {
+            ok = false;
+          }
+        }
+        file.request = CImageFileRequest();
         messages = std::move(capture.messages);
       }
       t_signals = {};
       {
         std::lock_guard lock(mutex);
-        const int64_t bytes = PreparedBytes(file.request);
-        largest = std::max(largest, bytes);
-        held += bytes - file.reserved;
-        file.reserved = bytes;
-        m_nPeakHeldBytes = std::max(m_nPeakHeldBytes, held);
+        held -= file.reserved;
+        file.reserved = 0;
         file.ok = ok;
         file.messages = std::move(messages);
         file.ready = true;
@@ -241,12 +264,15 @@ void CBatchRun::RunParallel() {
         lock.lock();
       }
       lock.unlock();
+      // Asked at least once per file, as the plain run's writer does, also
+      // when the file was encoded before its turn came.
+      if (m_job.m_pfnCancel && m_job.m_pfnCancel()) file.abandon = true;
       for (auto& [level, text] : file.messages) ReportMessage(level, text);
       try {
         if (file.colors >= 0) loadedColors = file.colors;
         if (file.ok && !file.abandon && !m_bStop) {
-          written = m_job.MakeOutputPath(source, SerialOf(k));
-          ok = m_job.SaveFile(source, file.request, written);
+          written = file.output;
+          ok = m_job.CommitFile(source, file.encoded, written);
         }
       } catch (...) {
         ok = false;
@@ -254,11 +280,9 @@ void CBatchRun::RunParallel() {
     }
     ++(ok ? m_counts.completed : m_counts.failed);
     if (m_onResult) m_onResult(k, ok, ok ? written : std::string());
-    file.request = CImageFileRequest();
+    file.encoded = CEncodedImageWrite();  // an uncommitted one removes its temporary files
     {
       std::lock_guard lock(mutex);
-      held -= file.reserved;
-      file.reserved = 0;
       current = k + 1;
     }
     changed.notify_all();
@@ -270,5 +294,6 @@ void CBatchRun::RunParallel() {
   }
   changed.notify_all();
   for (auto& thread : threads) thread.join();
+  files.clear();  // the temporary files of those not reached
   if (loadedColors >= 0) m_job.m_nColors = loadedColors;
 }

@@ -9,16 +9,17 @@
 // file being converted - it counts as failed - and ends the run before the
 // next file.
 //
-// With more than one worker, files are loaded, resized, rotated and colour
-// converted on worker threads ahead of the current file, while writing,
+// With more than one worker, files are loaded, resized, rotated, colour
+// converted and encoded into temporary files on worker threads ahead of the
+// current file, while naming the written files (renumbering a taken name),
 // recycling, status texts, messages and the counters stay on the calling
-// thread in list order: what the user sees is what the one-file-at-a-time run
-// shows, in the same order. What is prepared ahead is bounded by count (twice
-// the workers) and by bytes (the memory budget): a worker takes the next file
-// only while the pictures held and being prepared - each counted at the
-// largest prepared so far, the first one at the whole budget - stay within the
-// budget, or when nothing is held at all (so one picture larger than the
-// budget still goes through, alone).
+// thread in list order: what the user sees and the names written are what
+// the one-file-at-a-time run gives, in the same order. What is prepared ahead
+// is bounded by count (twice the workers) and by bytes (the memory budget): a
+// worker takes the next file only while the pictures held, being prepared and
+// being encoded - each counted at the largest prepared so far, the first one
+// at the whole budget - stay within the budget, or when nothing is held at
+// all (so one picture larger than the budget still goes through, alone).
 
 #include <atomic>
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <new>
 
+#include "formats/ImageFileHost.h"
 #include "formats/PaletteFile.h"
 #include "formats/PersonalSignature.h"
 #include "formats/SaveOptions.h"
@@ -323,19 +324,20 @@ bool CImageConverter::ConvertColorMode(CImageFileRequest& request, int* colors, 
   return true;
 }
 
-bool CImageConverter::SaveFile(const std::string& source, CImageFileRequest& request, std::string& outputPath) {
-  request.m_pfnCancel = m_pfnCancel;
-  request.m_pfnProgress = m_pfnProgress;
-  request.m_strFileName = outputPath;
-  const std::string signature = GetPersonalSignature();
-  request.m_strSignature =
-      signature.empty() ? std::string() : ExpandSignature(signature.c_str(), GetFileNamePart(outputPath));
+CImageConverter::WriteSettings CImageConverter::ReadWriteSettings() const {
+  WriteSettings settings;
+  settings.signature = GetPersonalSignature();
+  ReadGifSaveOptions(settings.storedGif);
+  ReadJpegSaveOptions(settings.storedJpeg);
+  settings.background = ImageFileHost().GetBackgroundColor();
+  return settings;
+}
 
-  GIF_SAVE_OPTIONS gif;
-  JPEG_SAVE_OPTIONS jpeg;
-  const GIF_SAVE_OPTIONS* gifOptions = nullptr;
-  const JPEG_SAVE_OPTIONS* jpegOptions = nullptr;
-  const int format = GetImageFormat(outputPath);
+void CImageConverter::ChooseWriterOptions(int format, const WriteSettings& settings, GIF_SAVE_OPTIONS& gif,
+                                          JPEG_SAVE_OPTIONS& jpeg, const GIF_SAVE_OPTIONS*& gifOptions,
+                                          const JPEG_SAVE_OPTIONS*& jpegOptions) const {
+  gifOptions = nullptr;
+  jpegOptions = nullptr;
   const bool chosen = OutputFormatOf(m_nFormat) == format;  // the job's own records apply
   if (format == IMAGE_FORMAT_GIF) {
     if (chosen) {
@@ -344,7 +346,7 @@ bool CImageConverter::SaveFile(const std::string& source, CImageFileRequest& req
       gif.nColorConversion = 1;
       gif.nCommentOption = static_cast<int16_t>(m_nCommentOption);
     } else {
-      ReadGifSaveOptions(gif);
+      gif = settings.storedGif;
     }
     gifOptions = &gif;
   } else if (format == IMAGE_FORMAT_JPEG) {
@@ -353,36 +355,96 @@ bool CImageConverter::SaveFile(const std::string& source, CImageFileRequest& req
       jpeg.nColorConversion = 1;
       jpeg.nCommentOption = static_cast<int16_t>(m_nCommentOption);
     } else {
-      ReadJpegSaveOptions(jpeg);
+      jpeg = settings.storedJpeg;
     }
     jpegOptions = &jpeg;
   }
+}
 
-  // Where the result should go, and whether that is the source itself (then
-  // the writer picks a free "-1" name and the result takes the source's name
-  // once the source is in the Trash).
-  const std::string wanted = outputPath;
+namespace {
+
+// The request as the writer takes it: the name, the callbacks and the
+// signature with the file's name filled in.
+void AddressRequest(CImageFileRequest& request, const std::string& outputPath, const std::string& signature,
+                    CANCELPROC cancel, PROGRESSPROC progress) {
+  request.m_pfnCancel = cancel;
+  request.m_pfnProgress = progress;
+  request.m_strFileName = outputPath;
+  request.m_strSignature =
+      signature.empty() ? std::string() : ExpandSignature(signature.c_str(), GetFileNamePart(outputPath));
+}
+
+// Whether the source is where the result should go (then the writer picks a
+// free "-1" name and the result takes the source's name once the source is
+// in the Trash).
+bool ReplacesSource(const std::string& wanted, const std::string& source) {
   std::error_code ec;
-  const bool replacesSource = std::filesystem::equivalent(wanted, source, ec) && !ec;
+  return std::filesystem::equivalent(wanted, source, ec) && !ec;
+}
 
-  const int code = WriteImageFile(&request, OVERWRITE_RENUMBER, gifOptions, jpegOptions);
+void ReportSaveFailure(int code, const std::string& outputPath) {
   if (const char* text = GetResultText(code); text && *text)
     ReportMessage(MESSAGE_ERROR, "Failed to save " + GetFileNamePart(outputPath) + ": " + text);
+}
+
+}  // namespace
+
+bool CImageConverter::SaveFile(const std::string& source, CImageFileRequest& request, std::string& outputPath) {
+  const WriteSettings settings = ReadWriteSettings();
+  AddressRequest(request, outputPath, settings.signature, m_pfnCancel, m_pfnProgress);
+  GIF_SAVE_OPTIONS gif;
+  JPEG_SAVE_OPTIONS jpeg;
+  const GIF_SAVE_OPTIONS* gifOptions;
+  const JPEG_SAVE_OPTIONS* jpegOptions;
+  const int format = GetImageFormat(outputPath);
+  ChooseWriterOptions(format, settings, gif, jpeg, gifOptions, jpegOptions);
+
+  const std::string wanted = outputPath;
+  const bool replacesSource = ReplacesSource(wanted, source);
+  const int code = WriteImageFile(&request, OVERWRITE_RENUMBER, gifOptions, jpegOptions);
+  ReportSaveFailure(code, outputPath);
   request.m_strSignature.clear();
   if (code != IMAGEIO_OK) return false;  // the source stays where it was
   outputPath = request.m_strSavedName;
-
-  if (m_bRecycleSource) {
-    const bool oneFile = request.GetFrameCount() == 1 || (format == IMAGE_FORMAT_GIF && !gif.nSaveSingleImage);
-    std::string why;
-    if (!DeleteToRecycleBin(source, &why)) {
-      // The new file is written; the original stays where it is, and the
-      // user is told so.
-      ReportMessage(MESSAGE_WARNING, "Cannot move " + GetFileNamePart(source) + " to the Trash: " + why +
-                                         ". The original file is kept.");
-    } else if (replacesSource && oneFile && outputPath != wanted && RenameFile(outputPath, wanted, false)) {
-      outputPath = wanted;
-    }
-  }
+  const bool oneFile = request.GetFrameCount() == 1 || (format == IMAGE_FORMAT_GIF && !gif.nSaveSingleImage);
+  if (m_bRecycleSource) RecycleSource(source, replacesSource ? wanted : std::string(), oneFile, outputPath);
   return true;
+}
+
+void CImageConverter::EncodeFile(CImageFileRequest& request, const std::string& outputPath,
+                                 const WriteSettings& settings, CEncodedImageWrite& encoded, CANCELPROC cancel,
+                                 PROGRESSPROC progress) const {
+  AddressRequest(request, outputPath, settings.signature, cancel, progress);
+  GIF_SAVE_OPTIONS gif;
+  JPEG_SAVE_OPTIONS jpeg;
+  const GIF_SAVE_OPTIONS* gifOptions;
+  const JPEG_SAVE_OPTIONS* jpegOptions;
+  ChooseWriterOptions(GetImageFormat(outputPath), settings, gif, jpeg, gifOptions, jpegOptions);
+  EncodeImageFile(request, gifOptions, jpegOptions, settings.background, encoded);
+  request = CImageFileRequest();
+}
+
+bool CImageConverter::CommitFile(const std::string& source, CEncodedImageWrite& encoded, std::string& outputPath) {
+  const std::string wanted = outputPath;
+  const bool replacesSource = ReplacesSource(wanted, source);
+  std::string saved;
+  const int code = CommitImageFile(encoded, saved);
+  ReportSaveFailure(code, outputPath);
+  if (code != IMAGEIO_OK) return false;  // the source stays where it was
+  outputPath = saved;
+  if (m_bRecycleSource) RecycleSource(source, replacesSource ? wanted : std::string(), encoded.m_bOneFile, outputPath);
+  return true;
+}
+
+void CImageConverter::RecycleSource(const std::string& source, const std::string& wanted, bool oneFile,
+                                    std::string& outputPath) {
+  std::string why;
+  if (!DeleteToRecycleBin(source, &why)) {
+    // The new file is written; the original stays where it is, and the
+    // user is told so.
+    ReportMessage(MESSAGE_WARNING, "Cannot move " + GetFileNamePart(source) + " to the Trash: " + why +
+                                       ". The original file is kept.");
+  } else if (!wanted.empty() && oneFile && outputPath != wanted && RenameFile(outputPath, wanted, false)) {
+    outputPath = wanted;
+  }
 }

@@ -118,6 +118,24 @@ class CImageConverter {
   // success outputPath holds the name written.
   bool SaveFile(const std::string& source, CImageFileRequest& request, std::string& outputPath);
 
+  // SaveFile in two halves, for a run that writes on worker threads. What
+  // the writers take from the settings is read once, on the calling thread:
+  struct WriteSettings {
+    std::string signature;  // the personal signature, not yet expanded
+    GIF_SAVE_OPTIONS storedGif;
+    JPEG_SAVE_OPTIONS storedJpeg;
+    RGBQUAD background{};
+  };
+  WriteSettings ReadWriteSettings() const;
+  // Encodes the prepared request for outputPath (MakeOutputPath's) into
+  // temporary files and drops its pixels; any thread, polling `cancel`.
+  void EncodeFile(CImageFileRequest& request, const std::string& outputPath, const WriteSettings& settings,
+                  CEncodedImageWrite& encoded, CANCELPROC cancel, PROGRESSPROC progress) const;
+  // Names the encoded files, reports and recycles the source as SaveFile
+  // does, on the calling thread in list order. On success outputPath holds
+  // the name written.
+  bool CommitFile(const std::string& source, CEncodedImageWrite& encoded, std::string& outputPath);
+
   // false, with a message, when the file title would leave its folder.
   bool CheckFileTitle() const;
 
@@ -156,6 +174,14 @@ class CImageConverter {
                   PROGRESSPROC progress) const;
   bool ResizeFrames(CImageFileRequest& request) const;
   void RotateFrames(CImageFileRequest& request) const;
+  // The writer records SaveFile passes for an output of `format` (null for
+  // formats without one).
+  void ChooseWriterOptions(int format, const WriteSettings& settings, GIF_SAVE_OPTIONS& gif,
+                           JPEG_SAVE_OPTIONS& jpeg, const GIF_SAVE_OPTIONS*& gifOptions,
+                           const JPEG_SAVE_OPTIONS*& jpegOptions) const;
+  // After a write: moves the source to the Trash when asked, the result
+  // taking the source's name when it was to replace it.
+  void RecycleSource(const std::string& source, const std::string& wanted, bool oneFile, std::string& outputPath);
   bool ConvertColorMode(CImageFileRequest& request, int* colors, CANCELPROC cancel, PROGRESSPROC progress) const;
 
   CImageFileRequest m_request;

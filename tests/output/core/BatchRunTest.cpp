@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "base/StatusStack.h"
 #include "output/core/BatchRun.h"
@@ -44,6 +45,14 @@ RunRecord RunOver(CImageConverter& job, const std::vector<std::string>& files, i
   record.counts = run.Run();
   record.messages = sink.messages;
   return record;
+}
+
+// Every file in a folder with its bytes.
+std::map<std::string, std::vector<uint8_t>> FolderContents(const fs::path& folder) {
+  std::map<std::string, std::vector<uint8_t>> contents;
+  for (const auto& entry : fs::directory_iterator(folder))
+    contents[entry.path().filename().string()] = testing_support::ReadFileBytes(entry.path());
+  return contents;
 }
 
 class BatchRunTest : public ::testing::TestWithParam<int> {};
@@ -111,6 +120,8 @@ TEST_P(BatchRunTest, CancelCountsTheCurrentFileAsFailedAndStops) {
   EXPECT_TRUE(fs::exists(dir / "out/f0.png"));
   EXPECT_FALSE(fs::exists(dir / "out/f1.png"));
   EXPECT_FALSE(fs::exists(dir / "out/f2.png"));
+  // Files encoded ahead of the stop leave no temporary file behind.
+  EXPECT_EQ(FolderContents(dir / "out").size(), 1u);
   EXPECT_EQ(GetStatusDepth(), 0);
 }
 
@@ -140,42 +151,112 @@ TEST_P(BatchRunTest, TheJobsCancelCallbackStopsTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(Workers, BatchRunTest, ::testing::Values(1, 4));
 
-// Many files, some unreadable, some with names taken: the parallel run writes
-// the same files and reports the same messages in the same order.
+// The parallel run encodes and writes on its workers, yet it names the
+// files, reports and recycles in list order: for each case below it writes
+// the same files under the same names and reports the same messages in the
+// same order as the one-at-a-time run.
+struct OrderCase {
+  const char* name;
+  std::vector<std::string> sources;  // in the source folder; "bad:" ones hold no picture
+  std::vector<std::string> taken;    // names already in the output folder
+  std::function<void(CImageConverter&, const fs::path& sources, const fs::path& out)> setUp;
+  std::vector<std::string> expected;  // what both runs report, in list order
+  bool outReadOnly = false;
+};
+
+std::vector<std::string> NumberedCaseSources() {
+  std::vector<std::string> names;
+  for (int i = 0; i < 12; ++i)
+    names.push_back((i % 4 == 3 ? "bad:" : "") + ("p" + std::to_string(i)) + (i % 5 == 2 ? ".gif" : ".png"));
+  return names;
+}
+
+const OrderCase kOrderCases[] = {
+    {"serials, a taken name, unreadable files", NumberedCaseSources(), {"n05.jpg"},
+     [](CImageConverter& job, const fs::path&, const fs::path& out) {
+       job.SetOutputFolder(out.c_str());
+       job.SetOutputFormat(7);
+       job.SetScale(50);
+       job.SetColorMode(CM_GRAYSCALE);
+       job.SetFileTitle("n", 2);
+     },
+     {"n01.jpg", "n02.jpg", "n03.jpg", "-", "n05-1.jpg", "n06.jpg", "n07.jpg", "-", "n09.jpg", "n10.jpg", "n11.jpg",
+      "-"}},
+    // Inputs of one name: the first in the list takes it, the next ones the
+    // free numbers; a failed input leaves its name to the next one.
+    {"inputs clashing on one output name", {"s.png", "s.gif", "bad:u.gif", "u.png", "s.tif", "t.bmp"}, {"s-2.png"},
+     [](CImageConverter& job, const fs::path&, const fs::path& out) {
+       job.SetOutputFolder(out.c_str());
+       job.SetOutputFormat(8);
+     },
+     {"s.png", "s-1.png", "-", "u.png", "s-3.png", "t.png"}},
+    // Written beside their sources, which go to the Trash: a.png takes its
+    // source's name back, a.gif then finds that name taken.
+    {"over their own sources, recycled", {"a.png", "a.gif", "b.png", "c.jpg"}, {},
+     [](CImageConverter& job, const fs::path&, const fs::path&) {
+       TrashHome();
+       job.SetOutputFormat(8);
+       job.SetScale(50);
+       job.SetRecycleSource(true);
+     },
+     {"a.png", "a-1.png", "b.png", "c.png"}},
+    {"a folder refusing writes", {"x.png", "bad:y.png", "z.png"}, {},
+     [](CImageConverter& job, const fs::path&, const fs::path& out) {
+       job.SetOutputFolder(out.c_str());
+       job.SetOutputFormat(6);
+       job.SetFileTitle("r", 1);
+     },
+     {"-", "-", "-"}, true},
+};
+
 TEST(BatchRunOrder, WorkersChangeNothingTheUserSees) {
-  TempDir dir;
-  std::vector<std::string> files;
-  for (int i = 0; i < 12; ++i) {
-    const fs::path path = dir / ("p" + std::to_string(i) + (i % 5 == 2 ? ".gif" : ".png"));
-    if (i % 4 == 3)
-      testing_support::WriteFileBytes(path, {'b', 'a', 'd', static_cast<uint8_t>('0' + i)});
-    else
-      WritePicture(path, 90 + 7 * i, 60 + 3 * i, static_cast<unsigned>(i));
-    files.push_back(path.string());
-  }
-  RunRecord records[2];
-  for (int pass = 0; pass < 2; ++pass) {
-    const fs::path out = dir / ("out" + std::to_string(pass));
-    fs::create_directories(out);
-    testing_support::WriteFileBytes(out / "n05.jpg", {'x'});  // a taken name
-    CImageConverter job;
-    job.SetOutputFolder(out.c_str());
-    job.SetOutputFormat(7);
-    job.SetScale(50);
-    job.SetColorMode(CM_GRAYSCALE);
-    job.SetFileTitle("n", 2);
-    records[pass] = RunOver(job, files, pass == 0 ? 1 : 6);
-  }
-  EXPECT_EQ(records[0].counts.completed, 9);
-  EXPECT_EQ(records[0].counts.failed, 3);
-  EXPECT_EQ(records[1].results, records[0].results);
-  EXPECT_EQ(records[1].shown, records[0].shown);
-  EXPECT_EQ(records[1].messages, records[0].messages);
-  EXPECT_EQ(records[0].results[4], "n05-1.jpg");
-  for (const std::string& name : records[0].results) {
-    if (name == "-") continue;
-    EXPECT_EQ(testing_support::ReadFileBytes(dir / "out0" / name), testing_support::ReadFileBytes(dir / "out1" / name))
-        << name;
+  for (const OrderCase& c : kOrderCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    RunRecord records[2];
+    std::map<std::string, std::vector<uint8_t>> written[2], left[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      const fs::path base = dir / ("pass" + std::to_string(pass));
+      const fs::path src = base / "src", out = base / "out";
+      fs::create_directories(src);
+      fs::create_directories(out);
+      std::vector<std::string> files;
+      unsigned seed = 0;
+      for (const std::string& entry : c.sources) {
+        const bool bad = entry.rfind("bad:", 0) == 0;
+        const fs::path path = src / (bad ? entry.substr(4) : entry);
+        ++seed;
+        if (bad)
+          testing_support::WriteFileBytes(path, {'b', 'a', 'd', static_cast<uint8_t>('0' + seed)});
+        else
+          WritePicture(path, 83 + 7 * static_cast<int>(seed), 60 + 3 * static_cast<int>(seed), seed);
+        files.push_back(path.string());
+      }
+      for (const std::string& name : c.taken) testing_support::WriteFileBytes(out / name, {'x'});
+      if (c.outReadOnly) fs::permissions(out, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                                         fs::perm_options::remove);
+      CImageConverter job;
+      c.setUp(job, src, out);
+      records[pass] = RunOver(job, files, pass == 0 ? 1 : 6);
+      fs::permissions(out, fs::perms::owner_all, fs::perm_options::add);
+      for (auto& [level, text] : records[pass].messages) {
+        for (size_t at; (at = text.find(base.string())) != std::string::npos;) text.replace(at, base.string().size(), "<dir>");
+      }
+      written[pass] = FolderContents(out);
+      left[pass] = FolderContents(src);
+    }
+    EXPECT_EQ(records[0].results, c.expected);
+    EXPECT_EQ(records[1].results, records[0].results);
+    EXPECT_EQ(records[1].shown, records[0].shown);
+    EXPECT_EQ(records[1].messages, records[0].messages);
+    EXPECT_EQ(records[1].counts.completed, records[0].counts.completed);
+    EXPECT_EQ(records[1].counts.failed, records[0].counts.failed);
+    EXPECT_EQ(written[1], written[0]);
+    EXPECT_EQ(left[1], left[0]);
+    if (c.outReadOnly) {
+      EXPECT_FALSE(records[0].messages.empty());
+      EXPECT_TRUE(written[0].empty());  // no temporary file left behind either
+    }
   }
 }
 
