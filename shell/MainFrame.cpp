@@ -585,6 +585,10 @@ bool CMainFrame::SwitchDocumentWindow(int step) {
 // The shown window's view becomes the active one and takes the keys.
 void CMainFrame::ShowDocumentWindow(wxWindow* window) {
   if (!window) return;
+  // Among many tabs the shown one is scrolled into sight.
+  wxAuiTabCtrl* tabs = nullptr;
+  int tab = -1;
+  if (m_documentTabs->FindTab(window, &tabs, &tab) && tabs) tabs->MakeTabVisible(tab, tabs);
   // The view takes the keyboard focus as it is activated.
   if (auto* frame = dynamic_cast<wxDocChildFrameAnyBase*>(window))
     if (wxView* view = frame->GetView()) view->Activate(true);

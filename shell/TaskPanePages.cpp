@@ -260,6 +260,7 @@ CDocumentListCtrl::CDocumentListCtrl(wxWindow* parent, wxWindowID id) : m_timer(
   Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     e.Skip();
     UpdateScrollBar();
+    ShowRow(m_active);  // the active document stays in sight
     Refresh();
   });
   Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
@@ -294,7 +295,17 @@ void CDocumentListCtrl::RemoveDocument(wxDocument* document) {
 
 void CDocumentListCtrl::SetActiveRow(int index) {
   m_active = index;
+  ShowRow(index);
   Refresh(false);
+}
+
+void CDocumentListCtrl::ShowRow(int index) {
+  if (index < 0 || index >= GetRowCount()) return;
+  const int top = index * m_rowHeight, height = GetClientSize().y;
+  if (top < m_scroll)
+    ScrollTo(top);
+  else if (top + m_rowHeight > m_scroll + height)
+    ScrollTo(top + m_rowHeight - height);
 }
 
 void CDocumentListCtrl::SetClosable(bool closable) {

@@ -144,6 +144,8 @@ class CDocumentListCtrl : public CPaintedWindow {
   int GetScrollPosition() const { return m_scroll; }
   void ScrollTo(int position);
   void PageDown();
+  // Scrolls as little as needed for the row to show whole.
+  void ShowRow(int index);
 
   // How a row's document is activated (set by the page).
   void SetActivateCallback(std::function<void(wxDocument*)> activate) { m_activate = std::move(activate); }

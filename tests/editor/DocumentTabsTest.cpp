@@ -5,15 +5,18 @@
 
 #include <gtest/gtest.h>
 #include <wx/aui/auibook.h>
+#include <wx/dcclient.h>
 #include <wx/uiaction.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "editor/PictoravellDoc.h"
 #include "editor/PictoravellView.h"
 #include "formats/ImageFile.h"
 #include "resources/CommandIds.h"
+#include "shell/TaskPanePages.h"
 #include "tests/editor/EditorTestSupport.h"
 
 namespace {
@@ -111,6 +114,43 @@ TEST(DocumentTabs, ThreeDocumentsAsTabsSwitchedByTheKeyboard) {
   f.manager->CloseDocuments(false);
   EXPECT_TRUE(PumpUntil([&] { return f.frame->GetDocumentWindowCount() == 0; }, 2000));
   EXPECT_EQ(f.frame->GetTitle(), "Pictoravell");
+}
+
+// Whether a document's tab shows in the tab row, and its row shows on the
+// Documents page.
+bool TabInSight(CMainFrame* frame, wxWindow* window) {
+  wxAuiTabCtrl* tabs = nullptr;
+  int tab = -1;
+  if (!frame->GetDocumentTabs()->FindTab(window, &tabs, &tab) || !tabs) return false;
+  wxClientDC dc(tabs);
+  return tabs->IsTabVisible(tab, static_cast<int>(tabs->GetTabOffset()), &dc, tabs);
+}
+bool RowInSight(CMainFrame* frame, wxDocument* doc) {
+  CDocumentListCtrl* list = frame->GetDocumentsPage()->GetList();
+  const wxRect row = list->GetRowRect(list->FindRow(doc));
+  return !row.IsEmpty() && row.y >= 0 && row.GetBottom() < list->GetClientSize().y;
+}
+
+// Among 20 documents the active one's tab and its row on the Documents page
+// are in sight, whichever becomes active.
+TEST(DocumentTabs, TheActiveTabAndRowStayInSightAmongTwentyDocuments) {
+  DocumentWindowFixture f;
+  f.frame->SetSize(1000, 700);
+  TempDir dir;
+  std::vector<CPictoravellDoc*> docs;
+  for (int i = 0; i < 20; ++i) {
+    docs.push_back(OpenImageDocument(WriteBmp(dir, "picture-" + std::to_string(i) + ".bmp", SolidImage(60, 40, 10, 20, 30))));
+    ASSERT_TRUE(docs.back());
+  }
+  PumpFor(200);
+  for (const int active : {19, 0, 12, 19}) {
+    f.frame->ActivateDocument(docs[static_cast<size_t>(active)]);
+    EXPECT_TRUE(PumpUntil([&] {
+      return TabInSight(f.frame, f.ViewOf(docs[static_cast<size_t>(active)])->GetFrame()) &&
+             RowInSight(f.frame, docs[static_cast<size_t>(active)]);
+    }, 2000)) << active << " tab " << TabInSight(f.frame, f.ViewOf(docs[static_cast<size_t>(active)])->GetFrame())
+              << " row " << RowInSight(f.frame, docs[static_cast<size_t>(active)]);
+  }
 }
 
 // The close button of a tab closes its document as File Close does.
