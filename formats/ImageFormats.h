@@ -11,8 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "formats/CodecJob.h"
 #include "formats/SaveOptions.h"
+
+// The entry points take these by reference; formats/CodecJob.h and
+// formats/BufferedFile.h define them for the code that calls them.
+struct CCodecJob;
+struct CImageFileInfo;
+class CBufferedFile;
 
 enum IMAGE_FORMAT {
   IMAGE_FORMAT_UNKNOWN = 0,
