@@ -30,7 +30,6 @@
 #include "platform/CommandLineSplitter.h"
 #include "platform/RecentFileList.h"
 #include "platform/WindowPlacement.h"
-#include "resources/CommandIds.h"
 #include "resources/Strings.h"
 #include "shell/FileConfigProfileStore.h"
 #include "shell/MainFrame.h"

@@ -6,7 +6,6 @@
 #include "editor/DocumentInternals.h"
 #include "editor/PictoravellDoc.h"
 #include "formats/MngWriter.h"
-#include "resources/CommandIds.h"
 #include "shell/ImageFileDialog.h"
 
 using namespace doc_detail;

@@ -27,7 +27,6 @@
 #include "formats/ImageFile.h"
 #include "imaging/PixelRect.h"
 #include "platform/RecentFileList.h"
-#include "resources/CommandIds.h"
 #include "resources/Strings.h"
 #include "shell/EditorHost.h"
 #include "shell/ImageFileDialog.h"

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <functional>
 
-#include "resources/CommandIds.h"
 #include "shell/MainFrame.h"
 #include "resources/Strings.h"
 
