@@ -12,6 +12,7 @@
 #include "base/RegularFile.h"
 #include "formats/AtomicFileWriter.h"
 #include "formats/BufferedFile.h"
+#include "formats/CodecJob.h"
 #include "formats/ImageFileHost.h"
 
 namespace {

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "base/ResultCodes.h"
-#include "formats/CodecJob.h"
 #include "formats/ImageFormats.h"
 #include "formats/SaveOptions.h"
 #include "imaging/AnimFrame.h"

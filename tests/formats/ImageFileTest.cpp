@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "formats/AtomicFileWriter.h"
+#include "formats/CodecJob.h"
 #include "base/Profile.h"
 #include "formats/ImageFile.h"
 #include "formats/ImageFileHost.h"

@@ -7,6 +7,7 @@
 #include "base/RegularFile.h"
 #include "base/ResultCodes.h"
 #include "formats/BufferedFile.h"
+#include "formats/CodecJob.h"
 #include "formats/ImageFile.h"
 #include "formats/ImageFormats.h"
 #include "formats/PaletteFile.h"
