@@ -15,6 +15,7 @@
 
 #include "base/Profile.h"
 #include "browser/ImageBrowserView.h"
+#include "formats/CodecJob.h"
 #include "formats/ImageFile.h"
 #include "platform/PathFunctions.h"
 #include "shell/ImagePreviewCtrl.h"

@@ -10,6 +10,7 @@
 
 #include "base/ResultCodes.h"
 #include "formats/BufferedFile.h"
+#include "formats/PropertyList.h"
 #include "imaging/AnimFrame.h"
 
 struct CCodecJob {
@@ -72,24 +73,6 @@ inline void WriteBytes(CBufferedFile* stream, const std::vector<uint8_t>& bytes)
   }
   stream->EndBuffer();
 }
-
-struct PROPERTY_PAIR {
-  std::string name;
-  std::string value;
-  friend bool operator==(const PROPERTY_PAIR&, const PROPERTY_PAIR&) = default;
-};
-
-// The metadata of a file, in the order the reader met it.
-class CPropertyList : public std::vector<PROPERTY_PAIR> {
- public:
-  void Add(std::string name, std::string value) { push_back({std::move(name), std::move(value)}); }
-  // The value of the first pair with this name, or null.
-  const std::string* Find(const std::string& name) const {
-    for (const auto& p : *this)
-      if (p.name == name) return &p.value;
-    return nullptr;
-  }
-};
 
 struct CImageFileInfo {
   int32_t m_nWidth = 0;

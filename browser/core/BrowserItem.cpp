@@ -12,6 +12,7 @@
 
 #include "browser/core/ThumbnailMaker.h"
 #include "formats/ImageFile.h"
+#include "formats/CodecJob.h"
 #include "base/MessageReport.h"
 #include "base/MessageSubject.h"
 #include "imaging/Resample.h"

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/CodecJob.h"
 #include "base/ResultCodes.h"
 #include "browser/core/ThumbnailData.h"
+#include "formats/PropertyList.h"
 #include "imaging/AnimFrame.h"
 
 // A thumbnail kept in a file (the folder's cache file) rather than in

@@ -36,6 +36,7 @@
 #include "browser/core/CacheFile.h"
 #include "browser/core/FavoriteFolderList.h"
 #include "editor/PictoravellDoc.h"
+#include "formats/CodecJob.h"
 #include "formats/ImageFile.h"
 #include "resources/CommandIds.h"
 #include "shell/EventPump.h"

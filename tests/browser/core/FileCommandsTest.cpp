@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/MessageReport.h"
+#include "formats/CodecJob.h"
 #include "formats/ImageFile.h"
 #include "tests/browser/core/BrowserTestFiles.h"
 #include "tests/support/TestSupport.h"
