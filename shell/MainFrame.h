@@ -20,7 +20,6 @@ class wxAuiNotebookEvent;
 #include <vector>
 
 #include "base/MessageReport.h"
-#include "imaging/RasterImage.h"
 #include "shell/EditorHost.h"
 #include "platform/WindowPlacement.h"
 
@@ -202,8 +201,6 @@ class CMainFrame : public wxDocParentFrame, public IEditorHost {
   // Called by the status bar when the status stack has become empty: a close
   // requested meanwhile is carried out now.
   void OnStatusStackEmpty();
-  // Called when the stack has become empty and a favourite folder is chosen.
-  const CRasterImage& GetClipboardImageRef() const { return m_clipboardImage; }
   // What choosing a favourite folder does in View and Edit (the open dialog
   // started in that folder); set by the application.
   static void SetOpenFolderCallback(std::function<void(const std::string&)> callback);
@@ -291,7 +288,6 @@ class CMainFrame : public wxDocParentFrame, public IEditorHost {
   std::string m_effectName;
   std::function<void(bool)> m_effectSettle;
   wxDocument* m_pEffectDocument = nullptr;
-  CRasterImage m_clipboardImage;
 };
 
 extern CMainFrame* g_pMainFrame;
