@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "imaging/PixelAccess.h"
+#include "imaging/RasterImage.h"
 
 namespace testing_support {
 

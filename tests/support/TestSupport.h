@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "base/MessageReport.h"
-#include "imaging/RasterImage.h"
+
+// The image helpers below take and return images; a test that calls them
+// includes imaging/RasterImage.h.
+class CRasterImage;
 
 namespace testing_support {
 
