@@ -1,6 +1,9 @@
 #pragma once
 // Result codes of readers, writers, image algorithms and long jobs, and the
-// two callbacks they all take.
+// two callbacks they all take (base/JobCallbacks.h, for headers that need
+// only those).
+
+#include "base/JobCallbacks.h"
 
 enum ErrorCode {
   IMAGEIO_OK = 0,
@@ -16,11 +19,6 @@ enum ErrorCode {
   IMAGEIO_UNKNOWN_ERROR = 10,
   IMAGEIO_NOT_REGULAR_FILE = 11,  // a FIFO, socket or device: never opened
 };
-
-// True when the running operation is to stop; it then ends with IMAGEIO_CANCELLED.
-using CANCELPROC = bool (*)();
-// Rows or frames done out of total of the current operation.
-using PROGRESSPROC = void (*)(int done, int total);
 
 // The message of a code, or null (success, already reported, cancelled,
 // unknown codes).

@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "base/ResultCodes.h"
 #include "base/StatusStack.h"
 #include "editor/model/SequenceImport.h"
 #include "shell/ModalDialog.h"

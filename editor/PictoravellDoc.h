@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ResultCodes.h"
+#include "base/JobCallbacks.h"
 #include "editor/ImageDocument.h"
 #include "editor/NewImageDialog.h"
 #include "shell/EditorHost.h"

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "base/ResultCodes.h"
 #include "imaging/PaletteFunctions.h"
 #include "imaging/PixelAccess.h"
 #include "imaging/StandardPalettes.h"

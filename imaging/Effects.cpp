@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/ResultCodes.h"
 #include "imaging/Filters.h"
 
 namespace {

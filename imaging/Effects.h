@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "base/ResultCodes.h"
+#include "base/JobCallbacks.h"
 #include "imaging/ImageTypes.h"
 #include "imaging/RasterImage.h"
 

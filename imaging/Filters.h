@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "base/ResultCodes.h"
+#include "base/JobCallbacks.h"
 #include "imaging/RasterImage.h"
 #include "imaging/SeparableFilter.h"
 

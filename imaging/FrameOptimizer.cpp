@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "base/ResultCodes.h"
 #include "imaging/ColorConversion.h"
 #include "imaging/ImageCompose.h"
 #include "imaging/LayerStack.h"

@@ -13,6 +13,7 @@
 #endif
 
 #include "base/ImageGeometry.h"
+#include "base/ResultCodes.h"
 #include "imaging/LayerStack.h"
 #include "imaging/ColorConversion.h"
 #include "imaging/PixelAccess.h"

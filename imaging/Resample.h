@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/ResultCodes.h"
+#include "base/JobCallbacks.h"
 #include "imaging/AnimFrame.h"
 #include "imaging/RasterImage.h"
 

@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-#include "base/ResultCodes.h"
+#include "base/JobCallbacks.h"
 #include "imaging/AnimFrame.h"
 
 class CImageDocModel;

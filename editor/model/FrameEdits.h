@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ResultCodes.h"
+#include "base/JobCallbacks.h"
 #include "imaging/AnimFrame.h"
 
 // The largest canvas or image side.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ResultCodes.h"
+#include "base/JobCallbacks.h"
 #include "imaging/AnimFrame.h"
 
 class CImageFileRequest;

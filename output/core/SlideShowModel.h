@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ResultCodes.h"
 #include "imaging/AnimFrame.h"
 #include "output/core/SlideShowPictures.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ResultCodes.h"
 #include "imaging/ColorConversion.h"
 #include "imaging/PixelAccess.h"
 #include "imaging/StandardPalettes.h"

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ResultCodes.h"
 #include "imaging/Effects.h"
 #include "imaging/Filters.h"
 #include "tests/imaging/FiltersTestUtil.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/ImageGeometry.h"
+#include "base/ResultCodes.h"
 #include "imaging/ImageScan.h"
 #include "imaging/PixelAccess.h"
 #include "imaging/PixelRect.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ResultCodes.h"
 #include "imaging/Effects.h"
 #include "tests/imaging/FiltersTestUtil.h"
 #include "tests/support/TestSupport.h"
