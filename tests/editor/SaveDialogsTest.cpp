@@ -419,4 +419,32 @@ TEST(SaveDialogs, SaveACopyAsGifUsesTheStoredOptionsWhenTheyAreTheDefault) {
   EXPECT_EQ(info.find("interlaced"), std::string::npos) << info;
 }
 
+TEST(SaveDialogs, CtrlSSavesAndCtrlShiftSAsksForANewName) {
+  DocumentWindowFixture f;
+  ScopedMemoryProfile profile;
+  CScopedDialogImageFileHost host;
+  TempDir dir;
+  const fs::path path = WritePicture(dir, "keys.bmp", testing_support::MakeTestPicture(30, 20));
+  const std::vector<uint8_t> before = testing_support::ReadFileBytes(path);
+  CPictoravellDoc* doc = OpenImageDocument(path.string());
+  ASSERT_TRUE(doc);
+  f.Command(ID_INVERT_COLORS);
+  ASSERT_TRUE(doc->IsModified());
+  f.ViewOf(doc)->GetViewWindow()->SetFocus();
+  testing_support::PumpFor(30);
+  EXPECT_EQ(f.frame->GetAcceleratorCommand(wxACCEL_CTRL, 'S'), ID_FILE_SAVE);
+  EXPECT_EQ(f.frame->GetAcceleratorCommand(wxACCEL_CTRL | wxACCEL_SHIFT, 'S'), ID_FILE_SAVE_AS);
+  wxUIActionSimulator sim;
+  sim.Char('s', wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return !doc->IsModified(); }, 3000));
+  EXPECT_NE(testing_support::ReadFileBytes(path), before);
+  // Ctrl+Shift+S opens the file chooser of Save As; cancelled, nothing changes.
+  DialogScript script;
+  script.Answer(wxID_CANCEL);
+  sim.Char('s', wxMOD_CONTROL | wxMOD_SHIFT);
+  EXPECT_TRUE(PumpUntil([&] { return script.Remaining() == 0; }, 3000));
+  ASSERT_EQ(script.titles().size(), 1u);
+  EXPECT_EQ(doc->GetFilename(), path.string());
+}
+
 }  // namespace
