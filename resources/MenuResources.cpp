@@ -85,7 +85,7 @@ const MenuDef kDocumentMenu[] = {
     {POPUP, 0, "&File", nullptr},
     FILE_NEW_OPEN,
     {ITEM, ID_FILE_CLOSE, "&Close\tCtrl+W", "Close the image"},
-    {ITEM, ID_CLOSE_ALL, "Close &All", "Close all images"},
+    {ITEM, ID_CLOSE_ALL, "Close A&ll", "Close all images"},
     {SEP, 0, nullptr, nullptr},
     {ITEM, ID_FILE_SAVE, "&Save\tCtrl+S", "Save the image"},
     {ITEM, ID_FILE_SAVE_AS, "Save &As...\tCtrl+Shift+S", "Save the image under a new name"},
