@@ -153,6 +153,42 @@ TEST(SaveDialogs, FileOpenFromTheMenuOpensEveryChosenFile) {
   EXPECT_EQ(f.frame->GetDocumentWindowCount(), 2);  // the two bitmaps, not the PNG
 }
 
+TEST(SaveDialogs, ChoosersStartInTheActiveDocumentsFolderUntilOneIsRemembered) {
+  DocumentWindowFixture f;
+  ScopedMemoryProfile profile;
+  CScopedDialogImageFileHost host;
+  ScopedFileOpenCommand open;
+  TempDir dir, other;
+  fs::create_directory(dir.path() / "photos");
+  const fs::path photos = dir.path() / "photos";
+  CPictoravellDoc* doc = OpenImageDocument(WritePicture(dir, "photos/shown.bmp", testing_support::MakeTestPicture(8, 8)));
+  ASSERT_TRUE(doc);
+  ASSERT_NE(fs::current_path(), photos);
+  const struct {
+    int command;
+    const char* remembered;  // "Open Path"
+    fs::path expected;
+  } cases[] = {
+      {ID_FILE_SAVE_AS, nullptr, photos},
+      {ID_FILE_OPEN, nullptr, photos},
+      {ID_FILE_OPEN, "other", other.path()},
+  };
+  for (const auto& c : cases) {
+    if (c.remembered) WriteProfileString("File Dialog", "Open Path", other.path().string());
+    std::string started;
+    DialogScript script;
+    script.Run([&](wxDialog& d) {
+      auto& chooser = dynamic_cast<wxFileDialog&>(d);
+      PumpUntil([&] { return chooser.GetDirectory() == c.expected.string(); }, 3000);
+      started = chooser.GetDirectory().utf8_string();
+      d.EndModal(wxID_CANCEL);
+    });
+    f.Command(c.command);
+    EXPECT_EQ(script.Remaining(), 0u);
+    EXPECT_EQ(started, c.expected.string()) << c.command;
+  }
+}
+
 TEST(SaveDialogs, SaveAsJpegAsksForTheOptionsWithAPreviewAndWritesWithThem) {
   REQUIRE_TOOL("identify");
   DocumentWindowFixture f;
