@@ -170,6 +170,16 @@ void CAddTextDialog::BuildControls(wxBoxSizer* sizer) {
   m_colorBox->SetClickCallback([this] { OnColorClicked(); });
   m_fonts->FillFontList();
   int selected = m_fonts->GetCount() > 0 ? 0 : wxNOT_FOUND;
+  // Never chosen yet: the desktop's default sans font, when it is listed.
+  if (m_strFontName.empty()) {
+    const std::string sans = DesktopSansFamily();
+    for (unsigned i = 0; i < m_fonts->GetCount() && !sans.empty(); ++i)
+      if (strcasecmp(m_fonts->GetString(i).utf8_string().c_str(), sans.c_str()) == 0) {
+        m_strFontName = m_fonts->GetString(i).utf8_string();
+        UpdateFont();
+        break;
+      }
+  }
   for (unsigned i = 0; i < m_fonts->GetCount(); ++i)
     if (strncasecmp(m_fonts->GetString(i).utf8_string().c_str(), m_strFontName.c_str(), m_strFontName.size()) == 0) {
       selected = static_cast<int>(i);

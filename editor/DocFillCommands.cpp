@@ -10,6 +10,7 @@
 #include "editor/DropShadowDialog.h"
 #include "editor/PictoravellDoc.h"
 #include "editor/model/FrameFills.h"
+#include "imaging/DropShadow.h"
 #include "imaging/ImageFill.h"
 #include "resources/CommandIds.h"
 
@@ -64,14 +65,17 @@ void CPictoravellDoc::OnDefinePattern() {
 
 bool CPictoravellDoc::CanDropShadow() const {
   const CAnimFrame* frame = GetCurrentFrame();
-  return frame && !frame->m_bBusy && frame->m_selection.GetBitsPerPixel() == 24 && !frame->m_selection.IsEmpty();
+  // A selection too large for its shadow leaves the command off rather
+  // than letting OK do nothing.
+  return frame && !frame->m_bBusy && frame->m_selection.GetBitsPerPixel() == 24 && !frame->m_selection.IsEmpty() &&
+         DropShadowFits(frame->m_selection.GetWidth(), frame->m_selection.GetHeight());
 }
 
 // The selection over its shadow replaces the selection; its rectangle keeps
 // the top-left corner, takes the new size and moves by the shifts.
 void CPictoravellDoc::OnDropShadow() {
+  if (!CanDropShadow()) return;
   const CAnimFrame* frame = GetCurrentFrame();
-  if (!frame || frame->m_selection.IsEmpty() || frame->m_selection.GetBitsPerPixel() != 24) return;
   CFrameBusyGuard busy(this, GetCurrentFrameIndex());
   CRasterImage result;
   int dx = 0, dy = 0;

@@ -24,6 +24,8 @@ class CDuplicateFrameDlg : public wxDialog {
     column->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(column);
     Bind(wxEVT_BUTTON, &CDuplicateFrameDlg::OnOK, this, wxID_OK);
+    // Typing a number and Return duplicates.
+    StartInTextField(*this, m_edit);
   }
 
   int GetCount() const { return m_count; }

@@ -6,6 +6,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -166,9 +167,8 @@ void CImageViewWindow::OnLeave(wxMouseEvent& event) {
 }
 
 void CImageViewWindow::OnWheel(wxMouseEvent& event) {
-  // With Shift or Ctrl held the wheel does not scroll.
-  if (event.ShiftDown() || event.ControlDown()) return;
-  if (!m_view) return;
+  // With Shift held the wheel does not scroll.
+  if (event.ShiftDown() || !m_view) return;
   // The scroll view's own wheel handling: a notch scrolls the desktop's
   // lines per notch times the line size, at once (the toolkit's fallback
   // would move three pixels). Fractions of a notch add up.
@@ -177,6 +177,22 @@ void CImageViewWindow::OnWheel(wxMouseEvent& event) {
   const int notches = m_wheelRotation / delta;
   m_wheelRotation -= notches * delta;
   if (notches == 0) return;
+  if (event.ControlDown()) {
+    // Ctrl+wheel zooms a step a notch, away in and towards out, keeping the
+    // canvas pixel under the pointer where it is.
+    if (event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL) return;
+    // Off the picture there is no pixel to hold: the zoom keys' zoom.
+    for (int i = 0; i < std::abs(notches); ++i) {
+      const int zoom = m_view->GetZoom();
+      m_view->ZoomAtPoint(event.GetPosition(), notches < 0);
+      if (m_view->GetZoom() != zoom) continue;
+      if (notches < 0)
+        m_view->ZoomOut();
+      else
+        m_view->ZoomIn();
+    }
+    return;
+  }
   const bool horizontal = event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL;
   const wxSize client = GetClientSize();
   const int step = event.IsPageScroll() ? (horizontal ? client.x : client.y)

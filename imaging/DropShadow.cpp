@@ -21,14 +21,18 @@ double CGaussianKernel::Evaluate(double x) const {
   return std::exp(-q * q) * std::exp(-q * q);
 }
 
+bool DropShadowFits(int32_t width, int32_t height) {
+  constexpr int32_t room = 32767 - 2 * kShadowMargin - 2 * kShadowLayerOrigin;
+  return width <= room && height <= room;
+}
+
 bool CDropShadow::SetSource(const CRasterImage& source) {
   m_source = {};
   m_shadow = {};
   m_baseAlpha.clear();
   if (source.IsEmpty() || source.GetBitsPerPixel() != 24) return false;
   const int32_t w = source.GetWidth(), h = source.GetHeight();
-  if (w + 2 * kShadowMargin + 2 * kShadowLayerOrigin > 32767 || h + 2 * kShadowMargin + 2 * kShadowLayerOrigin > 32767)
-    return false;
+  if (!DropShadowFits(w, h)) return false;
   CRasterImage shadow;
   if (!shadow.Create(w + 2 * kShadowMargin, h + 2 * kShadowMargin, 24) || !shadow.CreateMask()) return false;
   const int32_t stride = shadow.GetMaskStride();

@@ -28,6 +28,10 @@ struct DROP_SHADOW_PARAMS {
 constexpr int kShadowMargin = 55;
 constexpr int kShadowLayerOrigin = 100;
 
+// Whether a selection of this size leaves room for its shadow in the layers
+// (w + 310 and h + 310 within 32767).
+bool DropShadowFits(int32_t width, int32_t height);
+
 // weight(x) = exp(-8 x^2 / r^2) for |x| <= r / 2, else 0; support width r.
 class CGaussianKernel : public CFilterKernel {
  public:

@@ -100,6 +100,16 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
   picture->Bind(wxEVT_LEFT_DOWN, close);
   for (wxWindow* child : GetChildren())
     if (dynamic_cast<wxStaticText*>(child)) child->Bind(wxEVT_LEFT_DOWN, close);
+  // Escape and Enter close it too, wherever the focus is.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (event.GetModifiers() == wxMOD_NONE &&
+        (key == WXK_ESCAPE || key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && IsModal()) {
+      EndModal(wxID_OK);
+      return;
+    }
+    event.Skip();
+  });
   // The Readme opens as Help Topics does (the desktop's application for it).
   readmeLink->Bind(wxEVT_LEFT_DOWN, [](wxMouseEvent&) { OpenReadme(); });
 }

@@ -1,5 +1,6 @@
 #include "shell/FontComboBox.h"
 
+#include <fontconfig/fontconfig.h>
 #include <wx/fontenum.h>
 
 #include <algorithm>
@@ -35,6 +36,24 @@ std::vector<std::string> MergeFontFamilies(const std::vector<std::string>& names
   for (const std::string& n : sorted)
     if (out.empty() || strcasecmp(out.back().c_str(), n.c_str()) != 0) out.push_back(n);
   return out;
+}
+
+std::string DesktopSansFamily() {
+  std::string family;
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return family;
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+    FcChar8* name = nullptr;
+    if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name)
+      family = reinterpret_cast<const char*>(name);
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+  return family;
 }
 
 CFontComboBox::CFontComboBox(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size) {

@@ -16,6 +16,10 @@ enum FONT_TYPE { RASTER_FONTTYPE = 1, DEVICE_FONTTYPE = 2, TRUETYPE_FONTTYPE = 4
 // beside "Arial Black" and "DejaVu Sans" beside "DejaVu Sans Mono".
 std::vector<std::string> MergeFontFamilies(const std::vector<std::string>& names);
 
+// The family the desktop's font configuration gives for "sans-serif" (its
+// default sans font); empty when it gives none.
+std::string DesktopSansFamily();
+
 class CFontComboBox : public wxOwnerDrawnComboBox {
  public:
   CFontComboBox() = default;

@@ -126,6 +126,23 @@ std::string ProposedSaveName(const std::string& name, int filterIndex) {
   return proposed;
 }
 
+namespace {
+
+// Where a chooser starts: the remembered folder while it exists, else the
+// folder of the active document's file, else the toolkit's choice.
+wxString StartFolder(const std::string& remembered) {
+  const wxString folder = wxString::FromUTF8(remembered);
+  if (!folder.empty() && wxFileName::DirExists(folder)) return folder;
+  const wxDocument* active = g_pMainFrame ? g_pMainFrame->GetActiveDocument() : nullptr;
+  if (active && !active->GetFilename().empty()) {
+    const wxString own = wxFileName(active->GetFilename()).GetPath();
+    if (wxFileName::DirExists(own)) return own;
+  }
+  return wxString();
+}
+
+}  // namespace
+
 // --- the dialog ----------------------------------------------------------------
 
 CImageFileDialog::CImageFileDialog(bool open, const std::string& title, int format, const std::string& fileName,
@@ -172,9 +189,7 @@ int CImageFileDialog::DoModal() {
   long style = m_bOpen ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE;
   if (m_bOpen && m_bMultiSelect) style |= wxFD_MULTIPLE;
   const int count = m_bOpen ? SaveFilterCount() + 2 : SaveFilterCount();
-  // A folder that no longer exists leaves the toolkit's choice.
-  const wxString folder = wxFileName::DirExists(wxString::FromUTF8(m_strFolder)) ? wxString::FromUTF8(m_strFolder)
-                                                                                 : wxString();
+  const wxString folder = StartFolder(m_strFolder);
   // A save proposes the name with the extension of the type it shows; the
   // toolkit changes the extension as the user picks another type.
   const int shownFilter = std::clamp(m_nFilterIndex, 1, count);
@@ -291,8 +306,7 @@ bool RunSaveFileDialog(std::string& path, const std::string& title, const std::s
   std::string name = fileName;
   const wxString filter = wxString::FromUTF8(filterLabel + "|*." + extension + ";" + CaseBlindPattern(extension));
   for (;;) {
-    const wxString start =
-        wxFileName::DirExists(wxString::FromUTF8(folder)) ? wxString::FromUTF8(folder) : wxString();
+    const wxString start = StartFolder(folder);
     wxFileDialog dialog(g_pMainFrame, wxString::FromUTF8(title), start, wxString::FromUTF8(name), filter, wxFD_SAVE);
     if (dialog.ShowModal() != wxID_OK) return false;
     const wxFileName chosen(dialog.GetPath());

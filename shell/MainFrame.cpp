@@ -634,8 +634,9 @@ void CMainFrame::OnDocumentTabClose(wxAuiNotebookEvent& event) {
 void CMainFrame::SetDocumentWindowTitle(wxWindow* window, const std::string& name, bool modified) {
   const int index = m_documentTabs->GetPageIndex(window);
   if (index == wxNOT_FOUND) return;
-  m_documentNames[window] = name;
-  const wxString text = wxString::FromUTF8(name + (modified ? " *" : ""));
+  // The tab and the window title both mark a changed document.
+  m_documentNames[window] = name + (modified ? " *" : "");
+  const wxString text = wxString::FromUTF8(m_documentNames[window]);
   if (m_documentTabs->GetPageText(static_cast<size_t>(index)) != text)
     m_documentTabs->SetPageText(static_cast<size_t>(index), text);
   UpdateTitle();

@@ -256,10 +256,9 @@ TEST(NewcomerTour, FirstSessionAndTheReturn) {
   const fs::path undone = tour.Shot("7-undone");
   EXPECT_NEAR(level(undone), level(before), 0.5) << "Undo did not bring the picture back";
 
-  // 4. Save As (File menu: the first "a" is Close All, two down is Save
-  //    As) under a PNG name.
+  // 4. Save As (Alt+F, A) under a PNG name.
   tour.Keys("alt+f");
-  tour.Keys("a Down Down Return");
+  tour.Keys("a");
   ASSERT_FALSE(tour.WaitForWindow("^Save As$").empty());
   Tour::Settle(1000);
   tour.Keys("ctrl+a");

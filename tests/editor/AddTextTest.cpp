@@ -310,6 +310,22 @@ TEST_F(AddText, SizeFieldKeepsItsLimits) {
   EXPECT_EQ(GetProfileInt(kAddTextSection, "Color", -1), 0x008000);
 }
 
+TEST_F(AddText, TheFirstRunStartsWithTheDesktopsDefaultSansFont) {
+  WriteProfileString(kAddTextSection, "Font name", "");  // never chosen
+  Open(SolidImage(100, 60, 255, 255, 255));
+  CAddTextDialog* panel = Start();
+  ASSERT_TRUE(panel);
+  const std::string sans = DesktopSansFamily();
+  EXPECT_NE(wxString::FromUTF8(sans).Lower().Find("sans"), wxNOT_FOUND) << sans;
+  const int selected = panel->GetFontList()->GetSelection();
+  ASSERT_NE(selected, wxNOT_FOUND);
+  EXPECT_EQ(panel->GetFontList()->GetString(static_cast<unsigned>(selected)).utf8_string(), sans);
+  EXPECT_EQ(panel->GetFontName(), sans);
+  EXPECT_EQ(panel->Tool()->m_style.faceName, sans);  // what the preview draws with
+  sim.Char(WXK_ESCAPE);
+  ASSERT_TRUE(PumpUntil([&] { return f.frame->GetMode() == MODE_VIEW_EDIT; }, 2000));
+}
+
 TEST_F(AddText, AMissingFontSelectsTheFirstAndKeepsTheStoredName) {
   WriteProfileString(kAddTextSection, "Font name", "No Such Font Anywhere");
   WriteProfileInt(kAddTextSection, "Alignment", 7);

@@ -131,4 +131,47 @@ INSTANTIATE_TEST_SUITE_P(ClosingAll, LeavingEffectMode,
                                            EffectCase{ID_FILE_PRINT_PREVIEW, wxID_YES, MODE_PRINT_PREVIEW},
                                            EffectCase{ID_FILE_PRINT_PREVIEW, wxID_NO, MODE_PRINT_PREVIEW}));
 
+TEST(ClosingAll, TheSaveQuestionAnswersToItsButtonsUnderlinedLetters) {
+  // The question as the toolkit shows it: Alt and a button's letter answer it.
+  DocumentWindowFixture f;
+  TempDir dir;
+  const std::string path = WriteBmp(dir, "keep.bmp", SolidImage(8, 8, 9, 9, 9));
+  const auto before = testing_support::ReadFileBytes(path);
+  struct Case {
+    wxChar letter;
+    bool saved;
+  } cases[] = {{'n', false}, {'y', true}};
+  for (const auto& c : cases) {
+    CPictoravellDoc* doc = OpenImageDocument(path);
+    ASSERT_TRUE(doc);
+    PumpFor(30);
+    f.Command(ID_INVERT_COLORS);
+    ASSERT_TRUE(doc->IsModified());
+    // Notes the question as it opens and lets the toolkit show it.
+    struct Watch : wxModalDialogHook {
+      bool asked = false;
+      int Enter(wxDialog* dialog) override {
+        asked = asked || dynamic_cast<wxMessageDialog*>(dialog);
+        return wxID_NONE;
+      }
+      void Exit(wxDialog*) override {}
+    } watch;
+    watch.Register();
+    wxTimer answer;
+    answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (!watch.asked) return;
+      answer.Stop();
+      wxUIActionSimulator sim;
+      sim.Char(c.letter, wxMOD_ALT);
+    });
+    answer.Start(200);
+    f.Command(ID_FILE_CLOSE);
+    answer.Stop();
+    watch.Unregister();
+    EXPECT_TRUE(watch.asked);
+    EXPECT_TRUE(PumpUntil([&] { return OpenDocuments(f) == 0; }, 2000)) << static_cast<char>(c.letter);
+    EXPECT_EQ(testing_support::ReadFileBytes(path) != before, c.saved) << static_cast<char>(c.letter);
+  }
+}
+
 }  // namespace

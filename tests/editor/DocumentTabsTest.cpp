@@ -88,12 +88,18 @@ TEST(DocumentTabs, ThreeDocumentsAsTabsSwitchedByTheKeyboard) {
     over = f.ViewOf(docs[s.shown])->GetViewWindow();
   }
 
-  // A change marks the tab; the title names the document.
+  // A change marks the tab and the window title alike; a save takes both marks away.
   docs[1]->Modify(true);
   EXPECT_EQ(TabText(f.frame, 1), "meadow.bmp *");
-  EXPECT_EQ(f.frame->GetTitle(), "Pictoravell - meadow.bmp");
+  EXPECT_EQ(f.frame->GetTitle(), "Pictoravell - meadow.bmp *");
   docs[1]->Modify(false);
   EXPECT_EQ(TabText(f.frame, 1), "meadow.bmp");
+  EXPECT_EQ(f.frame->GetTitle(), "Pictoravell - meadow.bmp");
+  // An edit made with a key marks them too.
+  Type(over, 'I', wxMOD_CONTROL);  // Invert Colors
+  EXPECT_TRUE(PumpUntil([&] { return f.frame->GetTitle() == "Pictoravell - meadow.bmp *"; }, 2000)) << f.frame->GetTitle();
+  EXPECT_EQ(TabText(f.frame, 1), "meadow.bmp *");
+  docs[1]->Modify(false);  // closed below without the save question
 
   // Ctrl+W closes the shown document; the view shown then has the keys at
   // once: Ctrl+= zooms it without a click.

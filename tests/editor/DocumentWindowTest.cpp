@@ -185,28 +185,45 @@ TEST(DocumentWindow, PixelReadoutFollowsTheMouse) {
   EXPECT_EQ(bar->GetPaneText(2), ": X, Y");
 }
 
-TEST(DocumentWindow, WheelWithCtrlOrShiftIsSwallowed) {
-  // The view takes every wheel event: with Ctrl or Shift held it does
-  // nothing with it, else it scrolls three lines of 18 pixels a notch.
+TEST(DocumentWindow, WheelWithShiftIsSwallowedAndWithCtrlZoomsAroundThePointer) {
+  // The view takes every wheel event: with Shift held it does nothing with
+  // it, with Ctrl it zooms a step a notch keeping the pixel under the
+  // pointer, else it scrolls three lines of 18 pixels a notch.
   DocumentWindowFixture f;
   TempDir dir;
-  CPictoravellDoc* doc = OpenImageDocument(WriteBmp(dir, "tall.bmp", testing_support::MakeTestPicture(50, 3000)));
+  CPictoravellDoc* doc = OpenImageDocument(WriteBmp(dir, "large.bmp", testing_support::MakeTestPicture(3000, 3000)));
   ASSERT_TRUE(doc);
   CPictoravellView* view = f.ViewOf(doc);
   PumpFor(50);
   view->SetZoom(1);
-  struct Case {
-    bool ctrl, shift, taken;
-  } cases[] = {{true, false, true}, {false, true, true}};
+  auto wheel = [&](bool ctrl, bool shift, int rotation, wxPoint at) {
+    wxMouseEvent event(wxEVT_MOUSEWHEEL);
+    event.m_wheelRotation = rotation;
+    event.m_wheelDelta = 120;
+    event.m_linesPerAction = 3;
+    event.SetControlDown(ctrl);
+    event.SetShiftDown(shift);
+    event.SetPosition(at);
+    return view->GetViewWindow()->ProcessWindowEvent(event);
+  };
+  EXPECT_TRUE(wheel(false, true, -120, wxPoint(0, 0)));
+  EXPECT_EQ(view->GetViewWindow()->GetScrollPixels().y, 0);
+  EXPECT_EQ(view->GetZoom(), 1);
+  // Ctrl: a notch away zooms in, a notch towards zooms out, two notches two
+  // steps; from the middle of the picture, where every zoom can hold the pixel.
+  view->ScrollByPixels(1000, 1000);
+  const wxSize client = view->GetViewWindow()->GetClientSize();
+  const wxPoint pointer(client.x / 2 + 37, client.y / 3);
+  const Point held = view->ClientToImage(Point{pointer.x, pointer.y});
+  const struct {
+    int rotation, zoom;
+  } cases[] = {{120, 2}, {-120, 1}, {-240, -3}};
   for (const auto& c : cases) {
-    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
-    wheel.m_wheelRotation = -120;
-    wheel.m_wheelDelta = 120;
-    wheel.m_linesPerAction = 3;
-    wheel.SetControlDown(c.ctrl);
-    wheel.SetShiftDown(c.shift);
-    EXPECT_EQ(view->GetViewWindow()->ProcessWindowEvent(wheel), c.taken) << c.ctrl << c.shift;
-    EXPECT_EQ(view->GetViewWindow()->GetScrollPixels().y, 0);
+    EXPECT_TRUE(wheel(true, false, c.rotation, pointer));
+    EXPECT_EQ(view->GetZoom(), c.zoom) << c.rotation;
+    const Point now = view->ClientToImage(Point{pointer.x, pointer.y});
+    EXPECT_NEAR(now.x, held.x, 3) << c.rotation;
+    EXPECT_NEAR(now.y, held.y, 3) << c.rotation;
   }
 }
 

@@ -26,6 +26,7 @@
 #include "shell/ImagePreviewCtrl.h"
 #include "shell/ModalDialog.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/WxDialogScript.h"
 
 namespace {
 
@@ -77,6 +78,31 @@ void Type(wxTextCtrl* edit, const std::string& text) {
   edit->SelectAll();
   sim.Text(text.c_str());
   PumpFor(80);
+}
+
+TEST(DropShadowDialog, ASelectionTooWideForItsShadowLeavesTheCommandOff) {
+  DocumentWindowFixture f;
+  TempDir dir;
+  const struct {
+    int width;
+    bool enabled;
+  } cases[] = {{32457, true}, {32458, false}};
+  for (const auto& c : cases) {
+    CPictoravellDoc* doc =
+        OpenImageDocument(WriteBmp(dir, "wide" + std::to_string(c.width) + ".bmp", SolidImage(c.width, 2, 9, 9, 9)));
+    ASSERT_TRUE(doc);
+    PumpFor(30);
+    f.Command(ID_SELECT_ALL);
+    ASSERT_EQ(doc->GetCurrentFrame()->m_selection.GetWidth(), c.width);
+    EXPECT_EQ(f.IsEnabled(ID_DROP_SHADOW), c.enabled) << c.width;
+    if (!c.enabled) {
+      testing_support::DialogScript none;  // no dialog may open
+      f.Command(ID_DROP_SHADOW);
+    }
+    doc->Modify(false);
+    f.Command(ID_FILE_CLOSE);
+    PumpFor(30);
+  }
 }
 
 TEST(DropShadowDialog, CommandPreviewAndResultAgreeWithTheComputation) {

@@ -7,6 +7,7 @@
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <string>
 
@@ -179,6 +180,30 @@ TEST(DuplicateFrameDialog, ANumberOutside0To1000IsRefusedWithTheMessage) {
     return wxID_CANCEL;
   });
   EXPECT_EQ(RunDuplicateFrameDialog(nullptr), 0);
+}
+
+TEST(DuplicateFrameDialog, OpensInItsFieldSoThatTypingTwoAndReturnDuplicatesTwice) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Frames", wxPoint(0, 0), wxSize(400, 300));
+  frame->Show();
+  testing_support::PumpUntil([&] { return frame->IsShownOnScreen(); });
+  bool focused = false, closedByReturn = false;
+  testing_support::DialogScript script;
+  script.Run([&](wxDialog& d) {
+    auto* edit = Control<wxTextCtrl>(d, IDC_DUPLICATE_FRAME_COUNT);
+    // Nothing here moves the focus: the dialog must have put it there.
+    focused = testing_support::PumpUntil([&] { return wxWindow::FindFocus() == edit; }, 2000);
+    wxUIActionSimulator sim;
+    sim.Char('2');
+    testing_support::PumpUntil([&] { return edit->GetValue() == "2"; }, 2000);
+    sim.Char(WXK_RETURN);
+    closedByReturn = testing_support::PumpUntil([&] { return !d.IsModal(); }, 2000);
+    if (!closedByReturn) d.EndModal(wxID_CANCEL);
+  });
+  EXPECT_EQ(RunDuplicateFrameDialog(frame), 2);
+  EXPECT_TRUE(focused);
+  EXPECT_TRUE(closedByReturn);
+  frame->Destroy();
+  testing_support::PumpFor(50);
 }
 
 TEST(FrameOptimizationDialog, StoresItsChoicesAndGivesMethod0WithoutReducing) {

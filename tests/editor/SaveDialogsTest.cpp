@@ -153,6 +153,42 @@ TEST(SaveDialogs, FileOpenFromTheMenuOpensEveryChosenFile) {
   EXPECT_EQ(f.frame->GetDocumentWindowCount(), 2);  // the two bitmaps, not the PNG
 }
 
+TEST(SaveDialogs, ChoosersStartInTheActiveDocumentsFolderUntilOneIsRemembered) {
+  DocumentWindowFixture f;
+  ScopedMemoryProfile profile;
+  CScopedDialogImageFileHost host;
+  ScopedFileOpenCommand open;
+  TempDir dir, other;
+  fs::create_directory(dir.path() / "photos");
+  const fs::path photos = dir.path() / "photos";
+  CPictoravellDoc* doc = OpenImageDocument(WritePicture(dir, "photos/shown.bmp", testing_support::MakeTestPicture(8, 8)));
+  ASSERT_TRUE(doc);
+  ASSERT_NE(fs::current_path(), photos);
+  const struct {
+    int command;
+    const char* remembered;  // "Open Path"
+    fs::path expected;
+  } cases[] = {
+      {ID_FILE_SAVE_AS, nullptr, photos},
+      {ID_FILE_OPEN, nullptr, photos},
+      {ID_FILE_OPEN, "other", other.path()},
+  };
+  for (const auto& c : cases) {
+    if (c.remembered) WriteProfileString("File Dialog", "Open Path", other.path().string());
+    std::string started;
+    DialogScript script;
+    script.Run([&](wxDialog& d) {
+      auto& chooser = dynamic_cast<wxFileDialog&>(d);
+      PumpUntil([&] { return chooser.GetDirectory() == c.expected.string(); }, 3000);
+      started = chooser.GetDirectory().utf8_string();
+      d.EndModal(wxID_CANCEL);
+    });
+    f.Command(c.command);
+    EXPECT_EQ(script.Remaining(), 0u);
+    EXPECT_EQ(started, c.expected.string()) << c.command;
+  }
+}
+
 TEST(SaveDialogs, SaveAsJpegAsksForTheOptionsWithAPreviewAndWritesWithThem) {
   REQUIRE_TOOL("identify");
   DocumentWindowFixture f;
@@ -417,6 +453,34 @@ TEST(SaveDialogs, SaveACopyAsGifUsesTheStoredOptionsWhenTheyAreTheDefault) {
   EXPECT_EQ(again.Remaining(), 0u);
   ASSERT_EQ(RunCommand("gifsicle --info " + ShellQuote((dir / "plain.gif").string()), &info), 0);
   EXPECT_EQ(info.find("interlaced"), std::string::npos) << info;
+}
+
+TEST(SaveDialogs, CtrlSSavesAndCtrlShiftSAsksForANewName) {
+  DocumentWindowFixture f;
+  ScopedMemoryProfile profile;
+  CScopedDialogImageFileHost host;
+  TempDir dir;
+  const fs::path path = WritePicture(dir, "keys.bmp", testing_support::MakeTestPicture(30, 20));
+  const std::vector<uint8_t> before = testing_support::ReadFileBytes(path);
+  CPictoravellDoc* doc = OpenImageDocument(path.string());
+  ASSERT_TRUE(doc);
+  f.Command(ID_INVERT_COLORS);
+  ASSERT_TRUE(doc->IsModified());
+  f.ViewOf(doc)->GetViewWindow()->SetFocus();
+  testing_support::PumpFor(30);
+  EXPECT_EQ(f.frame->GetAcceleratorCommand(wxACCEL_CTRL, 'S'), ID_FILE_SAVE);
+  EXPECT_EQ(f.frame->GetAcceleratorCommand(wxACCEL_CTRL | wxACCEL_SHIFT, 'S'), ID_FILE_SAVE_AS);
+  wxUIActionSimulator sim;
+  sim.Char('s', wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return !doc->IsModified(); }, 3000));
+  EXPECT_NE(testing_support::ReadFileBytes(path), before);
+  // Ctrl+Shift+S opens the file chooser of Save As; cancelled, nothing changes.
+  DialogScript script;
+  script.Answer(wxID_CANCEL);
+  sim.Char('s', wxMOD_CONTROL | wxMOD_SHIFT);
+  EXPECT_TRUE(PumpUntil([&] { return script.Remaining() == 0; }, 3000));
+  ASSERT_EQ(script.titles().size(), 1u);
+  EXPECT_EQ(doc->GetFilename(), path.string());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <wx/checkbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <memory>
 #include <string>
@@ -144,6 +145,30 @@ TEST(AboutBox, ShowsVersionPictureLinksAndNoticesAndClosesOnAClick) {
   });
   RunAboutDialog(nullptr);
   EXPECT_EQ(script.Remaining(), 0u);
+}
+
+TEST(AboutBox, ClosesWithEscapeAndWithEnter) {
+  for (const int key : {WXK_ESCAPE, WXK_RETURN}) {
+    bool closedByKey = true;
+    DialogScript script;
+    script.Run([&](wxDialog& d) {
+      ASSERT_TRUE(testing_support::PumpUntil([&] { return d.IsShownOnScreen(); }, 3000));
+      d.Raise();
+      d.SetFocus();
+      testing_support::PumpFor(50);
+      wxUIActionSimulator sim;
+      sim.Char(key);
+      // Closed by hand when the key did not close it, so that the test ends.
+      d.CallAfter([&d, &closedByKey] {
+        if (testing_support::PumpUntil([&] { return !d.IsModal(); }, 3000)) return;
+        closedByKey = false;
+        d.EndModal(wxID_CANCEL);
+      });
+    });
+    RunAboutDialog(nullptr);
+    EXPECT_EQ(script.Remaining(), 0u);
+    EXPECT_TRUE(closedByKey) << key;
+  }
 }
 
 }  // namespace

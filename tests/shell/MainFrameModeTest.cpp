@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "base/StatusStack.h"
 #include "platform/RecentFileList.h"
 #include "resources/CommandIds.h"
+#include "resources/MenuResources.h"
 #include "shell/MainFrame.h"
 #include "shell/MainStatusBar.h"
 #include "shell/ShellFunctions.h"
@@ -614,6 +616,70 @@ TEST(MainFrameCommandRules, NewAndOpenAreOffInEffectMode) {
     const CommandState after = StateOf(f.frame, id);
     EXPECT_FALSE(after.set && !after.enabled);  // left to the application
   }
+}
+
+// The mnemonic of a label: the letter after a single '&', 0 without one.
+wxChar Mnemonic(const wxString& label) {
+  for (size_t i = 0; i + 1 < label.length(); ++i) {
+    if (label[i] != '&') continue;
+    if (label[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return static_cast<wxChar>(wxTolower(label[i + 1]));
+  }
+  return 0;
+}
+
+// Every mnemonic used twice in one menu (its submenus each by themselves),
+// as "where: letter".
+void CollectDuplicateMnemonics(const wxMenu* menu, const std::string& where, std::vector<std::string>& found) {
+  std::map<wxChar, int> seen;
+  for (const wxMenuItem* item : menu->GetMenuItems()) {
+    if (item->IsSeparator()) continue;
+    const wxChar letter = Mnemonic(item->GetItemLabel().BeforeFirst('\t'));
+    if (letter && ++seen[letter] == 2) found.push_back(where + ": " + wxString(letter).utf8_string());
+    if (item->GetSubMenu())
+      CollectDuplicateMnemonics(item->GetSubMenu(), where + " > " + item->GetItemLabelText().utf8_string(), found);
+  }
+}
+
+void CollectDuplicateMnemonics(const wxMenuBar* bar, const std::string& where, std::vector<std::string>& found) {
+  std::map<wxChar, int> seen;
+  for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+    const wxChar letter = Mnemonic(bar->GetMenuLabel(i));
+    if (letter && ++seen[letter] == 2) found.push_back(where + ": " + wxString(letter).utf8_string());
+    CollectDuplicateMnemonics(bar->GetMenu(i), where + " > " + bar->GetMenuLabelText(i).utf8_string(), found);
+  }
+}
+
+TEST(MainFrameModes, NoMenuOfAnyModeUsesAMnemonicTwice) {
+  // Alt+F and then a letter must reach one item: every menu bar, pop-up menu
+  // and submenu has each underlined letter once.
+  std::vector<std::string> found;
+  for (const int id : {IDR_MAINFRAME, IDR_DOCUMENT, IDR_BROWSE, IDR_PREVIEW, IDR_EFFECT}) {
+    std::unique_ptr<wxMenuBar> bar(CreateMenuBarResource(id));
+    ASSERT_TRUE(bar) << id;
+    CollectDuplicateMnemonics(bar.get(), "menu bar " + std::to_string(id), found);
+  }
+  for (const int id : {IDR_HOME_CONTEXT, IDR_ORGANIZE_CONTEXT}) {
+    std::unique_ptr<wxMenu> menu(CreatePopupMenuResource(id));
+    ASSERT_TRUE(menu) << id;
+    CollectDuplicateMnemonics(menu.get(), "pop-up menu " + std::to_string(id), found);
+  }
+  // The menus as each mode installs them, with what they add at run time.
+  FrameFixture f;
+  for (const auto& row : kModeTable) {
+    ASSERT_TRUE(f.frame->SetMode(row.mode));
+    CollectDuplicateMnemonics(f.frame->GetMenuBar(), "mode " + std::to_string(row.mode), found);
+  }
+  ASSERT_TRUE(f.frame->SetMode(MODE_VIEW_EDIT));
+  ASSERT_TRUE(f.frame->EnterEffectMode("Blur"));
+  CollectDuplicateMnemonics(f.frame->GetMenuBar(), "effect mode", found);
+  f.frame->LeaveEffectMode();
+  std::ostringstream all;
+  for (const auto& where : found) all << where << "\n";
+  EXPECT_TRUE(found.empty()) << all.str();
 }
 
 }  // namespace
