@@ -98,12 +98,12 @@ bool RunRenameFilesDialog(wxWindow* parent, const std::string& firstName, int co
   return true;
 }
 
-// --- Confirm File Delete ------------------------------------------------------------
+// --- Confirm File Delete / Rename ---------------------------------------------------
 
 READ_ONLY_ANSWER ConfirmReadOnlyFile(wxWindow* parent, const std::string& path, const std::string& newPath,
                                      bool offerYesToAll) {
   const bool rename = !newPath.empty();
-  wxDialog dialog(parent, wxID_ANY, "Confirm File Delete");
+  wxDialog dialog(parent, wxID_ANY, rename ? "Confirm File Rename" : "Confirm File Delete");
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(new wxStaticBitmap(&dialog, 1323,
@@ -113,7 +113,7 @@ READ_ONLY_ANSWER ConfirmReadOnlyFile(wxWindow* parent, const std::string& path, 
       rename ? "Are you sure you want to rename the read-only file '" + GetFileNamePart(path) + "' to '" +
                    GetFileNamePart(newPath) + "'?"
              : "The file '" + GetFileNamePart(path) +
-                   "' is a read-only file. Are you sure you want to move it to the Recycle Bin?";
+                   "' is a read-only file. Are you sure you want to move it to the Trash?";
   auto* text = new wxStaticText(&dialog, IDC_CONFIRM_MESSAGE, U(message));
   text->Wrap(360);
   row->Add(text, 1, wxALL | wxALIGN_CENTER_VERTICAL, 10);

@@ -44,7 +44,8 @@ bool RunRenameFilesDialog(wxWindow* parent, const std::string& firstName, int co
 // The example line of the dialog: "%s%.*d.jpg" with serial 1.
 std::string MakeRenameExample(const std::string& base, int digits);
 
-// "Confirm File Delete": the read-only question (newPath empty: a delete).
+// The read-only question: "Confirm File Delete" (newPath empty) or
+// "Confirm File Rename".
 READ_ONLY_ANSWER ConfirmReadOnlyFile(wxWindow* parent, const std::string& path, const std::string& newPath,
                                      bool offerYesToAll);
 
