@@ -100,20 +100,12 @@ bool RunRenameFilesDialog(wxWindow* parent, const std::string& firstName, int co
 
 // --- Confirm File Delete / Rename ---------------------------------------------------
 
-READ_ONLY_ANSWER ConfirmReadOnlyFile(wxWindow* parent, const std::string& path, const std::string& newPath,
-                                     bool offerYesToAll) {
-  const bool rename = !newPath.empty();
-  wxDialog dialog(parent, wxID_ANY, rename ? "Confirm File Rename" : "Confirm File Delete");
+READ_ONLY_ANSWER AskWithYesToAll(wxWindow* parent, const wxString& title, const wxBitmap& icon,
+                                 const std::string& message, bool offerYesToAll) {
+  wxDialog dialog(parent, wxID_ANY, title);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  row->Add(new wxStaticBitmap(&dialog, 1323,
-                              wxArtProvider::GetBitmap(rename ? wxART_WARNING : wxART_DELETE, wxART_MESSAGE_BOX)),
-           0, wxALL, 10);
-  const std::string message =
-      rename ? "Are you sure you want to rename the read-only file '" + GetFileNamePart(path) + "' to '" +
-                   GetFileNamePart(newPath) + "'?"
-             : "The file '" + GetFileNamePart(path) +
-                   "' is a read-only file. Are you sure you want to move it to the Trash?";
+  row->Add(new wxStaticBitmap(&dialog, 1323, icon), 0, wxALL, 10);
   auto* text = new wxStaticText(&dialog, IDC_CONFIRM_MESSAGE, U(message));
   text->Wrap(360);
   row->Add(text, 1, wxALL | wxALIGN_CENTER_VERTICAL, 10);
@@ -136,6 +128,19 @@ READ_ONLY_ANSWER ConfirmReadOnlyFile(wxWindow* parent, const std::string& path, 
     case IDC_CONFIRM_NO: return ANSWER_NO;
     default: return ANSWER_CANCEL;
   }
+}
+
+READ_ONLY_ANSWER ConfirmReadOnlyFile(wxWindow* parent, const std::string& path, const std::string& newPath,
+                                     bool offerYesToAll) {
+  const bool rename = !newPath.empty();
+  const std::string message =
+      rename ? "Are you sure you want to rename the read-only file '" + GetFileNamePart(path) + "' to '" +
+                   GetFileNamePart(newPath) + "'?"
+             : "The file '" + GetFileNamePart(path) +
+                   "' is a read-only file. Are you sure you want to move it to the Trash?";
+  return AskWithYesToAll(parent, rename ? "Confirm File Rename" : "Confirm File Delete",
+                         wxArtProvider::GetBitmap(rename ? wxART_WARNING : wxART_DELETE, wxART_MESSAGE_BOX), message,
+                         offerYesToAll);
 }
 
 // --- Multiple File Properties --------------------------------------------------------

@@ -8,13 +8,13 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
-#include <wx/msgdlg.h>
 
 #include <algorithm>
 #include <utility>
 
 #include "base/MessageReport.h"
 #include "base/StatusStack.h"
+#include "browser/BrowserFileDialogs.h"
 #include "browser/core/FilePaste.h"
 #include "resources/CommandIds.h"
 #include "shell/ProgressDialog.h"
@@ -1086,11 +1086,16 @@ void CImageBrowserView::OnEditPaste() {
   {
     CProgressDialog progress(this);
     progress.Start(move ? "Moving files..." : "Copying files...");
-    auto ask = [this](const std::string& target) {
-      const wxString text = wxString::Format("The folder already contains a file named \"%s\".\n\nDo you want to replace it?",
-                                             wxString::FromUTF8(target.substr(target.find_last_of('/') + 1)));
-      const int answer = wxMessageBox(text, "Confirm File Replace", wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
-      return answer == wxYES ? PASTE_REPLACE : answer == wxNO ? PASTE_SKIP : PASTE_CANCEL;
+    // Yes To All replaces every later clash without asking again.
+    bool replaceAll = false;
+    auto ask = [this, &replaceAll, several = files.size() > 1](const std::string& target) {
+      if (replaceAll) return PASTE_REPLACE;
+      const std::string text = "The folder already contains a file named \"" +
+                               target.substr(target.find_last_of('/') + 1) + "\".\n\nDo you want to replace it?";
+      const READ_ONLY_ANSWER answer = AskWithYesToAll(
+          this, "Confirm File Replace", wxArtProvider::GetBitmap(wxART_QUESTION, wxART_MESSAGE_BOX), text, several);
+      replaceAll = answer == ANSWER_YES_TO_ALL;
+      return answer == ANSWER_YES || replaceAll ? PASTE_REPLACE : answer == ANSWER_NO ? PASTE_SKIP : PASTE_CANCEL;
     };
     result = PasteFiles(files, m_settings.strBrowseFolder, move, ask, &ReportDialogProgress, &CheckDialogAbort);
     progress.Stop();
