@@ -195,13 +195,19 @@ TEST(OrganizeView, EnterOpensTheSelectedFilesAndReturningDoesNotRescan) {
   EXPECT_EQ(f.frame->GetMode(), MODE_VIEW_EDIT);
   EXPECT_EQ(OrganizeFixture::opened, expected);
   EXPECT_EQ(f.docs->manager->GetDocuments().GetCount(), 3u);
+  const std::string viewTitle = f.frame->GetTitle().utf8_string();
+  EXPECT_NE(viewTitle.find(" - "), std::string::npos) << viewTitle;
   ASSERT_TRUE(f.frame->SetMode(MODE_BROWSE));
+  // Browse shows no document, so the title names none.
+  EXPECT_EQ(f.frame->GetTitle(), "Pictoravell");
   for (int i = 0; i < 20; ++i) wxTheApp->ProcessIdle();
   wxYield();
   EXPECT_EQ(f.view->GetReloadCount(), reloads);
   EXPECT_FALSE(f.view->IsBusy());
   EXPECT_EQ(f.view->GetItems().GetCount(), 4);
   EXPECT_EQ(f.view->GetItems().GetSelectedCount(), 3);
+  ASSERT_TRUE(f.frame->SetMode(MODE_VIEW_EDIT));
+  EXPECT_EQ(f.frame->GetTitle().utf8_string(), viewTitle);
 }
 
 TEST(OrganizeView, ContextMenuSelectsTheClickedPictureAndOffersItsCommands) {
