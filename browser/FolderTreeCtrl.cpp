@@ -185,6 +185,11 @@ bool CFolderTreeCtrl::SelectPath(const std::string& wanted) {
   if (found) {
     SelectItem(item);
     EnsureVisible(item);
+  } else {
+    // A folder the tree does not show (outside every root, hidden): no
+    // other folder stays highlighted as if it were the one shown.
+    UnselectAll();
+    Unselect();
   }
   --m_silent;
   return found;

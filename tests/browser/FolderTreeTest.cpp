@@ -15,6 +15,7 @@
 
 #include "base/MessageReport.h"
 #include "base/Profile.h"
+#include "browser/AddressBar.h"
 #include "browser/FolderTreeCtrl.h"
 #include "browser/OrganizeBrowserView.h"
 #include "resources/CommandIds.h"
@@ -115,8 +116,13 @@ TEST(FolderTree, SelectPathComparesBytesAndDescendsOnlyIntoPrefixes) {
   // A difference of letter case is another (missing) folder: no selection.
   EXPECT_FALSE(f.tree->SelectPath(f.Path("T/photos/2021")));
   EXPECT_EQ(f.tree->GetSelectedPath(), "");
-  // A folder outside every root leaves the tree as it is.
-  EXPECT_FALSE(f.tree->SelectPath("/"));
+  // A folder the tree does not show (outside every root, hidden) leaves no
+  // other folder highlighted.
+  for (const std::string& unseen : {std::string("/"), f.Path("T/.hidden")}) {
+    ASSERT_TRUE(f.tree->SelectPath(f.Path("T/beta")));
+    EXPECT_FALSE(f.tree->SelectPath(unseen)) << unseen;
+    EXPECT_EQ(f.tree->GetSelectedPath(), "") << unseen;
+  }
   // None of this called the select callback; a selection by the user does.
   EXPECT_TRUE(f.selected.empty());
   const wxTreeItemId photos = f.tree->FindChild(f.Top(), "Photos");
@@ -221,6 +227,21 @@ TEST(FolderTree, FoldersPageTreeDrivesTheBrowseView) {
   EXPECT_EQ(f.view->GetBrowseFolder(), (f.root / "Pictures/Garden").string());
   EXPECT_EQ(f.view->GetItems().GetCount(), 3);
   EXPECT_TRUE(f.docs->IsEnabled(ID_GO_BACK));
+  before = f.view->GetReloadCount();
+  f.docs->Command(ID_GO_BACK);
+  ASSERT_TRUE(f.Loaded(before));
+  EXPECT_EQ(tree->GetSelectedPath(), (f.root / "Pictures/Holiday").string());
+  // A folder typed in the address bar that the tree does not show (hidden):
+  // Holiday is no longer highlighted.
+  fs::create_directories(f.root / ".private");
+  CAddressBar* bar = f.view->GetAddressBar();
+  ASSERT_NE(bar, nullptr);
+  bar->GetCombo()->ChangeValue(wxString::FromUTF8((f.root / ".private").string()));
+  before = f.view->GetReloadCount();
+  bar->OnEnter();
+  ASSERT_TRUE(f.Loaded(before));
+  EXPECT_EQ(f.view->GetBrowseFolder(), (f.root / ".private").string());
+  EXPECT_EQ(tree->GetSelectedPath(), "");
   before = f.view->GetReloadCount();
   f.docs->Command(ID_GO_BACK);
   ASSERT_TRUE(f.Loaded(before));
