@@ -58,6 +58,7 @@ CFolderTreeCtrl::CFolderTreeCtrl(wxWindow* parent, wxWindowID id, std::vector<FO
     : wxTreeCtrl(parent, id, wxDefaultPosition, wxSize(160, 160),
                  wxTR_HAS_BUTTONS | wxTR_HIDE_ROOT | wxTR_LINES_AT_ROOT | wxTR_SINGLE | wxBORDER_NONE) {
   Bind(wxEVT_TREE_ITEM_EXPANDING, &CFolderTreeCtrl::OnExpanding, this);
+  Bind(wxEVT_TREE_ITEM_COLLAPSING, &CFolderTreeCtrl::OnCollapsing, this);
   Bind(wxEVT_TREE_ITEM_COLLAPSED, &CFolderTreeCtrl::OnCollapsed, this);
   Bind(wxEVT_TREE_SEL_CHANGED, &CFolderTreeCtrl::OnSelChanged, this);
   // Once every item fits, none stays scrolled out at the top (a folder made
@@ -105,6 +106,23 @@ void CFolderTreeCtrl::Fill(const wxTreeItemId& item) {
 }
 
 void CFolderTreeCtrl::OnExpanding(wxTreeEvent& event) { Fill(event.GetItem()); }
+
+// Closing a folder above the one shown browses nowhere: the highlight goes.
+// Left alone, the tree would move it to the closed folder at its next idle
+// time and so browse that folder (and put it in the history); with no
+// current item it has nothing to move.
+void CFolderTreeCtrl::OnCollapsing(wxTreeEvent& event) {
+  event.Skip();
+  const wxTreeItemId item = event.GetItem();
+  for (wxTreeItemId up = GetSelection(); up.IsOk(); up = GetItemParent(up))
+    if (up == item) {
+      ++m_silent;
+      UnselectAll();
+      Unselect();
+      --m_silent;
+      return;
+    }
+}
 
 // A closed folder forgets its children: the next opening reads them again.
 void CFolderTreeCtrl::OnCollapsed(wxTreeEvent& event) {

@@ -64,6 +64,7 @@ class CFolderTreeCtrl : public wxTreeCtrl {
 
  private:
   void OnExpanding(wxTreeEvent& event);
+  void OnCollapsing(wxTreeEvent& event);
   void OnCollapsed(wxTreeEvent& event);
   void OnSelChanged(wxTreeEvent& event);
   // Reads the children of a folder item once.

@@ -246,6 +246,22 @@ TEST(FolderTree, FoldersPageTreeDrivesTheBrowseView) {
   f.docs->Command(ID_GO_BACK);
   ASSERT_TRUE(f.Loaded(before));
   EXPECT_EQ(tree->GetSelectedPath(), (f.root / "Pictures/Holiday").string());
+  // Closing and opening Pictures above the folder shown browses nothing:
+  // neither Pictures nor anything else is shown or put in the history.
+  {
+    wxTreeItemIdValue top;
+    const wxTreeItemId pictures = tree->FindChild(tree->GetFirstChild(tree->GetRootItem(), top), "Pictures");
+    ASSERT_TRUE(pictures.IsOk());
+    before = f.view->GetReloadCount();
+    tree->Collapse(pictures);
+    for (int i = 0; i < 10; ++i) wxTheApp->ProcessIdle();
+    tree->Expand(pictures);
+    for (int i = 0; i < 10; ++i) wxTheApp->ProcessIdle();
+    testing_support::PumpFor(100);
+    EXPECT_EQ(f.view->GetReloadCount(), before);
+    EXPECT_EQ(f.view->GetBrowseFolder(), (f.root / "Pictures/Holiday").string());
+    EXPECT_EQ(tree->GetSelectedPath(), "");
+  }
   // The page is shown and as high as the open items.
   PumpUntil([&] { return !f.frame->GetTaskPane()->IsTimerRunning(); }, 2000);
   EXPECT_TRUE(f.frame->GetFoldersPage()->IsPageShown());
