@@ -10,6 +10,7 @@
 #include <wx/dcscreen.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 #include "base/MessageReport.h"
@@ -520,6 +521,21 @@ wxBitmap CImageBrowserView::RenderCell(int index) {
   wxImage image(w, h, false);
   std::copy(m_cellBuffer.rgb.begin(), m_cellBuffer.rgb.end(), image.GetData());
   wxBitmap bitmap(image, 24);
+  if (item.m_bUnreadable && !item.HasThumbnail()) {
+    // A file that could not be read shows the theme's missing-image icon (a
+    // cross where the theme has none) where its thumbnail would be; a
+    // thumbnail not made yet leaves the cell empty.
+    wxMemoryDC dc(bitmap);
+    const int pictureHeight = h - (m_settings.bShowNames ? m_nCaptionHeight : 0);
+    const wxRect mark(w / 2 - 16, std::max(0, pictureHeight / 2 - 16), 32, 32);
+    if (const wxBitmap& icon = GetUnreadableIcon(); icon.IsOk()) {
+      dc.DrawBitmap(icon, mark.GetPosition(), true);
+    } else {
+      dc.SetPen(wxPen(ThemeColour(wxSYS_COLOUR_GRAYTEXT), 3));
+      dc.DrawLine(mark.GetTopLeft(), mark.GetBottomRight());
+      dc.DrawLine(mark.GetTopRight(), mark.GetBottomLeft());
+    }
+  }
   if (m_settings.bShowNames) {
     wxMemoryDC dc(bitmap);
     dc.SetFont(m_fontCaption);
@@ -548,6 +564,7 @@ const wxBitmap& CImageBrowserView::GetCellBitmap(int index) {
   key.width = cell.Width();
   key.height = cell.Height();
   key.names = m_settings.bShowNames;
+  key.unreadable = item.m_bUnreadable != 0;
   const std::string path = item.GetFullPath();
   auto found = m_cellCache.find(path);
   if (found != m_cellCache.end() && found->second.state == key && found->second.bitmap.IsOk())
@@ -568,21 +585,36 @@ wxString CImageBrowserView::GetCaptionText(int index) {
                               m_layout.GetCellRect(index).Width());
 }
 
-const wxBitmap& CImageBrowserView::GetDriveIcon() {
-  if (!m_driveIcon.IsOk()) {
-    // The theme's removable drive, else its disk; 32 pixels, as the band is 40 high.
-    const wxSize size(32, 32);
-    for (const wxArtID& id : {wxArtID("drive-removable-media"), wxArtID(wxART_REMOVABLE), wxArtID(wxART_HARDDISK)}) {
-      m_driveIcon = wxArtProvider::GetBitmap(id, wxART_OTHER, size);
-      if (m_driveIcon.IsOk()) break;
-    }
-    if (m_driveIcon.IsOk() && m_driveIcon.GetSize() != size) {
-      wxImage scaled = m_driveIcon.ConvertToImage();
-      scaled.Rescale(size.x, size.y, wxIMAGE_QUALITY_HIGH);
-      m_driveIcon = wxBitmap(scaled);
-    }
+namespace {
+
+// The first of the theme's icons it has, 32 pixels square; invalid when none.
+wxBitmap ThemeIcon32(std::initializer_list<wxArtID> ids) {
+  const wxSize size(32, 32);
+  wxBitmap icon;
+  for (const wxArtID& id : ids) {
+    icon = wxArtProvider::GetBitmap(id, wxART_OTHER, size);
+    if (icon.IsOk()) break;
   }
+  if (icon.IsOk() && icon.GetSize() != size) {
+    wxImage scaled = icon.ConvertToImage();
+    scaled.Rescale(size.x, size.y, wxIMAGE_QUALITY_HIGH);
+    icon = wxBitmap(scaled);
+  }
+  return icon;
+}
+
+}  // namespace
+
+const wxBitmap& CImageBrowserView::GetDriveIcon() {
+  // The theme's removable drive, else its disk; 32 pixels, as the band is 40 high.
+  if (!m_driveIcon.IsOk())
+    m_driveIcon = ThemeIcon32({wxArtID("drive-removable-media"), wxArtID(wxART_REMOVABLE), wxArtID(wxART_HARDDISK)});
   return m_driveIcon;
+}
+
+const wxBitmap& CImageBrowserView::GetUnreadableIcon() {
+  if (!m_unreadableIcon.IsOk()) m_unreadableIcon = ThemeIcon32({wxArtID(wxART_MISSING_IMAGE)});
+  return m_unreadableIcon;
 }
 
 void CImageBrowserView::PaintArea(wxDC& dc, const wxRect& clientBox) {

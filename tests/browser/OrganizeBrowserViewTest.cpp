@@ -16,6 +16,7 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include <filesystem>
@@ -868,6 +869,39 @@ TEST(OrganizeView, ADamagedPictureIsNamedInItsMessage) {
     f.docs->Command(ID_BROWSE_RELOAD_ALL);
     ASSERT_TRUE(PumpUntil([&] { return f.view->GetReloadCount() > before && !f.view->IsBusy(); }, 20000));
   }
+}
+
+// A file that cannot be read is marked in its cell; a thumbnail not made yet
+// leaves the cell empty, so the two no longer look alike.
+TEST(OrganizeView, AnUnreadableFileIsMarkedUnlikeAThumbnailNotMadeYet) {
+  OrganizeFixture f;
+  std::ofstream(f.folder / "broken.png") << "not a picture at all";
+  testing_support::RecordingMessageSink sink;
+  ASSERT_TRUE(f.EnterAndLoad());
+  int broken = -1;
+  for (int i = 0; i < f.view->GetItems().GetCount(); ++i)
+    if (f.view->GetItems()[i].m_strName == "broken.png") broken = i;
+  ASSERT_GE(broken, 0);
+  ASSERT_TRUE(PumpUntil([&] { return f.view->GetItems()[broken].m_bUnreadable != 0 && !f.view->IsBusy(); }, 20000));
+  for (const CBrowserItem& item : f.view->GetItems())
+    EXPECT_EQ(item.m_bUnreadable != 0, item.m_strName == "broken.png") << item.m_strName;
+  // Pixels of the upper half (the picture's place, above the name) unlike
+  // the cell's background.
+  auto marked = [&] {
+    const wxImage cell = f.view->RenderCell(broken).ConvertToImage();
+    const unsigned char* bg = cell.GetData();
+    int count = 0;
+    for (int y = 0; y < cell.GetHeight() / 2; ++y)
+      for (int x = 0; x < cell.GetWidth(); ++x) {
+        const unsigned char* p = cell.GetData() + 3 * (y * cell.GetWidth() + x);
+        if (std::abs(p[0] - bg[0]) + std::abs(p[1] - bg[1]) + std::abs(p[2] - bg[2]) > 30) ++count;
+      }
+    return count;
+  };
+  EXPECT_GT(marked(), 20);
+  Shot(f.view->GetScreenRect(), "browse-unreadable.png", [] { return true; });
+  f.view->GetItems()[broken].m_bUnreadable = 0;  // as before its first try
+  EXPECT_EQ(marked(), 0);
 }
 
 }  // namespace
