@@ -10,12 +10,12 @@
 #include <wx/dcscreen.h>
 
 #include <algorithm>
-#include <initializer_list>
 #include <utility>
 
 #include "base/MessageReport.h"
 #include "base/StatusStack.h"
 #include "browser/BrowserFileDialogs.h"
+#include "browser/ThemeIcon.h"
 #include "browser/core/FilePaste.h"
 #include "resources/CommandIds.h"
 #include "shell/ProgressDialog.h"
@@ -585,35 +585,15 @@ wxString CImageBrowserView::GetCaptionText(int index) {
                               m_layout.GetCellRect(index).Width());
 }
 
-namespace {
-
-// The first of the theme's icons it has, 32 pixels square; invalid when none.
-wxBitmap ThemeIcon32(std::initializer_list<wxArtID> ids) {
-  const wxSize size(32, 32);
-  wxBitmap icon;
-  for (const wxArtID& id : ids) {
-    icon = wxArtProvider::GetBitmap(id, wxART_OTHER, size);
-    if (icon.IsOk()) break;
-  }
-  if (icon.IsOk() && icon.GetSize() != size) {
-    wxImage scaled = icon.ConvertToImage();
-    scaled.Rescale(size.x, size.y, wxIMAGE_QUALITY_HIGH);
-    icon = wxBitmap(scaled);
-  }
-  return icon;
-}
-
-}  // namespace
-
 const wxBitmap& CImageBrowserView::GetDriveIcon() {
   // The theme's removable drive, else its disk; 32 pixels, as the band is 40 high.
   if (!m_driveIcon.IsOk())
-    m_driveIcon = ThemeIcon32({wxArtID("drive-removable-media"), wxArtID(wxART_REMOVABLE), wxArtID(wxART_HARDDISK)});
+    m_driveIcon = ThemeIcon({wxArtID("drive-removable-media"), wxArtID(wxART_REMOVABLE), wxArtID(wxART_HARDDISK)}, 32);
   return m_driveIcon;
 }
 
 const wxBitmap& CImageBrowserView::GetUnreadableIcon() {
-  if (!m_unreadableIcon.IsOk()) m_unreadableIcon = ThemeIcon32({wxArtID(wxART_MISSING_IMAGE)});
+  if (!m_unreadableIcon.IsOk()) m_unreadableIcon = ThemeIcon({wxArtID(wxART_MISSING_IMAGE)}, 32);
   return m_unreadableIcon;
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/imaglist.h>
 
 #include <filesystem>
 #include <fstream>
@@ -209,8 +210,24 @@ TEST(FolderTree, FoldersPageTreeDrivesTheBrowseView) {
   EXPECT_EQ(f.frame->GetFoldersPage()->GetTree(), tree);
   // The desktop's roots come first; the test then takes a private one.
   wxTreeItemIdValue first;
-  EXPECT_EQ(tree->GetItemText(tree->GetFirstChild(tree->GetRootItem(), first)), "Home");
+  const wxTreeItemId homeRoot = tree->GetFirstChild(tree->GetRootItem(), first);
+  EXPECT_EQ(tree->GetItemText(homeRoot), "Home");
+  // Every item has the theme's icon of its kind: home, "/" as a drive, folders.
+  ASSERT_NE(tree->GetImageList(), nullptr);
+  ASSERT_EQ(tree->GetImageList()->GetImageCount(), CFolderTreeCtrl::ICON_COUNT);
+  for (int i = 0; i < CFolderTreeCtrl::ICON_COUNT; ++i) EXPECT_TRUE(tree->GetImageList()->GetBitmap(i).IsOk()) << i;
+  EXPECT_EQ(tree->GetItemImage(homeRoot), CFolderTreeCtrl::ICON_HOME);
   tree->SetRoots({{"Home", f.root.string()}, {"/", "/"}});
+  {
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId mine = tree->GetFirstChild(tree->GetRootItem(), cookie);
+    EXPECT_EQ(tree->GetItemImage(tree->GetNextChild(tree->GetRootItem(), cookie)), CFolderTreeCtrl::ICON_DRIVE);
+    EXPECT_EQ(tree->GetItemImage(mine), CFolderTreeCtrl::ICON_FOLDER);
+    const wxTreeItemId pictures = tree->FindChild(mine, "Pictures");
+    ASSERT_TRUE(pictures.IsOk());
+    EXPECT_EQ(tree->GetItemImage(pictures), CFolderTreeCtrl::ICON_FOLDER);
+    EXPECT_EQ(tree->GetItemImage(pictures, wxTreeItemIcon_Expanded), CFolderTreeCtrl::ICON_FOLDER_OPEN);
+  }
   int before = f.view->GetReloadCount();
   f.frame->GetBrowseView()->BrowseFolder((f.root / "Pictures/Holiday").string());
   ASSERT_TRUE(f.Loaded(before));
