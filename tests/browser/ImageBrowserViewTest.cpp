@@ -435,6 +435,10 @@ TEST(BrowserView, SelectedFilesDraggedOntoAFolderOfTheTreeAreCopiedThere) {
   wxRect label;
   // The tree lays its items out when idle.
   ASSERT_TRUE(PumpUntil([&] { return tree->GetBoundingRect(folder, label, true) && label.width > 0; }));
+  // With its icons the label moves once the tree has placed the items: it
+  // is measured again when idle time has passed.
+  testing_support::PumpFor(200);
+  ASSERT_TRUE(tree->GetBoundingRect(folder, label, true));
   const std::vector<std::string> names = Names(f.view->GetItems());
   f.frame->Raise();
   ClickItem(f, 0);
