@@ -335,7 +335,7 @@ class CFilePropertiesDlg : public wxDialog {
     const std::string name = S(m_name->GetValue());
     if (name.empty()) {
       if (wxMessageBox("Please enter a valid filename, or click CANCEL to discard filename change.",
-                       "File Properties", wxOK | wxCANCEL, this) == wxOK)
+                       "File Properties", wxOK | wxCANCEL | wxICON_WARNING, this) == wxOK)
         return false;
       m_bFilling = true;
       m_name->SetValue(U(item.m_strName));
@@ -350,7 +350,8 @@ class CFilePropertiesDlg : public wxDialog {
     const bool readOnly = m_readOnly->GetValue();
     const bool changed = name != item.m_strName || readOnly != (item.m_bReadOnly != 0);
     if (!changed) return true;
-    if (ask && wxMessageBox("Do you want to keep the changes?", "File Properties", wxYES_NO, this) != wxYES)
+    if (ask && wxMessageBox("Do you want to keep the changes?", "File Properties", wxYES_NO | wxICON_QUESTION,
+                            this) != wxYES)
       return true;
     if (name != item.m_strName) item.Rename(name);
     item.SetAttributes(readOnly, item.m_bHidden != 0, item.m_bArchive != 0);

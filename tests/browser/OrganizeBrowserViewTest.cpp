@@ -549,6 +549,38 @@ TEST(OrganizeView, FilePropertiesStepsAndAsksBeforeLeavingAChangedFile) {
   EXPECT_TRUE(items[3].m_bSelected);
 }
 
+// The File Properties questions carry their icons: the empty name warns,
+// keeping the changes is a question.
+TEST(OrganizeView, FilePropertiesQuestionsCarryIcons) {
+  OrganizeFixture f;
+  ASSERT_TRUE(f.EnterAndLoad());
+  f.Select({0});
+  const std::string first = f.view->GetItems()[0].m_strName;
+  testing_support::DialogScript script;
+  testing_support::AnswerMessageBoxes boxes(
+      [](const testing_support::AnswerMessageBoxes::Box& box) { return box.style & wxCANCEL ? wxID_CANCEL : wxID_NO; });
+  script.Run([&](wxDialog& dialog) {
+    auto* name = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(IDC_NAME_EDIT));
+    ASSERT_NE(name, nullptr);
+    auto next = [&] {
+      wxCommandEvent event(wxEVT_BUTTON, IDC_NEXT_FILE);
+      event.SetEventObject(dialog.FindWindow(IDC_NEXT_FILE));
+      dialog.FindWindow(IDC_NEXT_FILE)->GetEventHandler()->ProcessEvent(event);
+    };
+    name->SetValue("");  // then >>: the warning, answered Cancel, keeps the old name
+    next();
+    name->SetValue("renamed.jpg");  // then >>: the question, answered No
+    next();
+    dialog.EndModal(wxID_CANCEL);
+  });
+  f.docs->Command(ID_BROWSE_PROPERTIES);
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_NE(boxes.boxes[0].style & wxICON_WARNING, 0) << boxes.boxes[0].message;
+  EXPECT_NE(boxes.boxes[1].style & wxICON_QUESTION, 0) << boxes.boxes[1].message;
+  EXPECT_EQ(f.view->GetItems()[0].m_strName, first);
+  EXPECT_FALSE(fs::exists(f.folder / "renamed.jpg"));
+}
+
 TEST(OrganizeView, WallpaperIsFittedSavedAndHandedToTheDesktop) {
   OrganizeFixture f;
   ASSERT_TRUE(browser_testing::Magick("-size 3000x2000 xc:orange " + (f.folder / "big.png").string()));
