@@ -99,22 +99,14 @@ bool RunRenameFilesDialog(wxWindow* parent, const std::string& firstName, int co
   return true;
 }
 
-// --- Confirm File Delete ------------------------------------------------------------
+// --- Confirm File Delete / Rename ---------------------------------------------------
 
-READ_ONLY_ANSWER ConfirmReadOnlyFile(wxWindow* parent, const std::string& path, const std::string& newPath,
-                                     bool offerYesToAll) {
-  const bool rename = !newPath.empty();
-  wxDialog dialog(parent, wxID_ANY, "Confirm File Delete");
+READ_ONLY_ANSWER AskWithYesToAll(wxWindow* parent, const wxString& title, const wxBitmap& icon,
+                                 const std::string& message, bool offerYesToAll) {
+  wxDialog dialog(parent, wxID_ANY, title);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  row->Add(new wxStaticBitmap(&dialog, 1323,
-                              wxArtProvider::GetBitmap(rename ? wxART_WARNING : wxART_DELETE, wxART_MESSAGE_BOX)),
-           0, wxALL, 10);
-  const std::string message =
-      rename ? "Are you sure you want to rename the read-only file '" + GetFileNamePart(path) + "' to '" +
-                   GetFileNamePart(newPath) + "'?"
-             : "The file '" + GetFileNamePart(path) +
-                   "' is a read-only file. Are you sure you want to move it to the Recycle Bin?";
+  row->Add(new wxStaticBitmap(&dialog, 1323, icon), 0, wxALL, 10);
   auto* text = new wxStaticText(&dialog, IDC_CONFIRM_MESSAGE, U(message));
   text->Wrap(360);
   row->Add(text, 1, wxALL | wxALIGN_CENTER_VERTICAL, 10);
@@ -137,6 +129,19 @@ READ_ONLY_ANSWER ConfirmReadOnlyFile(wxWindow* parent, const std::string& path, 
     case IDC_CONFIRM_NO: return ANSWER_NO;
     default: return ANSWER_CANCEL;
   }
+}
+
+READ_ONLY_ANSWER ConfirmReadOnlyFile(wxWindow* parent, const std::string& path, const std::string& newPath,
+                                     bool offerYesToAll) {
+  const bool rename = !newPath.empty();
+  const std::string message =
+      rename ? "Are you sure you want to rename the read-only file '" + GetFileNamePart(path) + "' to '" +
+                   GetFileNamePart(newPath) + "'?"
+             : "The file '" + GetFileNamePart(path) +
+                   "' is a read-only file. Are you sure you want to move it to the Trash?";
+  return AskWithYesToAll(parent, rename ? "Confirm File Rename" : "Confirm File Delete",
+                         wxArtProvider::GetBitmap(rename ? wxART_WARNING : wxART_DELETE, wxART_MESSAGE_BOX), message,
+                         offerYesToAll);
 }
 
 // --- Multiple File Properties --------------------------------------------------------
@@ -331,7 +336,7 @@ class CFilePropertiesDlg : public wxDialog {
     const std::string name = S(m_name->GetValue());
     if (name.empty()) {
       if (wxMessageBox("Please enter a valid filename, or click CANCEL to discard filename change.",
-                       "File Properties", wxOK | wxCANCEL, this) == wxOK)
+                       "File Properties", wxOK | wxCANCEL | wxICON_WARNING, this) == wxOK)
         return false;
       m_bFilling = true;
       m_name->SetValue(U(item.m_strName));
@@ -346,7 +351,8 @@ class CFilePropertiesDlg : public wxDialog {
     const bool readOnly = m_readOnly->GetValue();
     const bool changed = name != item.m_strName || readOnly != (item.m_bReadOnly != 0);
     if (!changed) return true;
-    if (ask && wxMessageBox("Do you want to keep the changes?", "File Properties", wxYES_NO, this) != wxYES)
+    if (ask && wxMessageBox("Do you want to keep the changes?", "File Properties", wxYES_NO | wxICON_QUESTION,
+                            this) != wxYES)
       return true;
     if (name != item.m_strName) item.Rename(name);
     item.SetAttributes(readOnly, item.m_bHidden != 0, item.m_bArchive != 0);

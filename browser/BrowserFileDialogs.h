@@ -44,7 +44,13 @@ bool RunRenameFilesDialog(wxWindow* parent, const std::string& firstName, int co
 // The example line of the dialog: "%s%.*d.jpg" with serial 1.
 std::string MakeRenameExample(const std::string& base, int digits);
 
-// "Confirm File Delete": the read-only question (newPath empty: a delete).
+// A question answered Yes, Yes To All (enabled when offered), No or Cancel,
+// with the icon beside the message.
+READ_ONLY_ANSWER AskWithYesToAll(wxWindow* parent, const wxString& title, const wxBitmap& icon,
+                                 const std::string& message, bool offerYesToAll);
+
+// The read-only question: "Confirm File Delete" (newPath empty) or
+// "Confirm File Rename".
 READ_ONLY_ANSWER ConfirmReadOnlyFile(wxWindow* parent, const std::string& path, const std::string& newPath,
                                      bool offerYesToAll);
 

@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 #include <wx/dnd.h>
+#include <wx/imaglist.h>
 
 #include "base/MessageReport.h"
+#include "browser/ThemeIcon.h"
 #include "platform/CameraCards.h"
 #include "platform/FolderListing.h"
 
@@ -21,6 +23,21 @@ bool IsWithin(const std::string& path, const std::string& folder) {
   if (path == folder) return true;
   if (folder == "/") return !path.empty() && path[0] == '/';
   return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+// The icon of a root folder: home, desktop, "/", another mount point (a
+// volume), else a plain folder.
+CFolderTreeCtrl::ICON RootIcon(const std::string& path) {
+  if (path == "/") return CFolderTreeCtrl::ICON_DRIVE;
+  if (path == HomeFolder()) return CFolderTreeCtrl::ICON_HOME;
+  if (const std::string desktop = DesktopFolder(); !desktop.empty() && path == desktop)
+    return CFolderTreeCtrl::ICON_DESKTOP;
+  struct stat self {}, parent {};
+  const std::string above = path.substr(0, path.find_last_of('/', path.size() > 1 ? path.size() - 2 : 0) + 1);
+  if (::stat(path.c_str(), &self) == 0 && !above.empty() && ::stat(above.c_str(), &parent) == 0 &&
+      self.st_dev != parent.st_dev)
+    return CFolderTreeCtrl::ICON_REMOVABLE;
+  return CFolderTreeCtrl::ICON_FOLDER;
 }
 
 class CFolderDropTarget : public wxFileDropTarget {
@@ -58,6 +75,7 @@ CFolderTreeCtrl::CFolderTreeCtrl(wxWindow* parent, wxWindowID id, std::vector<FO
     : wxTreeCtrl(parent, id, wxDefaultPosition, wxSize(160, 160),
                  wxTR_HAS_BUTTONS | wxTR_HIDE_ROOT | wxTR_LINES_AT_ROOT | wxTR_SINGLE | wxBORDER_NONE) {
   Bind(wxEVT_TREE_ITEM_EXPANDING, &CFolderTreeCtrl::OnExpanding, this);
+  Bind(wxEVT_TREE_ITEM_COLLAPSING, &CFolderTreeCtrl::OnCollapsing, this);
   Bind(wxEVT_TREE_ITEM_COLLAPSED, &CFolderTreeCtrl::OnCollapsed, this);
   Bind(wxEVT_TREE_SEL_CHANGED, &CFolderTreeCtrl::OnSelChanged, this);
   // Once every item fits, none stays scrolled out at the top (a folder made
@@ -69,6 +87,21 @@ CFolderTreeCtrl::CFolderTreeCtrl(wxWindow* parent, wxWindowID id, std::vector<FO
     });
   });
   SetDropTarget(new CFolderDropTarget(this));
+  auto* icons = new wxImageList(16, 16, true, ICON_COUNT);
+  wxBitmap folder = ThemeIcon({wxART_FOLDER}, 16);
+  if (!folder.IsOk()) folder = wxBitmap(16, 16);
+  const std::initializer_list<wxArtID> wanted[ICON_COUNT] = {
+      {wxART_FOLDER},
+      {wxART_FOLDER_OPEN},
+      {wxArtID("user-home"), wxART_GO_HOME},
+      {wxArtID("user-desktop")},
+      {wxArtID("drive-harddisk"), wxART_HARDDISK},
+      {wxArtID("drive-removable-media"), wxART_REMOVABLE, wxART_HARDDISK}};
+  for (const auto& ids : wanted) {
+    const wxBitmap icon = ThemeIcon(ids, 16);
+    icons->Add(icon.IsOk() ? icon : folder);
+  }
+  AssignImageList(icons);
   SetRoots(roots);
 }
 
@@ -77,12 +110,14 @@ void CFolderTreeCtrl::SetRoots(const std::vector<FOLDER_TREE_ROOT>& roots) {
   DeleteAllItems();
   m_dropItem = wxTreeItemId();
   const wxTreeItemId top = AddRoot("Folders");
-  for (const FOLDER_TREE_ROOT& root : roots) AddFolder(top, root.label, root.path);
+  for (const FOLDER_TREE_ROOT& root : roots) AddFolder(top, root.label, root.path, RootIcon(root.path));
   --m_silent;
 }
 
-wxTreeItemId CFolderTreeCtrl::AddFolder(const wxTreeItemId& parent, const std::string& label, const std::string& path) {
-  const wxTreeItemId item = AppendItem(parent, wxString::FromUTF8(label), -1, -1, new CFolderItemData(path));
+wxTreeItemId CFolderTreeCtrl::AddFolder(const wxTreeItemId& parent, const std::string& label, const std::string& path,
+                                        ICON icon) {
+  const wxTreeItemId item = AppendItem(parent, wxString::FromUTF8(label), icon, -1, new CFolderItemData(path));
+  if (icon == ICON_FOLDER) SetItemImage(item, ICON_FOLDER_OPEN, wxTreeItemIcon_Expanded);
   SetItemHasChildren(item, HasSubfolders(path));
   return item;
 }
@@ -105,6 +140,23 @@ void CFolderTreeCtrl::Fill(const wxTreeItemId& item) {
 }
 
 void CFolderTreeCtrl::OnExpanding(wxTreeEvent& event) { Fill(event.GetItem()); }
+
+// Closing a folder above the one shown browses nowhere: the highlight goes.
+// Left alone, the tree would move it to the closed folder at its next idle
+// time and so browse that folder (and put it in the history); with no
+// current item it has nothing to move.
+void CFolderTreeCtrl::OnCollapsing(wxTreeEvent& event) {
+  event.Skip();
+  const wxTreeItemId item = event.GetItem();
+  for (wxTreeItemId up = GetSelection(); up.IsOk(); up = GetItemParent(up))
+    if (up == item) {
+      ++m_silent;
+      UnselectAll();
+      Unselect();
+      --m_silent;
+      return;
+    }
+}
 
 // A closed folder forgets its children: the next opening reads them again.
 void CFolderTreeCtrl::OnCollapsed(wxTreeEvent& event) {
@@ -185,6 +237,11 @@ bool CFolderTreeCtrl::SelectPath(const std::string& wanted) {
   if (found) {
     SelectItem(item);
     EnsureVisible(item);
+  } else {
+    // A folder the tree does not show (outside every root, hidden): no
+    // other folder stays highlighted as if it were the one shown.
+    UnselectAll();
+    Unselect();
   }
   --m_silent;
   return found;

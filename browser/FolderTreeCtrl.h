@@ -28,6 +28,10 @@ std::vector<FOLDER_TREE_ROOT> DefaultFolderTreeRoots();
 class CFolderTreeCtrl : public wxTreeCtrl {
  public:
   static constexpr int kTreeId = 1339;
+  // The icons of the items, from the desktop's icon theme: a folder (open
+  // while expanded); the home folder, the desktop, "/" and other mounted
+  // volumes as roots.
+  enum ICON { ICON_FOLDER, ICON_FOLDER_OPEN, ICON_HOME, ICON_DESKTOP, ICON_DRIVE, ICON_REMOVABLE, ICON_COUNT };
 
   explicit CFolderTreeCtrl(wxWindow* parent, wxWindowID id = kTreeId,
                            std::vector<FOLDER_TREE_ROOT> roots = DefaultFolderTreeRoots());
@@ -64,11 +68,13 @@ class CFolderTreeCtrl : public wxTreeCtrl {
 
  private:
   void OnExpanding(wxTreeEvent& event);
+  void OnCollapsing(wxTreeEvent& event);
   void OnCollapsed(wxTreeEvent& event);
   void OnSelChanged(wxTreeEvent& event);
   // Reads the children of a folder item once.
   void Fill(const wxTreeItemId& item);
-  wxTreeItemId AddFolder(const wxTreeItemId& parent, const std::string& label, const std::string& path);
+  wxTreeItemId AddFolder(const wxTreeItemId& parent, const std::string& label, const std::string& path,
+                         ICON icon = ICON_FOLDER);
 
   std::function<void(const std::string&)> m_select;
   wxTreeItemId m_dropItem;

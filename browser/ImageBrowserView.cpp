@@ -8,13 +8,14 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
-#include <wx/msgdlg.h>
 
 #include <algorithm>
 #include <utility>
 
 #include "base/MessageReport.h"
 #include "base/StatusStack.h"
+#include "browser/BrowserFileDialogs.h"
+#include "browser/ThemeIcon.h"
 #include "browser/core/FilePaste.h"
 #include "resources/CommandIds.h"
 #include "shell/ProgressDialog.h"
@@ -520,6 +521,21 @@ wxBitmap CImageBrowserView::RenderCell(int index) {
   wxImage image(w, h, false);
   std::copy(m_cellBuffer.rgb.begin(), m_cellBuffer.rgb.end(), image.GetData());
   wxBitmap bitmap(image, 24);
+  if (item.m_bUnreadable && !item.HasThumbnail()) {
+    // A file that could not be read shows the theme's missing-image icon (a
+    // cross where the theme has none) where its thumbnail would be; a
+    // thumbnail not made yet leaves the cell empty.
+    wxMemoryDC dc(bitmap);
+    const int pictureHeight = h - (m_settings.bShowNames ? m_nCaptionHeight : 0);
+    const wxRect mark(w / 2 - 16, std::max(0, pictureHeight / 2 - 16), 32, 32);
+    if (const wxBitmap& icon = GetUnreadableIcon(); icon.IsOk()) {
+      dc.DrawBitmap(icon, mark.GetPosition(), true);
+    } else {
+      dc.SetPen(wxPen(ThemeColour(wxSYS_COLOUR_GRAYTEXT), 3));
+      dc.DrawLine(mark.GetTopLeft(), mark.GetBottomRight());
+      dc.DrawLine(mark.GetTopRight(), mark.GetBottomLeft());
+    }
+  }
   if (m_settings.bShowNames) {
     wxMemoryDC dc(bitmap);
     dc.SetFont(m_fontCaption);
@@ -548,6 +564,7 @@ const wxBitmap& CImageBrowserView::GetCellBitmap(int index) {
   key.width = cell.Width();
   key.height = cell.Height();
   key.names = m_settings.bShowNames;
+  key.unreadable = item.m_bUnreadable != 0;
   const std::string path = item.GetFullPath();
   auto found = m_cellCache.find(path);
   if (found != m_cellCache.end() && found->second.state == key && found->second.bitmap.IsOk())
@@ -569,20 +586,15 @@ wxString CImageBrowserView::GetCaptionText(int index) {
 }
 
 const wxBitmap& CImageBrowserView::GetDriveIcon() {
-  if (!m_driveIcon.IsOk()) {
-    // The theme's removable drive, else its disk; 32 pixels, as the band is 40 high.
-    const wxSize size(32, 32);
-    for (const wxArtID& id : {wxArtID("drive-removable-media"), wxArtID(wxART_REMOVABLE), wxArtID(wxART_HARDDISK)}) {
-      m_driveIcon = wxArtProvider::GetBitmap(id, wxART_OTHER, size);
-      if (m_driveIcon.IsOk()) break;
-    }
-    if (m_driveIcon.IsOk() && m_driveIcon.GetSize() != size) {
-      wxImage scaled = m_driveIcon.ConvertToImage();
-      scaled.Rescale(size.x, size.y, wxIMAGE_QUALITY_HIGH);
-      m_driveIcon = wxBitmap(scaled);
-    }
-  }
+  // The theme's removable drive, else its disk; 32 pixels, as the band is 40 high.
+  if (!m_driveIcon.IsOk())
+    m_driveIcon = ThemeIcon({wxArtID("drive-removable-media"), wxArtID(wxART_REMOVABLE), wxArtID(wxART_HARDDISK)}, 32);
   return m_driveIcon;
+}
+
+const wxBitmap& CImageBrowserView::GetUnreadableIcon() {
+  if (!m_unreadableIcon.IsOk()) m_unreadableIcon = ThemeIcon({wxArtID(wxART_MISSING_IMAGE)}, 32);
+  return m_unreadableIcon;
 }
 
 void CImageBrowserView::PaintArea(wxDC& dc, const wxRect& clientBox) {
@@ -1086,11 +1098,16 @@ void CImageBrowserView::OnEditPaste() {
   {
     CProgressDialog progress(this);
     progress.Start(move ? "Moving files..." : "Copying files...");
-    auto ask = [this](const std::string& target) {
-      const wxString text = wxString::Format("The folder already contains a file named \"%s\".\n\nDo you want to replace it?",
-                                             wxString::FromUTF8(target.substr(target.find_last_of('/') + 1)));
-      const int answer = wxMessageBox(text, "Confirm File Replace", wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
-      return answer == wxYES ? PASTE_REPLACE : answer == wxNO ? PASTE_SKIP : PASTE_CANCEL;
+    // Yes To All replaces every later clash without asking again.
+    bool replaceAll = false;
+    auto ask = [this, &replaceAll, several = files.size() > 1](const std::string& target) {
+      if (replaceAll) return PASTE_REPLACE;
+      const std::string text = "The folder already contains a file named \"" +
+                               target.substr(target.find_last_of('/') + 1) + "\".\n\nDo you want to replace it?";
+      const READ_ONLY_ANSWER answer = AskWithYesToAll(
+          this, "Confirm File Replace", wxArtProvider::GetBitmap(wxART_QUESTION, wxART_MESSAGE_BOX), text, several);
+      replaceAll = answer == ANSWER_YES_TO_ALL;
+      return answer == ANSWER_YES || replaceAll ? PASTE_REPLACE : answer == ANSWER_NO ? PASTE_SKIP : PASTE_CANCEL;
     };
     result = PasteFiles(files, m_settings.strBrowseFolder, move, ask, &ReportDialogProgress, &CheckDialogAbort);
     progress.Stop();

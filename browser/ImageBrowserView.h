@@ -191,6 +191,8 @@ class CImageBrowserView : public wxScrolledCanvas, public IBrowseContent {
   void ReopenWatcher();
   // The drive icon of the camera cards' header bands (made once).
   const wxBitmap& GetDriveIcon();
+  // The theme's missing-image icon (32 pixels), drawn on unreadable files.
+  const wxBitmap& GetUnreadableIcon();
   void ThumbnailMade(int index);
   void ReportSelection();
   void EndMarker();
@@ -221,7 +223,7 @@ class CImageBrowserView : public wxScrolledCanvas, public IBrowseContent {
   struct CELL_STATE {
     CThumbFrames frames;  // held, so a new thumbnail never takes a freed one's address
     int shownFrame = 0, zoom = 0, selected = 0, cut = 0, before = -1, after = -1, width = 0, height = 0;
-    bool names = false;
+    bool names = false, unreadable = false;
     bool operator==(const CELL_STATE&) const = default;
   };
   struct CACHED_CELL {
@@ -233,6 +235,7 @@ class CImageBrowserView : public wxScrolledCanvas, public IBrowseContent {
   std::unordered_map<std::string, CACHED_CELL> m_cellCache;
   wxFont m_fontCaption;
   wxBitmap m_driveIcon;  // drawn on each camera card's header band
+  wxBitmap m_unreadableIcon;
   int m_nCaptionHeight = 0;
   int m_nInsertIndex = -1;
   int m_nAnchor = -1;

@@ -67,6 +67,12 @@ void PngFlushProc(png_structp) {}
 
 void PngWarningProc(png_structp, png_const_charp) {}
 
+// The user's own cancel leaves libpng without a message: a cancel is no error.
+[[noreturn]] void PngCancel(png_structp png, bool* cancelled) {
+  *cancelled = true;
+  png_longjmp(png, 1);
+}
+
 // libpng reads an ancillary chunk whole into a buffer of the size the file
 // declares. No block libpng needs for a picture within the size guard comes
 // near this cap, so a larger request can only come from a hostile length:
@@ -244,6 +250,7 @@ struct PngRowState {
   CANCELPROC cancel;
   PROGRESSPROC progress;
   int progressDone, progressTotal;
+  bool cancelled = false;  // the user stopped the read: not an error
 };
 
 void ConvertPngRow(const PngRowState* st, const uint8_t* in, int32_t y) {
@@ -301,7 +308,7 @@ bool ReadPngRowsBody(png_structp png, PngRowState* st) {
       png_read_row(png, target, nullptr);
       // A single pass converts each row as it comes.
       if (!st->wholeImage && st->conversion != kRowsDirect) ConvertPngRow(st, target, y);
-      if (st->cancel && st->cancel()) png_error(png, "User aborted !");
+      if (st->cancel && st->cancel()) PngCancel(png, &st->cancelled);
       ReportPngProgress(st);
     }
   }
@@ -442,14 +449,11 @@ int ReadPngImage(CCodecJob* job) {
   }
   if (!st.bits || (withMask && !st.mask)) return IMAGEIO_NO_MEMORY;
 
-  if (!ReadPngRowsBody(s.png, &st)) return IMAGEIO_FAILED;
+  if (!ReadPngRowsBody(s.png, &st)) return st.cancelled ? IMAGEIO_CANCELLED : IMAGEIO_FAILED;
   if (st.wholeImage) {
     for (int32_t y = 0; y < height; ++y) {
       ConvertPngRow(&st, st.buffer + static_cast<size_t>(y) * st.rowBytes, y);
-      if (st.cancel && st.cancel()) {
-        ReportMessage(MESSAGE_ERROR, "User aborted !");
-        return IMAGEIO_FAILED;
-      }
+      if (st.cancel && st.cancel()) return IMAGEIO_CANCELLED;
       ReportPngProgress(&st);
     }
   } else if (st.progress) {
@@ -647,6 +651,7 @@ struct PngWriteState {
   CANCELPROC cancel;
   PROGRESSPROC progress;
   bool fast;  // not interlaced, the fastest compression
+  bool cancelled = false;  // the user stopped the write: not an error
 };
 
 bool WritePngBody(png_structp png, png_infop info, PngWriteState* st) {
@@ -682,7 +687,7 @@ bool WritePngBody(png_structp png, png_infop info, PngWriteState* st) {
   int done = 0;
   for (int32_t y = 0; y < height; ++y) {
     if (st->buffer) FillPngRow(image, l, y, st->buffer + static_cast<size_t>(y) * l.rowBytes);
-    if (st->cancel && st->cancel()) png_error(png, "User aborted !");
+    if (st->cancel && st->cancel()) PngCancel(png, &st->cancelled);
     ++done;
     if (st->progress) st->progress(done, total);
   }
@@ -690,7 +695,7 @@ bool WritePngBody(png_structp png, png_infop info, PngWriteState* st) {
     for (int32_t y = 0; y < height; ++y) {
       const uint8_t* row = st->buffer ? st->buffer + static_cast<size_t>(y) * l.rowBytes : image.GetRow(y);
       png_write_row(png, row);
-      if (st->cancel && st->cancel()) png_error(png, "User aborted !");
+      if (st->cancel && st->cancel()) PngCancel(png, &st->cancelled);
       ++done;
       if (st->progress) st->progress(std::min(done, total), total);
     }
@@ -739,8 +744,8 @@ int WritePngImage(CCodecJob* job, bool fast) {
   }
   PngWriteState st{job->m_pStream, &image, &layout,
                    job->m_strComment.empty() ? nullptr : job->m_strComment.c_str(),
-                   buffer.empty() ? nullptr : buffer.data(), job->m_pfnCancel, job->m_pfnProgress, fast};
-  if (!WritePngBody(s.png, s.info, &st)) return IMAGEIO_FAILED;
+                   buffer.empty() ? nullptr : buffer.data(), job->m_pfnCancel, job->m_pfnProgress, fast, false};
+  if (!WritePngBody(s.png, s.info, &st)) return st.cancelled ? IMAGEIO_CANCELLED : IMAGEIO_FAILED;
   // The tail may still sit in the stream's buffer: flush it and check.
   buffering.End();
   if (job->m_pStream->GetWriteError()) {

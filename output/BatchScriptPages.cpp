@@ -550,7 +550,7 @@ CBatchFileNameOption::CBatchFileNameOption(wxWizard* parent, CBatchScript* scrip
                             wxSize(260, -1));
   folder->Add(m_folder, 1, wxRIGHT, 6);
   folder->Add(new wxButton(this, IDC_FOLDER_BROWSE, "...", wxDefaultPosition, wxSize(36, -1)));
-  m_recycle = new wxCheckBox(this, IDC_RECYCLE, "Move original files to the Recycle Bin");
+  m_recycle = new wxCheckBox(this, IDC_RECYCLE, "Move original files to the Trash");
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->Add(grid, 0, wxBOTTOM, 8);
   column->Add(folder, 0, wxEXPAND | wxBOTTOM, 10);

@@ -1,11 +1,15 @@
 #include "platform/DesktopWallpaper.h"
 
+// The default settings backend is looked at: is the setting stored at all?
+#define G_SETTINGS_ENABLE_BACKEND
 #include <gio/gio.h>
+#include <gio/gsettingsbackend.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "base/MessageReport.h"
 
@@ -65,6 +69,16 @@ bool SetDesktopBackground(const std::string& path, bool tiled) {
   }
   const bool hasDark = g_settings_schema_has_key(schema, "picture-uri-dark");
   g_settings_schema_unref(schema);
+  // Without a settings service GLib keeps the values in memory only: the
+  // desktop would never see them, so that is said instead of a silent success.
+  GSettingsBackend* backend = g_settings_backend_get_default();
+  const bool stored = backend && std::strcmp(G_OBJECT_TYPE_NAME(backend), "GMemorySettingsBackend") != 0;
+  if (backend) g_object_unref(backend);
+  if (!stored) {
+    ReportMessage(MESSAGE_ERROR, "The desktop background cannot be set: the desktop settings cannot be stored "
+                                 "(no settings service runs in this session).");
+    return false;
+  }
   gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
   if (!uri) {
     ReportMessage(MESSAGE_ERROR, "The desktop background cannot be set to " + path + ".");

@@ -61,6 +61,8 @@ bool CCommandToolBar::LoadButtons(int resource) {
     m_buttons.push_back(std::move(button));
   }
   m_hot = m_pressed = -1;
+  // The tip of a button that is gone would stay on screen.
+  UnsetToolTip();
   Relayout();
   UpdateButtons();
   Refresh();

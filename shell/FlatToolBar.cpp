@@ -166,6 +166,8 @@ void CFlatToolBar::BuildDerivedBitmaps() {
 void CFlatToolBar::SetItems(std::vector<FLAT_TOOL_ITEM> items) {
   m_items = std::move(items);
   m_hot = m_pressed = -1;
+  // The tip of a button that is gone would stay on screen.
+  if (GetHandle()) UnsetToolTip();
   Relayout();
 }
 

@@ -382,6 +382,7 @@ bool CMainFrame::SetMode(int mode) {
   }
   GetDocumentsPage()->SetActiveDocument(m_pActiveDocument);
   UpdatePanes();
+  UpdateTitle();
   return true;
 }
 
@@ -644,7 +645,9 @@ void CMainFrame::SetDocumentWindowTitle(wxWindow* window, const std::string& nam
 
 void CMainFrame::UpdateTitle() {
   wxString title = kProductName;
-  if (wxWindow* shown = GetDocumentWindowCount() > 0 ? GetShownDocumentWindow() : nullptr) {
+  // Browse mode and the contact sheet show no document: the title names none.
+  const bool documentShown = m_nMode != MODE_BROWSE && m_nMode != MODE_CONTACT_SHEET;
+  if (wxWindow* shown = documentShown && GetDocumentWindowCount() > 0 ? GetShownDocumentWindow() : nullptr) {
     auto it = m_documentNames.find(shown);
     if (it != m_documentNames.end() && !it->second.empty()) title += " - " + wxString::FromUTF8(it->second);
   }

@@ -305,6 +305,7 @@ bool CBrowserItem::TakeThumbnail(THUMBNAIL_DATA&& data, int32_t cellWidth, int32
   }
   m_pThumbFrames = std::move(data.frames);
   m_pStoredThumb.reset();
+  m_bUnreadable = 0;
   m_nWidth = data.nWidth;
   m_nHeight = data.nHeight;
   m_nThumbWidth = data.nThumbWidth;

@@ -169,4 +169,7 @@ class CBrowserItem {
   int32_t m_nPrevIndex = -1;
   int32_t m_nRotation = 0;  // running sum of the turns, in degrees
   int32_t m_nBitsPerPixel = 0;
+  // The last try to make its thumbnail failed (a damaged or unreadable
+  // file): drawn with a mark, unlike a thumbnail not made yet. Not cached.
+  int32_t m_bUnreadable = 0;
 };

@@ -229,6 +229,9 @@ int CFolderScanner::MakeThumbnails(const std::string& folderGiven, CBrowserItemL
                           if (item.TakeThumbnail(std::move(data), m_nCellWidth, m_nCellHeight)) {
                             ++count;
                             if (made) made(index);
+                          } else if (result != IMAGEIO_CANCELLED) {
+                            item.m_bUnreadable = 1;
+                            if (made) made(index);
                           }
                         });
   if (count > 0) SaveCache(folder, items);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/imaglist.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include "base/MessageReport.h"
 #include "base/Profile.h"
+#include "browser/AddressBar.h"
 #include "browser/FolderTreeCtrl.h"
 #include "browser/OrganizeBrowserView.h"
 #include "resources/CommandIds.h"
@@ -115,8 +117,13 @@ TEST(FolderTree, SelectPathComparesBytesAndDescendsOnlyIntoPrefixes) {
   // A difference of letter case is another (missing) folder: no selection.
   EXPECT_FALSE(f.tree->SelectPath(f.Path("T/photos/2021")));
   EXPECT_EQ(f.tree->GetSelectedPath(), "");
-  // A folder outside every root leaves the tree as it is.
-  EXPECT_FALSE(f.tree->SelectPath("/"));
+  // A folder the tree does not show (outside every root, hidden) leaves no
+  // other folder highlighted.
+  for (const std::string& unseen : {std::string("/"), f.Path("T/.hidden")}) {
+    ASSERT_TRUE(f.tree->SelectPath(f.Path("T/beta")));
+    EXPECT_FALSE(f.tree->SelectPath(unseen)) << unseen;
+    EXPECT_EQ(f.tree->GetSelectedPath(), "") << unseen;
+  }
   // None of this called the select callback; a selection by the user does.
   EXPECT_TRUE(f.selected.empty());
   const wxTreeItemId photos = f.tree->FindChild(f.Top(), "Photos");
@@ -203,8 +210,24 @@ TEST(FolderTree, FoldersPageTreeDrivesTheBrowseView) {
   EXPECT_EQ(f.frame->GetFoldersPage()->GetTree(), tree);
   // The desktop's roots come first; the test then takes a private one.
   wxTreeItemIdValue first;
-  EXPECT_EQ(tree->GetItemText(tree->GetFirstChild(tree->GetRootItem(), first)), "Home");
+  const wxTreeItemId homeRoot = tree->GetFirstChild(tree->GetRootItem(), first);
+  EXPECT_EQ(tree->GetItemText(homeRoot), "Home");
+  // Every item has the theme's icon of its kind: home, "/" as a drive, folders.
+  ASSERT_NE(tree->GetImageList(), nullptr);
+  ASSERT_EQ(tree->GetImageList()->GetImageCount(), CFolderTreeCtrl::ICON_COUNT);
+  for (int i = 0; i < CFolderTreeCtrl::ICON_COUNT; ++i) EXPECT_TRUE(tree->GetImageList()->GetBitmap(i).IsOk()) << i;
+  EXPECT_EQ(tree->GetItemImage(homeRoot), CFolderTreeCtrl::ICON_HOME);
   tree->SetRoots({{"Home", f.root.string()}, {"/", "/"}});
+  {
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId mine = tree->GetFirstChild(tree->GetRootItem(), cookie);
+    EXPECT_EQ(tree->GetItemImage(tree->GetNextChild(tree->GetRootItem(), cookie)), CFolderTreeCtrl::ICON_DRIVE);
+    EXPECT_EQ(tree->GetItemImage(mine), CFolderTreeCtrl::ICON_FOLDER);
+    const wxTreeItemId pictures = tree->FindChild(mine, "Pictures");
+    ASSERT_TRUE(pictures.IsOk());
+    EXPECT_EQ(tree->GetItemImage(pictures), CFolderTreeCtrl::ICON_FOLDER);
+    EXPECT_EQ(tree->GetItemImage(pictures, wxTreeItemIcon_Expanded), CFolderTreeCtrl::ICON_FOLDER_OPEN);
+  }
   int before = f.view->GetReloadCount();
   f.frame->GetBrowseView()->BrowseFolder((f.root / "Pictures/Holiday").string());
   ASSERT_TRUE(f.Loaded(before));
@@ -225,6 +248,37 @@ TEST(FolderTree, FoldersPageTreeDrivesTheBrowseView) {
   f.docs->Command(ID_GO_BACK);
   ASSERT_TRUE(f.Loaded(before));
   EXPECT_EQ(tree->GetSelectedPath(), (f.root / "Pictures/Holiday").string());
+  // A folder typed in the address bar that the tree does not show (hidden):
+  // Holiday is no longer highlighted.
+  fs::create_directories(f.root / ".private");
+  CAddressBar* bar = f.view->GetAddressBar();
+  ASSERT_NE(bar, nullptr);
+  bar->GetCombo()->ChangeValue(wxString::FromUTF8((f.root / ".private").string()));
+  before = f.view->GetReloadCount();
+  bar->OnEnter();
+  ASSERT_TRUE(f.Loaded(before));
+  EXPECT_EQ(f.view->GetBrowseFolder(), (f.root / ".private").string());
+  EXPECT_EQ(tree->GetSelectedPath(), "");
+  before = f.view->GetReloadCount();
+  f.docs->Command(ID_GO_BACK);
+  ASSERT_TRUE(f.Loaded(before));
+  EXPECT_EQ(tree->GetSelectedPath(), (f.root / "Pictures/Holiday").string());
+  // Closing and opening Pictures above the folder shown browses nothing:
+  // neither Pictures nor anything else is shown or put in the history.
+  {
+    wxTreeItemIdValue top;
+    const wxTreeItemId pictures = tree->FindChild(tree->GetFirstChild(tree->GetRootItem(), top), "Pictures");
+    ASSERT_TRUE(pictures.IsOk());
+    before = f.view->GetReloadCount();
+    tree->Collapse(pictures);
+    for (int i = 0; i < 10; ++i) wxTheApp->ProcessIdle();
+    tree->Expand(pictures);
+    for (int i = 0; i < 10; ++i) wxTheApp->ProcessIdle();
+    testing_support::PumpFor(100);
+    EXPECT_EQ(f.view->GetReloadCount(), before);
+    EXPECT_EQ(f.view->GetBrowseFolder(), (f.root / "Pictures/Holiday").string());
+    EXPECT_EQ(tree->GetSelectedPath(), "");
+  }
   // The page is shown and as high as the open items.
   PumpUntil([&] { return !f.frame->GetTaskPane()->IsTimerRunning(); }, 2000);
   EXPECT_TRUE(f.frame->GetFoldersPage()->IsPageShown());

@@ -6,6 +6,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/process.h>
+#include <wx/stattext.h>
 #include <wx/stopwatch.h>
 #include <wx/txtstrm.h>
 #include <wx/uiaction.h>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/BrowserFileDialogs.h"
 #include "browser/FolderTreeCtrl.h"
 #include "browser/core/ThumbnailMaker.h"
 #include "resources/CommandIds.h"
@@ -28,6 +30,7 @@
 #include "tests/shell/PaintTestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WxDialogScript.h"
 
 namespace {
 
@@ -432,6 +435,10 @@ TEST(BrowserView, SelectedFilesDraggedOntoAFolderOfTheTreeAreCopiedThere) {
   wxRect label;
   // The tree lays its items out when idle.
   ASSERT_TRUE(PumpUntil([&] { return tree->GetBoundingRect(folder, label, true) && label.width > 0; }));
+  // With its icons the label moves once the tree has placed the items: it
+  // is measured again when idle time has passed.
+  testing_support::PumpFor(200);
+  ASSERT_TRUE(tree->GetBoundingRect(folder, label, true));
   const std::vector<std::string> names = Names(f.view->GetItems());
   f.frame->Raise();
   ClickItem(f, 0);
@@ -522,37 +529,56 @@ TEST(BrowserView, CutThenCopyClearsTheVeilsAndPasteThenCopies) {
   EXPECT_TRUE(browser_testing::fs::exists(f.folder / f.view->GetItems()[0].m_strName));
 }
 
+// Pasting over existing files asks once per clash; No keeps the file, Yes To
+// All replaces this one and every later clash without asking again.
 TEST(BrowserView, PasteCopiesWithProgressAndAsksBeforeReplacing) {
-  ViewFixture f("paste");
-  MakeGreyPictures(f.folder, 1, 64, 48);  // g020
-  const path other = f.root / "other";
-  MakeGreyPictures(other, 3, 32, 24);  // g020, g120, g220: g020 clashes
-  ASSERT_TRUE(f.Load());
-  const std::string before = ReadFile(f.folder / "g020.jpg");
-  ASSERT_TRUE(wxTheClipboard->Open());
-  auto* data = new wxFileDataObject;
-  for (const char* name : {"g020.jpg", "g120.jpg", "g220.jpg"}) data->AddFile((other / name).string());
-  wxTheClipboard->SetData(data);
-  wxTheClipboard->Close();
-  bool progressShown = false;
-  std::string progressText;
-  testing_support::AnswerMessageBoxes boxes([&](const auto&) {
-    progressShown = g_pProgressDialog && g_pProgressDialog->IsShown();
-    if (progressShown) progressText = g_pProgressDialog->GetMessage();
-    return wxID_NO;  // keep the existing file
-  });
-  const int reloads = f.view->GetReloadCount();
-  f.view->OnEditPaste();
-  ASSERT_TRUE(PumpUntil([&] { return f.view->GetReloadCount() > reloads && !f.view->IsBusy(); }, 10000));
-  ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].caption, "Confirm File Replace");
-  EXPECT_NE(boxes.boxes[0].message.find("g020.jpg"), std::string::npos);
-  EXPECT_TRUE(progressShown);
-  EXPECT_EQ(progressText, "Copying files...");
-  EXPECT_EQ(ReadFile(f.folder / "g020.jpg"), before);  // kept
-  EXPECT_EQ(ReadFile(f.folder / "g120.jpg"), ReadFile(other / "g120.jpg"));
-  EXPECT_EQ(ReadFile(f.folder / "g220.jpg"), ReadFile(other / "g220.jpg"));
-  EXPECT_EQ(f.view->GetItems().GetCount(), 3);
+  struct Case {
+    const char* name;
+    int existing;  // pictures already in the folder (each clashes)
+    int answer;
+    bool replaced;
+  };
+  const Case cases[] = {{"no", 1, IDC_CONFIRM_NO, false}, {"all", 3, IDC_CONFIRM_YES_TO_ALL, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewFixture f(std::string("paste-") + c.name);
+    MakeGreyPictures(f.folder, c.existing, 64, 48);
+    const path other = f.root / "other";
+    MakeGreyPictures(other, 3, 32, 24);  // g020, g120, g220
+    ASSERT_TRUE(f.Load());
+    const std::string before = ReadFile(f.folder / "g020.jpg");
+    ASSERT_TRUE(wxTheClipboard->Open());
+    auto* data = new wxFileDataObject;
+    for (const char* name : {"g020.jpg", "g120.jpg", "g220.jpg"}) data->AddFile((other / name).string());
+    wxTheClipboard->SetData(data);
+    wxTheClipboard->Close();
+    bool progressShown = false, allOffered = false;
+    std::string progressText, message;
+    testing_support::DialogScript script;
+    script.Run([&](wxDialog& dialog) {
+      progressShown = g_pProgressDialog && g_pProgressDialog->IsShown();
+      if (progressShown) progressText = g_pProgressDialog->GetMessage();
+      auto* text = dynamic_cast<wxStaticText*>(dialog.FindWindow(IDC_CONFIRM_MESSAGE));
+      message = text ? text->GetLabel().utf8_string() : std::string();
+      wxWindow* all = dialog.FindWindow(IDC_CONFIRM_YES_TO_ALL);
+      allOffered = all && all->IsEnabled();
+      dialog.EndModal(c.answer);
+    });
+    const int reloads = f.view->GetReloadCount();
+    f.view->OnEditPaste();
+    ASSERT_TRUE(PumpUntil([&] { return f.view->GetReloadCount() > reloads && !f.view->IsBusy(); }, 10000));
+    ASSERT_EQ(script.titles(), std::vector<std::string>{"Confirm File Replace"});
+    EXPECT_NE(message.find("g020.jpg"), std::string::npos) << message;
+    EXPECT_TRUE(allOffered);
+    EXPECT_TRUE(progressShown);
+    EXPECT_EQ(progressText, "Copying files...");
+    EXPECT_EQ(ReadFile(f.folder / "g020.jpg") == before, !c.replaced);
+    for (const char* name : {"g020.jpg", "g120.jpg", "g220.jpg"})
+      if (c.replaced || std::string(name) != "g020.jpg") {
+        EXPECT_EQ(ReadFile(f.folder / name), ReadFile(other / name)) << name;
+      }
+    EXPECT_EQ(f.view->GetItems().GetCount(), 3);
+  }
 }
 
 TEST(BrowserView, TooManyFilesForTheScrollExtentAreReported) {

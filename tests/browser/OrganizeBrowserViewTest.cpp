@@ -16,6 +16,7 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include <filesystem>
@@ -196,13 +197,19 @@ TEST(OrganizeView, EnterOpensTheSelectedFilesAndReturningDoesNotRescan) {
   EXPECT_EQ(f.frame->GetMode(), MODE_VIEW_EDIT);
   EXPECT_EQ(OrganizeFixture::opened, expected);
   EXPECT_EQ(f.docs->manager->GetDocuments().GetCount(), 3u);
+  const std::string viewTitle = f.frame->GetTitle().utf8_string();
+  EXPECT_NE(viewTitle.find(" - "), std::string::npos) << viewTitle;
   ASSERT_TRUE(f.frame->SetMode(MODE_BROWSE));
+  // Browse shows no document, so the title names none.
+  EXPECT_EQ(f.frame->GetTitle(), "Pictoravell");
   for (int i = 0; i < 20; ++i) wxTheApp->ProcessIdle();
   wxYield();
   EXPECT_EQ(f.view->GetReloadCount(), reloads);
   EXPECT_FALSE(f.view->IsBusy());
   EXPECT_EQ(f.view->GetItems().GetCount(), 4);
   EXPECT_EQ(f.view->GetItems().GetSelectedCount(), 3);
+  ASSERT_TRUE(f.frame->SetMode(MODE_VIEW_EDIT));
+  EXPECT_EQ(f.frame->GetTitle().utf8_string(), viewTitle);
 }
 
 TEST(OrganizeView, ContextMenuSelectsTheClickedPictureAndOffersItsCommands) {
@@ -543,6 +550,38 @@ TEST(OrganizeView, FilePropertiesStepsAndAsksBeforeLeavingAChangedFile) {
   EXPECT_TRUE(items[3].m_bSelected);
 }
 
+// The File Properties questions carry their icons: the empty name warns,
+// keeping the changes is a question.
+TEST(OrganizeView, FilePropertiesQuestionsCarryIcons) {
+  OrganizeFixture f;
+  ASSERT_TRUE(f.EnterAndLoad());
+  f.Select({0});
+  const std::string first = f.view->GetItems()[0].m_strName;
+  testing_support::DialogScript script;
+  testing_support::AnswerMessageBoxes boxes(
+      [](const testing_support::AnswerMessageBoxes::Box& box) { return box.style & wxCANCEL ? wxID_CANCEL : wxID_NO; });
+  script.Run([&](wxDialog& dialog) {
+    auto* name = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(IDC_NAME_EDIT));
+    ASSERT_NE(name, nullptr);
+    auto next = [&] {
+      wxCommandEvent event(wxEVT_BUTTON, IDC_NEXT_FILE);
+      event.SetEventObject(dialog.FindWindow(IDC_NEXT_FILE));
+      dialog.FindWindow(IDC_NEXT_FILE)->GetEventHandler()->ProcessEvent(event);
+    };
+    name->SetValue("");  // then >>: the warning, answered Cancel, keeps the old name
+    next();
+    name->SetValue("renamed.jpg");  // then >>: the question, answered No
+    next();
+    dialog.EndModal(wxID_CANCEL);
+  });
+  f.docs->Command(ID_BROWSE_PROPERTIES);
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_NE(boxes.boxes[0].style & wxICON_WARNING, 0) << boxes.boxes[0].message;
+  EXPECT_NE(boxes.boxes[1].style & wxICON_QUESTION, 0) << boxes.boxes[1].message;
+  EXPECT_EQ(f.view->GetItems()[0].m_strName, first);
+  EXPECT_FALSE(fs::exists(f.folder / "renamed.jpg"));
+}
+
 TEST(OrganizeView, WallpaperIsFittedSavedAndHandedToTheDesktop) {
   OrganizeFixture f;
   ASSERT_TRUE(browser_testing::Magick("-size 3000x2000 xc:orange " + (f.folder / "big.png").string()));
@@ -863,6 +902,39 @@ TEST(OrganizeView, ADamagedPictureIsNamedInItsMessage) {
     f.docs->Command(ID_BROWSE_RELOAD_ALL);
     ASSERT_TRUE(PumpUntil([&] { return f.view->GetReloadCount() > before && !f.view->IsBusy(); }, 20000));
   }
+}
+
+// A file that cannot be read is marked in its cell; a thumbnail not made yet
+// leaves the cell empty, so the two no longer look alike.
+TEST(OrganizeView, AnUnreadableFileIsMarkedUnlikeAThumbnailNotMadeYet) {
+  OrganizeFixture f;
+  std::ofstream(f.folder / "broken.png") << "not a picture at all";
+  testing_support::RecordingMessageSink sink;
+  ASSERT_TRUE(f.EnterAndLoad());
+  int broken = -1;
+  for (int i = 0; i < f.view->GetItems().GetCount(); ++i)
+    if (f.view->GetItems()[i].m_strName == "broken.png") broken = i;
+  ASSERT_GE(broken, 0);
+  ASSERT_TRUE(PumpUntil([&] { return f.view->GetItems()[broken].m_bUnreadable != 0 && !f.view->IsBusy(); }, 20000));
+  for (const CBrowserItem& item : f.view->GetItems())
+    EXPECT_EQ(item.m_bUnreadable != 0, item.m_strName == "broken.png") << item.m_strName;
+  // Pixels of the upper half (the picture's place, above the name) unlike
+  // the cell's background.
+  auto marked = [&] {
+    const wxImage cell = f.view->RenderCell(broken).ConvertToImage();
+    const unsigned char* bg = cell.GetData();
+    int count = 0;
+    for (int y = 0; y < cell.GetHeight() / 2; ++y)
+      for (int x = 0; x < cell.GetWidth(); ++x) {
+        const unsigned char* p = cell.GetData() + 3 * (y * cell.GetWidth() + x);
+        if (std::abs(p[0] - bg[0]) + std::abs(p[1] - bg[1]) + std::abs(p[2] - bg[2]) > 30) ++count;
+      }
+    return count;
+  };
+  EXPECT_GT(marked(), 20);
+  Shot(f.view->GetScreenRect(), "browse-unreadable.png", [] { return true; });
+  f.view->GetItems()[broken].m_bUnreadable = 0;  // as before its first try
+  EXPECT_EQ(marked(), 0);
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -93,6 +95,35 @@ TEST(RenameDialogs, TypedTextReplacesTheOldNameAndReturnIsOk) {
   }
   frame->Destroy();
   testing_support::PumpFor(50);
+}
+
+// The read-only question is titled by what it asks and speaks of the Trash.
+TEST(RenameDialogs, ReadOnlyQuestionIsTitledByWhatItAsks) {
+  struct Case {
+    const char* newPath;  // empty: a delete
+    const char* title;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", "Confirm File Delete",
+       "The file 'a.jpg' is a read-only file. Are you sure you want to move it to the Trash?"},
+      {"/p/b.jpg", "Confirm File Rename", "Are you sure you want to rename the read-only file 'a.jpg' to 'b.jpg'?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::string message;
+    testing_support::DialogScript script;
+    script.Run([&](wxDialog& dialog) {
+      auto* text = dynamic_cast<wxStaticText*>(dialog.FindWindow(IDC_CONFIRM_MESSAGE));
+      message = text ? text->GetLabel().utf8_string() : std::string();
+      std::replace(message.begin(), message.end(), '\n', ' ');  // the label is wrapped
+      dialog.EndModal(IDC_CONFIRM_NO);
+    });
+    EXPECT_EQ(ConfirmReadOnlyFile(nullptr, "/p/a.jpg", c.newPath, false), ANSWER_NO);
+    ASSERT_EQ(script.titles().size(), 1u);
+    EXPECT_EQ(script.titles()[0], c.title);
+    EXPECT_EQ(message, c.message);
+  }
 }
 
 }  // namespace

@@ -445,7 +445,7 @@ void Record(int done, int total) {
   g_lastTotal = total;
 }
 
-TEST(PngWriter, ProgressRunsToEightTimesTheHeightAndCancelFails) {
+TEST(PngWriter, ProgressRunsToEightTimesTheHeightAndCancelStopsQuietly) {
   CMemStream out;
   out.Open(nullptr, CBufferedFile::kWrite);
   CCodecJob job;
@@ -460,21 +460,20 @@ TEST(PngWriter, ProgressRunsToEightTimesTheHeightAndCancelFails) {
   g_calls = 0;
   job.m_pfnCancel = CancelAfter30;
   out.SetMode(CBufferedFile::kWrite);
-  EXPECT_EQ(WritePng(&job), IMAGEIO_FAILED);
-  ASSERT_EQ(sink.messages.size(), 1u);
-  EXPECT_EQ(sink.messages[0], (std::pair<int, std::string>{MESSAGE_ERROR, "User aborted !"}));
+  // The user's own cancel is no error: nothing is reported.
+  EXPECT_EQ(WritePng(&job), IMAGEIO_CANCELLED);
+  EXPECT_TRUE(sink.messages.empty());
 }
 
-TEST(PngReader, CancelFailsWithTheMessageAndNoImage) {
+TEST(PngReader, CancelEndsWithNoImageAndNoMessage) {
   const Bytes bytes = EncodePng(MakeTestPicture(10, 40));
   RecordingMessageSink sink;
   g_calls = 0;
   CCodecJob job;
   job.m_pfnCancel = CancelAfter30;
-  EXPECT_EQ(ReadBytesWith(ReadPng, bytes, job), IMAGEIO_FAILED);
+  EXPECT_EQ(ReadBytesWith(ReadPng, bytes, job), IMAGEIO_CANCELLED);
   EXPECT_TRUE(job.m_image.IsEmpty());
-  ASSERT_EQ(sink.messages.size(), 1u);
-  EXPECT_EQ(sink.messages[0].second, "User aborted !");
+  EXPECT_TRUE(sink.messages.empty());
 }
 
 void PutChunk(Bytes& out, const char* type, const Bytes& data) {

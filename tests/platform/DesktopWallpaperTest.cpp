@@ -34,7 +34,9 @@ TEST(DesktopWallpaper, FilePathIsInTheUsersDataFolder) {
 }
 
 TEST(DesktopWallpaper, SetsPictureAndPlacementThroughGSettings) {
-  setenv("GSETTINGS_BACKEND", "memory", 1);
+  TempDir dir;
+  setenv("GSETTINGS_BACKEND", "keyfile", 1);  // stored in a file of its own
+  setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
   REQUIRE_INSTALLED(HasDesktopBackgroundSettings(), "org.gnome.desktop.background (package gsettings-desktop-schemas)");
   RecordingMessageSink sink;
   ASSERT_TRUE(SetDesktopBackground("/tmp/walls/PtWallpaper_me.bmp", true));
@@ -50,6 +52,18 @@ TEST(DesktopWallpaper, SetsPictureAndPlacementThroughGSettings) {
   }
   g_settings_schema_unref(schema);
   EXPECT_TRUE(sink.messages.empty());
+}
+
+// Settings only in memory (no settings service) are never seen by the
+// desktop: false with a message, not a silent success.
+TEST(DesktopWallpaper, SettingsThatCannotBeStoredAnswerFalseWithAMessage) {
+  setenv("GSETTINGS_BACKEND", "memory", 1);
+  REQUIRE_INSTALLED(HasDesktopBackgroundSettings(), "org.gnome.desktop.background (package gsettings-desktop-schemas)");
+  RecordingMessageSink sink;
+  EXPECT_FALSE(SetDesktopBackground("/tmp/walls/PtWallpaper_me.bmp", true));
+  ASSERT_EQ(sink.messages.size(), 1u);
+  EXPECT_EQ(sink.messages[0].first, MESSAGE_ERROR);
+  EXPECT_NE(sink.messages[0].second.find("cannot be stored"), std::string::npos) << sink.messages[0].second;
 }
 
 TEST(DesktopWallpaper, WithoutTheSchemaAnswersFalseWithAMessage) {

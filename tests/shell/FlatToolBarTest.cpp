@@ -11,6 +11,7 @@
 
 #include "resources/CommandIds.h"
 #include "resources/ToolbarResources.h"
+#include "shell/CommandToolBar.h"
 #include "shell/FlatToolBar.h"
 #include "shell/UiTheme.h"
 #include "tests/shell/PaintTestSupport.h"
@@ -290,6 +291,31 @@ TEST(FlatToolBar, TooltipAndStatusHelpFollowTheHotButton) {
   f.Mouse(wxEVT_LEAVE_WINDOW, wxPoint(-1, -1));
   EXPECT_FALSE(f.bar->GetToolTip());
   EXPECT_EQ(f.frame->GetStatusBar()->GetStatusText(), "Ready");
+  // New buttons under a resting pointer: the old button's tip goes with it.
+  f.Mouse(wxEVT_MOTION, f.Centre(0));
+  ASSERT_TRUE(f.bar->GetToolTip());
+  f.bar->SetItems({});
+  EXPECT_FALSE(f.bar->GetToolTip());
+}
+
+// The command toolbar (the Animation page's) loses the tip of a button that
+// is gone when its buttons are loaded again.
+TEST(CommandToolBar, LoadingButtonsTakesTheOldTipAway) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Bar", wxPoint(0, 0), wxSize(400, 80));
+  auto* bar = new CCommandToolBar(frame, wxID_ANY);
+  ASSERT_TRUE(bar->LoadButtons(IDR_ANIMATION_TOOLBAR));
+  frame->Show();
+  testing_support::PumpUntil([&] { return frame->IsShownOnScreen(); });
+  bar->SetSize(frame->GetClientSize());
+  wxMouseEvent motion(wxEVT_MOTION);
+  motion.SetPosition(bar->GetButtonRect(0).GetPosition() + wxPoint(4, 4));
+  motion.SetEventObject(bar);
+  bar->GetEventHandler()->ProcessEvent(motion);
+  ASSERT_TRUE(bar->GetToolTip());
+  ASSERT_TRUE(bar->LoadButtons(IDR_ANIMATION_TOOLBAR));
+  EXPECT_FALSE(bar->GetToolTip());
+  frame->Destroy();
+  testing_support::PumpFor(50);
 }
 
 TEST(FlatToolBar, ClickedOnTheScreenLikeAUser) {
