@@ -235,6 +235,9 @@ class GifCodeCounter {
   }
   // Bits of the whole image data: the last string and the end code included.
   int64_t Finish() const { return m_bits + (m_started ? 2 * m_width : m_width); }
+  // What Finish gives at the least once more pixels are added: bits are
+  // never taken back, and the last two codes take at least the first width.
+  int64_t LeastFinish() const { return m_bits + 2 * m_initialWidth; }
 
  private:
   struct Slot {
@@ -270,8 +273,11 @@ int GifCodeSize(const CRasterImage& image) {
   int highest = 1;
   const int entries = 1 << image.GetBitsPerPixel();
   const PIXELGETPROC get = GetPixelGetter(image.GetBitsPerPixel());
-  for (int32_t y = 0; y < image.GetHeight(); ++y)
-    for (int32_t x = 0; x < image.GetWidth(); ++x) highest = std::max(highest, get(image.GetRow(y), static_cast<int16_t>(x)));
+  const int32_t width = image.GetWidth(), height = image.GetHeight();
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* row = image.GetRow(y);
+    for (int32_t x = 0; x < width; ++x) highest = std::max(highest, get(row, static_cast<int16_t>(x)));
+  }
   int size = 2;
   while ((1 << size) <= std::min(highest + 1, entries - 1) && size < 8) ++size;
   return size;
@@ -296,6 +302,7 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
   // those free, the colour most unchanged pixels have is best: those pixels
   // then read the same whether they show their colour or nothing.
   std::vector<int64_t> changedUse(static_cast<size_t>(1) << bpp, 0), unchangedUse(changedUse.size(), 0);
+  int64_t unchangedCount = 0;
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* row = image.GetRow(y);
     const uint8_t* m = ownMask ? image.GetMaskRow(y) : nullptr;
@@ -303,8 +310,12 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
     for (int32_t x = 0; x < width; ++x) {
       if (m && !GetPixel1(m, static_cast<int16_t>(x))) continue;
       ++(c[x] ? changedUse : unchangedUse)[static_cast<size_t>(get(row, static_cast<int16_t>(x)))];
+      if (!c[x]) ++unchangedCount;
     }
   }
+  // With every shown pixel changed there is nothing to choose: each way
+  // below codes the same stream as the cropped frame.
+  if (unchangedCount == 0) return true;
   int transparent = -1;
   for (size_t i = 0; i < changedUse.size(); ++i)
     if (changedUse[i] == 0 && (transparent < 0 || unchangedUse[i] > unchangedUse[static_cast<size_t>(transparent)]))
@@ -397,7 +408,12 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
       GifCodeCounter runs(codeSize);
       std::vector<uint8_t> runKeep(n, 1);
       int previous = -1;
-      for (size_t i = 0; i < n; ++i) {
+      // A way coding no smaller than the best so far, the cropped frame or
+      // the one with every unchanged pixel transparent changes nothing in
+      // the choice at the end, so it is left as soon as that is sure.
+      const int64_t bound = std::min({chosen.Finish(), opaque.Finish(), allClear.Finish()});
+      bool beaten = false;
+      for (size_t i = 0; i < n && !beaten; ++i) {
         int pixel = own[i];
         if (free[i] == 2) {
           runKeep[i] = 0;
@@ -412,8 +428,9 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
         }
         runs.Add(pixel);
         previous = pixel;
+        beaten = runs.LeastFinish() >= bound;
       }
-      if (runs.Finish() < chosen.Finish()) {
+      if (!beaten && runs.Finish() < chosen.Finish()) {
         chosen = runs;
         keep = std::move(runKeep);
       }
