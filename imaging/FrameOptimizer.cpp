@@ -208,19 +208,19 @@ class GifCodeCounter {
     m_bits += m_width;  // the leading clear code
   }
   bool Started() const { return m_started; }
-  bool Extends(int pixel) const { return m_table[Find(pixel)].code != 0; }
+  bool Extends(int pixel) const { return m_table[Find(pixel)] != 0; }
   void Add(int pixel) {
     if (!m_started) {
       m_prefix = pixel;
       m_started = true;
       return;
     }
-    Slot& slot = m_table[Find(pixel)];
-    if (slot.code != 0) {
-      m_prefix = slot.code;
+    uint32_t& slot = m_table[Find(pixel)];
+    if (slot != 0) {
+      m_prefix = static_cast<int>(slot & kCodeMask);
       return;
     }
-    slot = Slot{static_cast<uint16_t>(m_next), static_cast<uint16_t>(m_prefix), static_cast<uint8_t>(pixel)};
+    slot = (Key(pixel) << 12) | static_cast<uint32_t>(m_next);
     m_used.push_back(static_cast<uint16_t>(&slot - m_table.data()));
     m_bits += m_width;
     m_prefix = pixel;
@@ -240,22 +240,22 @@ class GifCodeCounter {
   int64_t LeastFinish() const { return m_bits + 2 * m_initialWidth; }
 
  private:
-  struct Slot {
-    uint16_t code, prefix;
-    uint8_t pixel;
-  };
+  // A slot holds the string's key (prefix code and pixel, 20 bits) above
+  // its code (12 bits); codes start past the clear code, so 0 is free.
   static constexpr int kSlots = 16384;
+  static constexpr uint32_t kCodeMask = 0xFFF;
+  uint32_t Key(int pixel) const { return (static_cast<uint32_t>(m_prefix) << 8) | static_cast<uint32_t>(pixel); }
   size_t Find(int pixel) const {
-    const uint32_t key = (static_cast<uint32_t>(m_prefix) << 8) | static_cast<uint32_t>(pixel);
+    const uint32_t key = Key(pixel);
     size_t h = (key * 2654435761u) >> 18;
     for (;;) {
-      const Slot& s = m_table[h];
-      if (s.code == 0 || (s.prefix == m_prefix && s.pixel == pixel)) return h;
+      const uint32_t s = m_table[h];
+      if (s == 0 || (s >> 12) == key) return h;
       h = (h + 1) & (kSlots - 1);
     }
   }
   void Reset() {
-    for (const uint16_t i : m_used) m_table[i] = Slot{};
+    for (const uint16_t i : m_used) m_table[i] = 0;
     m_used.clear();
     m_width = m_initialWidth;
     m_limit = 1 << m_width;
@@ -265,7 +265,7 @@ class GifCodeCounter {
   int m_width = 0, m_limit = 0, m_next = 0, m_prefix = 0;
   bool m_started = false;
   int64_t m_bits = 0;
-  std::vector<Slot> m_table;
+  std::vector<uint32_t> m_table;
   std::vector<uint16_t> m_used;
 };
 
