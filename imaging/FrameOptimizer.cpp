@@ -404,16 +404,15 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
     // Four variants: joining the run before, the run ahead, or either; and
     // keeping every stretch of free pixels of one colour (a run of its own)
     // while stretches of several colours go transparent.
+    // Ways often give the same stream (where every free pixel sits in a run
+    // of its own colour, for one); a stream already counted codes the same
+    // again and is not counted twice.
+    std::vector<std::vector<uint8_t>> counted;
     for (int v = 1; v <= 4; ++v) {
-      GifCodeCounter runs(codeSize);
+      std::vector<uint8_t> stream(n);
       std::vector<uint8_t> runKeep(n, 1);
       int previous = -1;
-      // A way coding no smaller than the best so far, the cropped frame or
-      // the one with every unchanged pixel transparent changes nothing in
-      // the choice at the end, so it is left as soon as that is sure.
-      const int64_t bound = std::min({chosen.Finish(), opaque.Finish(), allClear.Finish()});
-      bool beaten = false;
-      for (size_t i = 0; i < n && !beaten; ++i) {
+      for (size_t i = 0; i < n; ++i) {
         int pixel = own[i];
         if (free[i] == 2) {
           runKeep[i] = 0;
@@ -426,14 +425,25 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
             runKeep[i] = 0;
           }
         }
-        runs.Add(pixel);
+        stream[i] = static_cast<uint8_t>(pixel);
         previous = pixel;
+      }
+      if (std::find(counted.begin(), counted.end(), stream) != counted.end()) continue;
+      // A way coding no smaller than the best so far, the cropped frame or
+      // the one with every unchanged pixel transparent changes nothing in
+      // the choice at the end, so it is left as soon as that is sure.
+      const int64_t bound = std::min({chosen.Finish(), opaque.Finish(), allClear.Finish()});
+      GifCodeCounter runs(codeSize);
+      bool beaten = false;
+      for (size_t i = 0; i < n && !beaten; ++i) {
+        runs.Add(stream[i]);
         beaten = runs.LeastFinish() >= bound;
       }
       if (!beaten && runs.Finish() < chosen.Finish()) {
         chosen = runs;
         keep = std::move(runKeep);
       }
+      counted.push_back(std::move(stream));
     }
   }
   const int64_t asCropped = opaque.Finish(), cleared = allClear.Finish(), mixed = chosen.Finish();
