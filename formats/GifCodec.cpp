@@ -397,6 +397,18 @@ int WriteGifImage(CBufferedFile* stream, const CRasterImage& image, int x, int y
     const uint8_t* src = image.GetRow(row);
     if (d == 8 && !hasMask) {
       std::memcpy(line.data(), src, static_cast<size_t>(width));
+    } else if (d == 8) {
+      // Frames cut out of an animation carry a mask: read both rows inline
+      // rather than through the per-pixel getters.
+      const uint8_t* maskRow = image.GetMaskRow(row);
+      for (int i = 0; i < width; ++i) {
+        int v = plan.index;
+        if ((maskRow[i >> 3] >> (7 - (i & 7))) & 1) {
+          v = src[i];
+          if (plan.remap && v == plan.index) v = plan.replacement;
+        }
+        line[static_cast<size_t>(i)] = static_cast<uint8_t>(v);
+      }
     } else {
       const uint8_t* maskRow = hasMask ? image.GetMaskRow(row) : nullptr;
       for (int i = 0; i < width; ++i) {

@@ -209,19 +209,19 @@ class GifCodeCounter {
     m_bits += m_width;  // the leading clear code
   }
   bool Started() const { return m_started; }
-  bool Extends(int pixel) const { return m_table[Find(pixel)].code != 0; }
+  bool Extends(int pixel) const { return m_table[Find(pixel)] != 0; }
   void Add(int pixel) {
     if (!m_started) {
       m_prefix = pixel;
       m_started = true;
       return;
     }
-    Slot& slot = m_table[Find(pixel)];
-    if (slot.code != 0) {
-      m_prefix = slot.code;
+    uint32_t& slot = m_table[Find(pixel)];
+    if (slot != 0) {
+      m_prefix = static_cast<int>(slot & kCodeMask);
       return;
     }
-    slot = Slot{static_cast<uint16_t>(m_next), static_cast<uint16_t>(m_prefix), static_cast<uint8_t>(pixel)};
+    slot = (Key(pixel) << 12) | static_cast<uint32_t>(m_next);
     m_used.push_back(static_cast<uint16_t>(&slot - m_table.data()));
     m_bits += m_width;
     m_prefix = pixel;
@@ -236,24 +236,27 @@ class GifCodeCounter {
   }
   // Bits of the whole image data: the last string and the end code included.
   int64_t Finish() const { return m_bits + (m_started ? 2 * m_width : m_width); }
+  // What Finish gives at the least once more pixels are added: bits are
+  // never taken back, and the last two codes take at least the first width.
+  int64_t LeastFinish() const { return m_bits + 2 * m_initialWidth; }
 
  private:
-  struct Slot {
-    uint16_t code, prefix;
-    uint8_t pixel;
-  };
+  // A slot holds the string's key (prefix code and pixel, 20 bits) above
+  // its code (12 bits); codes start past the clear code, so 0 is free.
   static constexpr int kSlots = 16384;
+  static constexpr uint32_t kCodeMask = 0xFFF;
+  uint32_t Key(int pixel) const { return (static_cast<uint32_t>(m_prefix) << 8) | static_cast<uint32_t>(pixel); }
   size_t Find(int pixel) const {
-    const uint32_t key = (static_cast<uint32_t>(m_prefix) << 8) | static_cast<uint32_t>(pixel);
+    const uint32_t key = Key(pixel);
     size_t h = (key * 2654435761u) >> 18;
     for (;;) {
-      const Slot& s = m_table[h];
-      if (s.code == 0 || (s.prefix == m_prefix && s.pixel == pixel)) return h;
+      const uint32_t s = m_table[h];
+      if (s == 0 || (s >> 12) == key) return h;
       h = (h + 1) & (kSlots - 1);
     }
   }
   void Reset() {
-    for (const uint16_t i : m_used) m_table[i] = Slot{};
+    for (const uint16_t i : m_used) m_table[i] = 0;
     m_used.clear();
     m_width = m_initialWidth;
     m_limit = 1 << m_width;
@@ -263,7 +266,7 @@ class GifCodeCounter {
   int m_width = 0, m_limit = 0, m_next = 0, m_prefix = 0;
   bool m_started = false;
   int64_t m_bits = 0;
-  std::vector<Slot> m_table;
+  std::vector<uint32_t> m_table;
   std::vector<uint16_t> m_used;
 };
 
@@ -271,8 +274,11 @@ int GifCodeSize(const CRasterImage& image) {
   int highest = 1;
   const int entries = 1 << image.GetBitsPerPixel();
   const PIXELGETPROC get = GetPixelGetter(image.GetBitsPerPixel());
-  for (int32_t y = 0; y < image.GetHeight(); ++y)
-    for (int32_t x = 0; x < image.GetWidth(); ++x) highest = std::max(highest, get(image.GetRow(y), static_cast<int16_t>(x)));
+  const int32_t width = image.GetWidth(), height = image.GetHeight();
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* row = image.GetRow(y);
+    for (int32_t x = 0; x < width; ++x) highest = std::max(highest, get(row, static_cast<int16_t>(x)));
+  }
   int size = 2;
   while ((1 << size) <= std::min(highest + 1, entries - 1) && size < 8) ++size;
   return size;
@@ -297,6 +303,7 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
   // those free, the colour most unchanged pixels have is best: those pixels
   // then read the same whether they show their colour or nothing.
   std::vector<int64_t> changedUse(static_cast<size_t>(1) << bpp, 0), unchangedUse(changedUse.size(), 0);
+  int64_t unchangedCount = 0;
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* row = image.GetRow(y);
     const uint8_t* m = ownMask ? image.GetMaskRow(y) : nullptr;
@@ -304,8 +311,12 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
     for (int32_t x = 0; x < width; ++x) {
       if (m && !GetPixel1(m, static_cast<int16_t>(x))) continue;
       ++(c[x] ? changedUse : unchangedUse)[static_cast<size_t>(get(row, static_cast<int16_t>(x)))];
+      if (!c[x]) ++unchangedCount;
     }
   }
+  // With every shown pixel changed there is nothing to choose: each way
+  // below codes the same stream as the cropped frame.
+  if (unchangedCount == 0) return true;
   int transparent = -1;
   for (size_t i = 0; i < changedUse.size(); ++i)
     if (changedUse[i] == 0 && (transparent < 0 || unchangedUse[i] > unchangedUse[static_cast<size_t>(transparent)]))
@@ -394,8 +405,12 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
     // Four variants: joining the run before, the run ahead, or either; and
     // keeping every stretch of free pixels of one colour (a run of its own)
     // while stretches of several colours go transparent.
+    // Ways often give the same stream (where every free pixel sits in a run
+    // of its own colour, for one); a stream already counted codes the same
+    // again and is not counted twice.
+    std::vector<std::vector<uint8_t>> counted;
     for (int v = 1; v <= 4; ++v) {
-      GifCodeCounter runs(codeSize);
+      std::vector<uint8_t> stream(n);
       std::vector<uint8_t> runKeep(n, 1);
       int previous = -1;
       for (size_t i = 0; i < n; ++i) {
@@ -411,13 +426,25 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
             runKeep[i] = 0;
           }
         }
-        runs.Add(pixel);
+        stream[i] = static_cast<uint8_t>(pixel);
         previous = pixel;
       }
-      if (runs.Finish() < chosen.Finish()) {
+      if (std::find(counted.begin(), counted.end(), stream) != counted.end()) continue;
+      // A way coding no smaller than the best so far, the cropped frame or
+      // the one with every unchanged pixel transparent changes nothing in
+      // the choice at the end, so it is left as soon as that is sure.
+      const int64_t bound = std::min({chosen.Finish(), opaque.Finish(), allClear.Finish()});
+      GifCodeCounter runs(codeSize);
+      bool beaten = false;
+      for (size_t i = 0; i < n && !beaten; ++i) {
+        runs.Add(stream[i]);
+        beaten = runs.LeastFinish() >= bound;
+      }
+      if (!beaten && runs.Finish() < chosen.Finish()) {
         chosen = runs;
         keep = std::move(runKeep);
       }
+      counted.push_back(std::move(stream));
     }
   }
   const int64_t asCropped = opaque.Finish(), cleared = allClear.Finish(), mixed = chosen.Finish();

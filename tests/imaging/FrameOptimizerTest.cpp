@@ -205,6 +205,30 @@ TEST(OptimizeFrameDifferences, SmallChangeGivesACroppedFrameWithUnchangedPixelsT
   EXPECT_EQ(cropped[1].m_image.GetRow(0)[0], 50);
 }
 
+TEST(OptimizeFrameDifferences, IndexedFrameChangedEverywhereStaysOpaque) {
+  // Two grey checkerboards, each the other's inverse: every pixel of the
+  // second frame changes, so transparency has nothing to save.
+  CRasterImage first, second;
+  for (CRasterImage* image : {&first, &second}) {
+    image->Create(8, 6, 8);
+    SetGrayPalette(*image);
+  }
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const bool even = (x + y) % 2 == 0;
+      first.GetWritableBits()[y * first.GetStride() + x] = even ? 10 : 200;
+      second.GetWritableBits()[y * second.GetStride() + x] = even ? 200 : 10;
+    }
+  const CAnimFrame frames[] = {Frame(first, 0, 0), Frame(second, 0, 0)};
+  auto out = OptimizeFrameDifferences(6, frames, 2, 8, OPTIMIZE_TRANSPARENT);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out[1].m_nLeft, 0);
+  EXPECT_EQ(out[1].m_nTop, 0);
+  EXPECT_FALSE(out[1].m_image.HasMask());
+  EXPECT_EQ(out[1].m_nFlags & 1, 0);
+  EXPECT_EQ(CompareRgb(out[1].m_image, second), "");
+}
+
 TEST(OptimizeFrameDifferences, PartlyTransparentPixelsOverTheirOwnValueStillCount) {
   // A half-transparent pixel drawn over the same half-transparent pixel
   // changes what is seen (it becomes more opaque), so it is kept.
