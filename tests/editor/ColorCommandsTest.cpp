@@ -39,6 +39,7 @@
 #include "shell/PaletteFileDialog.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/WxDialogScript.h"
+#include "tests/support/WxFileChooser.h"
 
 namespace {
 
@@ -498,9 +499,8 @@ TEST_F(ColorCommands, PaletteFileDialogRemembersItsFolders) {
     chooser.SetDirectory(dir.path().string());
     chooser.SetFilename("mine");
     EXPECT_TRUE(PumpUntil([&] { return chooser.GetPath() == (dir.path() / "mine").string(); }, 3000));
-    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-    ok.SetEventObject(&d);
-    d.GetEventHandler()->ProcessEvent(ok);
+    testing_support::LetNameCompletionRun();
+    testing_support::PressOk(d);
   });
   RGBQUAD entries[2] = {{1, 2, 3, 0}, {4, 5, 6, 0}};
   EXPECT_TRUE(SavePaletteFileWithDialog(entries, 2));
@@ -852,12 +852,7 @@ TEST(PaletteFileDialog, AsksBeforeReplacingTheFinalName) {
     // name to the existing file's: either way the final name is old.pal.
     EXPECT_TRUE(PumpUntil([&] { return chooser.GetPath() == typed || chooser.GetPath() == typed + ".pal"; }, 10000))
         << chooser.GetPath();
-    // The typed name starts the location entry's completion (a 300 ms timer
-    // over a folder loaded in the background). A chooser closed before it
-    // runs leaves the timer behind, and it fires on the destroyed completion
-    // list in whichever test runs the event loop next (six gtk_tree_view
-    // criticals): the chooser is closed only once that has passed.
-    testing_support::PumpFor(600);
+    testing_support::LetNameCompletionRun();
     wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
     ok.SetEventObject(&d);
     d.GetEventHandler()->ProcessEvent(ok);

@@ -14,6 +14,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/WxDialogScript.h"
 #include "tests/support/WxTestSupport.h"
+#include "tests/support/WxFileChooser.h"
 
 namespace {
 
@@ -54,9 +55,8 @@ TEST(ExportMng, OfferedForAnimationsAndWritesTheFramesDelaysAndLoopCount) {
     chooser.SetDirectory(dir.path().string());
     chooser.SetFilename("moving");
     EXPECT_TRUE(PumpUntil([&] { return chooser.GetPath() == (dir / "moving").string(); }, 3000)) << chooser.GetPath();
-    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-    ok.SetEventObject(&d);
-    d.GetEventHandler()->ProcessEvent(ok);
+    testing_support::LetNameCompletionRun();
+    testing_support::PressOk(d);
   });
   f.Command(ID_EXPORT_MNG);
   EXPECT_EQ(script.Remaining(), 0u);

@@ -28,8 +28,12 @@
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WxDialogScript.h"
+#include "tests/support/WxFileChooser.h"
 
 namespace {
+
+using testing_support::PressOk;
+using testing_support::TypeSaveName;
 
 namespace fs = std::filesystem;
 using editor_testing::DocumentWindowFixture;
@@ -47,21 +51,6 @@ std::string WritePicture(const TempDir& dir, const std::string& name, const CRas
   request.m_frames.push_back(editor_testing::MakeFrame(image));
   EXPECT_EQ(WriteImageFile(&request, OVERWRITE_REPLACE, nullptr, nullptr), IMAGEIO_OK);
   return request.m_strFileName;
-}
-
-void PressOk(wxDialog& d) {
-  wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-  ok.SetEventObject(&d);
-  d.GetEventHandler()->ProcessEvent(ok);
-}
-
-void TypeSaveName(wxDialog& d, const fs::path& folder, const std::string& name, int filterIndex) {
-  auto& chooser = dynamic_cast<wxFileDialog&>(d);
-  chooser.SetDirectory(folder.string());
-  chooser.SetFilename(name);
-  EXPECT_TRUE(PumpUntil([&] { return chooser.GetPath() == (folder / name).string(); }, 3000)) << chooser.GetPath();
-  chooser.SetFilterIndex(filterIndex - 1);
-  PressOk(d);
 }
 
 void MoveSlider(wxWindow& dialog, int position) {

@@ -16,8 +16,12 @@
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WxDialogScript.h"
+#include "tests/support/WxFileChooser.h"
 
 namespace {
+
+using testing_support::PressOk;
+using testing_support::TypeSaveName;
 
 namespace fs = std::filesystem;
 using shell_testing::FrameFixture;
@@ -33,24 +37,6 @@ std::string ReadText(const fs::path& path) {
 }
 
 // The chooser's OK button.
-void PressOk(wxDialog& d) {
-  wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-  ok.SetEventObject(&d);
-  d.GetEventHandler()->ProcessEvent(ok);
-}
-
-// In a save chooser: goes to the folder, types the name, picks the filter
-// (1-based, as listed) and presses OK.
-void TypeSaveName(wxDialog& d, const fs::path& folder, const std::string& name, int filterIndex) {
-  auto& chooser = dynamic_cast<wxFileDialog&>(d);
-  chooser.SetDirectory(folder.string());
-  chooser.SetFilename(name);
-  // The chooser changes folders in the background.
-  EXPECT_TRUE(PumpUntil([&] { return chooser.GetPath() == (folder / name).string(); }, 3000)) << chooser.GetPath();
-  chooser.SetFilterIndex(filterIndex - 1);
-  PressOk(d);
-}
-
 // A settings file of our own, reopened to stand for a restart of the program.
 class ScopedFileProfile {
  public:

@@ -33,9 +33,15 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
   std::error_code ec;
-  // Restore write bits that a test may have removed, then delete.
-  for (auto it = fs::recursive_directory_iterator(m_path, ec); !ec && it != fs::recursive_directory_iterator(); ++it)
-    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  // Restore write bits that a test may have removed, then delete. Never
+  // throws: a process the test started may still be removing files here
+  // (the iterator's own ++ would throw when an entry goes under it).
+  for (auto it = fs::recursive_directory_iterator(m_path, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    std::error_code ignored;
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  ec.clear();
   fs::remove_all(m_path, ec);
 }
 

@@ -1,0 +1,43 @@
+#pragma once
+// Driving the toolkit's file chooser from window tests.
+
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
+#include <wx/filedlg.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/WxTestSupport.h"
+
+namespace testing_support {
+
+// Presses a dialog's OK button as a click does.
+inline void PressOk(wxDialog& d) {
+  wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+  ok.SetEventObject(&d);
+  d.GetEventHandler()->ProcessEvent(ok);
+}
+
+// A typed name starts the chooser's location completion, a 300 ms GTK timer
+// over a folder loaded in the background. A chooser closed before it runs
+// leaves the timer behind, and it fires on the destroyed completion list in
+// whichever test runs the event loop next (gtk_tree_view criticals). A test
+// that types a name lets the completion run before it closes the chooser.
+inline void LetNameCompletionRun() { PumpFor(600); }
+
+// In a save chooser: goes to the folder, types the name, picks the filter
+// (1-based, as listed) and presses OK.
+inline void TypeSaveName(wxDialog& d, const std::filesystem::path& folder, const std::string& name,
+                         int filterIndex) {
+  auto& chooser = dynamic_cast<wxFileDialog&>(d);
+  chooser.SetDirectory(folder.string());
+  chooser.SetFilename(name);
+  // The chooser changes folders in the background.
+  EXPECT_TRUE(PumpUntil([&] { return chooser.GetPath() == (folder / name).string(); }, 3000)) << chooser.GetPath();
+  chooser.SetFilterIndex(filterIndex - 1);
+  LetNameCompletionRun();
+  PressOk(d);
+}
+
+}  // namespace testing_support
