@@ -163,7 +163,8 @@ PREPARED_SLIDE CSlideReadAhead::Take(int index) {
     out.result = IMAGEIO_INTERNAL_ERROR;
     return out;
   }
-  const int64_t start = NowMs();
+  // Only time spent waiting for the reader counts; a slide that was ready waited 0 ms.
+  int64_t waitStart = -1;
   std::unique_lock lock(m_mutex);
   if (!(m_ready && m_ready->first == index) && m_nReading != index && m_nWanted != index) {
     m_nWanted = index;
@@ -176,6 +177,7 @@ PREPARED_SLIDE CSlideReadAhead::Take(int index) {
       m_ready.reset();
       break;
     }
+    if (waitStart < 0) waitStart = NowMs();
     if (m_changed.wait_for(lock, std::chrono::milliseconds(10),
                            [&] { return m_bQuit || (m_ready && m_ready->first == index); }))
       continue;
@@ -186,6 +188,6 @@ PREPARED_SLIDE CSlideReadAhead::Take(int index) {
       if (stop) break;
     }
   }
-  m_nLastWaitMs = NowMs() - start;
+  m_nLastWaitMs = waitStart < 0 ? 0 : NowMs() - waitStart;
   return out;
 }
