@@ -139,24 +139,33 @@ std::vector<uint8_t> ChangeMap(const CRasterImage& f, int32_t px, int32_t py, Sc
   CImageLayer layer(f, px, py);
   layer.Begin();
   std::vector<uint8_t> argb(static_cast<size_t>(w) * 4);
+  const bool write = *updated;
   for (int32_t y = 0; y < h; ++y) {
     layer.ReadSpan(px, py + y, w, argb.data());
     const int32_t sy = oy + y;
     const bool rowOnScreen = haveScreen && sy >= 0 && sy < sh;
-    uint8_t* srow = rowOnScreen ? bits + sy * stride : nullptr;
-    uint8_t* arow = rowOnScreen ? alpha + sy * alphaStride : nullptr;
     uint8_t* out = &changed[static_cast<size_t>(y) * w];
-    for (int32_t x = 0; x < w; ++x) {
+    // Columns [x0, x1) lie on the screen; transparent pixels are unchanged
+    // everywhere, opaque ones off the screen changed.
+    const int32_t x0 = rowOnScreen ? std::clamp(-ox, 0, w) : w;
+    const int32_t x1 = rowOnScreen ? static_cast<int32_t>(std::clamp<int64_t>(int64_t{sw} - ox, x0, w)) : w;
+    for (int32_t x = 0; x < x0; ++x)
+      if (argb[static_cast<size_t>(x) * 4] == 0) out[x] = 0;
+    for (int32_t x = x1; x < w; ++x)
+      if (argb[static_cast<size_t>(x) * 4] == 0) out[x] = 0;
+    if (x0 >= x1) continue;
+    uint8_t* srow = bits + sy * stride;
+    uint8_t* arow = alpha + sy * alphaStride;
+    for (int32_t x = x0; x < x1; ++x) {
       uint8_t* p = &argb[static_cast<size_t>(x) * 4];
       if (p[0] == 0) {
         out[x] = 0;
         continue;
       }
       const int32_t sx = ox + x;
-      if (!srow || sx < 0 || sx >= sw) continue;
       uint8_t* s = srow + 3 * static_cast<int64_t>(sx);
       if (p[0] == 255 && arow[sx] == 255 && s[0] == p[1] && s[1] == p[2] && s[2] == p[3]) out[x] = 0;
-      if (*updated) {
+      if (write) {
         // An opaque pixel covers the screen (what the over rule gives too).
         if (p[0] != 255) BlendUnder(p[0], p + 1, arow[sx], s);
         arow[sx] = p[0];
