@@ -293,7 +293,7 @@ class GifBitCounter {
 // Space the choice of transparent pixels keeps from frame to frame.
 struct ChoiceBuffers {
   std::vector<uint8_t> own, kind, keep;
-  std::vector<uint32_t> table;
+  std::vector<std::vector<uint32_t>> tables;
 };
 
 // For an indexed frame in transparent mode: every unchanged pixel may show
@@ -459,80 +459,110 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
     return true;
   };
 
-  auto countWay = [&](int way, int64_t bound) -> int64_t {
-    GifBitCounter counter(codeSize, n, b.table);
-    const uint8_t* keep = keeps[way];
-    uint32_t prefix = keep[kind[0]] ? own[0] : t;
-    for (size_t i = 1; i < n; ++i) {
-      const uint32_t pixel = keep[kind[i]] ? own[i] : t;
-      const uint32_t slot = counter.Slot(prefix, pixel);
-      const uint32_t s = counter.At(slot);
-      if (s != 0) {
-        prefix = s & 0xFFF;
-        continue;
-      }
-      counter.Insert(slot, prefix, pixel);
-      prefix = pixel;
-      if (counter.Least() >= bound) return counter.Least();
-    }
-    return counter.Finish();
+  // One count in progress: the way, its coder's table and current string,
+  // and the mark it must stay under.
+  struct WayCount {
+    int way;
+    GifBitCounter counter;
+    uint32_t prefix;
+    int64_t bound;
+    int64_t bits;
   };
-  auto countChoice = [&](int64_t bound) -> int64_t {
-    GifBitCounter counter(codeSize, n, b.table);
-    b.keep.resize(n);
-    uint8_t* keep = b.keep.data();  // 1 where the pixel stays opaque
-    // An unchanged first pixel starts the stream transparent.
-    uint32_t prefix = kind[0] != kFixed ? t : own[0];
-    keep[0] = kind[0] == kFixed;
-    for (size_t i = 1; i < n; ++i) {
-      const uint32_t o = own[i];
-      uint32_t pixel = o;
-      uint32_t slot = 0;
-      if (kind[i] != kFixed) {
-        // Transparent when the table has that string, or has not the one
-        // with the pixel's own colour.
-        const uint32_t clearSlot = counter.Slot(prefix, t);
-        if (counter.At(clearSlot) != 0) {
+  auto start = [&](int way, int64_t bound, std::vector<uint32_t>& table) {
+    WayCount c{way, GifBitCounter(codeSize, n, table), 0, bound, -1};
+    if (way == 2) {
+      // An unchanged first pixel starts the stream transparent.
+      b.keep.resize(n);
+      c.prefix = kind[0] != kFixed ? t : own[0];
+      b.keep[0] = kind[0] == kFixed;
+    } else {
+      c.prefix = keeps[way][kind[0]] ? own[0] : t;
+    }
+    return c;
+  };
+  // Takes pixel i; false once the count is done with (at or over its mark).
+  auto step = [&](WayCount& c, size_t i) {
+    GifBitCounter& counter = c.counter;
+    const uint32_t o = own[i];
+    uint32_t pixel = o;
+    uint32_t slot = 0;
+    if (c.way != 2) {
+      if (!keeps[c.way][kind[i]]) pixel = t;
+      slot = counter.Slot(c.prefix, pixel);
+    } else if (kind[i] != kFixed) {
+      // The choice pixel by pixel: transparent when the table has that
+      // string, or has not the one with the pixel's own colour.
+      const uint32_t clearSlot = counter.Slot(c.prefix, t);
+      if (counter.At(clearSlot) != 0) {
+        pixel = t;
+        slot = clearSlot;
+      } else {
+        slot = counter.Slot(c.prefix, o);
+        if (counter.At(slot) == 0) {
           pixel = t;
           slot = clearSlot;
-        } else {
-          slot = counter.Slot(prefix, o);
-          if (counter.At(slot) == 0) {
-            pixel = t;
-            slot = clearSlot;
-          }
         }
-      } else {
-        slot = counter.Slot(prefix, o);
       }
-      keep[i] = kind[i] == kFixed || pixel != t;
-      const uint32_t s = counter.At(slot);
-      if (s != 0) {
-        prefix = s & 0xFFF;
-        continue;
-      }
-      counter.Insert(slot, prefix, pixel);
-      prefix = pixel;
-      if (counter.Least() >= bound) return counter.Least();
+      b.keep[i] = pixel != t;
+    } else {
+      slot = counter.Slot(c.prefix, o);
+      b.keep[i] = 1;
     }
-    return counter.Finish();
+    const uint32_t s = counter.At(slot);
+    if (s != 0) {
+      c.prefix = s & 0xFFF;
+      return true;
+    }
+    counter.Insert(slot, c.prefix, pixel);
+    c.prefix = pixel;
+    if (counter.Least() < c.bound) return true;
+    c.bits = counter.Least();
+    return false;
   };
-  // A way is counted against the cheapest so far: one that comes after it
-  // must be cheaper, one that comes before it no dearer.
-  int best = -1;
+  // The way that won the previous frame is counted first, alone; then every
+  // other way at once (their coders' strings are independent, so the
+  // processor works on them side by side), each given up as soon as it
+  // cannot be cheaper than the first one: one that comes after it must be
+  // cheaper, one that comes before it no dearer. The cheapest of those
+  // counted to the end wins, the first in order on a tie. A way coding the
+  // same stream as one before it cannot be cheaper and is not counted.
+  auto repeated = [&](int way) {
+    if (way == 2) return false;
+    for (int e = 0; e < way; ++e)
+      if (e != 2 && sameStream(e, way)) return true;
+    return false;
+  };
+  const int first = lead >= 0 && lead < kWays && !repeated(lead) ? lead : 0;
+  if (b.tables.size() < kWays) b.tables.resize(kWays);
+  int best = first;
   int64_t bestBits = 0;
-  const int first = lead >= 0 && lead < kWays ? lead : 0;
-  for (int k = 0; k < kWays; ++k) {
-    const int way = k == 0 ? first : (k <= first ? k - 1 : k);
-    // A way coding the same stream as one before it cannot be cheaper.
-    bool repeated = false;
-    if (way != 2)
-      for (int e = 0; e < way && !repeated; ++e) repeated = e != 2 && sameStream(e, way);
-    if (repeated) continue;
-    const int64_t bound = best < 0 ? INT64_MAX : way < best ? bestBits + 1 : bestBits;
-    const int64_t bits = way == 2 ? countChoice(bound) : countWay(way, bound);
-    if (bits < bound) {
-      best = way;
+  {
+    WayCount c = start(first, INT64_MAX, b.tables[0]);
+    for (size_t i = 1; i < n; ++i) step(c, i);
+    bestBits = c.counter.Finish();
+  }
+  std::vector<WayCount> counts;
+  counts.reserve(kWays);
+  for (int way = 0; way < kWays; ++way)
+    if (way != first && !repeated(way))
+      counts.push_back(start(way, way < first ? bestBits + 1 : bestBits, b.tables[counts.size() + 1]));
+  size_t active = counts.size();
+  std::vector<WayCount*> running;
+  for (WayCount& c : counts) running.push_back(&c);
+  for (size_t i = 1; i < n && active > 0; ++i) {
+    for (size_t k = 0; k < active;) {
+      if (step(*running[k], i)) {
+        ++k;
+      } else {
+        running[k] = running[--active];
+      }
+    }
+  }
+  for (WayCount& c : counts) {
+    if (c.bits >= 0) continue;  // given up
+    const int64_t bits = c.counter.Finish();
+    if (bits < bestBits || (bits == bestBits && c.way < best)) {
+      best = c.way;
       bestBits = bits;
     }
   }
