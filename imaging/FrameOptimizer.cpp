@@ -481,7 +481,7 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
     return c;
   };
   // Takes pixel i; false once the count is done with (at or over its mark).
-  auto step = [&](WayCount& c, size_t i) {
+  auto step = [&](WayCount& c, size_t i) __attribute__((always_inline)) {
     GifBitCounter& counter = c.counter;
     const uint32_t o = own[i];
     uint32_t pixel = o;
