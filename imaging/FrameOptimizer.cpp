@@ -139,24 +139,33 @@ std::vector<uint8_t> ChangeMap(const CRasterImage& f, int32_t px, int32_t py, Sc
   CImageLayer layer(f, px, py);
   layer.Begin();
   std::vector<uint8_t> argb(static_cast<size_t>(w) * 4);
+  const bool write = *updated;
   for (int32_t y = 0; y < h; ++y) {
     layer.ReadSpan(px, py + y, w, argb.data());
     const int32_t sy = oy + y;
     const bool rowOnScreen = haveScreen && sy >= 0 && sy < sh;
-    uint8_t* srow = rowOnScreen ? bits + sy * stride : nullptr;
-    uint8_t* arow = rowOnScreen ? alpha + sy * alphaStride : nullptr;
     uint8_t* out = &changed[static_cast<size_t>(y) * w];
-    for (int32_t x = 0; x < w; ++x) {
+    // Columns [x0, x1) lie on the screen; transparent pixels are unchanged
+    // everywhere, opaque ones off the screen changed.
+    const int32_t x0 = rowOnScreen ? std::clamp(-ox, 0, w) : w;
+    const int32_t x1 = rowOnScreen ? static_cast<int32_t>(std::clamp<int64_t>(int64_t{sw} - ox, x0, w)) : w;
+    for (int32_t x = 0; x < x0; ++x)
+      if (argb[static_cast<size_t>(x) * 4] == 0) out[x] = 0;
+    for (int32_t x = x1; x < w; ++x)
+      if (argb[static_cast<size_t>(x) * 4] == 0) out[x] = 0;
+    if (x0 >= x1) continue;
+    uint8_t* srow = bits + sy * stride;
+    uint8_t* arow = alpha + sy * alphaStride;
+    for (int32_t x = x0; x < x1; ++x) {
       uint8_t* p = &argb[static_cast<size_t>(x) * 4];
       if (p[0] == 0) {
         out[x] = 0;
         continue;
       }
       const int32_t sx = ox + x;
-      if (!srow || sx < 0 || sx >= sw) continue;
       uint8_t* s = srow + 3 * static_cast<int64_t>(sx);
       if (p[0] == 255 && arow[sx] == 255 && s[0] == p[1] && s[1] == p[2] && s[2] == p[3]) out[x] = 0;
-      if (*updated) {
+      if (write) {
         // An opaque pixel covers the screen (what the over rule gives too).
         if (p[0] != 255) BlendUnder(p[0], p + 1, arow[sx], s);
         arow[sx] = p[0];
@@ -195,36 +204,51 @@ bool ClearUnchanged(CRasterImage& image, const uint8_t* changed, int32_t stride)
   return true;
 }
 
-// The GIF LZW coder's parse of an index stream, enough to count the bits it
-// writes: the same table (cleared as soon as its last code is given out; the
-// writer may keep a full table in the last stretch of a large image, which
-// this count leaves out) and
-// the same code widths as the writer's coder. Ask whether the current string
-// extends by a pixel, then Add the pixel.
-class GifCodeCounter {
+// Counting the bits the GIF coder writes for an index stream (one byte a
+// pixel): the same parse as the writer's coder, with the same table (cleared
+// as soon as its last code is given out; the writer may keep a full table in
+// the last stretch of a large image, which this count leaves out) and the
+// same code widths, but no codes packed. The table is open-addressed and
+// sized to the pixels (at most a quarter full); a slot holds the string's
+// key (prefix code and pixel, 20 bits) above its code (12 bits), and codes
+// start past the clear code, so 0 marks a free slot.
+class GifBitCounter {
  public:
-  explicit GifCodeCounter(int codeSize)
-      : m_clear(1 << codeSize), m_initialWidth(codeSize + 1), m_table(kSlots) {
+  GifBitCounter(int codeSize, size_t pixels, std::vector<uint32_t>& table)
+      : m_clear(1u << codeSize), m_initialWidth(codeSize + 1) {
+    size_t slots = 256;
+    while (slots < 16384 && slots < 4 * std::min<size_t>(pixels, 4096)) slots <<= 1;
+    if (table.size() < slots) table.resize(slots);
+    m_table = table.data();
+    m_mask = static_cast<uint32_t>(slots - 1);
+    m_shift = 32;
+    for (size_t s = slots; s > 1; s >>= 1) --m_shift;
     Reset();
-    m_bits += m_width;  // the leading clear code
+    m_bits = m_initialWidth;  // the leading clear code
   }
-  bool Started() const { return m_started; }
-  bool Extends(int pixel) const { return m_table[Find(pixel)] != 0; }
-  void Add(int pixel) {
-    if (!m_started) {
-      m_prefix = pixel;
-      m_started = true;
-      return;
+  // What the count comes to at the least once the stream ends: bits are
+  // never taken back, and the last two codes take at least the current
+  // width (a table cleared before the end costs a code of the current width
+  // or more and the 12-bit clear code first).
+  int64_t Least() const { return m_bits + 2 * m_width; }
+  // Bits of the whole image data after `pixels` pixels (at least one): the
+  // last string and the end code included.
+  int64_t Finish() const { return m_bits + 2 * m_width; }
+  uint32_t Slot(uint32_t prefix, uint32_t pixel) const {
+    const uint32_t key = prefix << 8 | pixel;
+    uint32_t h = (key * 2654435761u) >> m_shift;
+    for (;;) {
+      const uint32_t s = m_table[h];
+      if (s == 0 || (s >> 12) == key) return h;
+      h = (h + 1) & m_mask;
     }
-    uint32_t& slot = m_table[Find(pixel)];
-    if (slot != 0) {
-      m_prefix = static_cast<int>(slot & kCodeMask);
-      return;
-    }
-    slot = (Key(pixel) << 12) | static_cast<uint32_t>(m_next);
-    m_used.push_back(static_cast<uint16_t>(&slot - m_table.data()));
+  }
+  uint32_t At(uint32_t slot) const { return m_table[slot]; }
+  // Gives the string prefix + pixel the next code in `slot` (found free by
+  // Slot); the prefix code is written.
+  void Insert(uint32_t slot, uint32_t prefix, uint32_t pixel) {
+    m_table[slot] = (prefix << 8 | pixel) << 12 | m_next;
     m_bits += m_width;
-    m_prefix = pixel;
     if (++m_next > m_limit) {
       if (++m_width > 12) {
         m_bits += 12;
@@ -234,222 +258,317 @@ class GifCodeCounter {
       }
     }
   }
-  // Bits of the whole image data: the last string and the end code included.
-  int64_t Finish() const { return m_bits + (m_started ? 2 * m_width : m_width); }
-  // What Finish gives at the least once more pixels are added: bits are
-  // never taken back, and the last two codes take at least the first width.
-  int64_t LeastFinish() const { return m_bits + 2 * m_initialWidth; }
+  // The bits of the whole stream, or once they come to `bound` or more for
+  // sure, what they come to at the least by then (`bound` or more).
+  int64_t Count(const uint8_t* stream, size_t n, int64_t bound) {
+    uint32_t prefix = stream[0];
+    for (size_t i = 1; i < n; ++i) {
+      const uint32_t pixel = stream[i];
+      const uint32_t slot = Slot(prefix, pixel);
+      const uint32_t s = m_table[slot];
+      if (s != 0) {
+        prefix = s & 0xFFF;
+        continue;
+      }
+      Insert(slot, prefix, pixel);
+      prefix = pixel;
+      if (Least() >= bound) return Least();
+    }
+    return Finish();
+  }
 
  private:
-  // A slot holds the string's key (prefix code and pixel, 20 bits) above
-  // its code (12 bits); codes start past the clear code, so 0 is free.
-  static constexpr int kSlots = 16384;
-  static constexpr uint32_t kCodeMask = 0xFFF;
-  uint32_t Key(int pixel) const { return (static_cast<uint32_t>(m_prefix) << 8) | static_cast<uint32_t>(pixel); }
-  size_t Find(int pixel) const {
-    const uint32_t key = Key(pixel);
-    size_t h = (key * 2654435761u) >> 18;
-    for (;;) {
-      const uint32_t s = m_table[h];
-      if (s == 0 || (s >> 12) == key) return h;
-      h = (h + 1) & (kSlots - 1);
-    }
-  }
   void Reset() {
-    for (const uint16_t i : m_used) m_table[i] = 0;
-    m_used.clear();
+    std::memset(m_table, 0, (size_t{m_mask} + 1) * sizeof(uint32_t));
     m_width = m_initialWidth;
-    m_limit = 1 << m_width;
+    m_limit = 1u << m_width;
     m_next = m_clear + 2;
   }
-  int m_clear, m_initialWidth;
-  int m_width = 0, m_limit = 0, m_next = 0, m_prefix = 0;
-  bool m_started = false;
+  uint32_t* m_table;
+  uint32_t m_mask = 0, m_clear, m_next = 0, m_limit = 0;
+  int m_shift = 0, m_initialWidth, m_width = 0;
   int64_t m_bits = 0;
-  std::vector<uint32_t> m_table;
-  std::vector<uint16_t> m_used;
 };
 
-int GifCodeSize(const CRasterImage& image) {
-  int highest = 1;
-  const int entries = 1 << image.GetBitsPerPixel();
-  const PIXELGETPROC get = GetPixelGetter(image.GetBitsPerPixel());
-  const int32_t width = image.GetWidth(), height = image.GetHeight();
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* row = image.GetRow(y);
-    for (int32_t x = 0; x < width; ++x) highest = std::max(highest, get(row, static_cast<int16_t>(x)));
-  }
-  int size = 2;
-  while ((1 << size) <= std::min(highest + 1, entries - 1) && size < 8) ++size;
-  return size;
-}
+// Space the choice of transparent pixels keeps from frame to frame.
+struct ChoiceBuffers {
+  std::vector<uint8_t> own, kind, keep;
+  std::vector<std::vector<uint32_t>> tables;
+};
 
 // For an indexed frame in transparent mode: every unchanged pixel may show
-// either its own colour or nothing (the picture beneath is the same). Six
+// either its own colour or nothing (the picture beneath is the same). Seven
 // ways are counted as the GIF coder would code them: the frame as cropped;
 // every unchanged pixel transparent; a choice pixel by pixel that walks the
 // pixels as the coder does and keeps the current string going with whichever
 // of the two the coder's table already has (transparent first), else starts
-// the next string transparent; and three ways by runs (see below). The frame
-// becomes the cheapest, so it costs at most what the cropped frame does
-// (where most pixels move, transparency is left out).
+// the next string transparent; and four ways by runs (see below). The frame
+// becomes the cheapest, the first of them in that order on a tie, so it costs
+// at most what the cropped frame does (where most pixels move, transparency
+// is left out). A way is given up as soon as it cannot be the cheapest, and
+// the way that won the previous frame is counted first (`lead`, updated): it
+// usually wins again, and so gives the others the lowest mark to beat.
 // `changed` covers the image's pixels with rows of `stride` bytes.
-bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_t stride) {
+bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_t stride, ChoiceBuffers& b,
+                             int& lead) {
   const int32_t width = image.GetWidth(), height = image.GetHeight();
   const int bpp = image.GetBitsPerPixel();
   const PIXELGETPROC get = GetPixelGetter(bpp);
   const bool ownMask = image.HasValidMask();
+  const size_t n = static_cast<size_t>(width) * height;
+  // Each pixel's own index and its kind: changed, unchanged, or transparent
+  // already (its own index becomes the transparent one below).
+  enum : uint8_t { kChanged = 0, kClearAlready = 1, kFree = 2 };
+  b.own.resize(n);
+  b.kind.resize(n);
+  uint8_t* own = b.own.data();
+  uint8_t* kind = b.kind.data();
   // The transparent index must not be a colour of a changed pixel; among
   // those free, the colour most unchanged pixels have is best: those pixels
   // then read the same whether they show their colour or nothing.
-  std::vector<int64_t> changedUse(static_cast<size_t>(1) << bpp, 0), unchangedUse(changedUse.size(), 0);
+  int64_t changedUse[256] = {}, unchangedUse[256] = {};
   int64_t unchangedCount = 0;
+  int highest = 1;
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* row = image.GetRow(y);
     const uint8_t* m = ownMask ? image.GetMaskRow(y) : nullptr;
     const uint8_t* c = changed + static_cast<int64_t>(y) * stride;
+    uint8_t* o = own + static_cast<size_t>(y) * width;
+    uint8_t* k = kind + static_cast<size_t>(y) * width;
+    if (bpp == 8) {
+      std::memcpy(o, row, static_cast<size_t>(width));
+    } else {
+      for (int32_t x = 0; x < width; ++x) o[x] = static_cast<uint8_t>(get(row, static_cast<int16_t>(x)));
+    }
     for (int32_t x = 0; x < width; ++x) {
-      if (m && !GetPixel1(m, static_cast<int16_t>(x))) continue;
-      ++(c[x] ? changedUse : unchangedUse)[static_cast<size_t>(get(row, static_cast<int16_t>(x)))];
-      if (!c[x]) ++unchangedCount;
+      const int v = o[x];
+      highest = std::max(highest, v);
+      if (m && !((m[x >> 3] >> (7 - (x & 7))) & 1)) {
+        k[x] = kClearAlready;
+      } else if (c[x]) {
+        k[x] = kChanged;
+        ++changedUse[v];
+      } else {
+        k[x] = kFree;
+        ++unchangedUse[v];
+        ++unchangedCount;
+      }
     }
   }
   // With every shown pixel changed there is nothing to choose: each way
   // below codes the same stream as the cropped frame.
   if (unchangedCount == 0) return true;
+  const int entries = 1 << bpp;
   int transparent = -1;
-  for (size_t i = 0; i < changedUse.size(); ++i)
-    if (changedUse[i] == 0 && (transparent < 0 || unchangedUse[i] > unchangedUse[static_cast<size_t>(transparent)]))
-      transparent = static_cast<int>(i);
+  for (int i = 0; i < entries; ++i)
+    if (changedUse[i] == 0 && (transparent < 0 || unchangedUse[i] > unchangedUse[transparent])) transparent = i;
   // Without an index to spare, transparency would cost a colour: the frame
   // stays as cropped, which looks the same.
   if (transparent < 0) return true;
-  int codeSize = GifCodeSize(image);
+  int codeSize = 2;
+  while ((1 << codeSize) <= std::min(highest + 1, entries - 1) && codeSize < 8) ++codeSize;
   while ((1 << codeSize) <= transparent) ++codeSize;
-  // Three ways to write the frame, counted as the coder would code them: as
-  // cropped; every unchanged pixel transparent; and the choice pixel by pixel.
-  GifCodeCounter opaque(codeSize), allClear(codeSize), chosen(codeSize);
-  std::vector<uint8_t> keep(static_cast<size_t>(width) * height, 1);  // the choice: 1 where the pixel stays opaque
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* row = image.GetRow(y);
-    const uint8_t* m = ownMask ? image.GetMaskRow(y) : nullptr;
-    const uint8_t* c = changed + static_cast<int64_t>(y) * stride;
-    for (int32_t x = 0; x < width; ++x) {
-      const bool clear = m && !GetPixel1(m, static_cast<int16_t>(x));
-      const int own = clear ? transparent : get(row, static_cast<int16_t>(x));
-      opaque.Add(own);
-      allClear.Add(c[x] ? own : transparent);
-      int pixel = own;
-      if (!c[x] && !clear && (!chosen.Started() || chosen.Extends(transparent) || !chosen.Extends(own))) {
-        pixel = transparent;
-        keep[static_cast<size_t>(y) * width + x] = 0;
-      }
-      chosen.Add(pixel);
-    }
-  }
-  // More ways, by runs. Runs of one value are what the coder's strings grow
+  const uint8_t t = static_cast<uint8_t>(transparent);
+
+  // The ways by runs. Runs of one value are what the coder's strings grow
   // from, so where shapes move over a still background (text, sprites) an
   // unchanged pixel should join the run beside it: it keeps its colour where
   // that continues the run before it or, looking ahead, where it and the
-  // unchanged pixels after it all have the colour of the next changed pixel;
-  // else it is transparent.
+  // unchanged pixels after it all have the colour of the next fixed pixel
+  // (changed, or transparent already); else it is transparent. Four
+  // variants: joining the run before, the run ahead, or either; and keeping
+  // every stretch of unchanged pixels of one colour (a run of its own) while
+  // stretches of several colours go transparent. An unchanged pixel of the
+  // transparent index's colour always goes transparent (so that index stays
+  // unused by opaque pixels), which is what it shows in every way.
+  //
+  // Each pixel gets a class: 0 fixed (changed, or transparent already, then
+  // of the transparent index), 1 unchanged of the transparent index's colour,
+  // 8 other unchanged, + 1 where it continues the run before it (the
+  // unchanged pixels back to the fixed one before them all of its colour),
+  // + 2 where it joins the run ahead, + 4 where its stretch of unchanged
+  // pixels has one colour. Every way keeps a pixel's own index or makes it
+  // transparent by its class alone.
+  enum : uint8_t { kFixed = 0, kClearColour = 1, kUnchanged = 8, kJoinsBefore = 1, kJoinsAhead = 2, kOneColour = 4 };
+  for (size_t i = 0; i < n; ++i) {
+    if (kind[i] == kClearAlready) {
+      own[i] = t;
+      kind[i] = kFixed;
+    } else if (kind[i] == kFree) {
+      kind[i] = own[i] == t ? kClearColour : kUnchanged;
+    }
+  }
   {
-    const size_t n = static_cast<size_t>(width) * height;
-    std::vector<int16_t> own(n);
-    std::vector<uint8_t> free(n);
-    for (int32_t y = 0; y < height; ++y) {
-      const uint8_t* row = image.GetRow(y);
-      const uint8_t* m = ownMask ? image.GetMaskRow(y) : nullptr;
-      const uint8_t* c = changed + static_cast<int64_t>(y) * stride;
-      for (int32_t x = 0; x < width; ++x) {
-        const size_t i = static_cast<size_t>(y) * width + x;
-        const bool clear = m && !GetPixel1(m, static_cast<int16_t>(x));
-        own[i] = static_cast<int16_t>(clear ? transparent : get(row, static_cast<int16_t>(x)));
-        // A free pixel of the transparent index's own colour always goes
-        // transparent, so that index stays unused by opaque pixels.
-        // 0: fixed (changed, or transparent already); 1: free; 2: free but
-        // of the transparent index's colour.
-        free[i] = c[x] || clear ? 0 : own[i] == transparent ? 2 : 1;
-      }
-    }
-    // joinsNext[i]: pixel i and every free pixel after it up to the next
-    // fixed pixel share that fixed pixel's colour.
-    std::vector<uint8_t> joinsNext(n, 0);
-    int nextFixed = -1;
-    for (size_t k = n; k-- > 0;) {
-      if (free[k] != 1) {
-        nextFixed = free[k] == 2 ? transparent : own[k];
-        continue;
-      }
-      const bool sameAsAfter = k + 1 == n || free[k + 1] != 1 || joinsNext[k + 1];
-      joinsNext[k] = sameAsAfter && own[k] == nextFixed;
-    }
-    // oneColour[i]: the stretch of free pixels that pixel i lies in (from
-    // one fixed pixel to the next, in the coder's order) has one colour.
-    std::vector<uint8_t> oneColour(n, 0);
+    // Forward: the run before, and stretches of one colour.
     for (size_t k = 0; k < n;) {
-      if (free[k] == 0) {
+      if (kind[k] == kFixed) {
         ++k;
         continue;
       }
       size_t end = k;
       bool single = true;
-      while (end < n && free[end] != 0) {
+      while (end < n && kind[end] != kFixed) {
         single = single && own[end] == own[k];
         ++end;
       }
-      std::fill(oneColour.begin() + static_cast<std::ptrdiff_t>(k), oneColour.begin() + static_cast<std::ptrdiff_t>(end),
-                single ? 1 : 0);
+      // The run before: from the fixed pixel before the stretch (the
+      // stretch at the very start has none), through unchanged pixels of
+      // its colour.
+      if (k > 0)
+        for (size_t i = k; i < end && kind[i] == kUnchanged && own[i] == own[k - 1]; ++i) kind[i] |= kJoinsBefore;
+      if (single)
+        for (size_t i = k; i < end; ++i)
+          if (kind[i] != kClearColour) kind[i] |= kOneColour;
+      // Ahead: through unchanged pixels of its colour back from the fixed
+      // pixel after the stretch (a stretch that ends the pixels has none).
+      const int nextFixed = end < n ? own[end] : -1;
+      for (size_t i = end; i-- > k && kind[i] != kClearColour && own[i] == nextFixed;) kind[i] |= kJoinsAhead;
       k = end;
     }
-    // Four variants: joining the run before, the run ahead, or either; and
-    // keeping every stretch of free pixels of one colour (a run of its own)
-    // while stretches of several colours go transparent.
-    // Ways often give the same stream (where every free pixel sits in a run
-    // of its own colour, for one); a stream already counted codes the same
-    // again and is not counted twice.
-    std::vector<std::vector<uint8_t>> counted;
-    for (int v = 1; v <= 4; ++v) {
-      std::vector<uint8_t> stream(n);
-      std::vector<uint8_t> runKeep(n, 1);
-      int previous = -1;
-      for (size_t i = 0; i < n; ++i) {
-        int pixel = own[i];
-        if (free[i] == 2) {
-          runKeep[i] = 0;
-        } else if (free[i] == 1) {
-          const bool join = (v & 1) && pixel == previous;
-          const bool ahead = (v & 2) && joinsNext[i];
-          const bool alone = v == 4 && oneColour[i];
-          if (v == 4 ? !alone : (!join && !ahead)) {
-            pixel = transparent;
-            runKeep[i] = 0;
-          }
+  }
+
+  // The ways in their order: 0 as cropped, 1 every unchanged pixel
+  // transparent, 2 the choice pixel by pixel, 3..6 the ways by runs (before,
+  // ahead, either, one colour). keeps[way][class]: the pixel shows its own
+  // index (else the transparent one).
+  constexpr int kWays = 7, kClasses = 16;
+  uint8_t keeps[kWays][kClasses] = {};
+  for (int c = 0; c < kClasses; ++c) {
+    const int bits = c - kUnchanged;
+    const bool unchanged = c >= kUnchanged;
+    keeps[0][c] = 1;
+    // An unchanged pixel of the transparent index's colour reads the same
+    // either way; every way but the first makes it transparent.
+    if (c == kClearColour) continue;
+    keeps[1][c] = !unchanged;
+    keeps[2][c] = !unchanged;  // not used: the choice goes by the coder's table
+    keeps[3][c] = !unchanged || (bits & kJoinsBefore);
+    keeps[4][c] = !unchanged || (bits & kJoinsAhead);
+    keeps[5][c] = !unchanged || (bits & (kJoinsBefore | kJoinsAhead));
+    keeps[6][c] = !unchanged || (bits & kOneColour);
+  }
+
+  // Classes present among the pixels: two ways whose tables agree on them
+  // code the same stream (the fixed pixels and those of the transparent
+  // colour read the same in every way).
+  bool present[kClasses] = {};
+  for (size_t i = 0; i < n; ++i) present[kind[i]] = true;
+  auto sameStream = [&](int a, int w) {
+    for (int c = kUnchanged; c < kClasses; ++c)
+      if (present[c] && keeps[a][c] != keeps[w][c]) return false;
+    return true;
+  };
+
+  // One count in progress: the way, its coder's table and current string,
+  // and the mark it must stay under.
+  struct WayCount {
+    int way;
+    GifBitCounter counter;
+    uint32_t prefix;
+    int64_t bound;
+    int64_t bits;
+  };
+  auto start = [&](int way, int64_t bound, std::vector<uint32_t>& table) {
+    WayCount c{way, GifBitCounter(codeSize, n, table), 0, bound, -1};
+    if (way == 2) {
+      // An unchanged first pixel starts the stream transparent.
+      b.keep.resize(n);
+      c.prefix = kind[0] != kFixed ? t : own[0];
+      b.keep[0] = kind[0] == kFixed;
+    } else {
+      c.prefix = keeps[way][kind[0]] ? own[0] : t;
+    }
+    return c;
+  };
+  // Takes pixel i; false once the count is done with (at or over its mark).
+  auto step = [&](WayCount& c, size_t i) __attribute__((always_inline)) {
+    GifBitCounter& counter = c.counter;
+    const uint32_t o = own[i];
+    uint32_t pixel = o;
+    uint32_t slot = 0;
+    if (c.way != 2) {
+      if (!keeps[c.way][kind[i]]) pixel = t;
+      slot = counter.Slot(c.prefix, pixel);
+    } else if (kind[i] != kFixed) {
+      // The choice pixel by pixel: transparent when the table has that
+      // string, or has not the one with the pixel's own colour.
+      const uint32_t clearSlot = counter.Slot(c.prefix, t);
+      if (counter.At(clearSlot) != 0) {
+        pixel = t;
+        slot = clearSlot;
+      } else {
+        slot = counter.Slot(c.prefix, o);
+        if (counter.At(slot) == 0) {
+          pixel = t;
+          slot = clearSlot;
         }
-        stream[i] = static_cast<uint8_t>(pixel);
-        previous = pixel;
       }
-      if (std::find(counted.begin(), counted.end(), stream) != counted.end()) continue;
-      // A way coding no smaller than the best so far, the cropped frame or
-      // the one with every unchanged pixel transparent changes nothing in
-      // the choice at the end, so it is left as soon as that is sure.
-      const int64_t bound = std::min({chosen.Finish(), opaque.Finish(), allClear.Finish()});
-      GifCodeCounter runs(codeSize);
-      bool beaten = false;
-      for (size_t i = 0; i < n && !beaten; ++i) {
-        runs.Add(stream[i]);
-        beaten = runs.LeastFinish() >= bound;
+      b.keep[i] = pixel != t;
+    } else {
+      slot = counter.Slot(c.prefix, o);
+      b.keep[i] = 1;
+    }
+    const uint32_t s = counter.At(slot);
+    if (s != 0) {
+      c.prefix = s & 0xFFF;
+      return true;
+    }
+    counter.Insert(slot, c.prefix, pixel);
+    c.prefix = pixel;
+    if (counter.Least() < c.bound) return true;
+    c.bits = counter.Least();
+    return false;
+  };
+  // The way that won the previous frame is counted first, alone; then every
+  // other way at once (their coders' strings are independent, so the
+  // processor works on them side by side), each given up as soon as it
+  // cannot be cheaper than the first one: one that comes after it must be
+  // cheaper, one that comes before it no dearer. The cheapest of those
+  // counted to the end wins, the first in order on a tie. A way coding the
+  // same stream as one before it cannot be cheaper and is not counted.
+  auto repeated = [&](int way) {
+    if (way == 2) return false;
+    for (int e = 0; e < way; ++e)
+      if (e != 2 && sameStream(e, way)) return true;
+    return false;
+  };
+  const int first = lead >= 0 && lead < kWays && !repeated(lead) ? lead : 0;
+  if (b.tables.size() < kWays) b.tables.resize(kWays);
+  int best = first;
+  int64_t bestBits = 0;
+  {
+    WayCount c = start(first, INT64_MAX, b.tables[0]);
+    for (size_t i = 1; i < n; ++i) step(c, i);
+    bestBits = c.counter.Finish();
+  }
+  std::vector<WayCount> counts;
+  counts.reserve(kWays);
+  for (int way = 0; way < kWays; ++way)
+    if (way != first && !repeated(way))
+      counts.push_back(start(way, way < first ? bestBits + 1 : bestBits, b.tables[counts.size() + 1]));
+  size_t active = counts.size();
+  std::vector<WayCount*> running;
+  for (WayCount& c : counts) running.push_back(&c);
+  for (size_t i = 1; i < n && active > 0; ++i) {
+    for (size_t k = 0; k < active;) {
+      if (step(*running[k], i)) {
+        ++k;
+      } else {
+        running[k] = running[--active];
       }
-      if (!beaten && runs.Finish() < chosen.Finish()) {
-        chosen = runs;
-        keep = std::move(runKeep);
-      }
-      counted.push_back(std::move(stream));
     }
   }
-  const int64_t asCropped = opaque.Finish(), cleared = allClear.Finish(), mixed = chosen.Finish();
-  if (asCropped <= std::min(cleared, mixed)) return true;  // the cropped frame as it is
-  if (cleared <= mixed) return ClearUnchanged(image, changed, stride);
+  for (WayCount& c : counts) {
+    if (c.bits >= 0) continue;  // given up
+    const int64_t bits = c.counter.Finish();
+    if (bits < bestBits || (bits == bestBits && c.way < best)) {
+      best = c.way;
+      bestBits = bits;
+    }
+  }
+  lead = best;
+  if (best == 0) return true;  // the cropped frame as it is
+  if (best == 1) return ClearUnchanged(image, changed, stride);
   if (!ownMask) {
     if (!image.CreateMask()) return false;
     std::memset(image.GetWritableMaskBits(), 0xFF, static_cast<size_t>(image.GetMaskStride()) * height);
@@ -457,8 +576,14 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
   uint8_t* mask = image.GetWritableMaskBits();
   for (int32_t y = 0; y < height; ++y) {
     uint8_t* mrow = mask + static_cast<int64_t>(y) * image.GetMaskStride();
-    for (int32_t x = 0; x < width; ++x)
-      if (!keep[static_cast<size_t>(y) * width + x]) SetPixel1(mrow, static_cast<int16_t>(x), 0);
+    const size_t at = static_cast<size_t>(y) * width;
+    for (int32_t x = 0; x < width; ++x) {
+      // The choice pixel by pixel marks the pixels it keeps; a way by runs
+      // keeps the fixed pixels and the unchanged ones its table keeps.
+      const size_t i = at + static_cast<size_t>(x);
+      const bool clear = best == 2 ? b.keep[i] == 0 : kind[i] != kFixed && !keeps[best][kind[i]];
+      if (clear) SetPixel1(mrow, static_cast<int16_t>(x), 0);
+    }
   }
   return true;
 }
@@ -525,6 +650,8 @@ std::unique_ptr<CAnimFrame[]> OptimizeFrameDifferences(int32_t canvasHeight, con
     auto result = std::make_unique<CAnimFrame[]>(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) result[i] = NewFrameFrom(frames[i]);
     ScreenPicture before;
+    ChoiceBuffers buffers;
+    int lead = 0;
     bool first = true;
     for (int i = 0; i < count; ++i) {
       const CAnimFrame& source = frames[i];
@@ -553,7 +680,7 @@ std::unique_ptr<CAnimFrame[]> OptimizeFrameDifferences(int32_t canvasHeight, con
             if (image.IsEmpty()) return nullptr;
             const uint8_t* changedAt = changed.data() + static_cast<int64_t>(bounds.top) * f.GetWidth() + bounds.left;
             if (mode == OPTIMIZE_TRANSPARENT &&
-                !(image.GetBitsPerPixel() <= 8 ? ChooseTransparentPixels(image, changedAt, f.GetWidth())
+                !(image.GetBitsPerPixel() <= 8 ? ChooseTransparentPixels(image, changedAt, f.GetWidth(), buffers, lead)
                                                : ClearUnchanged(image, changedAt, f.GetWidth())))
               return nullptr;
             frame.m_image = std::move(image);

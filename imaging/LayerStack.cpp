@@ -132,6 +132,24 @@ void CImageLayer::ReadSpan(int32_t x, int32_t y, int32_t count, uint8_t* argb) {
     }
     return;
   }
+  if (m_nBitsPerPixel == 8) {
+    // Indexed pixels with a 1-bit mask, the common case of animation frames.
+    for (int32_t i = 0; i < count; ++i, argb += 4) {
+      const int32_t px = lx + i;
+      const bool shown = !mask || ((mask[px >> 3] >> (7 - (px & 7))) & 1);
+      const int index = row[px];
+      argb[0] = shown ? 255 : 0;
+      if (shown && index < m_nPaletteSize) {
+        const RGBQUAD& q = m_pPalette[index];
+        argb[1] = q.rgbRed;
+        argb[2] = q.rgbGreen;
+        argb[3] = q.rgbBlue;
+      } else {
+        argb[1] = argb[2] = argb[3] = 0;
+      }
+    }
+    return;
+  }
   for (int32_t i = 0; i < count; ++i, argb += 4) {
     const int32_t px = lx + i;
     uint8_t alpha = 255;
