@@ -15,9 +15,10 @@
 #    itself, below PICTORAVELL_BENCH_CACHED_DIR when set, else temporary).
 # Each comparison runs one thread on both sides, then all cores: ours with
 # its default pool (one worker per CPU the process may use) against
-# vipsthumbnail in as many single-threaded processes, each given an equal
-# share of the files (the time is the whole batch's, vips's start-up in each
-# process included). Both follow the CPU affinity the script is started
+# vipsthumbnail in as many processes with VIPS_CONCURRENCY=1, each given an
+# equal share of the files (the time is the whole batch's, vips's start-up in
+# each process included; each vips process still runs a worker beside its
+# main thread, so on a busy machine it gets more than its share of a core). Both follow the CPU affinity the script is started
 # with, so `taskset -c 4-7 bench/compare_browser.sh` compares four workers
 # with four processes. Peak memory is the resident peak of one process.
 # PICTORAVELL_BENCH_COLD_FILES (default 500) sets the cold folders' size.
@@ -71,7 +72,7 @@ print('%.3f %.0f' % (dt, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss 
 PY
 }
 workers=$(nproc)  # the CPUs of the affinity mask, as our pool counts them
-vips() {  # processes folder: single-threaded vipsthumbnail processes sharing the files
+vips() {  # processes folder: vipsthumbnail processes (VIPS_CONCURRENCY=1) sharing the files
   rm -rf "$tmp/out"; mkdir -p "$tmp/out"
   local files=("$2"/*.jpg)
   local share=$(( (${#files[@]} + $1 - 1) / $1 ))
