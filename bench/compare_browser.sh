@@ -13,8 +13,15 @@
 #    in a fresh process: time to the list and to the first screen, every
 #    thumbnail read once, peak memory (the benchmark makes these folders
 #    itself, below PICTORAVELL_BENCH_CACHED_DIR when set, else temporary).
-# Each comparison runs one thread on both sides, then all cores on ours and
-# vips's default threading. Peak memory is the process's resident peak.
+# Each comparison runs one thread on both sides, then all cores: ours with
+# its default pool (one worker per CPU the process may use) against
+# vipsthumbnail in as many processes with VIPS_CONCURRENCY=1, each given an
+# equal share of the files (the time is the whole batch's, vips's start-up in
+# each process included; each vips process still runs a worker beside its
+# main thread, so on a busy machine it gets more than its share of a core). Both follow the CPU affinity the script is started
+# with, so `taskset -c 4-7 bench/compare_browser.sh` compares four workers
+# with four processes. Peak memory is the resident peak of one process.
+# PICTORAVELL_BENCH_COLD_FILES (default 500) sets the cold folders' size.
 # Usage: bench/compare_browser.sh [build dir]   (default: build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,7 +53,8 @@ for k in 0 1 2 3 4 5 6 7; do
   cp "$tmp/base/p$k.jpg" "$tmp/base/e$k.jpg"
   exiftool -q -overwrite_original "-ThumbnailImage<=$tmp/base/t$k.jpg" "$tmp/base/e$k.jpg"
 done
-for i in $(seq -w 0 499); do
+cold_files=${PICTORAVELL_BENCH_COLD_FILES:-500}
+for i in $(seq -w 0 $((cold_files - 1))); do
   k=$((10#$i % 8))
   cp "$tmp/base/e$k.jpg" "$tmp/exif/IMG_$i.jpg"
   cp "$tmp/base/p$k.jpg" "$tmp/plain/IMG_$i.jpg"
@@ -63,13 +71,13 @@ dt = time.perf_counter() - t
 print('%.3f %.0f' % (dt, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024))
 PY
 }
-vips() {  # threads folder
+workers=$(nproc)  # the CPUs of the affinity mask, as our pool counts them
+vips() {  # processes folder: vipsthumbnail processes (VIPS_CONCURRENCY=1) sharing the files
   rm -rf "$tmp/out"; mkdir -p "$tmp/out"
-  if [ "$1" = 1 ]; then
-    VIPS_CONCURRENCY=1 measure vipsthumbnail -s 160 -o "$tmp/out/%s.jpg" "$2"/*.jpg
-  else
-    measure vipsthumbnail -s 160 -o "$tmp/out/%s.jpg" "$2"/*.jpg
-  fi
+  local files=("$2"/*.jpg)
+  local share=$(( (${#files[@]} + $1 - 1) / $1 ))
+  printf '%s\0' "${files[@]}" >"$tmp/list"
+  VIPS_CONCURRENCY=1 measure xargs -0 -P "$1" -n "$share" -a "$tmp/list" vipsthumbnail -s 160 -o "$tmp/out/%s.jpg"
 }
 # ours filter folder-variable folder -> "seconds peak_MB"
 ours() {
@@ -82,11 +90,11 @@ row() {  # label ours vips
   printf '%-44s %8s %6s MB %8s %6s MB %7s\n' "$1" "$ot" "$om" "$vt" "$vm" "$(ratio "$ot" "$vt")"
 }
 
-printf '%-44s %17s %17s %7s\n' "500 files 4000x3000 -> 160 px" "ours s, peak" "vipsthumbnail" "ratio"
+printf '%-44s %17s %17s %7s\n' "$cold_files files 4000x3000 -> 160 px" "ours s, peak" "vipsthumbnail" "ratio"
 row "EXIF thumbnails, one thread" "$(ours 'BM_BrowserColdFolder/160/1/' PICTORAVELL_BENCH_COLD_FOLDER "$tmp/exif")" "$(vips 1 "$tmp/exif")"
-row "EXIF thumbnails, all cores" "$(ours 'BM_BrowserColdFolder/160/0/' PICTORAVELL_BENCH_COLD_FOLDER "$tmp/exif")" "$(vips 0 "$tmp/exif")"
+row "EXIF thumbnails, $workers workers / processes" "$(ours 'BM_BrowserColdFolder/160/0/' PICTORAVELL_BENCH_COLD_FOLDER "$tmp/exif")" "$(vips "$workers" "$tmp/exif")"
 row "no EXIF thumbnails, one thread" "$(ours 'BM_BrowserColdFolder/160/1/' PICTORAVELL_BENCH_COLD_FOLDER "$tmp/plain")" "$(vips 1 "$tmp/plain")"
-row "no EXIF thumbnails, all cores" "$(ours 'BM_BrowserColdFolder/160/0/' PICTORAVELL_BENCH_COLD_FOLDER "$tmp/plain")" "$(vips 0 "$tmp/plain")"
+row "no EXIF thumbnails, $workers workers / processes" "$(ours 'BM_BrowserColdFolder/160/0/' PICTORAVELL_BENCH_COLD_FOLDER "$tmp/plain")" "$(vips "$workers" "$tmp/plain")"
 echo
 printf '%-44s %17s\n' "warm reload of 5000 files (cache current)" "ours s, peak"
 for cell in 100 160; do

@@ -549,68 +549,76 @@ void BuildAreaAxis(int32_t sourceSize, int32_t targetSize, AreaAxis& axis) {
   }
 }
 
-// Area average of one plane of C (3 or 1) bytes per pixel, accumulating in Acc.
+// Area average of one plane of C (3 or 1) bytes per pixel, accumulating in
+// Acc. Separable: for each target row the source rows it covers are summed,
+// weighted by their share wy, into one row of column sums (contiguous, eight
+// samples at a time); each target pixel then sums its columns' shares wx of
+// that row. A target is the sum of wx * wy * sample over the sum of wx * wy
+// (1/65536 pixel), so a flat area keeps its value.
 template <int C, typename Acc>
 void ReducePlaneWith(const uint8_t* source, int32_t sourceStride, uint8_t* target, int32_t targetStride,
                      int32_t width, int32_t height, const AreaAxis& ax, const AreaAxis& ay) {
-  std::vector<Acc> acc(static_cast<size_t>(width) * (C + 1));
-  std::vector<uint32_t> columnWeight(ax.part.size());
+  int32_t columns = 0;
+  for (const int32_t i : ax.index) columns = std::max(columns, i + 1);
+  const size_t samples = static_cast<size_t>(columns) * C;
+  std::vector<Acc> columnSums(samples);
+  std::vector<Acc> columnWeight(static_cast<size_t>(width), 0);
+  for (int32_t tx = 0; tx < width; ++tx)
+    for (int32_t j = ax.start[tx]; j < ax.start[tx + 1]; ++j) columnWeight[static_cast<size_t>(tx)] += ax.part[j];
+  const int32_t* start = ax.start.data();
+  const int32_t* index = ax.index.data();
+  const uint32_t* part = ax.part.data();
   for (int32_t ty = 0; ty < height; ++ty) {
-    std::fill(acc.begin(), acc.end(), 0);
+    std::fill(columnSums.begin(), columnSums.end(), 0);
+    Acc rowWeight = 0;
     for (int32_t k = ay.start[ty]; k < ay.start[ty + 1]; ++k) {
       const uint8_t* row = source + static_cast<ptrdiff_t>(ay.index[k]) * sourceStride;
       const uint32_t wy = ay.part[k];
-      // Weight of each source pixel of this row: (wx * wy) >> 8.
-      for (size_t j = 0; j < columnWeight.size(); ++j) columnWeight[j] = (ax.part[j] * wy) >> 8;
-      Acc* a = acc.data();
-      const int32_t* start = ax.start.data();
-      const int32_t* index = ax.index.data();
-      const uint32_t* weight = columnWeight.data();
+      rowWeight += wy;
+      Acc* sums = columnSums.data();
+      size_t i = 0;
 #if defined(__SSE2__)
-      if constexpr (C == 3 && std::is_same_v<Acc, uint32_t>) {
-        // Lanes red, green, blue and weight: one multiply-add per pixel.
-        // Weights are at most 256, so they and the samples fit 16 bits.
+      if constexpr (std::is_same_v<Acc, uint32_t>) {
+        // wy <= 256 and samples <= 255: each product fits 16 bits.
         const __m128i zero = _mm_setzero_si128();
-        for (int32_t tx = 0; tx < width; ++tx, a += 4) {
-          __m128i sums = _mm_setzero_si128();
-          for (int32_t j = start[tx]; j < start[tx + 1]; ++j) {
-            const uint8_t* p = row + static_cast<ptrdiff_t>(index[j]) * 3;
-            const __m128i px = _mm_cvtsi32_si128(p[0] | (p[1] << 8) | (p[2] << 16) | (1 << 24));
-            const __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(px, zero), zero);
-            sums = _mm_add_epi32(sums, _mm_madd_epi16(lanes, _mm_set1_epi32(static_cast<int>(weight[j]))));
-          }
-          __m128i* target4 = reinterpret_cast<__m128i*>(a);
-          _mm_storeu_si128(target4, _mm_add_epi32(_mm_loadu_si128(target4), sums));
+        const __m128i weight = _mm_set1_epi16(static_cast<int16_t>(wy));
+        for (; i + 8 <= samples; i += 8) {
+          const __m128i px = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + i)), zero);
+          const __m128i products = _mm_mullo_epi16(px, weight);
+          __m128i* low = reinterpret_cast<__m128i*>(sums + i);
+          __m128i* high = reinterpret_cast<__m128i*>(sums + i + 4);
+          _mm_storeu_si128(low, _mm_add_epi32(_mm_loadu_si128(low), _mm_unpacklo_epi16(products, zero)));
+          _mm_storeu_si128(high, _mm_add_epi32(_mm_loadu_si128(high), _mm_unpackhi_epi16(products, zero)));
         }
-        continue;
       }
 #endif
-      for (int32_t tx = 0; tx < width; ++tx, a += C + 1) {
-        // Sums in locals, so that they stay in registers.
-        Acc s0 = 0, s1 = 0, s2 = 0, sw = 0;
-        for (int32_t j = start[tx]; j < start[tx + 1]; ++j) {
-          const Acc w = weight[j];
-          const uint8_t* p = row + static_cast<ptrdiff_t>(index[j]) * C;
-          s0 += w * p[0];
-          if constexpr (C == 3) {
-            s1 += w * p[1];
-            s2 += w * p[2];
-          }
-          sw += w;
-        }
-        a[0] += s0;
-        if constexpr (C == 3) {
-          a[1] += s1;
-          a[2] += s2;
-        }
-        a[C] += sw;
-      }
+      for (; i < samples; ++i) sums[i] += static_cast<Acc>(wy) * row[i];
     }
     uint8_t* out = target + static_cast<ptrdiff_t>(ty) * targetStride;
-    const Acc* a = acc.data();
-    for (int32_t tx = 0; tx < width; ++tx, a += C + 1)
-      for (int c = 0; c < C; ++c)
-        out[tx * C + c] = a[C] ? static_cast<uint8_t>(std::min<Acc>(a[c] / a[C], 255)) : 0;
+    const Acc* sums = columnSums.data();
+    for (int32_t tx = 0; tx < width; ++tx, out += C) {
+      // Sums in locals, so that they stay in registers.
+      Acc s0 = 0, s1 = 0, s2 = 0;
+      for (int32_t j = start[tx]; j < start[tx + 1]; ++j) {
+        const Acc wx = part[j];
+        const Acc* v = sums + static_cast<ptrdiff_t>(index[j]) * C;
+        s0 += wx * v[0];
+        if constexpr (C == 3) {
+          s1 += wx * v[1];
+          s2 += wx * v[2];
+        }
+      }
+      const Acc total = columnWeight[static_cast<size_t>(tx)] * rowWeight;
+      if (!total) {
+        std::memset(out, 0, C);
+        continue;
+      }
+      out[0] = static_cast<uint8_t>(std::min<Acc>(s0 / total, 255));
+      if constexpr (C == 3) {
+        out[1] = static_cast<uint8_t>(std::min<Acc>(s1 / total, 255));
+        out[2] = static_cast<uint8_t>(std::min<Acc>(s2 / total, 255));
+      }
+    }
   }
 }
 
@@ -625,7 +633,7 @@ template <int C>
 void ReducePlane(const uint8_t* source, int32_t sourceStride, uint8_t* target, int32_t targetStride,
                  int32_t width, int32_t height, const AreaAxis& ax, const AreaAxis& ay) {
   // 32-bit sums suffice unless a target gathers very many source pixels.
-  const int64_t bound = MaxSpan(ax) * 256 * MaxSpan(ay) * 255;
+  const int64_t bound = MaxSpan(ax) * 256 * MaxSpan(ay) * 256 * 255;
   if (bound < (int64_t{1} << 32))
     ReducePlaneWith<C, uint32_t>(source, sourceStride, target, targetStride, width, height, ax, ay);
   else

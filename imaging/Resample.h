@@ -78,9 +78,10 @@ CRasterImage ResizeNearest(const CRasterImage& source, int32_t width, int32_t he
 // Area-averaging reduction to width x height, meant for thumbnails and
 // shrinking to fit. The result is 24-bit (indexed sources are expanded
 // through their palette) with an 8-bit mask when the source has one. Colours
-// and mask are averaged separately, without alpha weighting, in 1/256-pixel
-// fixed point; each target pixel is divided by the weight it received, so a
-// flat area keeps its value. An axis whose target is not smaller than the
+// and mask are averaged separately, without alpha weighting; a source pixel
+// weighs the part of the target it covers (1/256 pixel along each axis, the
+// two multiplied), and each target pixel is divided by the weight it
+// received, so a flat area keeps its value. An axis whose target is not smaller than the
 // source is mapped by nearest neighbour.
 CRasterImage ReduceImage(const CRasterImage& source, int32_t width, int32_t height);
 
