@@ -283,7 +283,7 @@ TEST(AnimationPlaybackWindow, WhatShowsFollowsTheDisposalOfTheFrameBefore) {
 }
 
 // 100 frames whose delays add up to 4 s: the playback, timed from the Play
-// command to its end, takes that long within a few percent.
+// command to its end, takes at least that long and not grossly longer.
 TEST(AnimationPlaybackWindow, HundredFramesTakeTheSumOfTheirDelays) {
   DocumentWindowFixture f;
   std::vector<CAnimFrame> frames = SolidFrames(100, 0, 160, 120);
@@ -322,19 +322,11 @@ TEST(AnimationPlaybackWindow, HundredFramesTakeTheSumOfTheirDelays) {
   RecordProperty("sum_ms", sum);
   RecordProperty("took_ms", static_cast<int>(took));
   EXPECT_GE(took, sum);
-  // The sanitizers make every frame's drawing many times slower (and the
-  // machine may be busy beside them): there only gross lateness fails.
-#if defined(__SANITIZE_ADDRESS__)
+  // That the lateness of each look does not pile up is the model's test,
+  // on a simulated clock (AnimationPlayback.HundredFramesTakeTheSumOfTheirDelays);
+  // here, on the real timer of a machine that may be busy (or under the
+  // sanitizers), only gross lateness fails.
   const double allowed = 50.0;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  const double allowed = 50.0;
-#else
-  const double allowed = 5.0;
-#endif
-#else
-  const double allowed = 5.0;
-#endif
   EXPECT_LE(off, allowed);
 }
 
