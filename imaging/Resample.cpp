@@ -549,68 +549,91 @@ void BuildAreaAxis(int32_t sourceSize, int32_t targetSize, AreaAxis& axis) {
   }
 }
 
-// Area average of one plane of C (3 or 1) bytes per pixel, accumulating in Acc.
+// floor(n / d) for n below 2^32 through a reciprocal, corrected to the
+// exact quotient: a division per sample cost more than all the adding.
+class CExactDivider {
+ public:
+  explicit CExactDivider(uint32_t d = 1) : m_nDivisor(std::max<uint32_t>(d, 1)),
+                                           m_nReciprocal(((uint64_t{1} << 32) + m_nDivisor - 1) / m_nDivisor) {}
+  uint32_t operator()(uint32_t n) const {
+    uint64_t q = (uint64_t{n} * m_nReciprocal) >> 32;  // floor(n / d) or one more
+    if (q * m_nDivisor > n) --q;
+    return static_cast<uint32_t>(q);
+  }
+
+ private:
+  uint32_t m_nDivisor;
+  uint64_t m_nReciprocal;
+};
+
+// Area average of one plane of C (3 or 1) bytes per pixel, one axis after
+// the other: each source row needed is first reduced along x (weights in
+// 1/256 pixel), then the rows of each target row are added with their y
+// weights. A target is floor(sum / (Wx * Wy)), Wx and Wy the sums of its
+// weights, taken as floor(floor(sum / Wy) / Wx), which is the same.
+// Acc holds a target's sum: 255 * Wx * Wy must fit it.
 template <int C, typename Acc>
 void ReducePlaneWith(const uint8_t* source, int32_t sourceStride, uint8_t* target, int32_t targetStride,
                      int32_t width, int32_t height, const AreaAxis& ax, const AreaAxis& ay) {
-  std::vector<Acc> acc(static_cast<size_t>(width) * (C + 1));
-  std::vector<uint32_t> columnWeight(ax.part.size());
+  const size_t samples = static_cast<size_t>(width) * C;
+  std::vector<uint32_t> across(samples);  // one source row reduced along x (255 * Wx fits 32 bits)
+  std::vector<Acc> sums(samples);
+  std::vector<CExactDivider> byWx(static_cast<size_t>(width));
+  for (int32_t tx = 0; tx < width; ++tx) {
+    uint32_t wx = 0;
+    for (int32_t j = ax.start[tx]; j < ax.start[tx + 1]; ++j) wx += ax.part[j];
+    byWx[static_cast<size_t>(tx)] = CExactDivider(wx);
+  }
+  int32_t acrossRow = -1;
   for (int32_t ty = 0; ty < height; ++ty) {
-    std::fill(acc.begin(), acc.end(), 0);
+    std::fill(sums.begin(), sums.end(), Acc{0});
+    uint32_t wy = 0;
     for (int32_t k = ay.start[ty]; k < ay.start[ty + 1]; ++k) {
-      const uint8_t* row = source + static_cast<ptrdiff_t>(ay.index[k]) * sourceStride;
-      const uint32_t wy = ay.part[k];
-      // Weight of each source pixel of this row: (wx * wy) >> 8.
-      for (size_t j = 0; j < columnWeight.size(); ++j) columnWeight[j] = (ax.part[j] * wy) >> 8;
-      Acc* a = acc.data();
-      const int32_t* start = ax.start.data();
-      const int32_t* index = ax.index.data();
-      const uint32_t* weight = columnWeight.data();
-#if defined(__SSE2__)
-      if constexpr (C == 3 && std::is_same_v<Acc, uint32_t>) {
-        // Lanes red, green, blue and weight: one multiply-add per pixel.
-        // Weights are at most 256, so they and the samples fit 16 bits.
-        const __m128i zero = _mm_setzero_si128();
-        for (int32_t tx = 0; tx < width; ++tx, a += 4) {
-          __m128i sums = _mm_setzero_si128();
+      if (ay.index[k] != acrossRow) {  // a row on the edge of two targets is reduced once
+        acrossRow = ay.index[k];
+        const uint8_t* row = source + static_cast<ptrdiff_t>(acrossRow) * sourceStride;
+        uint32_t* out = across.data();
+        const int32_t* start = ax.start.data();
+        const int32_t* index = ax.index.data();
+        const uint32_t* part = ax.part.data();
+        for (int32_t tx = 0; tx < width; ++tx, out += C) {
+          // Sums in locals, so that they stay in registers.
+          uint32_t s0 = 0, s1 = 0, s2 = 0;
           for (int32_t j = start[tx]; j < start[tx + 1]; ++j) {
-            const uint8_t* p = row + static_cast<ptrdiff_t>(index[j]) * 3;
-            const __m128i px = _mm_cvtsi32_si128(p[0] | (p[1] << 8) | (p[2] << 16) | (1 << 24));
-            const __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(px, zero), zero);
-            sums = _mm_add_epi32(sums, _mm_madd_epi16(lanes, _mm_set1_epi32(static_cast<int>(weight[j]))));
+            const uint8_t* p = row + static_cast<ptrdiff_t>(index[j]) * C;
+            const uint32_t w = part[j];
+            s0 += w * p[0];
+            if constexpr (C == 3) {
+              s1 += w * p[1];
+              s2 += w * p[2];
+            }
           }
-          __m128i* target4 = reinterpret_cast<__m128i*>(a);
-          _mm_storeu_si128(target4, _mm_add_epi32(_mm_loadu_si128(target4), sums));
-        }
-        continue;
-      }
-#endif
-      for (int32_t tx = 0; tx < width; ++tx, a += C + 1) {
-        // Sums in locals, so that they stay in registers.
-        Acc s0 = 0, s1 = 0, s2 = 0, sw = 0;
-        for (int32_t j = start[tx]; j < start[tx + 1]; ++j) {
-          const Acc w = weight[j];
-          const uint8_t* p = row + static_cast<ptrdiff_t>(index[j]) * C;
-          s0 += w * p[0];
+          out[0] = s0;
           if constexpr (C == 3) {
-            s1 += w * p[1];
-            s2 += w * p[2];
+            out[1] = s1;
+            out[2] = s2;
           }
-          sw += w;
         }
-        a[0] += s0;
-        if constexpr (C == 3) {
-          a[1] += s1;
-          a[2] += s2;
-        }
-        a[C] += sw;
       }
+      const Acc w = ay.part[k];
+      wy += ay.part[k];
+      Acc* __restrict sum = sums.data();
+      const uint32_t* __restrict add = across.data();
+      for (size_t i = 0; i < samples; ++i) sum[i] += w * add[i];
     }
     uint8_t* out = target + static_cast<ptrdiff_t>(ty) * targetStride;
-    const Acc* a = acc.data();
-    for (int32_t tx = 0; tx < width; ++tx, a += C + 1)
-      for (int c = 0; c < C; ++c)
-        out[tx * C + c] = a[C] ? static_cast<uint8_t>(std::min<Acc>(a[c] / a[C], 255)) : 0;
+    const CExactDivider byWy(wy);
+    const Acc* sum = sums.data();
+    for (int32_t tx = 0; tx < width; ++tx) {
+      const CExactDivider& divider = byWx[static_cast<size_t>(tx)];
+      for (int c = 0; c < C; ++c, ++sum, ++out) {
+        // sum / Wy is at most 255 * Wx, below 2^32.
+        uint32_t perRow;
+        if constexpr (std::is_same_v<Acc, uint32_t>) perRow = byWy(*sum);
+        else perRow = static_cast<uint32_t>(*sum / std::max<uint32_t>(wy, 1));
+        *out = static_cast<uint8_t>(std::min<uint32_t>(divider(perRow), 255));
+      }
+    }
   }
 }
 
@@ -621,11 +644,65 @@ int64_t MaxSpan(const AreaAxis& axis) {
   return span;
 }
 
+// The area average when every target pixel covers exactly kx x ky whole
+// source pixels (a thumbnail halved for a smaller cell): the mean of each
+// block, rounded down, as the weighted path gives it, without the weights.
+// The sums must fit 32 bits: kx * ky * 255 < 2^32.
+template <int C>
+void ReduceWholeBlocks(const uint8_t* source, int32_t sourceStride, uint8_t* target, int32_t targetStride,
+                       int32_t width, int32_t height, int32_t kx, int32_t ky) {
+  const CExactDivider byCount(static_cast<uint32_t>(kx) * static_cast<uint32_t>(ky));
+  if (kx == 2 && ky == 2) {
+    // Halving, the common case: four samples, a shift.
+    for (int32_t ty = 0; ty < height; ++ty) {
+      const uint8_t* top = source + static_cast<ptrdiff_t>(ty) * 2 * sourceStride;
+      const uint8_t* bottom = top + sourceStride;
+      uint8_t* out = target + static_cast<ptrdiff_t>(ty) * targetStride;
+      for (int32_t i = 0; i < width * C; ++i) {
+        const int32_t at = (i / C) * 2 * C + i % C;
+        out[i] = static_cast<uint8_t>((top[at] + top[at + C] + bottom[at] + bottom[at + C]) >> 2);
+      }
+    }
+    return;
+  }
+  std::vector<uint32_t> sums(static_cast<size_t>(width) * C);
+  for (int32_t ty = 0; ty < height; ++ty) {
+    std::fill(sums.begin(), sums.end(), 0u);
+    for (int32_t k = 0; k < ky; ++k) {
+      const uint8_t* row = source + (static_cast<ptrdiff_t>(ty) * ky + k) * sourceStride;
+      uint32_t* sum = sums.data();
+      if (kx == 2) {
+        for (int32_t tx = 0; tx < width; ++tx, row += 2 * C, sum += C)
+          for (int c = 0; c < C; ++c) sum[c] += static_cast<uint32_t>(row[c]) + row[C + c];
+      } else {
+        for (int32_t tx = 0; tx < width; ++tx, sum += C)
+          for (int32_t i = 0; i < kx; ++i, row += C)
+            for (int c = 0; c < C; ++c) sum[c] += row[c];
+      }
+    }
+    uint8_t* out = target + static_cast<ptrdiff_t>(ty) * targetStride;
+    for (size_t i = 0; i < sums.size(); ++i) out[i] = static_cast<uint8_t>(byCount(sums[i]));
+  }
+}
+
 template <int C>
 void ReducePlane(const uint8_t* source, int32_t sourceStride, uint8_t* target, int32_t targetStride,
                  int32_t width, int32_t height, const AreaAxis& ax, const AreaAxis& ay) {
+  // Whole blocks: each target takes k whole source pixels along both axes
+  // (the sizes are exact multiples, or equal).
+  const int32_t sourceWidth = ax.index.empty() ? 0 : ax.index.back() + 1;
+  const int32_t sourceHeight = ay.index.empty() ? 0 : ay.index.back() + 1;
+  if (width > 0 && height > 0 && sourceWidth % width == 0 && sourceHeight % height == 0) {
+    const int64_t kx = sourceWidth / width, ky = sourceHeight / height;
+    if (kx >= 1 && ky >= 1 && kx * ky * 255 < (int64_t{1} << 32) &&
+        static_cast<int64_t>(ax.index.size()) == kx * width && static_cast<int64_t>(ay.index.size()) == ky * height) {
+      ReduceWholeBlocks<C>(source, sourceStride, target, targetStride, width, height, static_cast<int32_t>(kx),
+                           static_cast<int32_t>(ky));
+      return;
+    }
+  }
   // 32-bit sums suffice unless a target gathers very many source pixels.
-  const int64_t bound = MaxSpan(ax) * 256 * MaxSpan(ay) * 255;
+  const int64_t bound = MaxSpan(ax) * 256 * MaxSpan(ay) * 256 * 255;
   if (bound < (int64_t{1} << 32))
     ReducePlaneWith<C, uint32_t>(source, sourceStride, target, targetStride, width, height, ax, ay);
   else
@@ -692,15 +769,16 @@ CRasterImage ReduceImage(const CRasterImage& source, int32_t width, int32_t heig
   try {
     const CRasterImage rgb = source.GetBitsPerPixel() == 24 ? source : ConvertTo24Bit(source);
     if (rgb.IsEmpty()) return {};
+    // Every pixel, and every mask byte, is written below.
     CRasterImage result;
-    if (!result.Create(width, height, 24)) return {};
+    if (!result.Create(width, height, 24, false)) return {};
     AreaAxis ax, ay;
     BuildAreaAxis(rgb.GetWidth(), width, ax);
     BuildAreaAxis(rgb.GetHeight(), height, ay);
     ReducePlane<3>(rgb.GetBits(), rgb.GetStride(), result.GetWritableBits(), result.GetStride(), width, height, ax,
                    ay);
     if (rgb.HasValidMask()) {
-      if (!result.CreateMask()) return {};
+      if (!result.CreateMask(false)) return {};
       ReducePlane<1>(rgb.GetMaskBits(), rgb.GetMaskStride(), result.GetWritableMaskBits(), result.GetMaskStride(),
                      width, height, ax, ay);
     }
