@@ -549,6 +549,23 @@ void BuildAreaAxis(int32_t sourceSize, int32_t targetSize, AreaAxis& axis) {
   }
 }
 
+// floor(n / d) for n below 2^32 through a reciprocal, corrected to the
+// exact quotient: a division per sample cost more than all the adding.
+class CExactDivider {
+ public:
+  explicit CExactDivider(uint32_t d = 1) : m_nDivisor(std::max<uint32_t>(d, 1)),
+                                           m_nReciprocal(((uint64_t{1} << 32) + m_nDivisor - 1) / m_nDivisor) {}
+  uint32_t operator()(uint32_t n) const {
+    uint64_t q = (uint64_t{n} * m_nReciprocal) >> 32;  // floor(n / d) or one more
+    if (q * m_nDivisor > n) --q;
+    return static_cast<uint32_t>(q);
+  }
+
+ private:
+  uint32_t m_nDivisor;
+  uint64_t m_nReciprocal;
+};
+
 // Area average of one plane of C (3 or 1) bytes per pixel, accumulating in
 // Acc. Separable: for each target row the source rows it covers are summed,
 // weighted by their share wy, into one row of column sums (contiguous, eight
@@ -629,9 +646,63 @@ int64_t MaxSpan(const AreaAxis& axis) {
   return span;
 }
 
+// The area average when every target pixel covers exactly kx x ky whole
+// source pixels (a thumbnail halved for a smaller cell): the mean of each
+// block, rounded down, as the weighted path gives it, without the weights.
+// The sums must fit 32 bits: kx * ky * 255 < 2^32.
+template <int C>
+void ReduceWholeBlocks(const uint8_t* source, int32_t sourceStride, uint8_t* target, int32_t targetStride,
+                       int32_t width, int32_t height, int32_t kx, int32_t ky) {
+  const CExactDivider byCount(static_cast<uint32_t>(kx) * static_cast<uint32_t>(ky));
+  if (kx == 2 && ky == 2) {
+    // Halving, the common case: four samples, a shift.
+    for (int32_t ty = 0; ty < height; ++ty) {
+      const uint8_t* top = source + static_cast<ptrdiff_t>(ty) * 2 * sourceStride;
+      const uint8_t* bottom = top + sourceStride;
+      uint8_t* out = target + static_cast<ptrdiff_t>(ty) * targetStride;
+      for (int32_t i = 0; i < width * C; ++i) {
+        const int32_t at = (i / C) * 2 * C + i % C;
+        out[i] = static_cast<uint8_t>((top[at] + top[at + C] + bottom[at] + bottom[at + C]) >> 2);
+      }
+    }
+    return;
+  }
+  std::vector<uint32_t> sums(static_cast<size_t>(width) * C);
+  for (int32_t ty = 0; ty < height; ++ty) {
+    std::fill(sums.begin(), sums.end(), 0u);
+    for (int32_t k = 0; k < ky; ++k) {
+      const uint8_t* row = source + (static_cast<ptrdiff_t>(ty) * ky + k) * sourceStride;
+      uint32_t* sum = sums.data();
+      if (kx == 2) {
+        for (int32_t tx = 0; tx < width; ++tx, row += 2 * C, sum += C)
+          for (int c = 0; c < C; ++c) sum[c] += static_cast<uint32_t>(row[c]) + row[C + c];
+      } else {
+        for (int32_t tx = 0; tx < width; ++tx, sum += C)
+          for (int32_t i = 0; i < kx; ++i, row += C)
+            for (int c = 0; c < C; ++c) sum[c] += row[c];
+      }
+    }
+    uint8_t* out = target + static_cast<ptrdiff_t>(ty) * targetStride;
+    for (size_t i = 0; i < sums.size(); ++i) out[i] = static_cast<uint8_t>(byCount(sums[i]));
+  }
+}
+
 template <int C>
 void ReducePlane(const uint8_t* source, int32_t sourceStride, uint8_t* target, int32_t targetStride,
                  int32_t width, int32_t height, const AreaAxis& ax, const AreaAxis& ay) {
+  // Whole blocks: each target takes k whole source pixels along both axes
+  // (the sizes are exact multiples, or equal).
+  const int32_t sourceWidth = ax.index.empty() ? 0 : ax.index.back() + 1;
+  const int32_t sourceHeight = ay.index.empty() ? 0 : ay.index.back() + 1;
+  if (width > 0 && height > 0 && sourceWidth % width == 0 && sourceHeight % height == 0) {
+    const int64_t kx = sourceWidth / width, ky = sourceHeight / height;
+    if (kx >= 1 && ky >= 1 && kx * ky * 255 < (int64_t{1} << 32) &&
+        static_cast<int64_t>(ax.index.size()) == kx * width && static_cast<int64_t>(ay.index.size()) == ky * height) {
+      ReduceWholeBlocks<C>(source, sourceStride, target, targetStride, width, height, static_cast<int32_t>(kx),
+                           static_cast<int32_t>(ky));
+      return;
+    }
+  }
   // 32-bit sums suffice unless a target gathers very many source pixels.
   const int64_t bound = MaxSpan(ax) * 256 * MaxSpan(ay) * 256 * 255;
   if (bound < (int64_t{1} << 32))
@@ -700,15 +771,16 @@ CRasterImage ReduceImage(const CRasterImage& source, int32_t width, int32_t heig
   try {
     const CRasterImage rgb = source.GetBitsPerPixel() == 24 ? source : ConvertTo24Bit(source);
     if (rgb.IsEmpty()) return {};
+    // Every pixel, and every mask byte, is written below.
     CRasterImage result;
-    if (!result.Create(width, height, 24)) return {};
+    if (!result.Create(width, height, 24, false)) return {};
     AreaAxis ax, ay;
     BuildAreaAxis(rgb.GetWidth(), width, ax);
     BuildAreaAxis(rgb.GetHeight(), height, ay);
     ReducePlane<3>(rgb.GetBits(), rgb.GetStride(), result.GetWritableBits(), result.GetStride(), width, height, ax,
                    ay);
     if (rgb.HasValidMask()) {
-      if (!result.CreateMask()) return {};
+      if (!result.CreateMask(false)) return {};
       ReducePlane<1>(rgb.GetMaskBits(), rgb.GetMaskStride(), result.GetWritableMaskBits(), result.GetMaskStride(),
                      width, height, ax, ay);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <strings.h>
 
 namespace {
@@ -71,10 +72,20 @@ void CBrowserItemList::SortRange(int first, int count, int key, bool descending)
   first = std::clamp(first, 0, GetCount());
   const int last = std::clamp(first + std::max(count, 0), first, GetCount());
   // Stable, so that equal keys keep the order they had (the contract allows
-  // any order; this one is the least surprising).
-  std::stable_sort(begin() + first, begin() + last, [key, flip](const CBrowserItem& a, const CBrowserItem& b) {
-    return flip ? CompareByKey(key, b, a) < 0 : CompareByKey(key, a, b) < 0;
+  // any order; this one is the least surprising). The positions are sorted
+  // and each item then moved once: items are large, and tens of thousands
+  // of them moved at every step of the sort took longer than the compares.
+  std::vector<uint32_t> order(static_cast<size_t>(last - first));
+  std::iota(order.begin(), order.end(), static_cast<uint32_t>(first));
+  std::stable_sort(order.begin(), order.end(), [this, key, flip](uint32_t a, uint32_t b) {
+    const CBrowserItem& ia = (*this)[a];
+    const CBrowserItem& ib = (*this)[b];
+    return flip ? CompareByKey(key, ib, ia) < 0 : CompareByKey(key, ia, ib) < 0;
   });
+  std::vector<CBrowserItem> sorted;
+  sorted.reserve(order.size());
+  for (const uint32_t from : order) sorted.push_back(std::move((*this)[from]));
+  std::move(sorted.begin(), sorted.end(), begin() + first);
 }
 
 void CBrowserItemList::Reverse() { std::reverse(begin(), end()); }

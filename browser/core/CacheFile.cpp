@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -33,6 +34,8 @@ constexpr int64_t kMinFrameBlock = 11;
 // more only as far as the bytes left in the file reach.
 constexpr int64_t kFrameObjectAllowance = int64_t{4} << 20;
 constexpr mode_t kCacheFolderMode = 0700;
+// The most records a read reserves room for before it meets them.
+constexpr int64_t kMaxReservedRecords = 65536;
 
 void AppendUtf8(std::string& out, uint32_t code) {
   if (code < 0x80) {
@@ -462,9 +465,21 @@ int ReadCacheRecords(CBrowserItemList& list, const std::string& folder, CBuffere
   if (!reader.ReadString(tag) || tag != kCacheFileHeader) return 0;
   int count = 0;
   while (reader.ReadString(tag) && tag == kCellTag) {
+    const int64_t recordStart = reader.GetOffset();
     CBrowserItem item;
     if (!ReadBrowserItem(reader, item, source)) break;
     item.SetFolder(folder);
+    if (count == 0) {
+      // Room for as many records as the file holds if the rest are like
+      // the first (a folder's thumbnails mostly are), within bounds that
+      // no damaged file can raise: the room reserved never takes more than
+      // a 128th of the file's bytes.
+      const int64_t recordBytes = std::max<int64_t>(reader.GetOffset() - recordStart + 4, 64);
+      const int64_t expected = std::min({reader.GetRemaining() / recordBytes + 1,
+                                         reader.GetRemaining() / (128 * int64_t{sizeof(CBrowserItem)}) + 1,
+                                         kMaxReservedRecords});
+      list.reserve(list.size() + static_cast<size_t>(expected));
+    }
     list.push_back(std::move(item));
     ++count;
   }

@@ -91,17 +91,40 @@ void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& 
   // The cache file is read at the first file that the held items of a
   // Refresh do not cover (at once when there are none).
   CBrowserItemList cached;
-  // Records by name; a name met twice takes the last record first.
-  std::unordered_map<std::string, std::vector<size_t>> byName;
+  // Records by name: the last record of each name, and for each record the
+  // one of the same name before it, so a name met twice takes the last
+  // record first.
+  constexpr size_t kNone = static_cast<size_t>(-1);
+  std::unordered_map<std::string, size_t> lastByName;
+  std::vector<size_t> earlierOfName;
+  CBrowserItemList found;
   bool cacheRead = false;
   auto readCache = [&] {
     if (cacheRead) return;
     cacheRead = true;
     LoadCache(folder, cached);
-    for (size_t i = 0; i < cached.size(); ++i) byName[cached[i].m_strName].push_back(i);
+    lastByName.reserve(cached.size());
+    earlierOfName.assign(cached.size(), kNone);
+    for (size_t i = 0; i < cached.size(); ++i) {
+      auto [it, added] = lastByName.try_emplace(cached[i].m_strName, i);
+      if (!added) {
+        earlierOfName[i] = it->second;
+        it->second = i;
+      }
+    }
+    // Most files of a cached folder have their record.
+    if (found.capacity() < cached.size()) found.reserve(cached.size());
+  };
+  // The record to try for a name, taken out of the index; kNone when none.
+  auto takeRecord = [&](const std::string& name) {
+    auto it = lastByName.find(name);
+    if (it == lastByName.end()) return kNone;
+    const size_t index = it->second;
+    if (earlierOfName[index] == kNone) lastByName.erase(it);
+    else it->second = earlierOfName[index];
+    return index;
   };
 
-  CBrowserItemList found;
   std::vector<std::string> subfolders;
   if (DIR* dir = opendir(folder.c_str())) {
     const int dirFd = dirfd(dir);
@@ -121,9 +144,8 @@ void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& 
       CBrowserItem item(facts);
       bool trusted = TakeHeld(item);
       if (!trusted) readCache();
-      if (auto it = trusted ? byName.end() : byName.find(item.m_strName); it != byName.end() && !it->second.empty()) {
-        CBrowserItem& record = cached[it->second.back()];
-        it->second.pop_back();
+      if (const size_t index = trusted ? kNone : takeRecord(item.m_strName); index != kNone) {
+        CBrowserItem& record = cached[index];
         // Same time and same size: a copy that kept an old time is not
         // mistaken for the file the record was made from.
         if (record.m_ftLastWrite == item.m_ftLastWrite && record.m_nFileSize == item.m_nFileSize) {
@@ -147,6 +169,9 @@ void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& 
     }
     closedir(dir);
   }
+  // Many folders of a recursive walk each add a few: the list grows by
+  // doubling, never to each folder's exact need.
+  if (out.capacity() < out.size() + found.size()) out.reserve(std::max(out.size() + found.size(), 2 * out.capacity()));
   for (CBrowserItem& item : found) out.push_back(std::move(item));
   cached.clear();  // records of files gone or changed
 
@@ -284,7 +309,8 @@ void CFolderScanner::Refresh(const std::string& folder, CBrowserItemList& items,
     if (item.SetRotation(it->second.rotation)) toSave.insert(item.m_strFolder);
     kept.erase(it);
   }
-  fresh.Sort(SORT_BY_PREVIOUS_INDEX, false);
+  // A folder shown anew (nothing kept) stays in directory order.
+  if (!items.empty()) fresh.Sort(SORT_BY_PREVIOUS_INDEX, false);
   items = std::move(fresh);
   for (const std::string& f : toSave) SaveCache(f, items);
 }

@@ -409,7 +409,8 @@ TEST(ReduceImage, WholeBlocksAreExactMeans) {
   REQUIRE_TOOL(Python());
   TempDir dir;
   struct Case { Size from, to; };
-  for (const Case c : {Case{{12, 12}, {4, 3}}, Case{{12, 12}, {6, 6}}, Case{{15, 8}, {5, 1}}, Case{{7, 7}, {1, 1}}}) {
+  for (const Case c : {Case{{12, 12}, {4, 3}}, Case{{12, 12}, {6, 6}}, Case{{15, 8}, {5, 1}}, Case{{7, 7}, {1, 1}},
+                       Case{{10, 6}, {5, 3}}, Case{{9, 4}, {3, 4}}}) {
     const CRasterImage source = MakeRandomImage(c.from.w, c.from.h, 24, c.from.w + c.to.w, true);
     WriteFileBytes(dir / "src.raw", imaging_test::PixelBytes(source));
     WriteFileBytes(dir / "alpha.raw", imaging_test::MaskBytes(source));
