@@ -197,12 +197,27 @@ bool CPictoravellDoc::OnOpenDocument(const wxString& path) {
   return true;
 }
 
+bool CPictoravellDoc::OnCreate(const wxString& path, long flags) {
+  if ((flags & wxDOC_NEW) != 0) {
+    if (!MakeNewContent()) return false;
+    m_bNewContentMade = true;
+  }
+  return wxDocument::OnCreate(path, flags);
+}
+
 bool CPictoravellDoc::OnNewDocument() {
-  if (GetDocumentManager() && !wxDocument::OnNewDocument()) return false;
-  static int s_nUntitled = 0;
-  const wxString name = wxString::Format("untitled-%d", ++s_nUntitled);
-  SetTitle(name);
-  SetFilename(name, false);
+  // The base class would name the document after the manager's counter.
+  SetDocumentSaved(false);
+  if (!m_bNewContentMade && !MakeNewContent()) return false;
+  m_bNewContentMade = false;
+  Modify(true);
+  UpdateThumbnail();
+  NotifyDocumentList(DOCUMENT_ADDED);
+  UpdateViews(HINT_ERASE);
+  return true;
+}
+
+bool CPictoravellDoc::MakeNewContent() {
   FreeFrames();
   switch (g_nNewDocumentKind) {
     case NEWDOC_BLANK: {
@@ -269,10 +284,11 @@ bool CPictoravellDoc::OnNewDocument() {
       ReportMessage(MESSAGE_ERROR, "Unknow document type");
       return false;
   }
-  Modify(true);
-  UpdateThumbnail();
-  NotifyDocumentList(DOCUMENT_ADDED);
-  UpdateViews(HINT_ERASE);
+  // Only a document that got its content takes a number.
+  static int s_nUntitled = 0;
+  const wxString name = wxString::Format("untitled-%d", ++s_nUntitled);
+  SetTitle(name);
+  SetFilename(name, false);
   return true;
 }
 

@@ -75,6 +75,12 @@ class CPictoravellDoc : public CImageDocument {
   // Reads the file into the document; on failure reports it (when the
   // result has a text) and leaves the document as it was.
   bool LoadImageFile(const std::string& path);
+  // A new document (wxDOC_NEW) asks for its content and takes its name here,
+  // before its window is made: a cancelled dialog leaves no window behind and
+  // uses no number of the "untitled-N" names.
+  bool OnCreate(const wxString& path, long flags) override;
+  // Asks for the content of the kind g_nNewDocumentKind names, unless
+  // OnCreate did; false when cancelled or refused (reported).
   bool OnNewDocument() override;
   bool OnOpenDocument(const wxString& path) override;
   bool OnSaveDocument(const wxString& path) override;
@@ -234,6 +240,9 @@ class CPictoravellDoc : public CImageDocument {
 
  private:
   bool AskSavePath(std::string& path, const std::string& title);
+  // The frames of a new document of the kind g_nNewDocumentKind names, asked
+  // of the user, and its "untitled-N" name; false when cancelled or refused.
+  bool MakeNewContent();
 
   void BindCommands();
   // The current frame's image, or its selection when the image is empty;
@@ -247,6 +256,7 @@ class CPictoravellDoc : public CImageDocument {
   std::string m_strComment;
   int32_t m_nPlaying = 0;
   bool m_bListed = false;  // the Documents page was told of the document
+  bool m_bNewContentMade = false;  // OnCreate made a new document's content
 
   wxDECLARE_DYNAMIC_CLASS(CPictoravellDoc);
 };

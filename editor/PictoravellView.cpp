@@ -526,9 +526,6 @@ void CPictoravellView::OnUpdate(wxView*, wxObject* hint) {
   CPictoravellDoc* doc = GetImageDocument();
   if (!doc || !m_window) return;
   UpdateWindowTitle();
-  // What the readout showed may no longer be there: the next mouse move
-  // over the view shows it again.
-  ClearStatusPixelInfo();
   if (m_bFitPending) {
     // The first update with frames fits the canvas and comes back here.
     FitWhenReady();
@@ -558,6 +555,8 @@ void CPictoravellView::OnUpdate(wxView*, wxObject* hint) {
                        !(m_pDragTool && m_pDragTool->StopsAnts()));
   }
   m_window->Refresh(GetViewUpdateHint(hint) != HINT_REPAINT);
+  // What the readout showed may no longer be there.
+  ShowPointerReadout();
   if (IEditorHost* host = EditorHost(); host && GetDocumentManager() && GetDocumentManager()->GetCurrentView() == this)
     host->SetActiveDocument(doc);
 }
@@ -573,6 +572,7 @@ void CPictoravellView::ScrollByPixels(int dx, int dy) {
   const wxPoint at = m_window->GetScrollPixels();
   m_window->Scroll(std::max(0, at.x + dx), std::max(0, at.y + dy));
   UpdateRulers();
+  ShowPointerReadout();
 }
 
 // --- drawing -----------------------------------------------------------------------
@@ -711,6 +711,13 @@ void CPictoravellView::UpdatePixelReadout(const wxPoint& window) {
     SetStatusPixelInfo(p.x, p.y, r, g, b, a);
   else
     ClearStatusPixelInfo();
+}
+
+void CPictoravellView::ShowPointerReadout() {
+  if (!m_window || !m_window->IsShownOnScreen()) return;
+  const wxPoint screen = wxGetMousePosition();
+  if (wxFindWindowAtPoint(screen) != m_window) return;
+  UpdatePixelReadout(m_window->ScreenToClient(screen));
 }
 
 // --- the mouse tools and the selection -----------------------------------------------
@@ -1059,6 +1066,7 @@ void CPictoravellView::ZoomAtPoint(const wxPoint& point, bool out) {
   const int y = std::clamp(at.y + now.y - point.y, 0, std::max(0, vh - client.y));
   m_window->Scroll(x, y);
   UpdateRulers();
+  ShowPointerReadout();
 }
 
 // --- the tool cursor ---------------------------------------------------------------

@@ -117,6 +117,11 @@ class CPictoravellView : public wxView {
   bool GetShownPixel(int x, int y, uint8_t& alpha, uint8_t& red, uint8_t& green, uint8_t& blue);
   // The status bar's pixel readout for a window point.
   void UpdatePixelReadout(const wxPoint& window);
+  // The readout and ruler markers of the pixel under the pointer, when the
+  // pointer is over the view: what a zoom, a scroll or an edit put there,
+  // shown without waiting for the mouse to move. Elsewhere nothing changes
+  // (the idle check clears a readout the pointer has left).
+  void ShowPointerReadout();
 
   // --- commands (the view's command table) ---
   // The view's commands share no condition with others.

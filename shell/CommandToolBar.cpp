@@ -56,7 +56,7 @@ bool CCommandToolBar::LoadButtons(int resource) {
     Button button{b.command, b.text, false, b.help, {}, {}};
     if (b.command != 0) {
       button.image = MakeColorStrip(MakeToolImage(b.themeIcon, b.art, m_imageSize));
-      button.grey = MakeGreyStrip(button.image);
+      button.grey = MakeDisabledToolImage(b.themeIcon, b.art, m_imageSize);
     }
     m_buttons.push_back(std::move(button));
   }

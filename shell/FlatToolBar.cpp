@@ -485,9 +485,10 @@ void CFlatToolBar::Render(wxDC& dc) {
 
 // --- full-colour toolbar ----------------------------------------------------------------
 
-void CTrueColorToolBar::SetColorImages(const wxImage& strip, int imageWidth, int imageHeight, int scale) {
+void CTrueColorToolBar::SetColorImages(const wxImage& strip, int imageWidth, int imageHeight, int scale,
+                                       const wxImage& disabled) {
   m_color = MakeColorStrip(strip);
-  m_grey = MakeGreyStrip(m_color);
+  m_grey = disabled.IsOk() && disabled.GetSize() == strip.GetSize() ? disabled : MakeGreyStrip(m_color);
   SetImageStrip(m_color, imageWidth, imageHeight, scale);
 }
 
@@ -517,6 +518,7 @@ bool CTrueColorToolBar::LoadToolBar(int resource, int imageSize, int scale) {
   wxImage strip(std::max(1, images * device), device, true);
   strip.InitAlpha();
   std::fill_n(strip.GetAlpha(), static_cast<std::size_t>(strip.GetWidth()) * static_cast<std::size_t>(device), 0);
+  wxImage disabled = strip.Copy();
   std::vector<FLAT_TOOL_ITEM> items;
   int index = 0;
   for (const auto& b : buttons) {
@@ -531,11 +533,13 @@ bool CTrueColorToolBar::LoadToolBar(int resource, int imageSize, int scale) {
       item.help = b.help;
       const wxImage icon = MakeToolImage(b.themeIcon, b.art, device);
       strip.Paste(icon, index * device, 0, wxIMAGE_ALPHA_BLEND_COMPOSE);
+      disabled.Paste(MakeDisabledToolImage(b.themeIcon, b.art, device), index * device, 0,
+                     wxIMAGE_ALPHA_BLEND_COMPOSE);
       ++index;
     }
     items.push_back(item);
   }
   SetItems(std::move(items));
-  SetColorImages(strip, imageSize, imageSize, scale);
+  SetColorImages(strip, imageSize, imageSize, scale, disabled);
   return true;
 }

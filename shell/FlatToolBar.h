@@ -146,8 +146,11 @@ class CFlatToolBar : public CPaintedWindow {
 
 class CTrueColorToolBar : public CFlatToolBar {
  public:
-  // Full-colour button images; see MakeColorStrip and MakeGreyStrip.
-  void SetColorImages(const wxImage& strip, int imageWidth, int imageHeight, int scale = 1);
+  // Full-colour button images; see MakeColorStrip and MakeGreyStrip. The
+  // disabled images are the grey copy of the strip, or `disabled` when given
+  // (the same layout, drawn as it is).
+  void SetColorImages(const wxImage& strip, int imageWidth, int imageHeight, int scale = 1,
+                      const wxImage& disabled = wxImage());
   const wxImage& GetColorImages() const { return m_color; }
   const wxImage& GetGreyImages() const { return m_grey; }
   // Fills the bar from a toolbar resource: its buttons and their images at
@@ -161,10 +164,15 @@ class CTrueColorToolBar : public CFlatToolBar {
   wxImage m_color, m_grey;
 };
 
-// The image of one button from the desktop's icon theme (`themeIcon`), or
-// the program's own art (`art`, a TOOL_ART value) when the theme has none;
-// size x size device pixels, with transparency.
+// The image of one button from the desktop's icon theme (`themeIcon`: its
+// symbolic variant in the button text colour where the theme has one, else
+// the icon itself), or the program's own art (`art`, a TOOL_ART value) when
+// the theme has neither; size x size device pixels, with transparency.
 wxImage MakeToolImage(const char* themeIcon, int art, int size);
+// The same button disabled: the symbolic variant in the desktop's colour of
+// disabled texts where the theme has one, else the grey copy (MakeGreyStrip)
+// of MakeToolImage's image with the key colour made transparent.
+wxImage MakeDisabledToolImage(const char* themeIcon, int art, int size);
 // The program's own art alone.
 wxImage DrawToolArt(int art, int size);
 // Whether the last MakeToolImage took the icon from the theme (tests).

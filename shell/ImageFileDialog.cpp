@@ -126,11 +126,7 @@ std::string ProposedSaveName(const std::string& name, int filterIndex) {
   return proposed;
 }
 
-namespace {
-
-// Where a chooser starts: the remembered folder while it exists, else the
-// folder of the active document's file, else the toolkit's choice.
-wxString StartFolder(const std::string& remembered) {
+wxString ChooserStartFolder(const std::string& remembered) {
   const wxString folder = wxString::FromUTF8(remembered);
   if (!folder.empty() && wxFileName::DirExists(folder)) return folder;
   const wxDocument* active = g_pMainFrame ? g_pMainFrame->GetActiveDocument() : nullptr;
@@ -140,8 +136,6 @@ wxString StartFolder(const std::string& remembered) {
   }
   return wxString();
 }
-
-}  // namespace
 
 // --- the dialog ----------------------------------------------------------------
 
@@ -189,7 +183,7 @@ int CImageFileDialog::DoModal() {
   long style = m_bOpen ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE;
   if (m_bOpen && m_bMultiSelect) style |= wxFD_MULTIPLE;
   const int count = m_bOpen ? SaveFilterCount() + 2 : SaveFilterCount();
-  const wxString folder = StartFolder(m_strFolder);
+  const wxString folder = ChooserStartFolder(m_strFolder);
   // A save proposes the name with the extension of the type it shows; the
   // toolkit changes the extension as the user picks another type.
   const int shownFilter = std::clamp(m_nFilterIndex, 1, count);
@@ -306,7 +300,7 @@ bool RunSaveFileDialog(std::string& path, const std::string& title, const std::s
   std::string name = fileName;
   const wxString filter = wxString::FromUTF8(filterLabel + "|*." + extension + ";" + CaseBlindPattern(extension));
   for (;;) {
-    const wxString start = StartFolder(folder);
+    const wxString start = ChooserStartFolder(folder);
     wxFileDialog dialog(g_pMainFrame, wxString::FromUTF8(title), start, wxString::FromUTF8(name), filter, wxFD_SAVE);
     if (dialog.ShowModal() != wxID_OK) return false;
     const wxFileName chosen(dialog.GetPath());

@@ -17,8 +17,14 @@
 #include <string>
 #include <vector>
 
+#include <wx/string.h>
+
 class wxFileDialog;
 class wxWindow;
+
+// Where a chooser starts: the remembered folder while it exists, else the
+// folder of the active document's file, else (empty) the toolkit's choice.
+wxString ChooserStartFolder(const std::string& remembered);
 
 // The open dialog's and the save dialog's filter lists in the toolkit's form.
 std::string BuildOpenFilter();

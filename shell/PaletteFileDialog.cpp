@@ -6,6 +6,7 @@
 
 #include "base/Profile.h"
 #include "formats/PaletteFile.h"
+#include "shell/ImageFileDialog.h"
 
 namespace {
 
@@ -24,9 +25,13 @@ bool RunPaletteFileDialog(std::string& path, bool load, wxWindow* parent) {
   const char* title = load ? "Load Palette" : "Save Palette";
   wxString name = "untitled";
   for (;;) {
-    const wxString stored = wxString::FromUTF8(GetProfileString(kSection, key, ""));
-    // A folder that no longer exists leaves the toolkit's choice.
-    const wxString folder = !stored.empty() && wxFileName::DirExists(stored) ? stored : wxString();
+    // The dialog's own folder; before it has one (or when it is gone) the
+    // other dialog's, so that a palette just saved is where Load looks.
+    const char* otherKey = load ? "Save Directory" : "Load Directory";
+    std::string stored = GetProfileString(kSection, key, "");
+    if (stored.empty() || !wxFileName::DirExists(wxString::FromUTF8(stored)))
+      stored = GetProfileString(kSection, otherKey, "");
+    const wxString folder = ChooserStartFolder(stored);
     const long style = load ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE;
     wxFileDialog dialog(parent, title, folder, name, wxString::FromUTF8(PaletteFileFilter(load)), style);
     dialog.SetFilterIndex(0);

@@ -2,7 +2,8 @@
 // The load and save dialogs of palette files ("Load Palette", "Save Palette"):
 // RIFF palettes with the extension "pal". Each remembers the folder of the
 // file last chosen under "Color Palette" ("Load Directory", "Save Directory",
-// ending with the separator).
+// ending with the separator). A dialog without a folder of its own starts in
+// the other one's, else where the image choosers do (ChooserStartFolder).
 
 #include <string>
 

@@ -8,6 +8,7 @@
 
 #include "resources/ToolbarResources.h"
 #include "shell/FlatToolBar.h"
+#include "shell/UiTheme.h"
 
 namespace {
 
@@ -199,19 +200,55 @@ wxImage DrawToolArt(int art, int size) {
   return a.image;
 }
 
+namespace {
+
+// A theme icon at the size, with alpha; not ok when the theme lacks it.
+wxImage LoadThemeIcon(const wxString& name, int size) {
+  const wxBitmap bitmap = wxArtProvider::GetBitmap(name, wxART_TOOLBAR, wxSize(size, size));
+  if (!bitmap.IsOk()) return wxImage();
+  wxImage image = bitmap.ConvertToImage();
+  if (image.GetWidth() != size || image.GetHeight() != size) image.Rescale(size, size, wxIMAGE_QUALITY_HIGH);
+  if (!image.HasAlpha()) image.InitAlpha();
+  return image;
+}
+
+// The theme's symbolic variant of an icon drawn in one colour (its shape is
+// its alpha); not ok when the theme has none.
+wxImage LoadSymbolicIcon(const char* themeIcon, int size, wxSystemColour colour) {
+  if (!themeIcon || !*themeIcon) return wxImage();
+  wxImage image = LoadThemeIcon(wxString::FromUTF8(themeIcon) + "-symbolic", size);
+  if (!image.IsOk()) return image;
+  wxColour ink = ThemeColour(colour);
+  // Never the key colour, which the toolbars make transparent.
+  if (ink == wxColour(192, 192, 192)) ink = wxColour(192, 192, 193);
+  image.SetRGB(wxRect(0, 0, size, size), ink.Red(), ink.Green(), ink.Blue());
+  return image;
+}
+
+}  // namespace
+
 wxImage MakeToolImage(const char* themeIcon, int art, int size) {
   g_lastFromTheme = false;
   if (themeIcon && *themeIcon) {
-    const wxBitmap bitmap = wxArtProvider::GetBitmap(wxString::FromUTF8(themeIcon), wxART_TOOLBAR, wxSize(size, size));
-    if (bitmap.IsOk()) {
-      wxImage image = bitmap.ConvertToImage();
-      if (image.GetWidth() != size || image.GetHeight() != size) image.Rescale(size, size, wxIMAGE_QUALITY_HIGH);
-      if (!image.HasAlpha()) image.InitAlpha();
+    // The symbolic variant, where the theme has one, in the colour of button
+    // texts as the desktop's own toolbars draw it: the full-colour variants
+    // of some themes are pale greys that look disabled on the button face.
+    wxImage image = LoadSymbolicIcon(themeIcon, size, wxSYS_COLOUR_BTNTEXT);
+    if (!image.IsOk()) image = LoadThemeIcon(wxString::FromUTF8(themeIcon), size);
+    if (image.IsOk()) {
       g_lastFromTheme = true;
       return image;
     }
   }
   return DrawToolArt(art, size);
+}
+
+wxImage MakeDisabledToolImage(const char* themeIcon, int art, int size) {
+  // A dark symbolic icon's grey copy is hardly lighter than the icon; the
+  // desktop draws a disabled one in its colour of disabled texts.
+  const wxImage symbolic = LoadSymbolicIcon(themeIcon, size, wxSYS_COLOUR_GRAYTEXT);
+  if (symbolic.IsOk()) return symbolic;
+  return MakeGreyStrip(MakeColorStrip(MakeToolImage(themeIcon, art, size)));
 }
 
 bool LastToolImageCameFromTheme() { return g_lastFromTheme; }

@@ -10,6 +10,7 @@
 #include <wx/radiobut.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <array>
 #include <cmath>
@@ -687,6 +688,54 @@ TEST_F(ColorCommands, PaletteEditorLoadsFewerColoursAndBlacksTheRest) {
   for (int i = 16; i < 256; ++i) EXPECT_EQ(entries[i].rgbRed + entries[i].rgbGreen + entries[i].rgbBlue, 0) << i;
 }
 
+// Load clicked, its chooser closed with Esc typed on the display: the next
+// Esc typed reaches the palette editor, which closes as after Cancel.
+TEST(PaletteEditor, EscClosesItAfterTheLoadChooserWasClosedWithEsc) {
+  ScopedMemoryProfile profile;
+  const wxPoint home = wxGetMousePosition();
+  wxUIActionSimulator sim;
+  auto moveOver = [&](wxWindow* window) {
+    const wxPoint at = window->GetScreenRect().GetPosition() + window->GetSize() / 2;
+    sim.MouseMove(at);
+    PumpUntil([&] { return wxGetMousePosition() == at; }, 1000);
+    testing_support::PumpFor(50);
+  };
+  bool chooserShown = false, closedByEsc = false;
+  DialogScript script;
+  script.Run([&](wxDialog& editor) {
+    PumpUntil([&] { return editor.IsShownOnScreen(); }, 2000);
+    testing_support::PumpFor(100);
+    moveOver(editor.FindWindow(IDC_EDIT_PALETTE_LOAD));
+    sim.MouseClick();
+    // The chooser runs (and is closed) while the click is handled.
+    PumpUntil([&] { return chooserShown; }, 3000);
+    testing_support::PumpFor(200);
+    // The focus is back in the editor, where the keys go.
+    wxWindow* focus = wxWindow::FindFocus();
+    EXPECT_TRUE(focus && wxGetTopLevelParent(focus) == &editor) << (focus ? focus->GetName() : wxString("none"));
+    moveOver(editor.FindWindow(IDC_EDIT_PALETTE_GRID));
+    sim.Char(WXK_ESCAPE);
+    closedByEsc = PumpUntil([&] { return !editor.IsModal(); }, 2000);
+    if (!closedByEsc) editor.EndModal(wxID_OK);
+    // The pointer goes back while a window is still there to move it over.
+    sim.MouseMove(home);
+    PumpUntil([&] { return wxGetMousePosition() == home; }, 1000);
+  });
+  script.Run([&](wxDialog& chooser) {
+    chooserShown = true;
+    PumpUntil([&] { return chooser.IsShownOnScreen(); }, 3000);
+    testing_support::PumpFor(300);
+    moveOver(&chooser);
+    sim.Char(WXK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([&] { return !chooser.IsModal(); }, 2000));
+  });
+  std::vector<RGBQUAD> entries(16, RGBQUAD{9, 9, 9, 0});
+  int count = 16;
+  EXPECT_FALSE(RunEditPaletteDialog(nullptr, entries.data(), count));
+  EXPECT_TRUE(chooserShown);
+  EXPECT_TRUE(closedByEsc);
+}
+
 }  // namespace
 
 namespace {
@@ -875,6 +924,50 @@ TEST(PaletteFileDialog, AsksBeforeReplacingTheFinalName) {
   EXPECT_TRUE(SavePaletteFileWithDialog(fresh, 2));
   ASSERT_TRUE(LoadPaletteFile(&count, back, existing));
   EXPECT_EQ(count, 2);
+}
+
+// Where the palette choosers start: Load in the folder a palette was last
+// saved to while it has no folder of its own, then where it last loaded
+// from; Save keeps its own folder.
+TEST(PaletteFileDialog, LoadStartsWhereAPaletteWasLastSavedOrLoaded) {
+  ScopedMemoryProfile profile;
+  TempDir saved, loaded;
+  RGBQUAD entries[2] = {{1, 2, 3, 0}, {4, 5, 6, 0}};
+  ASSERT_TRUE(SavePaletteFile(entries, 2, (loaded.path() / "other.pal").string()));
+  DialogScript script;
+  std::vector<std::string> started;
+  // Records where the chooser starts, then chooses `path` (empty: Cancel).
+  auto startThenChoose = [&](const std::string& path) {
+    return [&, path](wxDialog& d) {
+      auto& chooser = dynamic_cast<wxFileDialog&>(d);
+      testing_support::PumpFor(300);  // the chooser settles on its folder
+      std::string folder = chooser.GetDirectory().utf8_string();
+      if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+      started.push_back(folder);
+      if (path.empty()) {
+        d.EndModal(wxID_CANCEL);
+        return;
+      }
+      chooser.SetPath(path);
+      EXPECT_TRUE(PumpUntil([&] { return chooser.GetPath() == path; }, 5000)) << chooser.GetPath();
+      testing_support::LetNameCompletionRun();
+      testing_support::PressOk(d);
+    };
+  };
+  script.Run(startThenChoose((saved.path() / "mine.pal").string()));
+  EXPECT_TRUE(SavePaletteFileWithDialog(entries, 2));
+  int count = 0;
+  RGBQUAD back[256];
+  script.Run(startThenChoose((loaded.path() / "other.pal").string()));
+  EXPECT_TRUE(LoadPaletteFileWithDialog(&count, back));
+  script.Run(startThenChoose(""));
+  EXPECT_FALSE(LoadPaletteFileWithDialog(&count, back));
+  script.Run(startThenChoose(""));
+  EXPECT_FALSE(SavePaletteFileWithDialog(entries, 2));
+  ASSERT_EQ(started.size(), 4u);
+  EXPECT_EQ(started[1], saved.path().string());   // Load after a save: the saved palette's folder
+  EXPECT_EQ(started[2], loaded.path().string());  // then its own
+  EXPECT_EQ(started[3], saved.path().string());   // Save keeps its own
 }
 
 }  // namespace

@@ -282,6 +282,28 @@ TEST(CropSpecialDialog, StoredSettingsComeBackAndOnlyOKWritesThem) {
   EXPECT_FALSE(values.landscape);
 }
 
+// The dialog opens at the size its layout needs, no larger, for a wide, a
+// tall and a tiny picture; that size is also the smallest it can be given.
+TEST(CropSpecialDialog, OpensAtTheSizeItsLayoutNeeds) {
+  for (const wxSize picture : {wxSize(400, 300), wxSize(120, 900), wxSize(3, 2)}) {
+    ScopedStore store;
+    wxSize shown, best, smallest;
+    CModalDialogHook hook([&](wxDialog& d) -> int {
+      WaitShown(d);
+      shown = d.GetSize();
+      // What the layout needs now that the controls are on the screen.
+      d.InvalidateBestSize();
+      best = d.GetBestSize();
+      smallest = d.GetMinSize();
+      return wxID_CANCEL;
+    });
+    CROP_SPECIAL_VALUES values;
+    EXPECT_FALSE(RunCropSpecialDialog(nullptr, SolidImage(picture.x, picture.y, 1, 2, 3), values));
+    EXPECT_EQ(shown, best) << picture.x << "x" << picture.y;
+    EXPECT_EQ(smallest, best) << picture.x << "x" << picture.y;
+  }
+}
+
 TEST(CropSpecialDialog, TheWorkedExamplesAndNoneFreesTheHandles) {
   ScopedStore store;
   CModalDialogHook hook([&](wxDialog& d) -> int {

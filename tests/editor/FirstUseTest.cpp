@@ -237,9 +237,10 @@ TEST(FirstUse, AJpegCutShortOpensWithAWarning) {
   EXPECT_NE(sink.messages[0].second.find("cut.jpg is incomplete"), std::string::npos) << sink.messages[0].second;
 }
 
-// The X,Y and R,G,B readouts, set by the mouse over a view, are cleared when
-// a document opens, changes, is switched to or closes.
-TEST(FirstUse, ReadoutsAreClearedWhenDocumentsOpenChangeOrClose) {
+// The X,Y and R,G,B readouts, set by the mouse over a view, never keep an
+// old pixel: a document opened or changed under the pointer shows its own at
+// once; switching to another document or closing one clears them.
+TEST(FirstUse, ReadoutsNeverKeepAnOldPixelWhenDocumentsOpenChangeOrClose) {
   DocumentWindowFixture f;
   TempDir dir;
   CMainStatusBar* bar = f.frame->GetMainStatusBar();
@@ -257,14 +258,17 @@ TEST(FirstUse, ReadoutsAreClearedWhenDocumentsOpenChangeOrClose) {
   };
   ASSERT_TRUE(pointAt(a));
   EXPECT_EQ(bar->GetPaneText(3), ": 10, 20, 30");
+  // A document opened or changed under the pointer: the readout never keeps
+  // the old pixel; it shows the pixel now under the pointer at once.
   CPictoravellDoc* b = OpenImageDocument(WriteBmp(dir, "b.bmp", SolidImage(300, 200, 40, 50, 60)));
   ASSERT_TRUE(b);
-  EXPECT_FALSE(bar->IsReadoutValid());  // opened
-  EXPECT_EQ(bar->GetPaneText(3), ": R, G, B");
+  EXPECT_NE(bar->GetPaneText(3), ": 10, 20, 30");  // opened
   ASSERT_TRUE(pointAt(b));
+  EXPECT_EQ(bar->GetPaneText(3), ": 40, 50, 60");
   b->GetCurrentFrame()->m_image = SolidImage(300, 200, 1, 1, 1);
   b->UpdateAllViews();
-  EXPECT_FALSE(bar->IsReadoutValid());  // changed
+  EXPECT_TRUE(bar->IsReadoutValid());  // changed
+  EXPECT_EQ(bar->GetPaneText(3), ": 1, 1, 1");
   ASSERT_TRUE(pointAt(b));
   EXPECT_TRUE(f.frame->SwitchDocumentWindow(1));
   EXPECT_FALSE(bar->IsReadoutValid());  // another one shown

@@ -13,6 +13,8 @@
 #include "editor/PictoravellView.h"
 #include "formats/ImageFile.h"
 #include "resources/CommandIds.h"
+#include "shell/MainFrame.h"
+#include "shell/MainStatusBar.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/shell/PaintTestSupport.h"
 
@@ -413,6 +415,54 @@ TEST_F(SelectionTools, SelectAllInverseAndNoneAreStepsThatNeverModify) {
   EXPECT_TRUE(Frame().m_selection.IsEmpty());
   EXPECT_EQ(Frame().m_image.GetWidth(), 200);
   EXPECT_FALSE(doc->IsModified());
+}
+
+// The readouts name the pixel under the pointer right after a zoom click
+// and after a selection drag, before the mouse moves again: the position
+// and colour of the status bar, and the rulers' markers.
+TEST_F(SelectionTools, ReadoutsShowThePixelUnderThePointerAfterAZoomClickAndADrag) {
+  // Each pixel's colour names it.
+  CRasterImage image = SolidImage(200, 150, 0, 0, 9);
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 200; ++x) Fill(image, x, y, 1, 1, static_cast<uint8_t>(x), static_cast<uint8_t>(y), 9);
+  Open(image, 2);
+  CMainStatusBar* bar = f.frame->GetMainStatusBar();
+  ASSERT_TRUE(bar);
+  // What the readout must say for the pointer where it is now.
+  auto expected = [&] {
+    const wxPoint client = window->ScreenToClient(wxGetMousePosition());
+    const Point p = view->ClientToImage(Point{client.x, client.y});
+    uint8_t a = 0, r = 0, g = 0, b = 0;
+    EXPECT_TRUE(view->GetShownPixel(p.x, p.y, a, r, g, b));
+    return std::make_pair(": " + std::to_string(p.x) + ", " + std::to_string(p.y),
+                          ": " + std::to_string(r) + ", " + std::to_string(g) + ", " + std::to_string(b));
+  };
+  auto shown = [&] { return std::make_pair(bar->GetPaneText(2), bar->GetPaneText(3)); };
+
+  Tool(ID_TOOL_ZOOM);
+  MoveTo(Screen(60, 50));
+  ASSERT_TRUE(PumpUntil([&] { return bar->IsReadoutValid(); }, 2000));
+  EXPECT_EQ(shown(), expected());
+  sim.MouseClick();
+  ASSERT_TRUE(PumpUntil([&] { return view->GetZoom() == 3; }, 2000));
+  PumpFor(100);
+  EXPECT_TRUE(bar->IsReadoutValid());
+  EXPECT_EQ(shown(), expected());
+
+  // Zoomed out where the pixel under the pointer changes.
+  sim.MouseClick(wxMOUSE_BTN_RIGHT);
+  ASSERT_TRUE(PumpUntil([&] { return view->GetZoom() == 2; }, 2000));
+  PumpFor(100);
+  EXPECT_TRUE(bar->IsReadoutValid());
+  EXPECT_EQ(shown(), expected());
+
+  Tool(ID_TOOL_RECT_SELECT);
+  Drag(Screen(20, 20), Screen(90, 70));
+  ASSERT_FALSE(Frame().m_selection.IsEmpty());
+  PumpFor(100);
+  EXPECT_TRUE(bar->IsReadoutValid());
+  EXPECT_EQ(bar->GetPaneText(2), ": 90, 70");
+  EXPECT_EQ(shown(), expected());
 }
 
 }  // namespace

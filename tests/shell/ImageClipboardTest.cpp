@@ -114,8 +114,18 @@ TEST(ImageClipboard, CopyOffersPngAndBmpThatAnotherProgramReadsBackIdentical) {
   EXPECT_TRUE(OwnsClipboardImage());
   EXPECT_TRUE(IsClipboardImageCached());
   const std::string targets = Targets();
-  EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;
-  EXPECT_NE(targets.find("image/bmp"), std::string::npos) << targets;
+  // Each of our formats is offered once (TIMESTAMP is listed twice by the
+  // toolkit's clipboard itself, whatever the data: GTK answers TARGETS with
+  // TIMESTAMP, TARGETS, MULTIPLE and then the owner's targets, and wxGTK adds
+  // TIMESTAMP to those).
+  auto lines = [&](const std::string& name) {
+    int n = 0;
+    for (size_t at = 0; (at = targets.find(name + "\n", at)) != std::string::npos; at += name.size())
+      if (at == 0 || targets[at - 1] == '\n') ++n;
+    return n;
+  };
+  EXPECT_EQ(lines("image/png"), 1) << targets;
+  EXPECT_EQ(lines("image/bmp"), 1) << targets;
   const std::string png = (dir.path() / "got.png").string(), bmp = (dir.path() / "got.bmp").string();
   ASSERT_EQ(RunServing("xclip -selection clipboard -t image/png -o > " + ShellQuote(png)), 0);
   ASSERT_EQ(RunServing("xclip -selection clipboard -t image/bmp -o > " + ShellQuote(bmp)), 0);
