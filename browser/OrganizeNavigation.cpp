@@ -86,14 +86,7 @@ void COrganizeBrowserView::AttachFoldersPage(CFoldersPage* page) {
   tree->SetSelectCallback([this](const std::string& path) {
     if (path != GetBrowseFolder() || IsCameraMode()) BrowseFolder(path);
   });
-  // The page is as high as the open items (within bounds).
-  auto relayout = [page](wxTreeEvent& event) {
-    event.Skip();
-    page->CallAfter([page] { page->RequestLayout(); });
-  };
-  tree->Bind(wxEVT_TREE_ITEM_EXPANDED, relayout);
-  tree->Bind(wxEVT_TREE_ITEM_COLLAPSED, relayout);
-  page->SetTree(tree, [tree] { return std::clamp(tree->GetItemsHeight() + 8, 120, 420); });
+  page->SetTree(tree);
 }
 
 void COrganizeBrowserView::BrowseFolder(const std::string& folder) {
