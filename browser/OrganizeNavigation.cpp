@@ -222,6 +222,16 @@ std::string ChooseFavoriteFolder(wxWindow* parent, const std::vector<std::string
     follow();
     if (!chosen.empty()) dialog.EndModal(wxID_OK);
   });
+  // The first folder is chosen at the start, with the focus in the list:
+  // Return (the list's activation, or OK as the default button) takes it.
+  if (!folders.empty()) list->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                           wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  follow();
+  StartOnDefaultButton(dialog);
+  if (!folders.empty()) {
+    list->SetFocus();
+    dialog.CallAfter([list] { list->SetFocus(); });
+  }
   if (RunModalDialog(dialog) != wxID_OK) return {};
   return chosen;
 }
