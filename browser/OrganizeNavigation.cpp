@@ -222,16 +222,19 @@ std::string ChooseFavoriteFolder(wxWindow* parent, const std::vector<std::string
     follow();
     if (!chosen.empty()) dialog.EndModal(wxID_OK);
   });
-  // The first folder is chosen at the start, with the focus in the list:
-  // Return (the list's activation, or OK as the default button) takes it.
-  if (!folders.empty()) list->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                                           wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  follow();
+  // The focus starts in the list (OK, the default button, waits for a
+  // choice): the keys choose a folder and Return takes it, as OK does.
+  dialog.Bind(wxEVT_CHAR_HOOK, [&](wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && event.GetModifiers() == wxMOD_NONE && !chosen.empty()) {
+      dialog.EndModal(wxID_OK);
+      return;
+    }
+    event.Skip();
+  });
   StartOnDefaultButton(dialog);
-  if (!folders.empty()) {
-    list->SetFocus();
-    dialog.CallAfter([list] { list->SetFocus(); });
-  }
+  list->SetFocus();
+  dialog.CallAfter([list] { list->SetFocus(); });
   if (RunModalDialog(dialog) != wxID_OK) return {};
   return chosen;
 }
