@@ -121,6 +121,7 @@ READ_ONLY_ANSWER AskWithYesToAll(wxWindow* parent, const wxString& title, const 
   sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 5);
   dialog.SetSizerAndFit(sizer);
   dialog.SetEscapeId(wxID_CANCEL);
+  StartOnDefaultButton(dialog, IDC_CONFIRM_YES);
   for (int id : {IDC_CONFIRM_YES, IDC_CONFIRM_YES_TO_ALL, IDC_CONFIRM_NO})
     dialog.Bind(wxEVT_BUTTON, [&dialog, id](wxCommandEvent&) { dialog.EndModal(id); }, id);
   switch (RunModalDialog(dialog)) {
@@ -192,6 +193,7 @@ bool RunMultiFilePropertiesDialog(wxWindow* parent, int files, uint64_t totalSiz
   sizer->Add(boxes, 0, wxEXPAND | wxALL, 8);
   sizer->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
   dialog.SetSizerAndFit(sizer);
+  StartOnDefaultButton(dialog);
   if (RunModalDialog(dialog) != wxID_OK) return false;
   readOnly = states[0];
   hidden = states[1];
@@ -385,5 +387,6 @@ class CFilePropertiesDlg : public wxDialog {
 
 bool RunFilePropertiesDialog(wxWindow* parent, CImageBrowserView& view) {
   CFilePropertiesDlg dialog(parent, view);
+  StartInTextField(dialog, dynamic_cast<wxTextCtrl*>(dialog.FindWindow(IDC_NAME_EDIT)));
   return RunModalDialog(dialog) == wxID_OK;
 }

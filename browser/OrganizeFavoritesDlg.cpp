@@ -35,6 +35,7 @@ class COrganizeFavoritesDlg : public wxDialog {
     row->Add(buttons, 0, wxEXPAND | wxALL, 8);
     SetSizer(row);
     SetAffirmativeId(wxID_OK);
+    StartOnDefaultButton(*this);
 
     m_tree->SetSelectCallback([this](const std::string& path) {
       // As the tree gives a folder: ending in '/'.

@@ -86,14 +86,7 @@ void COrganizeBrowserView::AttachFoldersPage(CFoldersPage* page) {
   tree->SetSelectCallback([this](const std::string& path) {
     if (path != GetBrowseFolder() || IsCameraMode()) BrowseFolder(path);
   });
-  // The page is as high as the open items (within bounds).
-  auto relayout = [page](wxTreeEvent& event) {
-    event.Skip();
-    page->CallAfter([page] { page->RequestLayout(); });
-  };
-  tree->Bind(wxEVT_TREE_ITEM_EXPANDED, relayout);
-  tree->Bind(wxEVT_TREE_ITEM_COLLAPSED, relayout);
-  page->SetTree(tree, [tree] { return std::clamp(tree->GetItemsHeight() + 8, 120, 420); });
+  page->SetTree(tree);
 }
 
 void COrganizeBrowserView::BrowseFolder(const std::string& folder) {
@@ -229,6 +222,19 @@ std::string ChooseFavoriteFolder(wxWindow* parent, const std::vector<std::string
     follow();
     if (!chosen.empty()) dialog.EndModal(wxID_OK);
   });
+  // The focus starts in the list (OK, the default button, waits for a
+  // choice): the keys choose a folder and Return takes it, as OK does.
+  dialog.Bind(wxEVT_CHAR_HOOK, [&](wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && event.GetModifiers() == wxMOD_NONE && !chosen.empty()) {
+      dialog.EndModal(wxID_OK);
+      return;
+    }
+    event.Skip();
+  });
+  StartOnDefaultButton(dialog);
+  list->SetFocus();
+  dialog.CallAfter([list] { list->SetFocus(); });
   if (RunModalDialog(dialog) != wxID_OK) return {};
   return chosen;
 }

@@ -67,6 +67,7 @@ class CAnimationPropertyDlg : public wxDialog {
     column->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(column);
     Bind(wxEVT_BUTTON, &CAnimationPropertyDlg::OnOK, this, wxID_OK);
+    StartInTextField(*this, m_delay);
   }
 
  private:

@@ -43,6 +43,7 @@ class CCanvasSizeDlg : public wxDialog {
     column->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(column);
     Bind(wxEVT_BUTTON, &CCanvasSizeDlg::OnOK, this, wxID_OK);
+    StartInTextField(*this, m_width);
   }
 
  private:

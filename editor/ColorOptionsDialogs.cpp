@@ -97,6 +97,8 @@ class CPaletteOptionsDlg : public wxDialog {
     Radio(DepthButtonOf(m_values.count))->SetValue(true);
     m_kind->SetSelection(m_values.kind);
     ApplyKindRules();
+    // The count is to edit only for a kind that takes one; else the focus is on OK.
+    StartInTextField(*this, m_count);
   }
 
   const PALETTE_OPTIONS_VALUES& Values() const { return m_values; }
@@ -241,6 +243,7 @@ class CBitmapOptionDlg : public wxDialog {
     });
     Bind(wxEVT_BUTTON, &CBitmapOptionDlg::OnOK, this, wxID_OK);
     UpdatePreview();
+    StartOnDefaultButton(*this);
   }
 
   const BITMAP_OPTIONS_VALUES& Values() const { return m_values; }

@@ -71,6 +71,8 @@ class CColorPickerDlg : public wxDialog {
       m_box->GetColor(&colour);
       if (ChooseColor(this, colour)) Choose(colour);
     });
+    // OK (off until a colour is picked) is the default button.
+    StartOnDefaultButton(*this);
   }
 
   bool GetColor(RGBQUAD* colour) const { return m_box->GetColor(colour); }

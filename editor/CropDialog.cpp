@@ -118,6 +118,8 @@ class CCropDialog : public CCtrlContainer {
     m_landscape->SetValue(m_isLandscape);
     RunConstraint(constraint);
     m_radio[constraint]->SetValue(true);
+    // The custom ratio's width when it is on, else OK.
+    StartInTextField(*this, m_width);
   }
 
   bool OnInitDialog() override {

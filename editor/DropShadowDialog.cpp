@@ -129,6 +129,7 @@ class CDropShadowDlg : public wxDialog {
     }
     UpdatePreview();
     Bind(wxEVT_BUTTON, &CDropShadowDlg::OnOK, this, wxID_OK);
+    StartInTextField(*this, m_edit[0]);
   }
 
   CRasterImage m_result;

@@ -56,6 +56,8 @@ class CEditCommentsDlg : public wxDialog {
     column->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(column);
     Bind(wxEVT_BUTTON, &CEditCommentsDlg::OnOK, this, wxID_OK);
+    // The comment may have several lines: Return in it starts a new one.
+    StartInTextField(*this, m_edit);
   }
 
  private:

@@ -119,6 +119,7 @@ class CEditPaletteDlg : public wxDialog {
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SavePaletteFileWithDialog(m_palette.data(), m_nCount, this); },
          IDC_EDIT_PALETTE_SAVE);
     if (m_nCount > 0) ShowEntry(m_palette[0].rgbRed, m_palette[0].rgbGreen, m_palette[0].rgbBlue, 0);
+    StartOnDefaultButton(*this);
   }
 
   const RGBQUAD* Palette() const { return m_palette.data(); }

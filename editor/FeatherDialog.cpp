@@ -50,8 +50,7 @@ class CFeatherDlg : public wxDialog {
     column->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(column);
     Bind(wxEVT_BUTTON, &CFeatherDlg::OnOK, this, wxID_OK);
-    m_amount->SetFocus();
-    m_amount->SelectAll();
+    StartInTextField(*this, m_amount);
   }
 
  private:

@@ -43,6 +43,7 @@ class CFrameOptimizationDlg : public wxDialog {
     m_differencing->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { m_method = 1; });
     m_bounding->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { m_method = 2; });
     Bind(wxEVT_BUTTON, &CFrameOptimizationDlg::OnOK, this, wxID_OK);
+    StartOnDefaultButton(*this);
   }
 
   FRAME_OPTIMIZATION_VALUES GetValues() const {

@@ -83,6 +83,7 @@ CImportSequenceDlg::CImportSequenceDlg(wxWindow* parent, bool loopWanted)
       w->Enable(false);
   }
   UpdateControls();
+  StartInTextField(*this, m_delay);
 }
 
 void CImportSequenceDlg::UpdateControls() {

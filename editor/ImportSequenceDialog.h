@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "editor/LoopCountDialog.h"  // kLoopForever
 #include "imaging/AnimFrame.h"
 #include "shell/FileListDialog.h"
 
@@ -26,8 +27,6 @@ enum IMPORT_SEQUENCE_DIALOG_ID {
   IDC_SEQUENCE_LOOP_TIMES = 1085,
 };
 
-// The loop count of "Forever".
-inline constexpr uint16_t kLoopForever = 65535;
 
 class CImportSequenceDlg : public CFileListDlg {
  public:

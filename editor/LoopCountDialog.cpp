@@ -59,6 +59,8 @@ class CLoopCountDlg : public wxDialog {
       wxWindow* ok = FindWindow(wxID_OK);
       if (ok && ok->IsEnabled()) event.Skip();
     }, wxID_OK);
+    // Forever and None have no number to edit: the focus is then on OK.
+    StartInTextField(*this, m_edit);
   }
 
   uint16_t GetValue() const { return m_value; }

@@ -40,6 +40,7 @@ class CNewImageDlg : public wxDialog {
     m_paste->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { UpdateControls(); });
     Bind(wxEVT_BUTTON, &CNewImageDlg::OnOK, this, wxID_OK);
     UpdateControls();
+    StartInTextField(*this, m_width);
   }
 
  private:

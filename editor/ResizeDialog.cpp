@@ -63,6 +63,7 @@ class CResizeDlg : public wxDialog {
     m_scale->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { SideChanged(m_scale); });
     Bind(wxEVT_BUTTON, &CResizeDlg::OnOK, this, wxID_OK);
     ApplyKeepAspect();
+    StartInTextField(*this, m_width);
   }
 
  private:

@@ -48,8 +48,7 @@ class CRotateDlg : public wxDialog {
     SetSizerAndFit(column);
     (direction == 1 ? m_clockwise : m_counter)->SetValue(true);
     Bind(wxEVT_BUTTON, &CRotateDlg::OnOK, this, wxID_OK);
-    m_angle->SetFocus();
-    m_angle->SelectAll();
+    StartInTextField(*this, m_angle);
   }
 
  private:

@@ -4,6 +4,8 @@
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/spinbutt.h>
+#include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -94,6 +96,16 @@ wxImage ToWxImage(const CRasterImage& image) {
     for (int x = 0; x < w; ++x) out.SetRGB(x, y, row[3 * x], row[3 * x + 1], row[3 * x + 2]);
   }
   return out;
+}
+
+// The first shown, enabled text field of a window's children, depth first.
+wxTextCtrl* FirstTextField(wxWindow* window) {
+  for (wxWindow* child : window->GetChildren()) {
+    if (!child->IsShown() || !child->IsEnabled()) continue;
+    if (auto* text = dynamic_cast<wxTextCtrl*>(child)) return text;
+    if (wxTextCtrl* inner = FirstTextField(child)) return inner;
+  }
+  return nullptr;
 }
 
 void PostNextEnabled(wxWizard* wizard, bool enable) {
@@ -670,6 +682,19 @@ void CBatchScriptWizard::OnPageShown(wxWizardEvent& event) {
     m_namePage->OnSetActive();
   else
     PostNextEnabled(this, true);
+  // Each page starts in its first text to edit, all of it selected; a page
+  // without one starts on Next (Finish), the default button: Return goes on.
+  wxWeakRef<wxWizardPage> shown(page);
+  CallAfter([this, shown] {
+    if (!shown || GetCurrentPage() != shown.get()) return;
+    wxTextCtrl* field = FirstTextField(shown.get());
+    if (field) {
+      field->SetFocus();
+      field->SelectAll();
+    } else if (wxWindow* next = FindWindow(wxID_FORWARD); next && next->IsEnabled()) {
+      next->SetFocus();
+    }
+  });
   event.Skip();
 }
 

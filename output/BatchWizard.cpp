@@ -182,6 +182,15 @@ CBatchWizard::CBatchWizard(wxWindow* parent, BatchSelection selection)
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDelete(); }, IDC_SCRIPT_DELETE);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRun(); }, IDC_SCRIPT_RUN);
   RefreshSelection();
+  // Run is the default button: Return runs the chosen script. While there is
+  // nothing to run the focus starts in the list of scripts, or on New...
+  // when there is no script yet.
+  StartOnDefaultButton(*this, IDC_SCRIPT_RUN);
+  if (!FindWindow(IDC_SCRIPT_RUN)->IsEnabled()) {
+    wxWindow* start = m_list->GetCount() > 0 ? static_cast<wxWindow*>(m_list) : FindWindow(IDC_SCRIPT_NEW);
+    start->SetFocus();
+    CallAfter([start] { start->SetFocus(); });
+  }
 }
 
 std::string CBatchWizard::SelectedName() const {

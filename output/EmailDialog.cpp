@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 
 #include "output/core/ImageConverter.h"
+#include "shell/ModalDialog.h"
 
 CEmailDialog::CEmailDialog(wxWindow* parent, const std::string& section, const wxString& title)
     : wxDialog(parent, wxID_ANY, title), m_section(section) {
@@ -32,6 +33,9 @@ CEmailDialog::CEmailDialog(wxWindow* parent, const std::string& section, const w
   SetSizerAndFit(top);
   m_digits->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { UpdateExample(); });
   m_prefix->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { UpdateExample(); });
+  // The album and publishing dialogs built on this one start in a field of
+  // their own (their call comes later and wins).
+  StartInTextField(*this, m_prefix);
 }
 
 bool CEmailDialog::TransferDataToWindow() {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/Profile.h"
+#include "shell/ModalDialog.h"
 
 namespace {
 
@@ -97,7 +98,8 @@ bool GetSlideShowOptions(int* pause, int* onlySelected, int* transition, bool ha
       accepted = g_prompt(options, hasSelection);
     } else {
       CSlideShowOptionsDlg dialog(parent, options, hasSelection);
-      accepted = dialog.ShowModal() == wxID_OK;
+      StartInTextField(dialog, dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CSlideShowOptionsDlg::IDC_PAUSE_TIME)));
+      accepted = RunModalDialog(dialog) == wxID_OK;
       if (accepted) options = dialog.GetOptions();
     }
   }

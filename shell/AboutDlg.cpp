@@ -116,5 +116,8 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
 
 void RunAboutDialog(wxWindow* parent) {
   CAboutDlg dialog(parent);
+  // Nothing in the box takes the focus: the box itself has it, so that its
+  // Return and Escape reach it.
+  dialog.CallAfter([&dialog] { dialog.SetFocus(); });
   RunModalDialog(dialog);
 }

@@ -166,7 +166,11 @@ void CCommandToolBar::OnLeftUp(wxMouseEvent& event) {
   m_pressed = -1;
   if (HasCapture()) ReleaseMouse();
   Refresh(false);
-  if (HitTest(event.GetPosition()) == pressed) CallAfter([this, pressed] { ClickButton(pressed); });
+  if (HitTest(event.GetPosition()) != pressed) return;
+  // The command may open a modal window: the button's tip would stay on
+  // screen above it. It shows again once the pointer meets another button.
+  UnsetToolTip();
+  CallAfter([this, pressed] { ClickButton(pressed); });
 }
 
 void CCommandToolBar::OnMotion(wxMouseEvent& event) {

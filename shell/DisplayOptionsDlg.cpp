@@ -220,6 +220,7 @@ void CDisplayOptionsDlg::OnOk(wxCommandEvent&) {
 
 bool RunDisplayOptionsDialog(wxWindow* parent, DISPLAY_OPTIONS& values) {
   CDisplayOptionsDlg dialog(parent, values);
+  StartOnDefaultButton(dialog);
   const int result = RunModalDialog(dialog);
   dialog.GetPreview()->StopAnimation();
   if (result != wxID_OK) return false;

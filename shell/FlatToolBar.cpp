@@ -354,6 +354,9 @@ void CFlatToolBar::OnLeftUp(wxMouseEvent& event) {
   m_hot = -1;
   SetHotItem(HitTest(event.GetPosition()));
   if (!inside) return;
+  // The command may open a modal window: the button's tip would stay on
+  // screen above it. It shows again once the pointer meets another button.
+  UnsetToolTip();
   const int id = m_items[static_cast<std::size_t>(pressed)].id;
   if (wxEvtHandler* target = GetCommandTarget()) {
     wxCommandEvent command(wxEVT_MENU, id);

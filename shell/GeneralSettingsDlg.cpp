@@ -75,6 +75,7 @@ void CGeneralSettingsDlg::OnClear() {
 
 bool RunGeneralSettingsDialog(wxWindow* parent, CRecentFileList* list, int& recentCount, int& autoPlay) {
   CGeneralSettingsDlg dialog(parent, list, recentCount, autoPlay);
+  StartInTextField(dialog, dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CGeneralSettingsDlg::IDC_RECENT_COUNT)));
   if (RunModalDialog(dialog) != wxID_OK) return false;
   recentCount = dialog.GetRecentCount();
   autoPlay = dialog.GetAutoPlay();

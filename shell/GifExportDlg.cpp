@@ -106,6 +106,7 @@ bool CGifExportDlg::TransferDataFromWindow() {
 bool RunGifExportDialog(wxWindow* parent, GIF_SAVE_OPTIONS& options, bool& useDefault) {
   CGifExportDlg dialog(parent ? parent : static_cast<wxWindow*>(g_pMainFrame), options, useDefault);
   dialog.CentreOnParent();
+  StartOnDefaultButton(dialog);
   if (RunModalDialog(dialog) != wxID_OK) return false;
   options = dialog.GetOptions();
   useDefault = dialog.GetUseDefault();

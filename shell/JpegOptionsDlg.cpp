@@ -271,6 +271,7 @@ bool CJpegOptionsDlg::TransferDataFromWindow() {
 bool RunJpegOptionsDialog(wxWindow* parent, JPEG_SAVE_OPTIONS& options, bool& useDefault, const CRasterImage* image) {
   CJpegOptionsDlg dialog(parent ? parent : static_cast<wxWindow*>(g_pMainFrame), options, useDefault, image);
   dialog.CentreOnParent();
+  StartInTextField(dialog, dynamic_cast<wxTextCtrl*>(dialog.FindWindow(kQualityEdit)));
   if (RunModalDialog(dialog) != wxID_OK) return false;
   options = dialog.GetOptions();
   useDefault = dialog.GetUseDefault();

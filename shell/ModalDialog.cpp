@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 namespace {
 CModalDialogHook* g_hook = nullptr;
@@ -31,15 +32,29 @@ int RunModalDialog(wxDialog& dialog) {
   return dialog.ShowModal();
 }
 
-void StartInTextField(wxDialog& dialog, wxTextCtrl* field) {
-  if (auto* ok = dynamic_cast<wxButton*>(dialog.FindWindow(wxID_OK))) ok->SetDefault();
-  if (!field) return;
-  field->SetFocus();
-  field->SelectAll();
-  // Once shown (before a test hook looks at it): the toolkit may have moved
-  // the focus and the selection while mapping the window.
-  dialog.CallAfter([field] {
+namespace {
+
+void PlaceStartFocus(wxDialog& dialog, wxTextCtrl* field, int ok) {
+  if (field && field->IsShown() && field->IsEnabled()) {
     field->SetFocus();
     field->SelectAll();
+  } else if (wxWindow* button = dialog.FindWindow(ok); button && button->IsEnabled()) {
+    button->SetFocus();
+  }
+}
+
+}  // namespace
+
+void StartInTextField(wxDialog& dialog, wxTextCtrl* field, int ok) {
+  if (auto* button = dynamic_cast<wxButton*>(dialog.FindWindow(ok))) button->SetDefault();
+  PlaceStartFocus(dialog, field, ok);
+  // Once shown (before a test hook looks at it): the toolkit may have moved
+  // the focus and the selection while mapping the window. The dialog may be
+  // gone by then (ended from its first events).
+  wxWeakRef<wxDialog> alive(&dialog);
+  wxWeakRef<wxTextCtrl> text(field);
+  dialog.CallAfter([alive, text, ok, hadField = field != nullptr] {
+    if (!alive || (hadField && !text)) return;
+    PlaceStartFocus(*alive, text.get(), ok);
   });
 }

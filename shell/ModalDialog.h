@@ -42,7 +42,15 @@ class CModalDialogHook {
 int RunModalDialog(wxDialog& dialog);
 
 class wxTextCtrl;
-// A dialog whose first field to edit is a text: it opens with the focus
-// there and all of its text selected (typing replaces it), and Return in
-// it means OK (the dialog's OK button is its default). Call before running it.
-void StartInTextField(wxDialog& dialog, wxTextCtrl* field);
+// How every dialog of the program starts, so that what the user types goes
+// where they expect and Return means OK (the OK button is the dialog's
+// default; `ok` names another affirmative button, such as a question's Yes):
+// - with a text to edit (field given, shown and enabled): the focus is in the
+//   field with all of its text selected, so typing replaces it;
+// - without one (field null, hidden or disabled): the focus is on the default
+//   button.
+// Call before running the dialog; it applies again once the dialog is shown
+// (the toolkit may move the focus and the selection while mapping it).
+void StartInTextField(wxDialog& dialog, wxTextCtrl* field, int ok = wxID_OK);
+// A dialog with no text to edit: StartInTextField without a field.
+inline void StartOnDefaultButton(wxDialog& dialog, int ok = wxID_OK) { StartInTextField(dialog, nullptr, ok); }

@@ -105,6 +105,10 @@ void CTaskPanePage::SetCollapsed(bool collapsed) {
 void CTaskPanePage::ShowPage(bool shown) {
   if (shown == m_shown) return;
   m_shown = shown;
+  // A page taken away goes at once: sliding shut, it would leave its header
+  // on screen, faded, below the pages of the new mode until the slide ended.
+  // A page shown slides open from its header.
+  if (GetHandle()) Show(shown);
   RequestLayout();
 }
 
@@ -120,6 +124,7 @@ bool CTaskPanePage::CreatePage(int x, int y, int width, int height, wxWindow* pa
                               wxCLIP_CHILDREN, GetCaption()))
     return false;
   SetLabel(GetCaption());
+  Show(shown);
   Bind(wxEVT_LEFT_DOWN, &CTaskPanePage::OnLeftDown, this);
   return true;
 }
@@ -207,6 +212,7 @@ void CTaskPanePage::DrawHeader(wxDC& dc) {
 }
 
 void CTaskPanePage::Render(wxDC& dc) {
+  if (!m_shown) return;  // a page taken away shows nothing, not even its header
   DrawHeader(dc);
   const wxSize client = GetRenderSize();
   wxRect body(0, 24, client.x, client.y - 24);

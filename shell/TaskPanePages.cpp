@@ -115,9 +115,8 @@ void CEffectPage::CloseEffect() {
 
 // --- folders ---------------------------------------------------------------------
 
-void CFoldersPage::SetTree(wxWindow* tree, std::function<int()> itemsHeight) {
+void CFoldersPage::SetTree(wxWindow* tree) {
   m_tree = tree;
-  m_itemsHeight = std::move(itemsHeight);
   PlaceTree();
   RequestLayout();
 }
@@ -141,8 +140,11 @@ wxRect CFoldersPage::TreeRect() const {
 
 int CFoldersPage::GetExpandedHeight() const {
   if (IsCollapsed()) return GetCollapsedHeight();
-  const int items = m_tree && m_itemsHeight ? m_itemsHeight() : 0;
-  return items + kTaskPaneHeaderHeight + 10;
+  // All of the pane's height within its margins (the bar shares it out; a
+  // page shown beside this one would get its part).
+  const wxWindow* bar = GetParent();
+  const int pane = bar ? bar->GetClientSize().y - 2 * kTaskPaneMargin : 0;
+  return std::max(pane, GetCollapsedHeight());
 }
 
 void CFoldersPage::MoveTo(int top, int height) {

@@ -72,9 +72,10 @@ class CPrintPage : public CDialogHostPage {
 class CFoldersPage : public CTaskPanePage {
  public:
   wxString GetCaption() const override { return "Folders"; }
-  // The folder tree (a child of this page); its height callback says how
-  // high its expanded items are.
-  void SetTree(wxWindow* tree, std::function<int()> itemsHeight);
+  // The folder tree (a child of this page). The page fills the pane's
+  // height (browse mode shows no other page), whatever items are open, so
+  // the tree keeps one size from visit to visit.
+  void SetTree(wxWindow* tree);
   wxWindow* GetTree() const { return m_tree; }
   int GetExpandedHeight() const override;
   void MoveTo(int top, int height) override;
@@ -84,7 +85,6 @@ class CFoldersPage : public CTaskPanePage {
   wxRect TreeRect() const;
   void PlaceTree();
   wxWindow* m_tree = nullptr;
-  std::function<int()> m_itemsHeight;
 };
 
 // --- Animation -------------------------------------------------------------------

@@ -279,7 +279,7 @@ TEST(FolderTree, FoldersPageTreeDrivesTheBrowseView) {
     EXPECT_EQ(f.view->GetBrowseFolder(), (f.root / "Pictures/Holiday").string());
     EXPECT_EQ(tree->GetSelectedPath(), "");
   }
-  // The page is shown and as high as the open items.
+  // The page is shown, the tree in it.
   PumpUntil([&] { return !f.frame->GetTaskPane()->IsTimerRunning(); }, 2000);
   EXPECT_TRUE(f.frame->GetFoldersPage()->IsPageShown());
   EXPECT_GT(tree->GetSize().y, 100);
@@ -293,6 +293,61 @@ TEST(FolderTree, FoldersPageTreeDrivesTheBrowseView) {
                                 std::to_string(r.height) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y) +
                                 " " + testing_support::ShellQuote(std::string(dir) + "/folders-page-browse.png"));
   }
+}
+
+// The tree fills the Folders page and the page fills the task pane, at every
+// visit of Browse, whatever folders were opened or closed in between.
+TEST(FolderTree, FillsItsPaneAndKeepsItsSizeBetweenVisits) {
+  FoldersPageFixture f;
+  ASSERT_NE(f.view, nullptr);
+  CTaskPaneBar* pane = f.frame->GetTaskPane();
+  CFoldersPage* page = f.frame->GetFoldersPage();
+  auto settle = [&] {
+    PumpUntil([&] { return !pane->IsTimerRunning(); }, 3000);
+    testing_support::PumpFor(100);
+  };
+  ASSERT_TRUE(f.frame->SetMode(MODE_BROWSE));
+  settle();
+  CFolderTreeCtrl* tree = f.view->GetFolderTree();
+  ASSERT_NE(tree, nullptr);
+  tree->SetRoots({{"Home", f.root.string()}});
+  auto expectFilled = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const wxSize client = pane->GetClientSize();
+    // The page: from the top margin to the bottom margin, between the side margins.
+    EXPECT_EQ(page->GetPosition().y, kTaskPaneMargin);
+    EXPECT_EQ(page->GetHeight(), client.y - 2 * kTaskPaneMargin);
+    // The tree: all of the page's body below the header (1-pixel frame, 4-pixel band).
+    const wxRect treeRect = tree->GetRect();
+    EXPECT_TRUE(tree->IsShown());
+    EXPECT_EQ(treeRect.y, 1 + kTaskPaneHeaderHeight + 4);
+    EXPECT_EQ(treeRect.x, 1);
+    EXPECT_EQ(treeRect.width, page->GetClientSize().x - 2);
+    EXPECT_EQ(treeRect.GetBottom(), page->GetClientSize().y - 2);
+    return tree->GetScreenRect();
+  };
+  const wxRect first = expectFilled("first visit");
+  // Folders opened, a visit of View && Edit, folders closed, back again.
+  wxTreeItemIdValue cookie;
+  const wxTreeItemId home = tree->GetFirstChild(tree->GetRootItem(), cookie);
+  tree->ExpandAllChildren(home);
+  ASSERT_TRUE(f.frame->SetMode(MODE_VIEW_EDIT));
+  settle();
+  EXPECT_FALSE(page->IsPageShown());
+  ASSERT_TRUE(f.frame->SetMode(MODE_BROWSE));
+  settle();
+  EXPECT_EQ(expectFilled("after opening folders"), first);
+  tree->CollapseAllChildren(home);
+  ASSERT_TRUE(f.frame->SetMode(MODE_VIEW_EDIT));
+  settle();
+  ASSERT_TRUE(f.frame->SetMode(MODE_BROWSE));
+  settle();
+  EXPECT_EQ(expectFilled("after closing them"), first);
+  // A taller window: the page and the tree grow with the pane.
+  f.frame->SetSize(1000, 800);
+  PumpUntil([&] { return pane->GetClientSize().y > first.height + 100; }, 3000);
+  settle();
+  EXPECT_GT(expectFilled("in a taller window").height, first.height);
 }
 
 }  // namespace

@@ -75,6 +75,9 @@ void Type(wxTextCtrl* edit, const std::string& text) {
   PumpUntil([&] { return wxGetMousePosition() == at; }, 1000);
   sim.MouseClick();
   PumpUntil([&] { return wxWindow::FindFocus() == edit; }, 1000);
+  // An edit that had the focus already takes the click as a caret move:
+  // it must arrive before the selection, not after it.
+  PumpFor(60);
   edit->SelectAll();
   sim.Text(text.c_str());
   PumpFor(80);

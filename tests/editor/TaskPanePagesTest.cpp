@@ -5,6 +5,8 @@
 // window with a 40-frame animation.
 
 #include <gtest/gtest.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/stattext.h>
 #include <wx/tooltip.h>
 #include <wx/treectrl.h>
@@ -355,18 +357,70 @@ TEST(HostPages, EffectAndFoldersHoldTheirChildren) {
   EXPECT_EQ(f.frame->GetMode(), MODE_VIEW_EDIT);
   EXPECT_FALSE(effect->HasEffect());
   EXPECT_EQ(effect->GetLabel(), "Effect");
-  // Folders hosts the tree the browse mode fills.
+  // Folders hosts the tree the browse mode fills, and fills the pane.
   CFoldersPage* folders = f.frame->GetFoldersPage();
   auto* tree = new wxTreeCtrl(folders, 100);
   tree->AddRoot("Home");
-  folders->SetTree(tree, [] { return 200; });
-  EXPECT_EQ(folders->GetExpandedHeight(), 200 + 28 + 10);
+  folders->SetTree(tree);
+  const int paneHeight = f.frame->GetTaskPane()->GetClientSize().y;
+  EXPECT_EQ(folders->GetExpandedHeight(), paneHeight - 2 * kTaskPaneMargin);
   ASSERT_TRUE(f.frame->SetMode(MODE_BROWSE));
   Settle(f.frame);
   EXPECT_TRUE(folders->IsPageShown());
-  EXPECT_EQ(folders->GetHeight(), 238);
+  EXPECT_EQ(folders->GetHeight(), paneHeight - 2 * kTaskPaneMargin);
   EXPECT_EQ(tree->GetPosition().y, 1 + 28 + 4);
   ASSERT_TRUE(f.frame->SetMode(MODE_VIEW_EDIT));
+}
+
+// Only the pages of the mode are on the screen: at the start, and when the
+// mode changes, the page that leaves goes at once instead of sliding shut
+// below the new mode's pages with its header faded (a ghost "Documents"
+// header under Browse's Folders page).
+TEST(HostPages, APageTakenAwayLeavesNothingOnTheScreen) {
+  CFixedUiTheme theme;
+  DocumentWindowFixture f;
+  Settle(f.frame);
+  CTaskPaneBar* bar = f.frame->GetTaskPane();
+  auto onlyShownPages = [&](const char* when) {
+    for (int i = 0; i < bar->GetPageCount(); ++i) {
+      CTaskPanePage* page = bar->GetPage(i);
+      EXPECT_EQ(page->IsShown(), page->IsPageShown()) << when << ": " << page->GetCaption();
+    }
+  };
+  onlyShownPages("at the start");
+  EXPECT_TRUE(f.frame->GetDocumentsPage()->IsShown());
+  ASSERT_TRUE(f.frame->SetMode(MODE_BROWSE));
+  onlyShownPages("as Browse begins");
+  EXPECT_FALSE(f.frame->GetDocumentsPage()->IsShown());
+  // The first step of the slide: below the Folders page the pane is bare.
+  bar->AnimationStep();
+  onlyShownPages("while the pages slide");
+  f.frame->Raise();
+  bar->Refresh();
+  bar->Update();
+  PumpFor(100);
+  const wxRect screen = bar->GetScreenRect();
+  wxBitmap shot(screen.width, screen.height, 24);
+  {
+    wxScreenDC source;
+    wxMemoryDC dc(shot);
+    dc.Blit(0, 0, screen.width, screen.height, &source, screen.x, screen.y);
+  }
+  const wxImage image = shot.ConvertToImage();
+  paint_testing::SaveForLooking(image, "task_pane_entering_browse.png");
+  CFoldersPage* folders = f.frame->GetFoldersPage();
+  const int below = folders->GetPosition().y + folders->GetHeight() + 2;
+  const wxRect bare(kTaskPaneMargin, below, screen.width - 3 * kTaskPaneMargin, screen.height - 4 - below);
+  ASSERT_GT(bare.height, 40);
+  const wxColour face = bar->GetPaintBackground();
+  EXPECT_EQ(paint_testing::CountColour(image, bare, face), bare.width * bare.height);
+  Settle(f.frame);
+  onlyShownPages("in Browse");
+  ASSERT_TRUE(f.frame->SetMode(MODE_VIEW_EDIT));
+  onlyShownPages("back in View && Edit");
+  Settle(f.frame);
+  EXPECT_TRUE(f.frame->GetDocumentsPage()->IsShown());
+  EXPECT_GT(f.frame->GetDocumentsPage()->GetHeight(), kTaskPaneHeaderHeight);
 }
 
 TEST(TaskPaneScreenshot, MainWindowWithAFortyFrameAnimation) {

@@ -298,6 +298,29 @@ TEST(FlatToolBar, TooltipAndStatusHelpFollowTheHotButton) {
   EXPECT_FALSE(f.bar->GetToolTip());
 }
 
+// A click runs the button's command without its tip: the command may open a
+// modal window, under which the tip would stay on screen until it closed.
+TEST(FlatToolBar, AClickTakesTheButtonsTipAway) {
+  BarFixture f;
+  f.bar->UpdateButtonStates();
+  bool tipDuringCommand = true;
+  f.frame->Bind(wxEVT_MENU, [&](wxCommandEvent& e) {
+    tipDuringCommand = f.bar->GetToolTip() != nullptr;
+    e.Skip();
+  });
+  f.Mouse(wxEVT_MOTION, f.Centre(0));
+  ASSERT_TRUE(f.bar->GetToolTip());
+  f.Mouse(wxEVT_LEFT_DOWN, f.Centre(0));
+  f.Mouse(wxEVT_LEFT_UP, f.Centre(0));
+  ASSERT_EQ(f.commands.size(), 1u);
+  EXPECT_FALSE(tipDuringCommand);
+  EXPECT_FALSE(f.bar->GetToolTip());
+  // Another button under the pointer shows its own tip again.
+  f.Mouse(wxEVT_MOTION, f.Centre(3));
+  ASSERT_TRUE(f.bar->GetToolTip());
+  EXPECT_EQ(f.bar->GetToolTip()->GetTip(), "Three");
+}
+
 // The command toolbar (the Animation page's) loses the tip of a button that
 // is gone when its buttons are loaded again.
 TEST(CommandToolBar, LoadingButtonsTakesTheOldTipAway) {
