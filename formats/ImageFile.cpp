@@ -406,21 +406,15 @@ int WriteImageFile(CImageFileRequest* request, int overwriteMode, const GIF_SAVE
   if (setup.format == IMAGE_FORMAT_GIF) {
     if (gifOptions)
       setup.gif = *gifOptions;
-    else if (!host.GetGifSaveOptions(setup.gif))
-      return IMAGEIO_CANCELLED;
+    else
+      ReadGifSaveOptions(setup.gif);
     setup.oneFilePerFrame = setup.gif.nSaveSingleImage != 0;
   }
-  // Without a record the host is asked once for the whole request, before any
-  // file is opened: a cancel leaves the folder as it was. The dialog previews
-  // the first frame.
   if (setup.format == IMAGE_FORMAT_JPEG) {
-    if (jpegOptions) {
+    if (jpegOptions)
       setup.jpeg = *jpegOptions;
-    } else {
-      const CRasterImage preview = FlattenFrameForWrite(request->m_frames.front(), request->m_nWidth,
-                                                        request->m_nHeight, setup.transparent, setup.background);
-      if (!host.GetJpegSaveOptions(setup.jpeg, preview.IsEmpty() ? nullptr : &preview)) return IMAGEIO_CANCELLED;
-    }
+    else
+      ReadJpegSaveOptions(setup.jpeg);
   }
 
   CBufferedFile stream;
@@ -456,6 +450,19 @@ int WriteImageFile(CImageFileRequest* request, int overwriteMode, const GIF_SAVE
     if (lastFile) break;
   }
   return result;
+}
+
+bool AskImageSaveOptions(const CImageFileRequest& request, IMAGE_SAVE_OPTIONS& options) {
+  IImageFileHost& host = ImageFileHost();
+  const IMAGE_FORMAT_INFO* entry = FindImageFormat(GetImageFormat(request.m_strFileName));
+  if (!entry) return true;
+  if (entry->format == IMAGE_FORMAT_GIF) return host.GetGifSaveOptions(options.gif);
+  if (entry->format != IMAGE_FORMAT_JPEG) return true;
+  CRasterImage preview;
+  if (!request.m_frames.empty())
+    preview = FlattenFrameForWrite(request.m_frames.front(), request.m_nWidth, request.m_nHeight,
+                                   entry->keepsTransparency, host.GetBackgroundColor());
+  return host.GetJpegSaveOptions(options.jpeg, preview.IsEmpty() ? nullptr : &preview);
 }
 
 struct CEncodedImageWrite::File {

@@ -65,9 +65,25 @@ int ReadImageFile(CImageFileRequest* request);
 // onto the canvas first; with more than one frame (and for GIF only when the
 // options ask for single images) each frame k > 0 goes to a file of its own,
 // named with k in four places before the extension ("photo   1.bmp").
-// Null option records mean: ask through the host or take the stored ones.
+// The writer asks no option question: a null record means the stored one
+// ("GIF export", "JPEG export"). A command that lets the user choose asks
+// with AskImageSaveOptions first and passes the records it filled.
 int WriteImageFile(CImageFileRequest* request, int overwriteMode, const GIF_SAVE_OPTIONS* gifOptions,
                    const JPEG_SAVE_OPTIONS* jpegOptions);
+
+// The option records of one save.
+struct IMAGE_SAVE_OPTIONS {
+  GIF_SAVE_OPTIONS gif;
+  JPEG_SAVE_OPTIONS jpeg;
+};
+
+// What a save command asks before it calls WriteImageFile with the records:
+// for a request named in the GIF or JPEG format the host is asked once for
+// the whole request (its options dialog, unless that format's "Use Default"
+// value skips it; the JPEG dialog previews the first frame as it will be
+// written), other formats ask nothing. Opens no file. False when the user
+// cancelled. The request's name must be set.
+bool AskImageSaveOptions(const CImageFileRequest& request, IMAGE_SAVE_OPTIONS& options);
 
 // WriteImageFile(OVERWRITE_RENUMBER) in two halves, for callers that encode
 // on worker threads and still choose names in a fixed order. EncodeImageFile

@@ -52,7 +52,7 @@ int WritePcxEntry(CCodecJob& job, const FORMAT_WRITE_OPTIONS&) { return WritePcx
 int WritePictEntry(CCodecJob& job, const FORMAT_WRITE_OPTIONS&) { return WritePict(&job); }
 int WriteTiffEntry(CCodecJob& job, const FORMAT_WRITE_OPTIONS&) { return WriteTiff(&job); }
 int WriteJpegEntry(CCodecJob& job, const FORMAT_WRITE_OPTIONS& o) {
-  return o.jpeg ? WriteJpeg(&job, o.jpeg) : WriteJpegWithOptions(&job);
+  return WriteJpeg(&job, o.jpeg);
 }
 int WritePngEntry(CCodecJob& job, const FORMAT_WRITE_OPTIONS&) { return WritePng(&job); }
 int WriteTgaEntry(CCodecJob& job, const FORMAT_WRITE_OPTIONS&) { return WriteTga(&job); }

@@ -34,7 +34,8 @@ enum IMAGE_FORMAT {
 constexpr int kImageFormatCount = 9;  // codes 1..9
 
 // What a writer entry needs beyond the job: the frames to write (GIF writes
-// several into one file) and the option records (null: ask the host).
+// several into one file) and the option records, which the GIF and JPEG
+// writers require (null: IMAGEIO_INTERNAL_ERROR; no writer asks for them).
 struct FORMAT_WRITE_OPTIONS {
   int firstFrame = 0;
   int frameCount = 1;
