@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/MessageReport.h"
+#include "base/ResultText.h"
 #include "base/StatusStack.h"
 #include "editor/DocumentInternals.h"
 #include "formats/ImageFile.h"

@@ -62,11 +62,6 @@ std::string NextFreeNumberedName(const std::string& path, int first) {
 
 // ---------------------------------------------------------------------------
 
-int GetImageFormat(const std::string& name) {
-  const size_t dot = name.find_last_of('.');
-  return ImageFormatFromExtension(dot == std::string::npos ? name : name.substr(dot + 1));
-}
-
 int GetImageFormatFromSignature(const uint8_t* data, size_t size, int nameFormat) {
   auto at = [&](size_t i) -> int { return i < size ? data[i] : -1; };
   auto starts = [&](const char* magic, size_t n) { return size >= n && std::memcmp(data, magic, n) == 0; };
@@ -114,14 +109,6 @@ int GetImageFileFormat(const std::string& path) {
   ::close(fd);
   if (got == 0) return nameFormat;
   return GetImageFormatFromSignature(head, got, nameFormat);
-}
-
-bool AppendImageExtension(int format, std::string& name) {
-  const IMAGE_FORMAT_INFO* entry = FindImageFormat(format);
-  if (!entry || name.empty()) return false;
-  if (name.back() != '.') name += '.';
-  name += entry->extensions[0];
-  return true;
 }
 
 bool FileExists(const std::string& path) {

@@ -122,10 +122,6 @@ int GetImageFileFrameCount(const std::string& path);
 // True when the file can be opened for reading.
 bool FileExists(const std::string& path);
 
-// The format of a file name: the text after the last '.' (the whole name
-// when it has none), compared without case with every format's extensions.
-int GetImageFormat(const std::string& name);
-
 // The format the first bytes of a file show. PNG, GIF, JPEG, TIFF and BMP
 // are known by their signatures whatever the name says; PCX, PICT and TGA
 // have none that is certain, so a name naming one of them is believed, and
@@ -136,11 +132,6 @@ int GetImageFormatFromSignature(const uint8_t* data, size_t size, int nameFormat
 // The format a file is read in: its signature, else its name's extension.
 // A file that cannot be opened gives the extension's format.
 int GetImageFileFormat(const std::string& path);
-
-// Appends '.' (unless the name ends with one) and the format's first
-// extension. Code 0, a code out of range or an empty name change nothing
-// (false).
-bool AppendImageExtension(int format, std::string& name);
 
 // The canvas image of a frame to write to a format with one image per file:
 // CAnimFrame::Flatten onto the canvas, or onto the frame's own extent when

@@ -124,6 +124,19 @@ IMAGE_FORMAT ImageFormatFromExtension(const std::string& ext) {
   return IMAGE_FORMAT_UNKNOWN;
 }
 
+int GetImageFormat(const std::string& name) {
+  const size_t dot = name.find_last_of('.');
+  return ImageFormatFromExtension(dot == std::string::npos ? name : name.substr(dot + 1));
+}
+
+bool AppendImageExtension(int format, std::string& name) {
+  const IMAGE_FORMAT_INFO* entry = FindImageFormat(format);
+  if (!entry || name.empty()) return false;
+  if (name.back() != '.') name += '.';
+  name += entry->extensions[0];
+  return true;
+}
+
 std::vector<IMAGE_FORMAT> DialogFormats() {
   std::vector<IMAGE_FORMAT> out;
   for (const auto& f : kFormats)
