@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "base/ResultCodes.h"
 #include "browser/OrganizeBrowserView.h"
 #include "browser/core/ThumbnailMaker.h"
 #include "editor/EditCommentsDialog.h"

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "editor/PictoravellDoc.h"
 #include "shell/DialogImageFileHost.h"
 #include "shell/EventPump.h"
 #include "shell/SingleInstanceApp.h"
 
 class CRecentFileList;
+enum NEW_DOCUMENT_KIND : int;  // editor/PictoravellDoc.h
 class wxDocManager;
 
 // Whether the application's own command table (or its recent-file list)

@@ -1,7 +1,7 @@
 #pragma once
 // Result codes of readers, writers, image algorithms and long jobs, and the
 // two callbacks they all take (base/JobCallbacks.h, for headers that need
-// only those).
+// only those). What the user is told about a code is base/ResultText.h.
 
 #include "base/JobCallbacks.h"
 
@@ -19,10 +19,3 @@ enum ErrorCode {
   IMAGEIO_UNKNOWN_ERROR = 10,
   IMAGEIO_NOT_REGULAR_FILE = 11,  // a FIFO, socket or device: never opened
 };
-
-// The message of a code, or null (success, already reported, cancelled,
-// unknown codes).
-const char* GetResultText(int code);
-
-// Reports the code's message at error level; silent for codes without text.
-void ReportResultError(int code);

@@ -89,6 +89,15 @@ COrganizeBrowserView::COrganizeBrowserView(wxWindow* parent, const std::string& 
   BindNavigation();
 }
 
+void COrganizeBrowserView::UpdateSortKey(wxUpdateUIEvent& event) {
+  static const int kIds[] = {ID_SORT_NAME, ID_SORT_TYPE, ID_SORT_SIZE, ID_SORT_DATE};
+  event.Check(event.GetId() == kIds[GetSettings().nSortKey & 3]);
+}
+
+void COrganizeBrowserView::UpdateThumbSize(wxUpdateUIEvent& event) {
+  event.Check(event.GetId() - ID_THUMB_SIZE_FIRST + 1 == GetThumbnailSizeIndex());
+}
+
 void COrganizeBrowserView::OnKeyDown(wxKeyEvent& event) {
   if (event.GetModifiers() == wxMOD_NONE) {
     switch (event.GetKeyCode()) {

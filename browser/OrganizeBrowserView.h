@@ -17,7 +17,6 @@
 #include "browser/FolderTreeCtrl.h"
 #include "browser/ImageBrowserView.h"
 #include "browser/core/AddressHistory.h"
-#include "resources/CommandIds.h"
 #include "shell/CommandTable.h"
 
 class COrganizeBrowserView;
@@ -161,13 +160,8 @@ class COrganizeBrowserView : public CImageBrowserView {
   // The check marks.
   void UpdateReverse(wxUpdateUIEvent& event) { event.Check(GetSettings().bReverseSort); }
   // The key every listing is sorted by is ticked.
-  void UpdateSortKey(wxUpdateUIEvent& event) {
-    static const int kIds[] = {ID_SORT_NAME, ID_SORT_TYPE, ID_SORT_SIZE, ID_SORT_DATE};
-    event.Check(event.GetId() == kIds[GetSettings().nSortKey & 3]);
-  }
-  void UpdateThumbSize(wxUpdateUIEvent& event) {
-    event.Check(event.GetId() - ID_THUMB_SIZE_FIRST + 1 == GetThumbnailSizeIndex());
-  }
+  void UpdateSortKey(wxUpdateUIEvent& event);
+  void UpdateThumbSize(wxUpdateUIEvent& event);
   void UpdateDisplayFilenames(wxUpdateUIEvent& event) { event.Check(GetSettings().bShowNames); }
   void UpdateRecursive(wxUpdateUIEvent& event) { event.Check(GetSettings().bRecursive); }
 

@@ -12,6 +12,7 @@
 
 #include "base/MessageReport.h"
 #include "base/Profile.h"
+#include "imaging/TextImage.h"
 #include "shell/ColorBox.h"
 #include "shell/ColorChooser.h"
 #include "shell/FontComboBox.h"

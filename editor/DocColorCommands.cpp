@@ -10,6 +10,7 @@
 
 #include "base/MessageReport.h"
 #include "base/ResultCodes.h"
+#include "base/ResultText.h"
 #include "base/StatusStack.h"
 #include "editor/ColorOptionsDialogs.h"
 #include "editor/DocumentInternals.h"

@@ -2,6 +2,7 @@
 // picture, delay and the loop count) as an MNG file.
 
 #include "base/MessageReport.h"
+#include "base/ResultText.h"
 #include "base/StatusStack.h"
 #include "editor/DocumentInternals.h"
 #include "editor/PictoravellDoc.h"

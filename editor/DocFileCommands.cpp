@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/MessageReport.h"
+#include "base/ResultText.h"
 #include "base/StatusStack.h"
 #include "editor/DocumentInternals.h"
 #include "formats/ImageFile.h"
@@ -50,8 +51,12 @@ bool CPictoravellDoc::DoSaveDocument(const wxString& path) {
   for (auto& frame : request.m_frames) frame.m_bBusy = 0;
   request.m_nLoopCount = static_cast<int16_t>(m_nLoopCount);
   request.m_strComment = m_strComment;
+  // The GIF or JPEG options are asked once for all the files, before any is
+  // opened: a cancel leaves the folder as it was.
+  IMAGE_SAVE_OPTIONS options;
+  if (!AskImageSaveOptions(request, options)) return false;
   PushStatusMessage("Writing " + FileTitle(request.m_strFileName) + "...");
-  const int result = WriteImageFile(&request, OVERWRITE_REPLACE, nullptr, nullptr);
+  const int result = WriteImageFile(&request, OVERWRITE_REPLACE, &options.gif, &options.jpeg);
   PopStatusMessage();
   if (result != IMAGEIO_OK) {
     if (const char* text = GetResultText(result); text && *text)

@@ -1,5 +1,7 @@
 #include "editor/MoveTool.h"
 
+#include <wx/defs.h>
+
 #include <algorithm>
 
 #include "editor/EffectTool.h"
@@ -134,4 +136,71 @@ void CMoveTool::FinishMove() {
   doc->Modify(true);
   CViewUpdateHint hint(HINT_REPAINT);
   doc->UpdateAllViews(nullptr, &hint);
+}
+
+void CMoveTool::Forget() {
+  m_busy.reset();
+  m_nudgeBusy.reset();
+  m_bNudging = false;
+}
+
+TOOL_KEY CMoveTool::OnKey(int key, bool down) {
+  const bool arrow = key == WXK_LEFT || key == WXK_RIGHT || key == WXK_UP || key == WXK_DOWN;
+  if (!down) {
+    if (!m_bNudging) return KEY_IGNORED;
+    if (!arrow) return KEY_HELD;
+    FinishNudge();
+    return KEY_USED;
+  }
+  CPictoravellDoc* doc = m_view.GetImageDocument();
+  CAnimFrame* frame = doc ? doc->GetCurrentFrame() : nullptr;
+  if (!m_bNudging) {
+    if (!arrow || !frame || frame->m_selection.IsEmpty() || m_view.IsDragging() || frame->m_bBusy ||
+        doc->IsToolRunning())
+      return KEY_IGNORED;
+    m_bNudging = true;
+    m_rcNudgeStart = frame->m_rcSelection;
+    m_nudgeBusy = std::make_unique<CFrameBusyGuard>(doc, doc->GetCurrentFrameIndex());
+  }
+  if (!frame) return KEY_HELD;
+  if (arrow) {
+    int16_t cw, ch;
+    doc->GetCanvasSize(cw, ch);
+    Rect& r = frame->m_rcSelection;
+    const int left = frame->m_nLeft, top = frame->m_nTop;
+    int dx = 0, dy = 0;
+    if (key == WXK_LEFT && left + r.right - 1 >= 0) dx = -1;
+    if (key == WXK_UP && top + r.bottom - 1 >= 0) dy = -1;
+    if (key == WXK_RIGHT && left + r.left + 1 <= cw) dx = 1;
+    if (key == WXK_DOWN && top + r.top + 1 <= ch) dy = 1;
+    r.left += dx;
+    r.right += dx;
+    r.top += dy;
+    r.bottom += dy;
+  }
+  // Other keys are taken while nudging; everything repaints.
+  m_view.BuildFrameComposite(false);
+  if (CImageViewWindow* window = m_view.GetViewWindow()) window->Refresh(false);
+  return KEY_HELD;
+}
+
+void CMoveTool::FinishNudge() {
+  m_bNudging = false;
+  m_nudgeBusy.reset();
+  CPictoravellDoc* doc = m_view.GetImageDocument();
+  CAnimFrame* frame = doc ? doc->GetCurrentFrame() : nullptr;
+  if (!frame) return;
+  const int dx = frame->m_rcSelection.left - m_rcNudgeStart.left, dy = frame->m_rcSelection.top - m_rcNudgeStart.top;
+  frame->m_rcSelection = m_rcNudgeStart;
+  if (!frame->m_selection.IsEmpty() && (dx != 0 || dy != 0)) {
+    doc->PushUndo("Move Selection");
+    frame->m_rcSelection.left += dx;
+    frame->m_rcSelection.right += dx;
+    frame->m_rcSelection.top += dy;
+    frame->m_rcSelection.bottom += dy;
+    doc->Modify(true);
+    CViewUpdateHint hint(HINT_REPAINT);
+    doc->UpdateAllViews(nullptr, &hint);
+  }
+  if (CImageViewWindow* window = m_view.GetViewWindow()) window->Refresh(false);
 }

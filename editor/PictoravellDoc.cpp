@@ -23,6 +23,7 @@
 #include "base/ImageGeometry.h"
 #include "base/MessageReport.h"
 #include "base/Profile.h"
+#include "base/ResultText.h"
 #include "base/StatusStack.h"
 #include "formats/ImageFile.h"
 #include "imaging/PixelRect.h"

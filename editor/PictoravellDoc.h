@@ -17,7 +17,7 @@
 #include "editor/NewImageDialog.h"
 #include "shell/EditorHost.h"
 
-enum NEW_DOCUMENT_KIND {
+enum NEW_DOCUMENT_KIND : int {
   NEWDOC_BLANK = 1,
   NEWDOC_FILE_SEQUENCE = 2,
   NEWDOC_CLIPBOARD = 3,

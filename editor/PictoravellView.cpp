@@ -304,9 +304,10 @@ void CPictoravellView::ForgetWindows() {
   m_scrollTimer.Stop();
   m_blinkTimer.Stop();
   m_bAntsRunning = false;
-  m_busy.reset();
   if (m_pDragTool) m_pDragTool->Forget();
   m_pDragTool = nullptr;
+  if (m_pKeyTool) m_pKeyTool->Forget();
+  m_pKeyTool = nullptr;
   if (m_window) m_window->DetachView();
   m_window = nullptr;
   m_frame = nullptr;
@@ -336,7 +337,8 @@ bool CPictoravellView::OnClose(bool) {
   if (m_window && m_window->HasCapture()) m_window->ReleaseMouse();
   if (m_pDragTool) m_pDragTool->Forget();
   m_pDragTool = nullptr;
-  m_busy.reset();
+  if (m_pKeyTool) m_pKeyTool->Forget();
+  m_pKeyTool = nullptr;
   // The document manager closes the document; the view only goes with it.
   if (m_window) m_window->DetachView();
   return true;
@@ -814,7 +816,7 @@ void CPictoravellView::DrawSelectionEdges(wxDC& dc, const Rect& area) {
 
 CAnimFrame* CPictoravellView::SelectableFrame() const {
   CPictoravellDoc* doc = GetImageDocument();
-  if (!doc || doc->IsToolRunning() || m_pDragTool || m_bNudging) return nullptr;
+  if (!doc || doc->IsToolRunning() || m_pDragTool || m_pKeyTool) return nullptr;
   CAnimFrame* frame = doc->GetCurrentFrame();
   return frame && !frame->m_bBusy ? frame : nullptr;
 }
@@ -892,11 +894,11 @@ bool CPictoravellView::OnToolButtonDown(const wxPoint& point, bool right, int mo
   CAnimFrame* frame = doc ? doc->GetCurrentFrame() : nullptr;
   if (frame && doc->IsToolRunning()) {
     // A drag of the floating selection an effect draws, while it runs.
-    if (right || !m_window || m_pDragTool || m_bNudging || !m_moveTool->StartEffectSelectionMove(point)) return false;
+    if (right || !m_window || m_pDragTool || m_pKeyTool || !m_moveTool->StartEffectSelectionMove(point)) return false;
     BeginDrag(*m_moveTool);
     return true;
   }
-  if (!frame || !m_window || m_pDragTool || m_bNudging) return false;
+  if (!frame || !m_window || m_pDragTool || m_pKeyTool) return false;
   CViewTool* tool = ToolFor(GetCurrentTool());
   if (!tool) return false;
   if (!right && tool->NeedsIdleFrame() && frame->m_bBusy) {
@@ -970,7 +972,6 @@ void CPictoravellView::EndDrag() {
   if (m_pDragTool) m_pDragTool->Forget();
   m_pDragTool = nullptr;
   m_scrollTimer.Stop();
-  m_busy.reset();
   if (m_window) {
     if (m_window->HasCapture()) m_window->ReleaseMouse();
     m_window->Refresh(false);
@@ -981,68 +982,25 @@ void CPictoravellView::EndDrag() {
   UpdateToolCursor();
 }
 
-void CPictoravellView::MoveSelection(int dx, int dy) {
-  CPictoravellDoc* doc = GetImageDocument();
-  CAnimFrame* frame = doc ? doc->GetCurrentFrame() : nullptr;
-  if (!frame || frame->m_selection.IsEmpty() || (dx == 0 && dy == 0)) return;
-  doc->PushUndo("Move Selection");
-  frame->m_rcSelection.left += dx;
-  frame->m_rcSelection.right += dx;
-  frame->m_rcSelection.top += dy;
-  frame->m_rcSelection.bottom += dy;
-  doc->Modify(true);
-  CViewUpdateHint hint(HINT_REPAINT);
-  doc->UpdateAllViews(nullptr, &hint);
-}
+bool CPictoravellView::OnToolKeyDown(int key) { return OfferKey(key, true); }
 
-bool CPictoravellView::OnToolKeyDown(int key) {
-  const bool arrow = key == WXK_LEFT || key == WXK_RIGHT || key == WXK_UP || key == WXK_DOWN;
-  CPictoravellDoc* doc = GetImageDocument();
-  CAnimFrame* frame = doc ? doc->GetCurrentFrame() : nullptr;
-  if (!m_bNudging) {
-    if (!arrow || !frame || frame->m_selection.IsEmpty() || m_pDragTool || frame->m_bBusy ||
-        doc->IsToolRunning())
-      return false;
-    m_bNudging = true;
-    m_rcNudgeStart = frame->m_rcSelection;
-    m_busy = std::make_unique<CFrameBusyGuard>(doc, doc->GetCurrentFrameIndex());
-  }
-  if (!frame) return true;
-  if (arrow) {
-    int16_t cw, ch;
-    doc->GetCanvasSize(cw, ch);
-    Rect& r = frame->m_rcSelection;
-    const int left = frame->m_nLeft, top = frame->m_nTop;
-    int dx = 0, dy = 0;
-    if (key == WXK_LEFT && left + r.right - 1 >= 0) dx = -1;
-    if (key == WXK_UP && top + r.bottom - 1 >= 0) dy = -1;
-    if (key == WXK_RIGHT && left + r.left + 1 <= cw) dx = 1;
-    if (key == WXK_DOWN && top + r.top + 1 <= ch) dy = 1;
-    r.left += dx;
-    r.right += dx;
-    r.top += dy;
-    r.bottom += dy;
-  }
-  // Other keys are taken while nudging; everything repaints.
-  BuildFrameComposite(false);
-  if (m_window) m_window->Refresh(false);
-  return true;
-}
+bool CPictoravellView::OnToolKeyUp(int key) { return OfferKey(key, false); }
 
-bool CPictoravellView::OnToolKeyUp(int key) {
-  if (!m_bNudging) return false;
-  const bool arrow = key == WXK_LEFT || key == WXK_RIGHT || key == WXK_UP || key == WXK_DOWN;
-  if (!arrow) return true;
-  m_bNudging = false;
-  m_busy.reset();
-  CPictoravellDoc* doc = GetImageDocument();
-  CAnimFrame* frame = doc ? doc->GetCurrentFrame() : nullptr;
-  if (!frame) return true;
-  const int dx = frame->m_rcSelection.left - m_rcNudgeStart.left, dy = frame->m_rcSelection.top - m_rcNudgeStart.top;
-  frame->m_rcSelection = m_rcNudgeStart;
-  MoveSelection(dx, dy);
-  if (m_window) m_window->Refresh(false);
-  return true;
+bool CPictoravellView::OfferKey(int key, bool down) {
+  if (m_pKeyTool) {
+    if (m_pKeyTool->OnKey(key, down) != KEY_HELD) m_pKeyTool = nullptr;
+    return true;
+  }
+  auto offer = [&](CViewTool& tool) {
+    const TOOL_KEY used = tool.OnKey(key, down);
+    if (used == KEY_HELD) m_pKeyTool = &tool;
+    return used != KEY_IGNORED;
+  };
+  // The drag's tool or the current one first; the move tool's arrow nudge
+  // works whatever the tool.
+  CViewTool* first = m_pDragTool ? m_pDragTool : ToolFor(GetCurrentTool());
+  if (first && offer(*first)) return true;
+  return first != m_moveTool.get() && offer(*m_moveTool);
 }
 
 void CPictoravellView::ZoomAtPoint(const wxPoint& point, bool out) {

@@ -174,8 +174,8 @@ class CPictoravellView : public wxView {
   // --- the mouse tools and the selection ---
   // The main frame's current tool (ID_TOOL_...), or -1.
   int GetCurrentTool() const;
-  // Tool clicks, drags and the arrow-key nudge, as the window hands them on
-  // (window coordinates). True when the event was used.
+  // Tool clicks, drags and keys, as the window hands them on (window
+  // coordinates). True when the event was used.
   bool OnToolButtonDown(const wxPoint& point, bool right, int modifiers);
   void OnToolMotion(const wxPoint& point);
   void OnToolButtonUp(const wxPoint& point);
@@ -183,11 +183,10 @@ class CPictoravellView : public wxView {
   bool OnToolKeyDown(int key);
   bool OnToolKeyUp(int key);
   bool IsDragging() const { return m_pDragTool != nullptr; }
-  bool IsNudging() const { return m_bNudging; }
+  // A tool holds the keyboard (the arrow keys nudge the selection).
+  bool IsNudging() const { return m_pKeyTool != nullptr; }
   // The rectangle tool's live rectangle (canvas coordinates) while dragging.
   Rect GetDragRect() const;
-  // Moves the floating selection as one undo step "Move Selection" (modified).
-  void MoveSelection(int dx, int dy);
   // The floating selection's window rectangle; false without one.
   bool GetSelectionRect(Rect& window) const;
   void EnableMarchingAnts(bool on);
@@ -223,6 +222,8 @@ class CPictoravellView : public wxView {
   // A press started the tool's drag: the mouse is captured for it.
   void BeginDrag(CViewTool& tool);
   void EndDrag();
+  // Offers a key to the tools (editor/ViewTool.h); true when one used it.
+  bool OfferKey(int key, bool down);
   void DragTo(const wxPoint& point);
   void AutoScrollTick();
   // One step of the auto-scroll of a drag past the window's edge.
@@ -239,10 +240,8 @@ class CPictoravellView : public wxView {
   std::unique_ptr<CScrollTool> m_scrollTool;
   std::unique_ptr<CZoomTool> m_zoomTool;
   CViewTool* m_pDragTool = nullptr;
-  // The frame busy while the arrow keys nudge the selection.
-  std::unique_ptr<class CFrameBusyGuard> m_busy;
-  bool m_bNudging = false;
-  Rect m_rcNudgeStart{};
+  // The tool that holds the keyboard (null: none).
+  CViewTool* m_pKeyTool = nullptr;
   int m_nAntsPhase = 0;
   bool m_bShowSelectionEdges = true;
   bool m_bAntsRunning = false;

@@ -6,10 +6,13 @@
 // lost capture to the same tool, which keeps its drag's state.
 //
 // Events (window coordinates): OnPress, OnMove, OnRelease, OnCancel (the
-// capture was lost), Forget (the drag ends or the window goes: drop what is
-// held without recording anything) and AdjustCursor (what the tool adds to
-// the cursor's state while it drags). Keys go to the view: the arrow keys
-// nudge the floating selection whatever the tool.
+// capture was lost), OnKey (a key went down or up), Forget (the drag or key
+// gesture ends or the window goes: drop what is held without recording
+// anything) and AdjustCursor (what the tool adds to the cursor's state while
+// it drags). The view offers a key to the tool of the drag under way, else
+// to the current tool, then to the move tool, whose arrow keys nudge the
+// floating selection whatever the tool; a tool that answers KEY_HELD gets
+// every key until it lets go.
 
 #include <wx/gdicmn.h>
 
@@ -20,6 +23,11 @@ struct TOOL_CURSOR_STATE;
 // What a press did: nothing (the view passes it on), used without a drag, or
 // started a drag (the view captures the mouse and routes it to the tool).
 enum TOOL_PRESS { PRESS_IGNORED = 0, PRESS_USED = 1, PRESS_DRAG = 2 };
+
+// What a key did: nothing (the view offers it on), used, or used by a
+// gesture that holds the keyboard (the view hands the tool every key, down
+// and up, until it answers otherwise, and refuses presses meanwhile).
+enum TOOL_KEY { KEY_IGNORED = 0, KEY_USED = 1, KEY_HELD = 2 };
 
 class CViewTool {
  public:
@@ -32,6 +40,8 @@ class CViewTool {
   virtual void OnMove(const wxPoint&) {}
   virtual void OnRelease(const wxPoint&) {}
   virtual void OnCancel() {}
+  // `key` is a wxKeyCode; `down` false for a key-up.
+  virtual TOOL_KEY OnKey(int /*key*/, bool /*down*/) { return KEY_IGNORED; }
   virtual void Forget() {}
   virtual void AdjustCursor(TOOL_CURSOR_STATE&) const {}
   // Draws what the drag shows over the image (after the selection edges).

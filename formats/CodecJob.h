@@ -11,7 +11,9 @@
 #include "base/ResultCodes.h"
 #include "formats/BufferedFile.h"
 #include "formats/PropertyList.h"
-#include "imaging/AnimFrame.h"
+#include "imaging/RasterImage.h"
+
+class CAnimFrame;
 
 struct CCodecJob {
   CBufferedFile* m_pStream = nullptr;  // open for reading or writing; not owned

@@ -10,6 +10,7 @@
 #include "base/ImageGeometry.h"
 #include "base/StatusStack.h"
 #include "formats/GifLzw.h"
+#include "imaging/AnimFrame.h"
 #include "imaging/ColorConversion.h"
 #include "imaging/ImageCompose.h"
 #include "imaging/PaletteFunctions.h"

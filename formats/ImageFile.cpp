@@ -62,11 +62,6 @@ std::string NextFreeNumberedName(const std::string& path, int first) {
 
 // ---------------------------------------------------------------------------
 
-int GetImageFormat(const std::string& name) {
-  const size_t dot = name.find_last_of('.');
-  return ImageFormatFromExtension(dot == std::string::npos ? name : name.substr(dot + 1));
-}
-
 int GetImageFormatFromSignature(const uint8_t* data, size_t size, int nameFormat) {
   auto at = [&](size_t i) -> int { return i < size ? data[i] : -1; };
   auto starts = [&](const char* magic, size_t n) { return size >= n && std::memcmp(data, magic, n) == 0; };
@@ -114,14 +109,6 @@ int GetImageFileFormat(const std::string& path) {
   ::close(fd);
   if (got == 0) return nameFormat;
   return GetImageFormatFromSignature(head, got, nameFormat);
-}
-
-bool AppendImageExtension(int format, std::string& name) {
-  const IMAGE_FORMAT_INFO* entry = FindImageFormat(format);
-  if (!entry || name.empty()) return false;
-  if (name.back() != '.') name += '.';
-  name += entry->extensions[0];
-  return true;
 }
 
 bool FileExists(const std::string& path) {
@@ -406,21 +393,15 @@ int WriteImageFile(CImageFileRequest* request, int overwriteMode, const GIF_SAVE
   if (setup.format == IMAGE_FORMAT_GIF) {
     if (gifOptions)
       setup.gif = *gifOptions;
-    else if (!host.GetGifSaveOptions(setup.gif))
-      return IMAGEIO_CANCELLED;
+    else
+      ReadGifSaveOptions(setup.gif);
     setup.oneFilePerFrame = setup.gif.nSaveSingleImage != 0;
   }
-  // Without a record the host is asked once for the whole request, before any
-  // file is opened: a cancel leaves the folder as it was. The dialog previews
-  // the first frame.
   if (setup.format == IMAGE_FORMAT_JPEG) {
-    if (jpegOptions) {
+    if (jpegOptions)
       setup.jpeg = *jpegOptions;
-    } else {
-      const CRasterImage preview = FlattenFrameForWrite(request->m_frames.front(), request->m_nWidth,
-                                                        request->m_nHeight, setup.transparent, setup.background);
-      if (!host.GetJpegSaveOptions(setup.jpeg, preview.IsEmpty() ? nullptr : &preview)) return IMAGEIO_CANCELLED;
-    }
+    else
+      ReadJpegSaveOptions(setup.jpeg);
   }
 
   CBufferedFile stream;
@@ -456,6 +437,19 @@ int WriteImageFile(CImageFileRequest* request, int overwriteMode, const GIF_SAVE
     if (lastFile) break;
   }
   return result;
+}
+
+bool AskImageSaveOptions(const CImageFileRequest& request, IMAGE_SAVE_OPTIONS& options) {
+  IImageFileHost& host = ImageFileHost();
+  const IMAGE_FORMAT_INFO* entry = FindImageFormat(GetImageFormat(request.m_strFileName));
+  if (!entry) return true;
+  if (entry->format == IMAGE_FORMAT_GIF) return host.GetGifSaveOptions(options.gif);
+  if (entry->format != IMAGE_FORMAT_JPEG) return true;
+  CRasterImage preview;
+  if (!request.m_frames.empty())
+    preview = FlattenFrameForWrite(request.m_frames.front(), request.m_nWidth, request.m_nHeight,
+                                   entry->keepsTransparency, host.GetBackgroundColor());
+  return host.GetJpegSaveOptions(options.jpeg, preview.IsEmpty() ? nullptr : &preview);
 }
 
 struct CEncodedImageWrite::File {

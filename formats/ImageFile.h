@@ -65,9 +65,25 @@ int ReadImageFile(CImageFileRequest* request);
 // onto the canvas first; with more than one frame (and for GIF only when the
 // options ask for single images) each frame k > 0 goes to a file of its own,
 // named with k in four places before the extension ("photo   1.bmp").
-// Null option records mean: ask through the host or take the stored ones.
+// The writer asks no option question: a null record means the stored one
+// ("GIF export", "JPEG export"). A command that lets the user choose asks
+// with AskImageSaveOptions first and passes the records it filled.
 int WriteImageFile(CImageFileRequest* request, int overwriteMode, const GIF_SAVE_OPTIONS* gifOptions,
                    const JPEG_SAVE_OPTIONS* jpegOptions);
+
+// The option records of one save.
+struct IMAGE_SAVE_OPTIONS {
+  GIF_SAVE_OPTIONS gif;
+  JPEG_SAVE_OPTIONS jpeg;
+};
+
+// What a save command asks before it calls WriteImageFile with the records:
+// for a request named in the GIF or JPEG format the host is asked once for
+// the whole request (its options dialog, unless that format's "Use Default"
+// value skips it; the JPEG dialog previews the first frame as it will be
+// written), other formats ask nothing. Opens no file. False when the user
+// cancelled. The request's name must be set.
+bool AskImageSaveOptions(const CImageFileRequest& request, IMAGE_SAVE_OPTIONS& options);
 
 // WriteImageFile(OVERWRITE_RENUMBER) in two halves, for callers that encode
 // on worker threads and still choose names in a fixed order. EncodeImageFile
@@ -106,10 +122,6 @@ int GetImageFileFrameCount(const std::string& path);
 // True when the file can be opened for reading.
 bool FileExists(const std::string& path);
 
-// The format of a file name: the text after the last '.' (the whole name
-// when it has none), compared without case with every format's extensions.
-int GetImageFormat(const std::string& name);
-
 // The format the first bytes of a file show. PNG, GIF, JPEG, TIFF and BMP
 // are known by their signatures whatever the name says; PCX, PICT and TGA
 // have none that is certain, so a name naming one of them is believed, and
@@ -120,11 +132,6 @@ int GetImageFormatFromSignature(const uint8_t* data, size_t size, int nameFormat
 // The format a file is read in: its signature, else its name's extension.
 // A file that cannot be opened gives the extension's format.
 int GetImageFileFormat(const std::string& path);
-
-// Appends '.' (unless the name ends with one) and the format's first
-// extension. Code 0, a code out of range or an empty name change nothing
-// (false).
-bool AppendImageExtension(int format, std::string& name);
 
 // The canvas image of a frame to write to a format with one image per file:
 // CAnimFrame::Flatten onto the canvas, or onto the frame's own extent when

@@ -1,7 +1,8 @@
 #pragma once
 // What the image file front end needs from the application: the image file
-// dialog (when a request has no name), the GIF and JPEG option dialogs and
-// the program-wide background colour behind flattened frames.
+// dialog (when a request has no name), the GIF and JPEG option dialogs (asked
+// by save commands through AskImageSaveOptions before they write, never by a
+// writer) and the program-wide background colour behind flattened frames.
 //
 // The application installs its own host at start-up. Until then, and in
 // tests, a headless host serves: dialogs count as cancelled, option records

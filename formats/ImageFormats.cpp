@@ -52,7 +52,7 @@ int WritePcxEntry(CCodecJob& job, const FORMAT_WRITE_OPTIONS&) { return WritePcx
 int WritePictEntry(CCodecJob& job, const FORMAT_WRITE_OPTIONS&) { return WritePict(&job); }
 int WriteTiffEntry(CCodecJob& job, const FORMAT_WRITE_OPTIONS&) { return WriteTiff(&job); }
 int WriteJpegEntry(CCodecJob& job, const FORMAT_WRITE_OPTIONS& o) {
-  return o.jpeg ? WriteJpeg(&job, o.jpeg) : WriteJpegWithOptions(&job);
+  return WriteJpeg(&job, o.jpeg);
 }
 int WritePngEntry(CCodecJob& job, const FORMAT_WRITE_OPTIONS&) { return WritePng(&job); }
 int WriteTgaEntry(CCodecJob& job, const FORMAT_WRITE_OPTIONS&) { return WriteTga(&job); }
@@ -122,6 +122,19 @@ IMAGE_FORMAT ImageFormatFromExtension(const std::string& ext) {
     for (const char* e : f.extensions)
       if (EqualsNoCase(ext, e)) return f.format;
   return IMAGE_FORMAT_UNKNOWN;
+}
+
+int GetImageFormat(const std::string& name) {
+  const size_t dot = name.find_last_of('.');
+  return ImageFormatFromExtension(dot == std::string::npos ? name : name.substr(dot + 1));
+}
+
+bool AppendImageExtension(int format, std::string& name) {
+  const IMAGE_FORMAT_INFO* entry = FindImageFormat(format);
+  if (!entry || name.empty()) return false;
+  if (name.back() != '.') name += '.';
+  name += entry->extensions[0];
+  return true;
 }
 
 std::vector<IMAGE_FORMAT> DialogFormats() {

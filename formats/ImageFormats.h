@@ -34,7 +34,8 @@ enum IMAGE_FORMAT {
 constexpr int kImageFormatCount = 9;  // codes 1..9
 
 // What a writer entry needs beyond the job: the frames to write (GIF writes
-// several into one file) and the option records (null: ask the host).
+// several into one file) and the option records, which the GIF and JPEG
+// writers require (null: IMAGEIO_INTERNAL_ERROR; no writer asks for them).
 struct FORMAT_WRITE_OPTIONS {
   int firstFrame = 0;
   int frameCount = 1;
@@ -70,6 +71,13 @@ std::span<const IMAGE_FORMAT_INFO> ImageFormats();
 const IMAGE_FORMAT_INFO* FindImageFormat(int format);
 // The format whose extensions hold `ext` (no dot, any case); UNKNOWN otherwise.
 IMAGE_FORMAT ImageFormatFromExtension(const std::string& ext);
+// The format of a file name: the text after the last '.' (the whole name
+// when it has none), compared without case with every format's extensions.
+int GetImageFormat(const std::string& name);
+// Appends '.' (unless the name ends with one) and the format's first
+// extension. Code 0, a code out of range or an empty name change nothing
+// (false).
+bool AppendImageExtension(int format, std::string& name);
 
 // The formats a file dialog offers, in its order: filter index k (1-based,
 // after "All image files") is DialogFormats()[k - 1].

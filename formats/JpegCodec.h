@@ -25,7 +25,9 @@ int ReadJpeg(CCodecJob* job);
 // 24-bit images as RGB; other palette images only when the options allow
 // colour conversion (else IMAGEIO_BAD_COLOR_MODE, nothing written).
 int WriteJpeg(CCodecJob* job, const JPEG_SAVE_OPTIONS* options);
-// Writes with the options the host supplies (stored defaults or a dialog).
+// Writes with the options the host supplies (stored defaults or a dialog),
+// for a caller of the codec that has no record; the file front end never
+// calls it (its callers ask first: AskImageSaveOptions).
 int WriteJpegWithOptions(CCodecJob* job);
 // Header facts for the browser: size, depth, the EXIF properties followed
 // by ("Comments", comment), and, when asked for, the EXIF thumbnail.

@@ -13,6 +13,7 @@
 
 #include "base/ImageGeometry.h"
 #include "base/MessageReport.h"
+#include "base/ResultCodes.h"
 #include "formats/AtomicFileWriter.h"
 #include "imaging/FrameOptimizer.h"
 

@@ -28,6 +28,7 @@
 
 #include "base/ImageGeometry.h"
 #include "formats/MemStream.h"
+#include "imaging/AnimFrame.h"
 #include "imaging/PixelAccess.h"
 
 namespace {

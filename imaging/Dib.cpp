@@ -5,6 +5,7 @@
 
 #include "base/ImageGeometry.h"
 #include "base/ResultCodes.h"
+#include "imaging/RasterImage.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imaging/RasterImage.h"
+class CRasterImage;
 
 // A packed DIB of the image (the mask is not stored): 40-byte header,
 // BI_RGB, 2^bpp colour entries below 24 bits, 24-bit pixels blue, green,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "imaging/PixelAccess.h"
+#include "imaging/RasterImage.h"
 #include "imaging/SelectionMask.h"
 
 namespace {

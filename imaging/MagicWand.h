@@ -1,7 +1,11 @@
 #pragma once
 // The magic wand: a selection mask grown by colour flood fill from a seed.
 
-#include "imaging/RasterImage.h"
+#include <cstdint>
+
+#include "imaging/ImageTypes.h"
+
+class CRasterImage;
 
 // The program-wide tolerance of the wand (per-channel difference), 32 at
 // start; the host's Selection Options window sets it. It is never stored.

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "imaging/PixelAccess.h"
+#include "imaging/RasterImage.h"
 
 namespace {
 

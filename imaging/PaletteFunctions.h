@@ -1,9 +1,12 @@
 #pragma once
 // Small palette functions used by the writers, the readers and the fills.
 
+#include <cstdint>
 #include <vector>
 
-#include "imaging/RasterImage.h"
+#include "imaging/ImageTypes.h"
+
+class CRasterImage;
 
 // Index of the first palette entry with the colour's red, green and blue; -1
 // when none or for 24-bit images.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imaging/RasterImage.h"
+
 CRasterImage MakeSampleBallImage(int width, int height, bool withMask, int angle) {
   CRasterImage image;
   if (!image.Create(width, height, 24)) return CRasterImage();

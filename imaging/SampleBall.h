@@ -3,7 +3,7 @@
 // checker of 20-degree segments that turns with the angle, on a transparent
 // (mask 0) white background.
 
-#include "imaging/RasterImage.h"
+class CRasterImage;
 
 // A 24-bit image of the size; with a mask, 255 on the ball and 0 around it.
 // The ball's radius is min(width, height) / 3, centred at (width / 2,

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "imaging/PixelAccess.h"
+#include "imaging/RasterImage.h"
 
 namespace {
 

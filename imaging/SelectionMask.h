@@ -4,7 +4,11 @@
 //
 // Rectangles here are left and top inclusive, right and bottom exclusive.
 
-#include "imaging/RasterImage.h"
+#include <cstdint>
+
+#include "imaging/ImageTypes.h"
+
+class CRasterImage;
 
 // How a new selection combines with the current one.
 enum SELECTION_MODE { SELECT_REPLACE = 0, SELECT_ADD = 1, SELECT_SUBTRACT = 2 };

@@ -12,18 +12,8 @@
 // its opaque pixels; a coverage without any ink gives the whole, fully
 // transparent image.
 
-#include <cstdint>
-#include <vector>
-
 #include "imaging/RasterImage.h"
-
-// Coverage values, row by row from the top, width values a row.
-struct TEXT_COVERAGE {
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint8_t> values;
-  bool IsEmpty() const { return width <= 0 || height <= 0; }
-};
+#include "imaging/TextCoverage.h"
 
 // Whether text on a frame whose image is `frameImage` is drawn smoothed:
 // only for 24-bit images and empty ones.

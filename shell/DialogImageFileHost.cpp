@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "formats/ImageFile.h"
+#include "formats/ImageFormats.h"
 #include "shell/ExportOptions.h"
 #include "shell/ImageFileDialog.h"
 

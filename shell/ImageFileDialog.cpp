@@ -10,7 +10,6 @@
 #include <memory>
 #include <cctype>
 
-#include "formats/ImageFile.h"
 #include "formats/ImageFormats.h"
 #include "base/Profile.h"
 #include "shell/MainFrame.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "imaging/AnimFrame.h"
-#include "imaging/RasterImage.h"
+class CAnimFrame;
+class CRasterImage;
 
 // A document's print settings as the print panes set them.
 struct PANE_PRINT_SETTINGS {

@@ -2,8 +2,9 @@
 // CPictureStatic: an image stretched over the control's client area (the
 // About box's picture). The image belongs to the owner.
 
-#include "imaging/RasterImage.h"
 #include "shell/PaintedWindow.h"
+
+class CRasterImage;
 
 class CPictureStatic : public CPaintedWindow {
  public:

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "imaging/TextImage.h"
+#include "imaging/TextCoverage.h"
 
 enum TEXT_ALIGNMENT { TEXT_ALIGN_LEFT = 0, TEXT_ALIGN_CENTER = 1, TEXT_ALIGN_RIGHT = 2 };
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ResultCodes.h"
+#include "base/JobCallbacks.h"
 #include "browser/core/ThumbnailData.h"
 #include "formats/PropertyList.h"
 #include "imaging/AnimFrame.h"

@@ -17,6 +17,7 @@
 #include "browser/core/BrowserItemList.h"
 #include "formats/BufferedFile.h"
 #include "base/ImageGeometry.h"
+#include "base/ResultCodes.h"
 #include "base/StatusStack.h"
 
 namespace fs = std::filesystem;

@@ -42,7 +42,7 @@
 #include <string>
 
 #include "browser/core/BrowserItem.h"
-#include "base/ResultCodes.h"
+#include "base/JobCallbacks.h"
 
 class CBufferedFile;
 class CBrowserItemList;

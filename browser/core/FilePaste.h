@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ResultCodes.h"
+#include "base/JobCallbacks.h"
 
 enum PASTE_ANSWER { PASTE_REPLACE = 0, PASTE_SKIP = 1, PASTE_CANCEL = 2 };
 

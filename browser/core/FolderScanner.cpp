@@ -11,9 +11,10 @@
 #include <map>
 #include <unordered_map>
 
+#include "base/ResultCodes.h"
 #include "browser/core/ThumbnailMaker.h"
 #include "formats/BufferedFile.h"
-#include "formats/ImageFile.h"
+#include "formats/ImageFormats.h"
 #include "base/StatusStack.h"
 
 namespace fs = std::filesystem;

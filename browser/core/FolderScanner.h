@@ -24,7 +24,7 @@
 
 #include "browser/core/BrowserItemList.h"
 #include "browser/core/CacheFile.h"
-#include "base/ResultCodes.h"
+#include "base/JobCallbacks.h"
 
 class CFolderScanner {
  public:

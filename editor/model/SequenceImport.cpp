@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "base/ResultText.h"
 #include "base/StatusStack.h"
 #include "formats/ImageFile.h"
 

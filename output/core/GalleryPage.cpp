@@ -9,7 +9,7 @@
 #include "base/MessageReport.h"
 #include "base/Profile.h"
 #include "formats/AtomicFileWriter.h"
-#include "formats/ImageFile.h"
+#include "formats/ImageFormats.h"
 #include "output/core/ImageConverter.h"
 #include "platform/PathFunctions.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ResultCodes.h"
+#include "base/JobCallbacks.h"
 #include "output/core/SharingCommon.h"
 
 struct CGalleryEntry {

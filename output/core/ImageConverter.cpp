@@ -13,6 +13,7 @@
 #include "base/ImageGeometry.h"
 #include "base/MessageReport.h"
 #include "base/MessageSubject.h"
+#include "base/ResultText.h"
 #include "imaging/Quantizer.h"
 #include "imaging/Resample.h"
 #include "imaging/Rotate.h"

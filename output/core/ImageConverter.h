@@ -19,7 +19,7 @@
 #include "formats/ImageFile.h"
 #include "formats/OutputFormats.h"
 #include "formats/SaveOptions.h"
-#include "base/ResultCodes.h"
+#include "base/JobCallbacks.h"
 #include "imaging/ImageTypes.h"
 
 // The output format indexes, as the batch list shows them and scripts store

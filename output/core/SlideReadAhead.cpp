@@ -10,6 +10,7 @@
 
 #include "formats/ImageFile.h"
 #include "base/MessageReport.h"
+#include "base/ResultText.h"
 
 namespace {
 

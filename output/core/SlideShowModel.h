@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/ResultCodes.h"
 #include "imaging/AnimFrame.h"
 #include "output/core/SlideShowPictures.h"
 

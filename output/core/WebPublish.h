@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ResultCodes.h"
+#include "base/JobCallbacks.h"
 #include "output/core/SharingCommon.h"
 
 extern const char* const kWebPublishSection;  // "Web Publish Options"

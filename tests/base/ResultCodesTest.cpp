@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/ResultCodes.h"
+#include "base/ResultText.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "base/StatusStack.h"
 #include "formats/GifCodec.h"
 #include "formats/MemStream.h"
+#include "imaging/AnimFrame.h"
 #include "imaging/PixelAccess.h"
 #include "imaging/PixelRect.h"
 #include "tests/formats/GifTestFiles.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/GifCodec.h"
+#include "imaging/AnimFrame.h"
 #include "imaging/PixelAccess.h"
 #include "tests/formats/GifTestFiles.h"
 #include "tests/formats/GifTestStreams.h"

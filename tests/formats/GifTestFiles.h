@@ -12,6 +12,7 @@
 
 #include "formats/GifCodec.h"
 #include "formats/MemStream.h"
+#include "imaging/AnimFrame.h"
 #include "imaging/PixelAccess.h"
 #include "tests/support/TestSupport.h"
 

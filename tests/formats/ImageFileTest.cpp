@@ -300,6 +300,116 @@ TEST(ImageFile, WithoutNameTheHostsDialogChoosesAndTheNameIsKept) {
   SetImageFileHost(previous);
 }
 
+// A host that answers the option questions with records of its own and
+// counts them; the JPEG question's preview is kept.
+class OptionsHost : public CHeadlessImageFileHost {
+ public:
+  bool GetGifSaveOptions(GIF_SAVE_OPTIONS& options) override {
+    ++gifAsked;
+    options.nSaveSingleImage = 1;
+    return answer;
+  }
+  bool GetJpegSaveOptions(JPEG_SAVE_OPTIONS& options, const CRasterImage* preview) override {
+    ++jpegAsked;
+    options.nProgressive = 1;
+    shown = preview ? *preview : CRasterImage();
+    return answer;
+  }
+  bool answer = true;
+  int gifAsked = 0, jpegAsked = 0;
+  CRasterImage shown;
+};
+
+class ScopedHost {
+ public:
+  explicit ScopedHost(IImageFileHost& host) : m_previous(SetImageFileHost(&host)) {}
+  ~ScopedHost() { SetImageFileHost(m_previous); }
+
+ private:
+  IImageFileHost* m_previous;
+};
+
+bool IsProgressiveJpeg(const fs::path& path) {
+  const std::vector<uint8_t> bytes = ReadFileBytes(path);
+  for (size_t i = 0; i + 1 < bytes.size(); ++i)
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xC2) return true;
+  return false;
+}
+
+// Three frames, the first placed inside a larger canvas.
+CImageFileRequest ThreeFrames(const fs::path& path) {
+  CImageFileRequest r;
+  r.m_strFileName = path.string();
+  for (unsigned k = 0; k < 3; ++k) AddFrame(r, Picture(6, 4, k + 1));
+  r.m_frames[0].m_nLeft = 2;
+  r.m_nWidth = 9;
+  r.m_nHeight = 5;
+  return r;
+}
+
+// The question is the save command's: one per request, for GIF and JPEG
+// names only, the JPEG one showing the first frame on the canvas; it opens
+// nothing, and the records it filled are what the writer then takes.
+TEST(ImageFile, SaveOptionsAreAskedOnceForTheRequestBeforeAnyFile) {
+  const struct {
+    const char* name;
+    bool answer;
+    int gifAsked, jpegAsked;
+    std::vector<std::string> written;  // after writing with the records
+  } cases[] = {
+      {"a.gif", true, 1, 0, {"a   1.gif", "a   2.gif", "a.gif"}},
+      {"a.GIF", false, 1, 0, {}},
+      {"a.jpg", true, 0, 1, {"a   1.jpg", "a   2.jpg", "a.jpg"}},
+      {"a.jpeg", false, 0, 1, {}},
+      {"a.bmp", false, 0, 0, {"a   1.bmp", "a   2.bmp", "a.bmp"}},
+      {"a.png", true, 0, 0, {"a   1.png", "a   2.png", "a.png"}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    OptionsHost host;
+    host.answer = c.answer;
+    ScopedHost scoped(host);
+    CImageFileRequest r = ThreeFrames(dir / c.name);
+    IMAGE_SAVE_OPTIONS options;
+    const bool asked = AskImageSaveOptions(r, options);
+    EXPECT_EQ(asked, c.answer || (c.gifAsked == 0 && c.jpegAsked == 0)) << c.name;
+    EXPECT_EQ(host.gifAsked, c.gifAsked) << c.name;
+    EXPECT_EQ(host.jpegAsked, c.jpegAsked) << c.name;
+    EXPECT_TRUE(Listing(dir.path()).empty()) << c.name;
+    if (c.jpegAsked) {
+      ASSERT_EQ(host.shown.GetWidth(), 9) << c.name;
+      EXPECT_EQ(host.shown.GetHeight(), 5) << c.name;
+      EXPECT_EQ(host.shown.GetRow(0)[2 * 3], r.m_frames[0].m_image.GetRow(0)[0]) << c.name;
+    }
+    if (!asked) continue;
+    ASSERT_EQ(WriteImageFile(&r, OVERWRITE_REFUSE, &options.gif, &options.jpeg), IMAGEIO_OK) << c.name;
+    EXPECT_EQ(Listing(dir.path()), c.written) << c.name;
+    if (c.jpegAsked) {
+      EXPECT_TRUE(IsProgressiveJpeg(dir / c.name)) << c.name;
+    }
+    EXPECT_EQ(host.gifAsked + host.jpegAsked, c.gifAsked + c.jpegAsked) << c.name;  // the writer asked nothing
+  }
+}
+
+// Without a record the writer takes the stored one and asks nothing.
+TEST(ImageFile, WithoutRecordsTheWriterTakesTheStoredOptions) {
+  TempDir dir;
+  OptionsHost host;
+  ScopedHost scoped(host);
+  WriteProfileInt("GIF export", "Save Single Image", 1);
+  WriteProfileInt("JPEG export", "Progressive", 1);
+  CImageFileRequest gif = ThreeFrames(dir / "s.gif");
+  EXPECT_EQ(WriteImageFile(&gif, OVERWRITE_REFUSE, nullptr, nullptr), IMAGEIO_OK);
+  CImageFileRequest jpeg = ThreeFrames(dir / "s.jpg");
+  jpeg.m_frames.resize(1);
+  EXPECT_EQ(WriteImageFile(&jpeg, OVERWRITE_REFUSE, nullptr, nullptr), IMAGEIO_OK);
+  WriteProfileInt("GIF export", "Save Single Image", 0);
+  WriteProfileInt("JPEG export", "Progressive", 0);
+  EXPECT_EQ(host.gifAsked + host.jpegAsked, 0);
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"s   1.gif", "s   2.gif", "s.gif", "s.jpg"}));
+  EXPECT_TRUE(IsProgressiveJpeg(dir / "s.jpg"));
+}
+
 TEST(ImageFile, CancelBeforeTheStartWritesNothing) {
   TempDir dir;
   CImageFileRequest w;

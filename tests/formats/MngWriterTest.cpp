@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ResultCodes.h"
 #include "formats/ImageBytes.h"
 #include "formats/MngWriter.h"
 #include "imaging/FrameOptimizer.h"

@@ -6,6 +6,7 @@
 
 #include "base/RegularFile.h"
 #include "base/ResultCodes.h"
+#include "base/ResultText.h"
 #include "formats/BufferedFile.h"
 #include "formats/CodecJob.h"
 #include "formats/ImageFile.h"

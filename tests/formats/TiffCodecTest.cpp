@@ -7,6 +7,7 @@
 
 #include "base/ImageGeometry.h"
 #include "formats/TiffCodec.h"
+#include "imaging/AnimFrame.h"
 #include "imaging/PixelAccess.h"
 #include "tests/support/CodecRoundTrip.h"
 

@@ -2,6 +2,7 @@
 
 #include "imaging/Dib.h"
 #include "imaging/PixelAccess.h"
+#include "imaging/RasterImage.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

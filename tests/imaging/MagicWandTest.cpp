@@ -5,6 +5,7 @@
 
 #include "imaging/MagicWand.h"
 #include "imaging/PixelAccess.h"
+#include "imaging/RasterImage.h"
 #include "imaging/SelectionMask.h"
 #include "tests/support/TestSupport.h"
 

@@ -4,6 +4,7 @@
 
 #include "imaging/PaletteFunctions.h"
 #include "imaging/PixelAccess.h"
+#include "imaging/RasterImage.h"
 #include "imaging/StandardPalettes.h"
 #include "tests/support/TestSupport.h"
 

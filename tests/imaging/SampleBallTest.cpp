@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "imaging/RasterImage.h"
 #include "imaging/SampleBall.h"
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "imaging/DisplayOptions.h"
 #include "base/Profile.h"
+#include "imaging/RasterImage.h"
 #include "imaging/SampleBall.h"
 #include "resources/CommandIds.h"
 #include "shell/ColorChooser.h"

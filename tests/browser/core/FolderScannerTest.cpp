@@ -8,6 +8,7 @@
 #include <map>
 #include <thread>
 
+#include "base/ResultCodes.h"
 #include "browser/core/FolderScanner.h"
 #include "browser/core/ThumbnailMaker.h"
 #include "imaging/Resample.h"

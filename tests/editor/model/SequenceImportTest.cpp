@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/MessageReport.h"
+#include "base/ResultText.h"
 #include "base/StatusStack.h"
 #include "editor/model/SequenceImport.h"
 #include "formats/ImageFile.h"

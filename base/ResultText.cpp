@@ -1,3 +1,5 @@
+#include "base/ResultText.h"
+
 #include "base/ResultCodes.h"
 
 #include "base/MessageReport.h"
