@@ -111,8 +111,8 @@ for anim in ("sprite", "clock", "scroll", "pan", "text"):
     for text in texts("gif"):
         for line in text.splitlines():
             parts = [p.split() for p in line.split("|")]
-            if len(parts) == 6 and parts[0] and parts[0][0] == anim and len(parts[5]) == 3:
-                found.append((float(parts[5][0]), float(parts[5][1])))
+            if len(parts) == 7 and parts[0] and parts[0][0] == anim and len(parts[6]) == 3:
+                found.append((float(parts[6][0]), float(parts[6][1])))
                 break
     rows.append((f"GIF frame optimisation '{anim}' (ms) vs gifsicle -O2", med([f[0] for f in found]) if found else None,
                  med([f[1] for f in found]) if found else None, (None, None)))
