@@ -82,7 +82,7 @@ void BM_BatchLimit640Jpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_BatchLimit640Jpeg)
     ->Arg(1)
-    ->Arg(GetUsableCpuCount())
+    ->Arg(std::max(2, GetUsableCpuCount()))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
@@ -94,7 +94,7 @@ void BM_BatchToPng(benchmark::State& state) {
 }
 BENCHMARK(BM_BatchToPng)
     ->Arg(1)
-    ->Arg(GetUsableCpuCount())
+    ->Arg(std::max(2, GetUsableCpuCount()))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

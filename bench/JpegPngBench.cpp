@@ -5,6 +5,7 @@
 // the files it also gives to djpeg, cjpeg and ImageMagick.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -33,9 +34,12 @@ std::vector<uint8_t> Encode(int (*write)(CCodecJob*)) {
   return std::vector<uint8_t>(out.GetData(), out.GetData() + out.GetLength());
 }
 
-int WriteJpeg75(CCodecJob* job) {
+// Quality 75, or PICTORAVELL_BENCH_JPEG_QUALITY (1 ... 100).
+int WriteJpegAtQuality(CCodecJob* job) {
   JPEG_SAVE_OPTIONS options;
   options.nQuality = 75;
+  if (const char* quality = std::getenv("PICTORAVELL_BENCH_JPEG_QUALITY"))
+    options.nQuality = std::clamp(std::atoi(quality), 1, 100);
   options.nCommentOption = 0;
   return WriteJpeg(job, &options);
 }
@@ -52,7 +56,7 @@ const std::vector<uint8_t>& Input(const char* variable, int (*write)(CCodecJob*)
 }
 
 const std::vector<uint8_t>& JpegInput() {
-  static const std::vector<uint8_t>& bytes = Input("PICTORAVELL_BENCH_JPEG", WriteJpeg75);
+  static const std::vector<uint8_t>& bytes = Input("PICTORAVELL_BENCH_JPEG", WriteJpegAtQuality);
   return bytes;
 }
 
@@ -84,7 +88,7 @@ void EncodeLoop(benchmark::State& state, int (*write)(CCodecJob*)) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * Picture().GetWidth() * Picture().GetHeight() * 3);
 }
 
-void BM_JpegEncode24MP(benchmark::State& state) { EncodeLoop(state, WriteJpeg75); }
+void BM_JpegEncode24MP(benchmark::State& state) { EncodeLoop(state, WriteJpegAtQuality); }
 void BM_PngEncode24MP(benchmark::State& state) { EncodeLoop(state, WritePng); }
 
 BENCHMARK(BM_JpegDecode24MP)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -5,6 +5,11 @@
 // budget (older steps move to the compressed undo file). Reports the
 // resident memory the history adds, in frames, and the mean and longest time
 // of thirty undos (with the memory they leave).
+//
+// BM_UndoSnapshotPastBudget24Mp times plain snapshot commands past the
+// budget on the calling thread: the command returns while the spill worker
+// compresses the oldest steps; with wait=1 each command also waits for those
+// moves, which is what the command cost when it compressed them itself.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -103,5 +108,51 @@ BENCHMARK(BM_UndoExactCommands24Mp)
     ->ArgNames({"declared", "commands", "budget_MB"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// Arguments: wait for the moves after each command (1) or not (0).
+void BM_UndoSnapshotPastBudget24Mp(benchmark::State& state) {
+  const bool wait = state.range(0) != 0;
+  constexpr int kCommands = 12;
+  const int64_t frameBytes = int64_t{6000} * 4000 * 3;
+  SetUndoMemoryBudget(2 * frameBytes + (1 << 20));
+  double commandMs = 0, longestMs = 0, drainMs = 0, peakMB = 0;
+  for (auto _ : state) {
+    CImageDocModel doc;
+    CAnimFrame frame;
+    frame.m_image = testing_support::MakeTestPicture(6000, 4000);
+    doc.SetFrames(6000, 4000, {frame}, 0);
+    frame = CAnimFrame();
+    const double before = ResidentMB();
+    double total = 0;
+    int timed = 0;
+    for (int i = 0; i < kCommands; ++i) {
+      // Each command makes a new picture (not timed): the step keeps the old one whole.
+      CUndoTransaction change(doc, "Command");
+      CRasterImage inverted = InvertColors(change.Frames()[0].m_image);
+      const auto start = std::chrono::steady_clock::now();
+      change.Frames()[0].m_image = std::move(inverted);
+      change.Commit();
+      if (wait) doc.FinishUndoMoves(true);
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      peakMB = std::max(peakMB, ResidentMB() - before);
+      // The first commands stay within the budget.
+      if (i < 3) continue;
+      total += ms;
+      ++timed;
+      longestMs = std::max(longestMs, ms);
+    }
+    commandMs = total / std::max(timed, 1);
+    const auto start = std::chrono::steady_clock::now();
+    doc.FinishUndoMoves(true);
+    drainMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    benchmark::DoNotOptimize(doc.GetUndoMemory());
+  }
+  state.counters["command_ms"] = commandMs;
+  state.counters["command_longest_ms"] = longestMs;
+  state.counters["moves_left_ms"] = drainMs;
+  state.counters["peak_added_MB"] = peakMB;
+  SetUndoMemoryBudget(0);
+}
+BENCHMARK(BM_UndoSnapshotPastBudget24Mp)->Arg(0)->Arg(1)->ArgNames({"wait"})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

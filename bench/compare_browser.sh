@@ -21,8 +21,10 @@
 # main thread, so on a busy machine it gets more than its share of a core). Both follow the CPU affinity the script is started
 # with, so `taskset -c 4-7 bench/compare_browser.sh` compares four workers
 # with four processes. Peak memory is the resident peak of one process.
-# PICTORAVELL_BENCH_COLD_FILES (default 500) sets the cold folders' size.
 # Usage: bench/compare_browser.sh [build dir]   (default: build)
+# Environment: COLD_FILES (500), WARM (1: the warm sections; 0 skips them),
+# CACHED_FILES ("5000 15000 50000"), CACHED_CELLS ("100 160"); QUICK=1 makes
+# these 100, 0, "5000", "160".
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
@@ -32,6 +34,11 @@ command -v vipsthumbnail >/dev/null || { echo "vipsthumbnail missing (libvips-to
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 py=/usr/bin/python3
 mkdir -p "$tmp/exif" "$tmp/plain" "$tmp/warm" "$tmp/base" "$tmp/out"
+quick=${QUICK:-0}
+cold=${COLD_FILES:-$([ "$quick" = 1 ] && echo 100 || echo 500)}
+warm=${WARM:-$([ "$quick" = 1 ] && echo 0 || echo 1)}
+cached_files=${CACHED_FILES:-$([ "$quick" = 1 ] && echo 5000 || echo "5000 15000 50000")}
+cached_cells=${CACHED_CELLS:-$([ "$quick" = 1 ] && echo 160 || echo "100 160")}
 
 # Eight photo-like 4000 x 3000 pictures (smooth shapes, texture, noise),
 # each copied under 62 or 63 names: 500 files per folder.
@@ -53,13 +60,12 @@ for k in 0 1 2 3 4 5 6 7; do
   cp "$tmp/base/p$k.jpg" "$tmp/base/e$k.jpg"
   exiftool -q -overwrite_original "-ThumbnailImage<=$tmp/base/t$k.jpg" "$tmp/base/e$k.jpg"
 done
-cold_files=${PICTORAVELL_BENCH_COLD_FILES:-500}
-for i in $(seq -w 0 $((cold_files - 1))); do
+for i in $(seq -w 0 $((cold - 1))); do
   k=$((10#$i % 8))
   cp "$tmp/base/e$k.jpg" "$tmp/exif/IMG_$i.jpg"
   cp "$tmp/base/p$k.jpg" "$tmp/plain/IMG_$i.jpg"
 done
-for i in $(seq -w 0 4999); do cp "$tmp/base/w$((10#$i % 8)).jpg" "$tmp/warm/DSC_$i.jpg"; done
+[ "$warm" = 1 ] && for i in $(seq -w 0 4999); do cp "$tmp/base/w$((10#$i % 8)).jpg" "$tmp/warm/DSC_$i.jpg"; done
 sync
 
 # Wall-clock seconds and peak resident megabytes of one command.
@@ -90,11 +96,12 @@ row() {  # label ours vips
   printf '%-44s %8s %6s MB %8s %6s MB %7s\n' "$1" "$ot" "$om" "$vt" "$vm" "$(ratio "$ot" "$vt")"
 }
 
-printf '%-44s %17s %17s %7s\n' "$cold_files files 4000x3000 -> 160 px" "ours s, peak" "vipsthumbnail" "ratio"
+printf '%-44s %17s %17s %7s\n' "$cold files 4000x3000 -> 160 px" "ours s, peak" "vipsthumbnail" "ratio"
 row "EXIF thumbnails, one thread" "$(ours 'BM_BrowserColdFolder/160/1/' PICTORAVELL_BENCH_COLD_FOLDER "$tmp/exif")" "$(vips 1 "$tmp/exif")"
 row "EXIF thumbnails, $workers workers / processes" "$(ours 'BM_BrowserColdFolder/160/0/' PICTORAVELL_BENCH_COLD_FOLDER "$tmp/exif")" "$(vips "$workers" "$tmp/exif")"
 row "no EXIF thumbnails, one thread" "$(ours 'BM_BrowserColdFolder/160/1/' PICTORAVELL_BENCH_COLD_FOLDER "$tmp/plain")" "$(vips 1 "$tmp/plain")"
 row "no EXIF thumbnails, $workers workers / processes" "$(ours 'BM_BrowserColdFolder/160/0/' PICTORAVELL_BENCH_COLD_FOLDER "$tmp/plain")" "$(vips "$workers" "$tmp/plain")"
+if [ "$warm" = 1 ]; then
 echo
 printf '%-44s %17s\n' "warm reload of 5000 files (cache current)" "ours s, peak"
 for cell in 100 160; do
@@ -107,11 +114,12 @@ for cell in 100 160; do
   read -r wt wm <<<"$(ours "BM_BrowserReloadShownFolder/$cell/" PICTORAVELL_BENCH_WARM_FOLDER "$tmp/warm")"
   printf '%-44s %8s %6s MB\n' "$cell-pixel cells" "$wt" "$wm"
 done
+fi
 echo
 printf '%-44s %8s %8s %8s %8s\n' "cached folder, fresh process (medians)" "list s" "screen s" "all s" "peak MB"
 export PICTORAVELL_BENCH_CACHED_DIR="${PICTORAVELL_BENCH_CACHED_DIR:-$tmp/cached}"  # made once, for both cells
-for files in 5000 15000 50000; do
-  for cell in 100 160; do
+for files in $cached_files; do
+  for cell in $cached_cells; do
     "$bench" --benchmark_filter="BM_BrowserCachedFolderFreshProcess/$files/$cell/" --benchmark_format=json 2>/dev/null |
       $py -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print("%-44s %8.3f %8.3f %8.3f %8.0f" % ("'"$files files, $cell-pixel cells"'", b["list_s"], b["first_screen_s"], b["all_thumbnails_s"], b["peak_MB"]))'
   done

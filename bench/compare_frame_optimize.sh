@@ -8,7 +8,8 @@
 #             + WriteGif
 #   gifsicle: -O1 (crop to the changes) and -O2 (also transparency)
 # Prints sizes and ratios (gifsicle / ours); a size ratio of 1 or more means
-# ours is no larger. Then expansion of gifsicle's -O2 file: ours ReadGif +
+# ours is no larger. Times: ours in mode 2 beside -O1 (ms_2, O1_ms) and in
+# mode 1 beside -O2 (ms_1, O2_ms). Then expansion of gifsicle's -O2 file: ours ReadGif +
 # ExpandFrames (frames kept in memory) against gifsicle --unoptimize (which
 # also writes its file), times and ratios.
 # Where a frame's table fills (the clock's first frame fills it twice), the
@@ -123,8 +124,8 @@ PY
 echo "Sizes in bytes; ratio = gifsicle / ours (1 or more: ours no larger)."
 echo "'same rect': frames whose rectangle equals gifsicle's, which sets the frame choices apart from the coder"
 echo "(gifsicle's -O levels also reorder the colour table, so small frames take fewer code bits)."
-printf '%-7s %8s | %-26s %8s %6s | %-26s %8s %6s | %7s %7s %5s\n' anim input "crop only (mode 2) same rect" "-O1" ratio \
-  "transparent (1)  same rect" "-O2" ratio ours_ms O1_ms ratio
+printf '%-7s %8s | %-26s %8s %6s | %-26s %8s %6s | %7s %7s %5s | %7s %7s %5s\n' anim input \
+  "crop only (mode 2) same rect" "-O1" ratio "transparent (1)  same rect" "-O2" ratio ms_2 O1_ms ratio ms_1 O2_ms ratio
 for name in sprite clock scroll pan text; do
   convert -delay 10 -dispose none "$dir/$name"/f*.png "$dir/$name.gif"
   input=$(stat -c %s "$dir/$name.gif")
@@ -132,14 +133,16 @@ for name in sprite clock scroll pan text; do
   gifsicle -O2 "$dir/$name.gif" -o "$dir/$name.o2.gif"
   read -r crop_ms crop < <(ours "$dir/$name.gif" 2)
   crop_re=$(same_rects "$dir/$name.gif.ours.gif" "$dir/$name.o1.gif")
-  read -r _ transp < <(ours "$dir/$name.gif" 1)
+  read -r transp_ms transp < <(ours "$dir/$name.gif" 1)
   transp_re=$(same_rects "$dir/$name.gif.ours.gif" "$dir/$name.o2.gif")
   o1=$(stat -c %s "$dir/$name.o1.gif")
   o2=$(stat -c %s "$dir/$name.o2.gif")
   o1_ms=$(best gifsicle -O1 "$dir/$name.gif" -o "$dir/t.gif")
-  printf '%-7s %8d | %9d %9s %6s | %8d %6.3f | %9d %9s %6s | %8d %6.3f | %7.1f %7.1f %5.2f\n' "$name" "$input" \
-    "$crop" "$crop_re" "" "$o1" "$(ratio "$o1" "$crop")" "$transp" "$transp_re" "" "$o2" "$(ratio "$o2" "$transp")" \
-    "$crop_ms" "$o1_ms" "$(ratio "$o1_ms" "$crop_ms")"
+  o2_ms=$(best gifsicle -O2 "$dir/$name.gif" -o "$dir/t.gif")
+  printf '%-7s %8d | %9d %9s %6s | %8d %6.3f | %9d %9s %6s | %8d %6.3f | %7.1f %7.1f %5.2f | %7.1f %7.1f %5.2f\n' \
+    "$name" "$input" "$crop" "$crop_re" "" "$o1" "$(ratio "$o1" "$crop")" "$transp" "$transp_re" "" "$o2" \
+    "$(ratio "$o2" "$transp")" "$crop_ms" "$o1_ms" "$(ratio "$o1_ms" "$crop_ms")" "$transp_ms" "$o2_ms" \
+    "$(ratio "$o2_ms" "$transp_ms")"
 done
 
 echo

@@ -8,9 +8,18 @@ int GetViewUpdateHint(const wxObject* hint) {
   return HINT_REPAINT;
 }
 
-CImageDocument::CImageDocument() = default;
+CImageDocument::CImageDocument() {
+  // An undo image whose move to the spill file ended leaves memory soon
+  // after, on this thread, not at the next command.
+  SetUndoMoveEndedCallback([this] { CallAfter([this] { FinishUndoMoves(); }); });
+}
 
-CImageDocument::~CImageDocument() = default;
+CImageDocument::~CImageDocument() {
+  // The worker stops with the model's history, after this part is gone:
+  // from here on it calls nothing here (a call already queued goes with the
+  // document's pending events).
+  SetUndoMoveEndedCallback({});
+}
 
 void CImageDocument::UpdateViews(int hint) {
   CViewUpdateHint object(hint);

@@ -4,7 +4,8 @@
 // the frames, canvas, undo history and edit host. This class only answers the
 // model's hooks: the modified flag is the document's, views are repainted
 // with a CViewUpdateHint, and effect mode is entered through the main
-// window's editor interface.
+// window's editor interface. Undo images that the spill worker has written
+// are collected on this thread as soon as the worker says so.
 
 #include <wx/docview.h>
 

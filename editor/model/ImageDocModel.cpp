@@ -187,7 +187,19 @@ void CImageDocModel::AppendStep(CUndoStep step) {
   ++m_nUndoPos;
 }
 
-void CImageDocModel::KeepHistoryInBudget(bool withoutWriting) {
+bool CImageDocModel::FinishUndoMoves(bool wait) {
+  bool underWay = false;
+  for (CUndoStep& step : m_undo) underWay |= step.SettleMoves(wait);
+  return underWay;
+}
+
+void CImageDocModel::SetUndoMoveEndedCallback(std::function<void()> callback) {
+  m_moveEnded = std::move(callback);
+  if (m_mover) m_mover->SetEndedCallback(m_moveEnded);
+}
+
+void CImageDocModel::KeepHistoryInBudget() {
+  FinishUndoMoves(false);
   // An image read back that only this list still holds was changed or
   // dropped: its record goes.
   std::erase_if(m_filed, [this](const auto& entry) {
@@ -211,7 +223,11 @@ void CImageDocModel::KeepHistoryInBudget(bool withoutWriting) {
     if (i == m_nUndoPos || i == m_nUndoPos + 1 || m_undo[static_cast<size_t>(i)].GetHeldBytes() == 0) continue;
     if (!m_spill) m_spill = std::make_unique<CUndoSpillFile>();
     if (!m_spill->IsOpen()) return;
-    if (m_undo[static_cast<size_t>(i)].MoveToFile(*m_spill, m_frames, m_filed, withoutWriting) > 0)
+    if (!m_mover) {
+      m_mover = std::make_unique<CUndoSpillWorker>(*m_spill);
+      m_mover->SetEndedCallback(m_moveEnded);
+    }
+    if (m_undo[static_cast<size_t>(i)].MoveToFile(*m_spill, m_frames, m_filed, false, m_mover.get()) > 0)
       kept = CountUndoMemory(true);
   }
 }
@@ -254,14 +270,14 @@ void CImageDocModel::Undo() {
   if (!CanUndo()) return;
   if (!SwapStep(m_undo[static_cast<size_t>(m_nUndoPos)])) return;
   --m_nUndoPos;
-  KeepHistoryInBudget(true);
+  KeepHistoryInBudget();
 }
 
 void CImageDocModel::Redo() {
   if (!CanRedo()) return;
   if (!SwapStep(m_undo[static_cast<size_t>(m_nUndoPos + 1)])) return;
   ++m_nUndoPos;
-  KeepHistoryInBudget(true);
+  KeepHistoryInBudget();
 }
 
 void CImageDocModel::GetUndoLabel(std::string& label) const {
@@ -273,8 +289,10 @@ void CImageDocModel::GetRedoLabel(std::string& label) const {
 }
 
 void CImageDocModel::ClearUndoHistory() {
+  // The steps go first: each stops its moves under way.
   m_undo.clear();
   m_filed.clear();
+  m_mover.reset();
   m_spill.reset();
   m_undo.shrink_to_fit();
   m_nUndoPos = -1;

@@ -15,6 +15,8 @@
 // Everything runs on the user-interface thread. Commands dispatch queued
 // events while they work (dialogs, the status stack's abort check), so other
 // commands can run in the middle of one: the busy flags are the only guard.
+// The one exception is the undo history's spill worker (see
+// KeepHistoryInBudget), which only reads images the model keeps for it.
 
 #include <cstdint>
 #include <functional>
@@ -173,8 +175,17 @@ class CImageDocModel : public CEditHost {
   void ClearUndoHistory();
   int32_t GetUndoPosition() const { return m_nUndoPos; }
   const CUndoStepArray& GetUndoSteps() const { return m_undo; }
-  // Bytes of image data the history alone keeps alive.
+  // Bytes of image data the history alone keeps alive, not counting images
+  // still on their way to the spill file (FinishUndoMoves frees them).
   int64_t GetUndoMemory() const;
+  // Collects the undo images whose move to the spill file has ended (they
+  // leave memory now), waiting for the moves under way with wait. True when
+  // some move is still under way. Any command and undo does this too.
+  bool FinishUndoMoves(bool wait = false);
+  // Called on the spill worker's thread each time a move has ended, so the
+  // document can call FinishUndoMoves on its own thread soon after. Clearing
+  // it waits for a call under way: nothing is called once that returns.
+  void SetUndoMoveEndedCallback(std::function<void()> callback);
   // After a successful save the saved state is the one on disk: every step
   // then brings back a state that differs from the file.
   void MarkHistoryModified();
@@ -238,11 +249,13 @@ class CImageDocModel : public CEditHost {
   // Drops the redo steps and appends the step.
   void AppendStep(CUndoStep step);
   // Past the memory budget, moves the oldest steps' images to the spill
-  // file. The two steps next to the position stay in memory and out of the
-  // count. withoutWriting (undo and redo) moves only steps whose images were
-  // read back from the file unchanged: walking the history reads one step
-  // and writes none; what stays over the budget moves at the next command.
-  void KeepHistoryInBudget(bool withoutWriting = false);
+  // file: the spill worker compresses them on its own thread, and the
+  // images leave memory when their move is collected. The two steps next to
+  // the position stay in memory and out of the count. After an undo or redo
+  // too: a step read back unchanged takes its old record again, unwritten,
+  // and the others are written on the worker, so walking the history never
+  // compresses on this thread.
+  void KeepHistoryInBudget();
   // GetUndoMemory, optionally without the two steps next to the position.
   int64_t CountUndoMemory(bool besideThePosition) const;
 
@@ -251,8 +264,10 @@ class CImageDocModel : public CEditHost {
   int32_t m_bToolRunning = 0;
   CUndoStepArray m_undo;
   int32_t m_nUndoPos = -1;
-  std::unique_ptr<CUndoSpillFile> m_spill;  // made when the budget is first passed
-  CUndoStep::FILED_IMAGES m_filed;           // read back from the spill file, record kept
+  std::unique_ptr<CUndoSpillFile> m_spill;     // made when the budget is first passed
+  std::unique_ptr<CUndoSpillWorker> m_mover;   // writes to m_spill; stopped before it goes
+  std::function<void()> m_moveEnded;           // given to the worker
+  CUndoStep::FILED_IMAGES m_filed;             // read back from the spill file, record kept
   int16_t m_nCanvasWidth = 0;
   int16_t m_nCanvasHeight = 0;
   std::vector<CAnimFrame> m_frames;

@@ -77,7 +77,7 @@ CUndoSpillFile::~CUndoSpillFile() {
   if (m_fd >= 0) ::close(m_fd);
 }
 
-bool CUndoSpillFile::Write(const CRasterImage& image, RECORD& record) {
+bool CUndoSpillFile::Write(const CRasterImage& image, RECORD& record, const std::function<bool()>& keepGoing) {
   if (m_fd < 0) return false;
   std::vector<std::pair<const uint8_t*, size_t>> parts;
   AddSource(parts, image.m_pixels);
@@ -101,6 +101,10 @@ bool CUndoSpillFile::Write(const CRasterImage& image, RECORD& record) {
     size_t left = parts[i].second;
     const bool last = i + 1 == parts.size();
     do {
+      if (keepGoing && !keepGoing()) {
+        ok = false;
+        break;
+      }
       const size_t take = std::min<size_t>(left, kChunk);
       stream.next_in = const_cast<uint8_t*>(data);
       stream.avail_in = static_cast<uInt>(take);

@@ -11,6 +11,7 @@
 // document's undo history may keep in memory; older steps move to the file.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,11 +34,16 @@ class CUndoSpillFile {
 
   bool IsOpen() const { return m_fd >= 0; }
   // Appends the image's pixel, palette and mask buffers; false when the
-  // file cannot take them (the image then stays in memory).
-  bool Write(const CRasterImage& image, RECORD& record);
+  // file cannot take them (the image then stays in memory) or keepGoing,
+  // asked before each megabyte of input, says stop: what was written is
+  // then given back. Only reads the image's buffers (no share is taken or
+  // dropped), so it may run on another thread while the owner of the image
+  // keeps it alive and unchanged. One writer at a time.
+  bool Write(const CRasterImage& image, RECORD& record, const std::function<bool()>& keepGoing = {});
   // Reads the image back exactly as written; false on a read or format error.
+  // May run while another thread writes another record.
   bool Read(const RECORD& record, CRasterImage& image) const;
-  // Gives the record's space back.
+  // Gives the record's space back (any thread).
   void Forget(const RECORD& record);
 
   // The program's cache folder: $XDG_CACHE_HOME/pictoravell/ (else

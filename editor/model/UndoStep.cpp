@@ -179,7 +179,7 @@ int64_t CUndoStep::GetOwnBytes(const std::vector<CAnimFrame>& current) const {
 }
 
 int64_t CUndoStep::MoveToFile(CUndoSpillFile& file, const std::vector<CAnimFrame>& current, FILED_IMAGES& filed,
-                              bool withoutWriting) {
+                              bool withoutWriting, CUndoSpillWorker* worker) {
   auto sameBlocks = [](const CSharedBuffer& a, const CSharedBuffer& b) {
     return a.SharesBlockWith(b) || (a.GetSize() == 0 && b.GetSize() == 0);
   };
@@ -200,34 +200,83 @@ int64_t CUndoStep::MoveToFile(CUndoSpillFile& file, const std::vector<CAnimFrame
       CRasterImage& part = Part(m_frames[i], selection);
       if (!movable(part)) continue;
       const auto known = find(part);
-      CUndoSpillFile::RECORD record;
+      MOVED_PART entry{static_cast<int32_t>(i), selection, {}, nullptr};
       if (known != filed.end()) {
-        record = known->second;
+        entry.record = known->second;
         filed.erase(known);
-      } else if (!file.Write(part, record)) {
+      } else if (worker) {
+        entry.pending = worker->Queue(part);
+      } else if (!file.Write(part, entry.record)) {
         return moved;
       }
       moved += GetImageBytes(part);
       part.Free();
-      m_moved.push_back({static_cast<int32_t>(i), selection, record});
+      m_moved.push_back(std::move(entry));
     }
   return moved;
 }
 
+bool CUndoStep::IsMoving() const {
+  return std::any_of(m_moved.begin(), m_moved.end(), [](const MOVED_PART& part) { return part.pending != nullptr; });
+}
+
+bool CUndoStep::SettleMoves(bool wait) {
+  bool underWay = false;
+  for (size_t i = 0; i < m_moved.size();) {
+    MOVED_PART& part = m_moved[i];
+    if (!part.pending) {
+      ++i;
+      continue;
+    }
+    if (!wait && !part.pending->HasEnded()) {
+      underWay = true;
+      ++i;
+      continue;
+    }
+    if (part.pending->Wait() == CUndoSpillMove::MOVE_DONE) {
+      part.record = part.pending->GetRecord();
+      part.pending.reset();
+      ++i;
+      continue;
+    }
+    // The file refused it: the part stays in memory.
+    if (static_cast<size_t>(part.frame) < m_frames.size())
+      Part(m_frames[static_cast<size_t>(part.frame)], part.selection) = part.pending->GetImage();
+    m_moved.erase(m_moved.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  return underWay;
+}
+
 bool CUndoStep::LoadFromFile(CUndoSpillFile& file, FILED_IMAGES& filed) {
   std::vector<CRasterImage> loaded(m_moved.size());
-  for (size_t i = 0; i < m_moved.size(); ++i)
-    if (static_cast<size_t>(m_moved[i].frame) >= m_frames.size() || !file.Read(m_moved[i].record, loaded[i]))
-      return false;
   for (size_t i = 0; i < m_moved.size(); ++i) {
-    filed.emplace_back(loaded[i], m_moved[i].record);
-    Part(m_frames[static_cast<size_t>(m_moved[i].frame)], m_moved[i].selection) = std::move(loaded[i]);
+    if (static_cast<size_t>(m_moved[i].frame) >= m_frames.size()) return false;
+    if (m_moved[i].pending) {
+      // Taken back from memory: the bytes the move was writing.
+      loaded[i] = m_moved[i].pending->GetImage();
+      continue;
+    }
+    if (!file.Read(m_moved[i].record, loaded[i])) return false;
+  }
+  for (size_t i = 0; i < m_moved.size(); ++i) {
+    MOVED_PART& part = m_moved[i];
+    if (part.pending) {
+      if (part.pending->Cancel() == CUndoSpillMove::MOVE_DONE) filed.emplace_back(loaded[i], part.pending->GetRecord());
+    } else {
+      filed.emplace_back(loaded[i], part.record);
+    }
+    Part(m_frames[static_cast<size_t>(part.frame)], part.selection) = std::move(loaded[i]);
   }
   m_moved.clear();
   return true;
 }
 
 void CUndoStep::ForgetFile(CUndoSpillFile& file) {
-  for (const MOVED_PART& part : m_moved) file.Forget(part.record);
+  for (const MOVED_PART& part : m_moved) {
+    if (!part.pending)
+      file.Forget(part.record);
+    else if (part.pending->Cancel() == CUndoSpillMove::MOVE_DONE)
+      file.Forget(part.pending->GetRecord());
+  }
   m_moved.clear();
 }

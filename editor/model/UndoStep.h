@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "editor/model/UndoSpill.h"
+#include "editor/model/UndoSpillWorker.h"
 #include "imaging/AnimFrame.h"
 
 // The change that turns the document's state into a step's state, so the
@@ -77,16 +78,28 @@ class CUndoStep {
 
   // Moves the parts that share no pixels with the given frames to the file
   // (a part still held in filed takes its record back, unwritten); a part
-  // the file refuses stays. withoutWriting moves nothing unless every part
-  // is in filed. Returns the bytes moved.
+  // the file refuses stays. With a worker, a part that needs writing is
+  // queued there and leaves the frames at once; SettleMoves collects it.
+  // withoutWriting moves nothing unless every part is in filed. Returns the
+  // bytes moved (or on their way).
   int64_t MoveToFile(CUndoSpillFile& file, const std::vector<CAnimFrame>& current, FILED_IMAGES& filed,
-                     bool withoutWriting = false);
+                     bool withoutWriting = false, CUndoSpillWorker* worker = nullptr);
+  // Collects the parts whose move on the worker has ended (waiting for
+  // them with wait): one in the file keeps its record and drops its share
+  // of the image; one the file refused comes back into the frames. True
+  // when some move is still under way.
+  bool SettleMoves(bool wait);
   // Brings the moved parts back, their records kept in filed; false, with
-  // the step unchanged, when one cannot be read.
+  // the step unchanged, when one cannot be read. A part still on its way
+  // is stopped and taken back from memory as it was queued (when the move
+  // had ended in the file, its record goes to filed as well).
   bool LoadFromFile(CUndoSpillFile& file, FILED_IMAGES& filed);
-  // Gives the space of the moved parts back (the step is going away).
+  // Gives the space of the moved parts back (the step is going away); moves
+  // under way are stopped first.
   void ForgetFile(CUndoSpillFile& file);
   bool IsInFile() const { return !m_moved.empty(); }
+  // True when some part is still on its way to the file.
+  bool IsMoving() const;
 
   int16_t m_nWidth = 0;
   int16_t m_nHeight = 0;
@@ -109,6 +122,9 @@ class CUndoStep {
     int32_t frame = 0;
     bool selection = false;
     CUndoSpillFile::RECORD record;
+    // Set while the part is on its way to the file (the record is then
+    // not yet known); shared by copies of the step.
+    std::shared_ptr<CUndoSpillMove> pending;
   };
   std::vector<MOVED_PART> m_moved;
 };

@@ -1,0 +1,243 @@
+// Undo images past the memory budget are compressed on the document's spill
+// worker: a command returns while they are written. Whatever the worker is
+// doing when an undo comes (written, writing, still queued), the undo gives
+// back the same bytes, and a document closed in the middle of a move stops
+// the worker and leaves nothing behind.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <thread>
+
+#include "editor/model/ImageDocModel.h"
+#include "editor/model/UndoSpill.h"
+#include "editor/model/UndoSpillWorker.h"
+#include "tests/editor/model/ModelTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using namespace editor_testing;
+using testing_support::TempDir;
+
+constexpr auto kDeadline = std::chrono::seconds(30);
+
+// Pictures that compress a little (not uniform), over a megabyte each, so a
+// move writes more than one piece.
+CRasterImage Picture(std::mt19937& random, int width, int height) {
+  CRasterImage image;
+  image.Create(width, height, 24);
+  for (int64_t i = 0; i < int64_t{image.GetStride()} * height; ++i)
+    image.GetWritableBits()[i] = static_cast<uint8_t>(random() % 11);
+  return image;
+}
+
+template <typename Condition>
+bool WaitUntil(Condition condition) {
+  const auto end = std::chrono::steady_clock::now() + kDeadline;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Holds the first move that starts writing until it is cancelled (or the
+// deadline passes); the others go through.
+struct HOLD_FIRST_MOVE {
+  std::atomic<int> moves{0};
+  std::atomic<bool> holding{false};
+  std::atomic<bool> sawCancel{false};
+  HOLD_FIRST_MOVE() {
+    CUndoSpillWorker::SetWriteStartHook([this](const std::atomic<bool>& cancelled) {
+      if (moves++ > 0) return;
+      holding = true;
+      const auto end = std::chrono::steady_clock::now() + kDeadline;
+      while (!cancelled && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      sawCancel = cancelled.load();
+      holding = false;
+    });
+  }
+  ~HOLD_FIRST_MOVE() { CUndoSpillWorker::SetWriteStartHook({}); }
+};
+
+size_t EntriesIn(const std::filesystem::path& folder) {
+  size_t count = 0;
+  if (!std::filesystem::exists(folder)) return 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::recursive_directory_iterator(folder)) ++count;
+  return count;
+}
+
+class UndoSpillWorkerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* old = std::getenv("XDG_CACHE_HOME")) m_old = old, m_hadOld = true;
+    setenv("XDG_CACHE_HOME", m_cache.path().c_str(), 1);
+  }
+  void TearDown() override {
+    SetUndoMemoryBudget(0);
+    if (m_hadOld)
+      setenv("XDG_CACHE_HOME", m_old.c_str(), 1);
+    else
+      unsetenv("XDG_CACHE_HOME");
+  }
+  std::filesystem::path Folder() const { return m_cache.path() / "pictoravell"; }
+
+  // A picture and eight plain snapshot commands, with room for about two
+  // pictures of history: the oldest steps go to the worker.
+  std::vector<CRasterImage> Edit(CImageDocModel& doc) {
+    std::mt19937 random(11);
+    std::vector<CRasterImage> states{Picture(random, 640, 600)};
+    doc.SetFrames(640, 600, {MakeFrame(states[0])}, 0);
+    SetUndoMemoryBudget(2 * GetImageBytes(states[0]) + 100);
+    for (int i = 0; i < 8; ++i) {
+      CUndoTransaction change(doc, "Paint");
+      states.push_back(Picture(random, 640, 600));
+      change.Frames()[0].m_image = states.back();
+      change.Commit();
+    }
+    return states;
+  }
+
+  TempDir m_cache;
+  std::string m_old;
+  bool m_hadOld = false;
+};
+
+enum UNDO_WHEN {
+  UNDO_AFTER_THE_MOVES,   // every move ended in the file
+  UNDO_AT_ONCE,           // racing the worker
+  UNDO_WHILE_ONE_WRITES,  // the oldest step's move held mid-write, the others queued behind it
+};
+
+class UndoRacingTheWorker : public UndoSpillWorkerTest, public ::testing::WithParamInterface<UNDO_WHEN> {};
+
+TEST_P(UndoRacingTheWorker, UndoAndRedoGiveBackTheSameBytes) {
+  const UNDO_WHEN when = GetParam();
+  std::unique_ptr<HOLD_FIRST_MOVE> hold;
+  if (when == UNDO_WHILE_ONE_WRITES) hold = std::make_unique<HOLD_FIRST_MOVE>();
+  CImageDocModel doc;
+  std::atomic<int> ended{0};
+  doc.SetUndoMoveEndedCallback([&] { ++ended; });
+  const std::vector<CRasterImage> states = Edit(doc);
+  int moved = 0;
+  for (const CUndoStep& step : doc.GetUndoSteps()) moved += step.IsInFile() ? 1 : 0;
+  EXPECT_GE(moved, 5);
+  if (when == UNDO_AFTER_THE_MOVES) {
+    EXPECT_FALSE(doc.FinishUndoMoves(true));
+    for (const CUndoStep& step : doc.GetUndoSteps()) EXPECT_FALSE(step.IsMoving());
+    EXPECT_TRUE(WaitUntil([&] { return ended >= moved; })) << ended;
+    EXPECT_LE(doc.GetUndoMemory(), GetUndoMemoryBudget() + GetImageBytes(states[0]));
+  }
+  if (when == UNDO_WHILE_ONE_WRITES) {
+    ASSERT_TRUE(WaitUntil([&] { return hold->holding.load(); }));
+    EXPECT_TRUE(doc.FinishUndoMoves(false));  // still under way
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (int i = static_cast<int>(states.size()) - 2; i >= 0; --i) {
+      ASSERT_TRUE(doc.CanUndo());
+      doc.Undo();
+      EXPECT_TRUE(SameImageBytes(doc.GetFrames()[0].m_image, states[static_cast<size_t>(i)])) << i;
+    }
+    for (size_t i = 1; i < states.size(); ++i) {
+      doc.Redo();
+      EXPECT_TRUE(SameImageBytes(doc.GetFrames()[0].m_image, states[i])) << i;
+    }
+  }
+  if (hold) {
+    EXPECT_TRUE(hold->sawCancel);
+  }
+  // New commands move again, and the moves end.
+  std::mt19937 random(5);
+  for (int i = 0; i < 3; ++i) {
+    CUndoTransaction change(doc, "Paint");
+    change.Frames()[0].m_image = Picture(random, 640, 600);
+    change.Commit();
+  }
+  EXPECT_FALSE(doc.FinishUndoMoves(true));
+  doc.Undo();
+  doc.Undo();
+  doc.Undo();
+  EXPECT_TRUE(SameImageBytes(doc.GetFrames()[0].m_image, states.back()));
+  doc.SetUndoMoveEndedCallback({});
+  EXPECT_EQ(EntriesIn(Folder()), 0u);
+}
+
+std::string WhenName(const ::testing::TestParamInfo<UNDO_WHEN>& info) {
+  static const char* const names[] = {"AfterTheMoves", "AtOnce", "WhileOneWrites"};
+  return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, UndoRacingTheWorker,
+                         ::testing::Values(UNDO_AFTER_THE_MOVES, UNDO_AT_ONCE, UNDO_WHILE_ONE_WRITES), WhenName);
+
+TEST_F(UndoSpillWorkerTest, ClosingTheDocumentDuringAMoveStopsTheWorkerAndLeavesNothing) {
+  for (const bool purge : {false, true}) {
+    HOLD_FIRST_MOVE hold;
+    auto doc = std::make_unique<CImageDocModel>();
+    std::atomic<int> ended{0};
+    doc->SetUndoMoveEndedCallback([&] { ++ended; });
+    Edit(*doc);
+    ASSERT_TRUE(WaitUntil([&] { return hold.holding.load(); }));
+    // Purging the history (or closing) cancels the move being written and
+    // those queued behind it, and returns once the worker has let go.
+    if (purge)
+      doc->ClearUndoHistory();
+    else
+      doc.reset();
+    EXPECT_TRUE(hold.sawCancel) << purge;
+    EXPECT_FALSE(hold.holding) << purge;
+    EXPECT_EQ(EntriesIn(Folder()), 0u) << purge;
+    if (doc) {
+      EXPECT_FALSE(doc->CanUndo());
+      EXPECT_EQ(doc->GetUndoMemory(), 0);
+    }
+  }
+}
+
+TEST(UndoSpillMove, ACancelledMoveKeepsItsImageAndAnEndedOneItsRecord) {
+  TempDir folder;
+  CUndoSpillFile file(folder.path().string());
+  ASSERT_TRUE(file.IsOpen());
+  std::mt19937 random(2);
+  const CRasterImage image = Picture(random, 700, 700);
+  {
+    CUndoSpillWorker worker(file);
+    const auto written = worker.Queue(image);
+    EXPECT_EQ(written->Wait(), CUndoSpillMove::MOVE_DONE);
+    CRasterImage back;
+    ASSERT_TRUE(file.Read(written->GetRecord(), back));
+    EXPECT_TRUE(SameImageBytes(back, image));
+    // Cancelling an ended move changes nothing.
+    EXPECT_EQ(written->Cancel(), CUndoSpillMove::MOVE_DONE);
+
+    HOLD_FIRST_MOVE hold;
+    const auto held = worker.Queue(image);
+    const auto queued = worker.Queue(image);
+    ASSERT_TRUE(WaitUntil([&] { return hold.holding.load(); }));
+    EXPECT_EQ(held->GetState(), CUndoSpillMove::MOVE_WRITING);
+    EXPECT_EQ(queued->Cancel(), CUndoSpillMove::MOVE_CANCELLED);
+    EXPECT_EQ(held->Cancel(), CUndoSpillMove::MOVE_CANCELLED);
+    EXPECT_TRUE(held->GetImage().SharesPixelsWith(image));
+  }
+  // A worker that stops stops the move it writes and those queued behind it.
+  HOLD_FIRST_MOVE hold;
+  std::shared_ptr<CUndoSpillMove> held, queued;
+  {
+    CUndoSpillWorker worker(file);
+    held = worker.Queue(image);
+    queued = worker.Queue(image);
+    ASSERT_TRUE(WaitUntil([&] { return hold.holding.load(); }));
+  }
+  EXPECT_TRUE(hold.sawCancel);
+  EXPECT_EQ(held->GetState(), CUndoSpillMove::MOVE_CANCELLED);
+  EXPECT_EQ(queued->GetState(), CUndoSpillMove::MOVE_CANCELLED);
+  EXPECT_TRUE(queued->GetImage().SharesPixelsWith(image));
+}
+
+}  // namespace
