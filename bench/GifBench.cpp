@@ -12,6 +12,7 @@
 #include "formats/BufferedFile.h"
 #include "formats/GifCodec.h"
 #include "formats/GifLzw.h"
+#include "imaging/AnimFrame.h"
 #include "formats/MemStream.h"
 
 namespace {

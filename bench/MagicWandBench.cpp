@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "imaging/MagicWand.h"
+#include "imaging/RasterImage.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
