@@ -13,6 +13,8 @@ CImageDocument::CImageDocument() = default;
 CImageDocument::~CImageDocument() = default;
 
 void CImageDocument::UpdateViews(int hint) {
+  // The Documents page shows the thumbnail: it follows edits, undo and redo.
+  UpdateThumbnailAfterChanges();
   CViewUpdateHint object(hint);
   UpdateAllViews(nullptr, &object);
   OnViewsUpdated();
