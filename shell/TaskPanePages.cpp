@@ -126,8 +126,9 @@ void CDialogHostPage::PlaceChild() {
   if (shown) m_viewport->SetSize(area.x, area.y, area.width - barWidth, area.height);
   m_viewport->Show(shown);
   // The child keeps its height (the viewport clips it): squeezed, its
-  // controls would get negative sizes. It takes the viewport's width.
-  m_child->SetSize(0, -m_scroll, std::max(1, area.width - barWidth), m_childSize.y);
+  // controls would get negative sizes. It takes the viewport's width, never
+  // less than its own.
+  m_child->SetSize(0, -m_scroll, std::max(area.width - barWidth, m_childSize.x), m_childSize.y);
   m_child->Show();
 }
 
