@@ -22,6 +22,8 @@ CImageDocument::~CImageDocument() {
 }
 
 void CImageDocument::UpdateViews(int hint) {
+  // The Documents page shows the thumbnail: it follows edits, undo and redo.
+  UpdateThumbnailAfterChanges();
   CViewUpdateHint object(hint);
   UpdateAllViews(nullptr, &object);
   OnViewsUpdated();

@@ -77,10 +77,10 @@ void CPrintPreviewWnd::SetContactSheet(std::vector<PRINT_SHEET_ITEM> items,
 
 void CPrintPreviewWnd::MakePanes() {
   if (m_single) return;
-  CPrintPage* page = m_frame.GetPrintPage();
-  m_single = new CSinglePrintDlg(page);
-  m_multi = new CMultiPrintDlg(page);
-  m_contact = new CContactSheetDlg(page);
+  wxWindow* parent = m_frame.GetPrintPage()->GetChildParent();
+  m_single = new CSinglePrintDlg(parent);
+  m_multi = new CMultiPrintDlg(parent);
+  m_contact = new CContactSheetDlg(parent);
   for (wxWindow* pane : {static_cast<wxWindow*>(m_single), static_cast<wxWindow*>(m_multi),
                          static_cast<wxWindow*>(m_contact)})
     pane->Hide();

@@ -419,7 +419,9 @@ void CMainFrame::LeaveEffectMode() {
   UpdatePanes();
 }
 
-wxWindow* CMainFrame::GetEffectPanelParent() const { return m_nMode == MODE_EFFECT ? GetEffectPage() : nullptr; }
+wxWindow* CMainFrame::GetEffectPanelParent() const {
+  return m_nMode == MODE_EFFECT ? GetEffectPage()->GetChildParent() : nullptr;
+}
 
 void CMainFrame::ShowEffectPanel(wxWindow* panel) {
   if (m_nMode != MODE_EFFECT || !panel) return;

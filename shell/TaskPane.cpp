@@ -47,19 +47,37 @@ void SetPixelV(wxDC& dc, int x, int y, const wxColour& colour) { FillRect(dc, wx
 // --- layout ---------------------------------------------------------------------
 
 std::vector<int> TaskPaneTargets(const std::vector<TASK_PANE_SLOT>& slots, int clientHeight) {
-  std::int64_t room = clientHeight - kTaskPaneMargin, extra = 0;
+  std::int64_t room = clientHeight - kTaskPaneMargin;
   for (const auto& s : slots) {
-    extra += s.wanted - s.collapsed;
     room -= s.collapsed;
     if (s.collapsed > 0) room -= kTaskPaneMargin;
   }
+  // The least heights first: whole when the room holds them, else in proportion.
+  std::vector<std::int64_t> base;
+  base.reserve(slots.size());
+  std::int64_t claimed = 0;
+  for (const auto& s : slots) {
+    const std::int64_t claim = std::max(0, std::min(s.least, s.wanted) - s.collapsed);
+    base.push_back(claim);
+    claimed += claim;
+  }
+  if (claimed > 0) {
+    const std::int64_t given = std::clamp<std::int64_t>(room, 0, claimed);
+    for (auto& b : base) b = given == claimed ? b : b * given / claimed;
+    for (std::size_t i = 0; i < slots.size(); ++i) room -= base[i];
+  }
+  std::int64_t extra = 0;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    base[i] += slots[i].collapsed;
+    extra += std::max<std::int64_t>(0, slots[i].wanted - base[i]);
+  }
   std::vector<int> targets;
   targets.reserve(slots.size());
-  for (const auto& s : slots) {
-    const int w = s.wanted, m = s.collapsed, x = w - m;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const std::int64_t w = slots[i].wanted, m = base[i], x = w - m;
     std::int64_t t = x;
     if (x > 0 && extra > 0) t = m + room * x / extra;
-    if (std::min<std::int64_t>(w, t) < m)
+    if (std::min(w, t) < m)
       t = m;
     else if (w < t)
       t = w;
@@ -282,7 +300,9 @@ void CTaskPaneBar::LayoutPages() {
   slots.reserve(m_pages.size());
   for (auto* page : m_pages) {
     page->SetWidth(m_width - 2 * kTaskPaneMargin);
-    slots.push_back({page->GetWantedHeight(), page->GetCollapsedHeight(), page->GetHeight()});
+    const bool expanded = page->IsPageShown() && !page->IsCollapsed();
+    slots.push_back({page->GetWantedHeight(), page->GetCollapsedHeight(), page->GetHeight(),
+                     expanded ? page->GetLeastHeight() : 0});
   }
   const auto places = LayoutTaskPaneStep(slots, GetClientSize().y, m_animation.GetStepsRemaining());
   bool moved = false;

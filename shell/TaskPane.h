@@ -39,6 +39,7 @@ struct TASK_PANE_SLOT {
   int wanted = 0;     // 0 when hidden
   int collapsed = 0;  // 0 when hidden
   int current = 0;
+  int least = 0;      // the height the page claims before the share (0: its collapsed height)
 };
 // Where one page goes in this step.
 struct TASK_PANE_PLACE {
@@ -48,9 +49,11 @@ struct TASK_PANE_PLACE {
 
 // One step of the layout with stepsRemaining left after it (0: the last
 // step, which reaches every target). The room beyond the collapsed heights
-// is shared in proportion to what each page wants beyond its collapsed
-// height, never more than it wants; with negative room every page gets its
-// collapsed height and the stack runs past the bottom.
+// first goes to the pages' least heights (never above what a page wants; in
+// proportion to those claims when the room is short of them), then what is
+// left is shared in proportion to what each page wants beyond that, never
+// more than it wants; with negative room every page gets its collapsed
+// height and the stack runs past the bottom.
 std::vector<TASK_PANE_PLACE> LayoutTaskPaneStep(const std::vector<TASK_PANE_SLOT>& slots, int clientHeight,
                                                 int stepsRemaining);
 // The target height of each page (what the last step gives).
@@ -103,6 +106,9 @@ class CTaskPanePage : public CPaintedWindow {
   virtual int GetWantedHeight() const;
   virtual int GetExpandedHeight() const { return GetCollapsedHeight(); }
   virtual int GetCollapsedHeight() const { return m_shown ? kTaskPaneHeaderHeight + 2 : 0; }
+  // While expanded, the height the page gets before the others share the
+  // rest (as far as the room allows); 0 claims nothing beyond the collapsed height.
+  virtual int GetLeastHeight() const { return 0; }
   virtual void MoveTo(int top, int height);
   void SetWidth(int width);
   virtual wxString GetCaption() const = 0;

@@ -58,6 +58,20 @@ constexpr const char* kCloseGlyph[8] = {"12....21", "212..212", ".212212.", "..2
 
 // --- dialog host -----------------------------------------------------------------
 
+wxWindow* CDialogHostPage::GetChildParent() {
+  if (!m_viewport && GetHandle()) {
+    m_viewport = new wxWindow(this, wxID_ANY, wxPoint(1, 1 + kTaskPaneHeaderHeight), wxSize(1, 1),
+                              wxBORDER_NONE | wxCLIP_CHILDREN, "viewport");
+    m_viewport->SetBackgroundColour(GetBodyColor());
+    m_viewport->Hide();
+    m_viewport->Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
+      const int notches = e.GetWheelRotation() / std::max(1, e.GetWheelDelta());
+      ScrollTo(m_scroll - notches * 3 * kLineStep);
+    });
+  }
+  return m_viewport ? m_viewport : this;
+}
+
 void CDialogHostPage::SetChild(wxWindow* child) {
   if (m_child) {
     m_child->SetSize(0, 0, m_childSize.x, m_childSize.y);
@@ -65,19 +79,65 @@ void CDialogHostPage::SetChild(wxWindow* child) {
   }
   m_child = child;
   m_childSize = child ? child->GetSize() : wxSize(0, 0);
+  m_scroll = 0;
+  if (child) {
+    wxWindow* parent = GetChildParent();
+    if (child->GetParent() != parent) child->Reparent(parent);
+  }
   PlaceChild();
   RequestLayout();
 }
 
+int CDialogHostPage::ViewportHeight() const { return GetChildArea().height; }
+
+int CDialogHostPage::GetScrollRange() const {
+  return m_child ? std::max(0, m_childSize.y - ViewportHeight()) : 0;
+}
+
 void CDialogHostPage::PlaceChild() {
-  if (!m_child) return;
-  // The child keeps its height while the page slides open or shut (the
-  // page clips it): squeezed, its controls would get negative sizes.
-  wxRect area = GetChildArea();
-  area.height = std::max(area.height, m_childSize.y);
-  area.width = std::max(area.width, m_childSize.x);
-  m_child->SetSize(area);
+  if (!m_child || !m_viewport) {
+    if (m_viewport) m_viewport->Hide();
+    if (m_scrollBar) m_scrollBar->Hide();
+    return;
+  }
+  const wxRect area = GetChildArea();
+  const int range = GetScrollRange();
+  m_scroll = std::clamp(m_scroll, 0, range);
+  // The bar shows only where the toolkit can fit its parts (not while the page
+  // slides open or shut); the wheel and the focus scroll without it.
+  const bool bar = range > 0 && area.height >= kMinScrollBarHeight && area.width >= 4 * kMinScrollBarWidth;
+  int barWidth = 0;
+  if (bar) {
+    barWidth = std::max(1, wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this));
+    if (!m_scrollBar) {
+      m_scrollBar = new wxScrollBar;
+      m_scrollBar->Hide();
+      m_scrollBar->Create(this, wxID_ANY, wxPoint(0, 0), wxSize(barWidth, 100), wxSB_VERTICAL);
+      m_scrollBar->Bind(wxEVT_SCROLL_CHANGED, [this](wxScrollEvent& e) { ScrollTo(e.GetPosition()); });
+      m_scrollBar->Bind(wxEVT_SCROLL_THUMBTRACK, [this](wxScrollEvent& e) { ScrollTo(e.GetPosition()); });
+    }
+    m_scrollBar->SetSize(area.GetRight() + 1 - barWidth, area.y, barWidth, area.height);
+    m_scrollBar->SetScrollbar(m_scroll, area.height, m_childSize.y, std::max(1, area.height - kLineStep));
+    m_scrollBar->Show();
+  } else if (m_scrollBar) {
+    m_scrollBar->Hide();
+  }
+  const bool shown = area.width > 0 && area.height > 0;
+  if (shown) m_viewport->SetSize(area.x, area.y, area.width - barWidth, area.height);
+  m_viewport->Show(shown);
+  // The child keeps its height (the viewport clips it): squeezed, its
+  // controls would get negative sizes. It takes the viewport's width, never
+  // less than its own.
+  m_child->SetSize(0, -m_scroll, std::max(area.width - barWidth, m_childSize.x), m_childSize.y);
   m_child->Show();
+}
+
+void CDialogHostPage::ScrollTo(int position) {
+  const int pos = std::clamp(position, 0, GetScrollRange());
+  if (pos == m_scroll) return;
+  m_scroll = pos;
+  if (m_scrollBar && m_scrollBar->IsShown()) m_scrollBar->SetThumbPosition(pos);
+  if (m_child) m_child->Move(0, -m_scroll);
 }
 
 int CDialogHostPage::GetExpandedHeight() const {
@@ -255,6 +315,7 @@ CDocumentListCtrl::CDocumentListCtrl(wxWindow* parent, wxWindowID id) : m_timer(
   Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
     m_pressed = -1;
     m_pressedDocument = nullptr;
+    TrackPointer();
   });
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     if (!HoverStep()) m_timer.Stop();
@@ -263,6 +324,7 @@ CDocumentListCtrl::CDocumentListCtrl(wxWindow* parent, wxWindowID id) : m_timer(
     e.Skip();
     UpdateScrollBar();
     ShowRow(m_active);  // the active document stays in sight
+    TrackPointer();
     Refresh();
   });
   Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
@@ -277,6 +339,7 @@ void CDocumentListCtrl::AddDocument(wxDocument* document) {
   m_rows.push_back({document, 0, 0});
   UpdateScrollBar();
   Refresh();
+  TrackPointer();
 }
 
 void CDocumentListCtrl::RemoveDocument(wxDocument* document) {
@@ -293,6 +356,7 @@ void CDocumentListCtrl::RemoveDocument(wxDocument* document) {
   }
   UpdateScrollBar();
   Refresh();
+  TrackPointer();  // the rows below moved up under the pointer
 }
 
 void CDocumentListCtrl::SetActiveRow(int index) {
@@ -375,6 +439,7 @@ void CDocumentListCtrl::ScrollTo(int position) {
   m_scroll = pos;
   if (m_scrollBar && m_scrollBar->IsShown()) m_scrollBar->SetThumbPosition(pos);
   Refresh(false);
+  TrackPointer();  // the rows moved under a pointer that did not
 }
 
 void CDocumentListCtrl::PageDown() {
@@ -389,7 +454,9 @@ void CDocumentListCtrl::PageDown() {
 }
 
 void CDocumentListCtrl::MouseMove(const wxPoint& point) {
-  const int hit = HitTestRow(point);
+  // The scroll bar covers the rows' right end: over it no row is hovered.
+  const bool onBar = m_scrollBar && m_scrollBar->IsShown() && m_scrollBar->GetRect().Contains(point);
+  const int hit = onBar ? -1 : HitTestRow(point);
   bool changed = false;
   for (int i = 0; i < GetRowCount(); ++i) {
     Row& row = m_rows[static_cast<std::size_t>(i)];
@@ -405,6 +472,17 @@ void CDocumentListCtrl::MouseMove(const wxPoint& point) {
 void CDocumentListCtrl::MouseLeave() {
   if (m_pressed >= 0) return;
   MouseMove(wxPoint(-1, -1));
+}
+
+void CDocumentListCtrl::TrackPointer() {
+  if (m_pressed >= 0 || !GetHandle()) return;
+  // Only a pointer over the list's visible part hovers a row; one over a window
+  // in front of it (a question, a menu) hovers none.
+  const wxPoint screen = wxGetMousePosition();
+  bool over = IsShownOnScreen() && wxFindWindowAtPoint(screen) == this;
+  for (wxWindow* w = this; over && w && !w->IsTopLevel(); w = w->GetParent())
+    over = w->GetScreenRect().Contains(screen);
+  MouseMove(over ? ScreenToClient(screen) : wxPoint(-1, -1));
 }
 
 bool CDocumentListCtrl::HoverStep() {
@@ -445,6 +523,8 @@ void CDocumentListCtrl::MouseUp(const wxPoint& point) {
   m_pressed = -1;
   m_pressedDocument = nullptr;
   if (HasCapture()) ReleaseMouse();
+  // Released away from the list, no leave event follows.
+  TrackPointer();
   // The row is found again by its document: rows may have shifted while the
   // button was down (a document closed meanwhile).
   const int index = FindRow(document);
@@ -538,16 +618,68 @@ void CDocumentsPage::SetActivateCallback(std::function<void(wxDocument*)> activa
   if (m_list) m_list->SetActivateCallback(std::move(activate));
 }
 
+namespace {
+
+const char* const kFillTitle = "Background Fill Color";
+
+wxString FillRgbText(const RGBQUAD& fill) {
+  return wxString::Format("RGB: (%d, %d, %d)", fill.rgbRed, fill.rgbGreen, fill.rgbBlue);
+}
+
+wxString FillHtmlText(const RGBQUAD& fill) {
+  return wxString::Format("HTML: #%02X%02X%02X", fill.rgbRed, fill.rgbGreen, fill.rgbBlue);
+}
+
+}  // namespace
+
+int CDocumentsPage::GetColorAreaHeight() const {
+  if (m_printMode) return 0;
+  if (!GetHandle()) return kColorAreaHeight;
+  const wxFont font = CaptionFont();
+  int w = 0, h = 0, lines = 0;
+  GetTextExtent(kFillTitle, &w, &h, nullptr, nullptr, &font);
+  lines += std::max(12, h);
+  GetTextExtent(FillRgbText(GetBackgroundFill()), &w, &h, nullptr, nullptr, &font);
+  lines += h;
+  GetTextExtent(FillHtmlText(GetBackgroundFill()), &w, &h, nullptr, nullptr, &font);
+  lines += h;
+  // Three above the lines; below them five, the last two the gradient line's.
+  return std::max(kColorAreaHeight, 3 + lines + 5);
+}
+
 wxRect CDocumentsPage::GetColorAreaRect() const {
   if (m_printMode) return {};
   wxRect r(GetClientSize());
   r.Deflate(1);
-  return wxRect(r.x, r.y + kTaskPaneHeaderHeight, r.width, kColorAreaHeight);
+  return wxRect(r.x, r.y + kTaskPaneHeaderHeight, r.width, GetColorAreaHeight());
+}
+
+CDocumentsPage::COLOR_AREA_LINES CDocumentsPage::GetColorAreaLines() const {
+  COLOR_AREA_LINES lines;
+  const wxRect area = GetColorAreaRect();
+  if (area.IsEmpty()) return lines;
+  const wxFont font = CaptionFont();
+  const RGBQUAD fill = GetBackgroundFill();
+  const wxString texts[3] = {kFillTitle, FillRgbText(fill), FillHtmlText(fill)};
+  int widths[3] = {0, 0, 0};
+  int y = area.y + 3;
+  for (int i = 0; i < 3; ++i) {
+    GetTextExtent(texts[i], &widths[i], &lines.heights[i], nullptr, nullptr, &font);
+    if (i == 0) lines.heights[0] = std::max(12, lines.heights[0]);
+    lines.tops[i] = y;
+    y += lines.heights[i];
+  }
+  // The text column starts 12 pixels right of the swatch's inner edge and
+  // ends 3 pixels inside the area; the button takes 16 pixels at its end.
+  lines.left = area.x + 8 + kSwatchSize - 2 + 12;
+  const int room = area.GetRight() + 1 - 3 - lines.left - 16;
+  lines.buttonLine = widths[0] <= room || widths[2] > room ? 0 : 2;
+  return lines;
 }
 
 wxRect CDocumentsPage::GetListRect() const {
   const wxSize client = GetClientSize();
-  const int top = 1 + kTaskPaneHeaderHeight + (m_printMode ? 4 : kColorAreaHeight);
+  const int top = 1 + kTaskPaneHeaderHeight + (m_printMode ? 4 : GetColorAreaHeight());
   return wxRect(1, top, std::max(0, client.x - 2), std::max(0, client.y - 5 - top));
 }
 
@@ -555,7 +687,7 @@ int CDocumentsPage::GetCollapsedHeight() const {
   int height = CTaskPanePage::GetCollapsedHeight();
   if (height > 0) {
     if (m_list && m_list->GetRowCount() > 0) height += m_list->GetRowHeight() + 4;
-    height += m_printMode ? 4 : kColorAreaHeight;
+    height += m_printMode ? 4 : GetColorAreaHeight();
   }
   return height;
 }
@@ -563,7 +695,14 @@ int CDocumentsPage::GetCollapsedHeight() const {
 int CDocumentsPage::GetExpandedHeight() const {
   if (!m_list || m_list->GetRowCount() == 0) return GetCollapsedHeight();
   const int total = m_list->GetTotalHeight();
-  return m_printMode ? total + kTaskPaneHeaderHeight + 10 : total + kTaskPaneHeaderHeight + kColorAreaHeight + 6;
+  return m_printMode ? total + kTaskPaneHeaderHeight + 10
+                     : total + kTaskPaneHeaderHeight + GetColorAreaHeight() + 6;
+}
+
+int CDocumentsPage::GetLeastHeight() const {
+  if (!m_list || m_list->GetRowCount() == 0) return 0;
+  const int rows = std::min(m_list->GetRowCount(), kLeastRows);
+  return GetCollapsedHeight() + (rows - 1) * m_list->GetRowHeight();
 }
 
 void CDocumentsPage::MoveTo(int top, int height) {
@@ -619,11 +758,10 @@ wxRect CDocumentsPage::GetSwatchHitRect() const {
 wxRect CDocumentsPage::GetFillButtonHitRect() const {
   const wxRect area = GetColorAreaRect();
   if (area.IsEmpty()) return {};
-  const wxFont font = CaptionFont();
-  int w = 0, h = 0;
-  GetTextExtent("Background Fill Color", &w, &h, nullptr, nullptr, &font);
-  if (h < 13) h = 12;
-  return wxRect(area.GetRight() + 1 - 15, area.y + 5 + (h - 12) / 2, 12, 12);
+  // Two pixels lower than the drawn button.
+  const COLOR_AREA_LINES lines = GetColorAreaLines();
+  const int line = lines.buttonLine;
+  return wxRect(area.GetRight() + 1 - 15, lines.tops[line] + 2 + (lines.heights[line] - 12) / 2, 12, 12);
 }
 
 void CDocumentsPage::PageMouseDown(const wxPoint& point) {
@@ -687,21 +825,17 @@ void CDocumentsPage::DrawBody(wxDC& dc) {
   dc.SetFont(CaptionFont());
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   dc.SetTextForeground(ThemeColour(wxSYS_COLOUR_WINDOWTEXT));
-  const int textLeft = swatch.GetRight() - 1 + 12;
-  const int textRight = r - 3;
-  int y = t + 3;
-  const wxString line1 = "Background Fill Color";
-  const int h1 = std::max(12, dc.GetTextExtent(line1).y);
-  dc.DrawText(wxControl::Ellipsize(line1, dc, wxELLIPSIZE_END, std::max(0, textRight - textLeft - 16)), textLeft, y);
+  const COLOR_AREA_LINES lines = GetColorAreaLines();
+  const wxString texts[3] = {kFillTitle, FillRgbText(fill), FillHtmlText(fill)};
+  for (int i = 0; i < 3; ++i) {
+    const int width = r - 3 - lines.left - (i == lines.buttonLine ? 16 : 0);
+    dc.DrawText(wxControl::Ellipsize(texts[i], dc, wxELLIPSIZE_END, std::max(0, width)), lines.left, lines.tops[i]);
+  }
   // The fill button: a small paint-bucket square, pushed in while pressed and inside.
   const int shift = m_fillPressed && m_fillInside ? 1 : 0;
-  const wxRect button(r - 15 + shift, y + (h1 - 12) / 2 + shift, 12, 12);
+  const int line = lines.buttonLine;
+  const wxRect button(r - 15 + shift, lines.tops[line] + (lines.heights[line] - 12) / 2 + shift, 12, 12);
   FrameRect(dc, button, ThemeColour(wxSYS_COLOUR_BTNSHADOW));
   FillRect(dc, wxRect(button.x + 2, button.y + 6, 8, 4), wxColour(fill.rgbRed, fill.rgbGreen, fill.rgbBlue));
   FillRect(dc, wxRect(button.x + 3, button.y + 2, 6, 4), ThemeColour(wxSYS_COLOUR_BTNTEXT));
-  y += h1;
-  const wxString line2 = wxString::Format("RGB: (%d, %d, %d)", fill.rgbRed, fill.rgbGreen, fill.rgbBlue);
-  dc.DrawText(line2, textLeft, y);
-  y += dc.GetTextExtent(line2).y;
-  dc.DrawText(wxString::Format("HTML: #%02X%02X%02X", fill.rgbRed, fill.rgbGreen, fill.rgbBlue), textLeft, y);
 }

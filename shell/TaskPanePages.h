@@ -22,18 +22,39 @@ class CCommandToolBar;
 class CFrameListCtrl;
 
 // --- a page whose body is one child window ---------------------------------------
+// The child lives in a viewport below the header. When the page is shorter than
+// the child (a short pane, the page sliding open) the viewport scrolls it: a
+// scroll bar at its right edge and the mouse wheel bring the rest into view.
 class CDialogHostPage : public CTaskPanePage {
  public:
-  // Attaches a child (null detaches); the child keeps its size, the page grows to hold it.
+  // Attaches a child (null detaches); the child keeps its height, the page grows to hold it.
+  // A child made elsewhere moves into the viewport.
   void SetChild(wxWindow* child);
   wxWindow* GetChild() const { return m_child; }
+  // The window children are best made in (the viewport).
+  wxWindow* GetChildParent();
   void PlaceChild();
   int GetExpandedHeight() const override;
+  // The whole child, as far as the room allows.
+  int GetLeastHeight() const override { return GetExpandedHeight(); }
   void MoveTo(int top, int height) override;
 
+  wxWindow* GetViewport() const { return m_viewport; }
+  // Null until the page first scrolls; hidden while the child fits.
+  wxScrollBar* GetScrollBar() const { return m_scrollBar; }
+  // How far the child is scrolled up, and the most it can be.
+  int GetScrollPosition() const { return m_scroll; }
+  int GetScrollRange() const;
+  void ScrollTo(int position);
+
  private:
+  static constexpr int kLineStep = 16;
+  int ViewportHeight() const;
   wxWindow* m_child = nullptr;
   wxSize m_childSize;
+  wxWindow* m_viewport = nullptr;
+  wxScrollBar* m_scrollBar = nullptr;
+  int m_scroll = 0;
 };
 
 class CEffectPage : public CDialogHostPage {
@@ -153,6 +174,10 @@ class CDocumentListCtrl : public CPaintedWindow {
   // Input, client coordinates; public for tests.
   void MouseMove(const wxPoint& point);
   void MouseLeave();
+  // Hovers the row under the real pointer, or none: for the times the rows
+  // move under it or it leaves without a leave event (scrolling, resizing,
+  // a button released elsewhere, a question put up in front).
+  void TrackPointer();
   void MouseDown(const wxPoint& point);
   void MouseUp(const wxPoint& point);
   // One hover step; false when nothing moved (the timer stops).
@@ -184,12 +209,17 @@ class CDocumentListCtrl : public CPaintedWindow {
 
 class CDocumentsPage : public CTaskPanePage {
  public:
+  // The colour area is at least this high, higher when its three lines need it.
   static constexpr int kColorAreaHeight = 48;
   static constexpr int kSwatchSize = 28;
+  // While expanded the page keeps up to this many rows in sight beside a long
+  // Animation or Print page.
+  static constexpr int kLeastRows = 4;
   wxString GetCaption() const override { return "Documents"; }
   bool CreatePage(int x, int y, int width, int height, wxWindow* parent, bool shown) override;
   int GetCollapsedHeight() const override;
   int GetExpandedHeight() const override;
+  int GetLeastHeight() const override;
   void MoveTo(int top, int height) override;
   void DrawBody(wxDC& dc) override;
 
@@ -206,6 +236,19 @@ class CDocumentsPage : public CTaskPanePage {
   void SetActivateCallback(std::function<void(wxDocument*)> activate);
 
   wxRect GetColorAreaRect() const;
+  // 0 in print mode; else kColorAreaHeight or what the three lines need.
+  int GetColorAreaHeight() const;
+  // Where the colour area's texts go: the three lines' tops (page client
+  // coordinates) and the text column's left edge; the fill button sits at the
+  // end of the first line when the whole title fits beside it, else at the
+  // end of the third.
+  struct COLOR_AREA_LINES {
+    int left = 0;
+    int tops[3] = {0, 0, 0};
+    int heights[3] = {0, 0, 0};
+    int buttonLine = 0;
+  };
+  COLOR_AREA_LINES GetColorAreaLines() const;
   wxRect GetListRect() const;
   wxRect GetSwatchHitRect() const;
   wxRect GetFillButtonHitRect() const;

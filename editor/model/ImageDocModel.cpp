@@ -82,6 +82,7 @@ void CImageDocModel::SetFrames(int16_t width, int16_t height, std::vector<CAnimF
   m_nCanvasHeight = height;
   m_nLoopCount = loopCount;
   m_nCurrentFrame = 0;
+  ++m_nChanges;
 }
 
 bool CImageDocModel::FitCanvasToFrames() {
@@ -143,7 +144,14 @@ void CImageDocModel::ChangeAnimationProperties(int flags, uint16_t loopCount, ui
   UpdateViews(HINT_REPAINT);
 }
 
+bool CImageDocModel::UpdateThumbnailAfterChanges() {
+  if (m_bToolRunning || m_nThumbnailChanges == m_nChanges) return false;
+  UpdateThumbnail();
+  return true;
+}
+
 void CImageDocModel::UpdateThumbnail() {
+  m_nThumbnailChanges = m_nChanges;
   m_thumbnail.Free();
   if (m_frames.empty()) return;
   const CRasterImage flat = m_frames[0].Flatten(m_nCanvasWidth, m_nCanvasHeight, false, GetBackgroundColor());
@@ -185,6 +193,7 @@ void CImageDocModel::AppendStep(CUndoStep step) {
   }
   m_undo.push_back(std::move(step));
   ++m_nUndoPos;
+  ++m_nChanges;  // the change itself follows
 }
 
 bool CImageDocModel::FinishUndoMoves(bool wait) {
@@ -262,6 +271,7 @@ bool CImageDocModel::SwapStep(CUndoStep& step) {
   // The state the step now holds is the change's inverse of the document's.
   step.Thin(m_frames, InverseRecompute(change));
   LowerCurrentFrame();
+  ++m_nChanges;
   UpdateViews(HINT_ERASE);
   return true;
 }

@@ -153,6 +153,10 @@ class CImageDocModel : public CEditHost {
   virtual void ChangeAnimationProperties(int flags, uint16_t loopCount, uint16_t delay, uint8_t packed);
   // Rebuilds the thumbnail of at most 32 x 32 pixels from frame 0.
   void UpdateThumbnail();
+  // Rebuilds it when the frames changed since it was built (installed, an
+  // edit recorded, undone or redone); not while an effect tool previews.
+  // True when it was rebuilt.
+  bool UpdateThumbnailAfterChanges();
   const CRasterImage& GetThumbnail() const { return m_thumbnail; }
 
   // A command may edit the document: a current frame exists, no frame is
@@ -274,6 +278,8 @@ class CImageDocModel : public CEditHost {
   int32_t m_nCurrentFrame = 0;
   uint16_t m_nLoopCount = 0;
   CRasterImage m_thumbnail;
+  uint64_t m_nChanges = 0;           // frames installed, steps recorded, undone or redone
+  uint64_t m_nThumbnailChanges = 0;  // m_nChanges when the thumbnail was built
   DOCUMENT_PRINT_SETTINGS m_print;
 
  private:

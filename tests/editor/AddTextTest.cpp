@@ -138,7 +138,7 @@ TEST_F(AddText, TypedTextFloatsIsDraggedAndKeptAsOneStep) {
   ASSERT_TRUE(f.IsEnabled(ID_ADD_TEXT));
   CAddTextDialog* panel = Start();
   ASSERT_TRUE(panel);
-  EXPECT_EQ(panel->GetParent(), f.frame->GetEffectPage());
+  EXPECT_TRUE(f.frame->GetEffectPage()->IsDescendant(panel));
   EXPECT_EQ(f.frame->GetEffectPage()->GetLabel(), "Add Text");
   EXPECT_TRUE(doc->IsToolRunning());
   EXPECT_FALSE(f.IsEnabled(ID_EDIT_UNDO));

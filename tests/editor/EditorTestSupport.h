@@ -6,6 +6,8 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/docview.h>
+#include <wx/scrolbar.h>
+#include <wx/uiaction.h>
 
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 #include "editor/PictoravellView.h"
 #include "formats/ImageFile.h"
 #include "imaging/AnimFrame.h"
+#include "shell/TaskPanePages.h"
 #include "tests/editor/model/ModelTestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -116,6 +119,42 @@ class ScopedStore {
  private:
   std::unique_ptr<IProfileStore> m_store;
 };
+
+// The shown control of a window (its children, all the way down) that
+// reaches lowest; null when it has none.
+inline wxWindow* LowestControl(wxWindow* window) {
+  wxWindow* lowest = nullptr;
+  for (wxWindow* child : window->GetChildren()) {
+    if (!child->IsShown()) continue;
+    wxWindow* candidate = child->GetChildren().empty() ? child : LowestControl(child);
+    if (!candidate) candidate = child;
+    if (!lowest || candidate->GetScreenRect().GetBottom() > lowest->GetScreenRect().GetBottom()) lowest = candidate;
+  }
+  return lowest;
+}
+
+// Drags the scroll bar of a page that hosts a child with the mouse, from its
+// thumb at the top to below its end; false when the page has no bar shown.
+inline bool DragPageScrollBarToTheEnd(CDialogHostPage* page) {
+  wxScrollBar* bar = page->GetScrollBar();
+  if (!bar || !bar->IsShown()) return false;
+  const wxRect r = bar->GetScreenRect();
+  const wxPoint from(r.x + r.width / 2, r.y + 4), to(r.x + r.width / 2, r.GetBottom() + 200);
+  wxUIActionSimulator sim;
+  for (int attempt = 0; attempt < 5 && wxGetMousePosition() != from; ++attempt) {
+    sim.MouseMove(from);
+    testing_support::PumpUntil([&] { return wxGetMousePosition() == from; }, 500);
+  }
+  sim.MouseDown();
+  testing_support::PumpFor(50);
+  for (int step = 1; step <= 8; ++step) {
+    sim.MouseMove(wxPoint(from.x, from.y + (to.y - from.y) * step / 8));
+    testing_support::PumpFor(30);
+  }
+  sim.MouseUp();
+  testing_support::PumpFor(100);
+  return true;
+}
 
 // A dialog's control by id, as its type (null when it is another).
 template <class T>

@@ -135,7 +135,7 @@ TEST(EffectSession, BrightnessAndContrastPreviewsLiveAndOkKeepsOneNamedStep) {
   ASSERT_TRUE(panel);
   // The panel sits on the Effect page, under the effect's name.
   EXPECT_TRUE(panel->IsShownOnScreen());
-  EXPECT_EQ(panel->GetParent(), f.frame->GetEffectPage());
+  EXPECT_TRUE(f.frame->GetEffectPage()->IsDescendant(panel));
   EXPECT_EQ(f.frame->GetEffectPage()->GetLabel(), "Brightness & Contrast");
   EXPECT_TRUE(o.doc->IsToolRunning());
   // The first table (0, 0) is applied at once and the histogram counts the result.
@@ -590,6 +590,44 @@ TEST(EffectSession, EveryPanelFitsThePaneAtItsDefaultWidth) {
     Click(panel->GetCancelButton());
     ASSERT_TRUE(PumpUntil([&] { return f.frame->GetMode() == MODE_VIEW_EDIT; }, 2000)) << effect.command;
   }
+}
+
+// In a short window the Effect page is shorter than a panel: the page then
+// scrolls, and its bar dragged to the end brings the panel's lowest control
+// into view.
+TEST(EffectSession, EveryPanelScrollsWhenThePaneIsShorterThanIt) {
+  DocumentWindowFixture f;
+  f.frame->SetSize(kMinFrameSize);
+  TempDir dir;
+  const Opened o = OpenPicture(f, dir, MakeTestPicture(120, 90, 3));
+  ASSERT_TRUE(o.doc);
+  int scrolled = 0;
+  for (int command : {ID_BLUR, ID_ADD_TEXT, ID_BRIGHTNESS_CONTRAST, ID_SEPIA, ID_EMBOSS, ID_ADJUST_TRANSPARENCY}) {
+    f.Command(command);
+    CEffectDialog* panel = WaitForPanel(f);
+    ASSERT_TRUE(panel) << command;
+    CEffectPage* page = f.frame->GetEffectPage();
+    wxWindow* viewport = page->GetViewport();
+    ASSERT_TRUE(viewport) << command;
+    // The page stays inside the pane.
+    EXPECT_LE(page->GetScreenRect().GetBottom(), f.frame->GetTaskPane()->GetScreenRect().GetBottom()) << command;
+    if (panel->GetSize().y > viewport->GetSize().y) {
+      ++scrolled;
+      EXPECT_EQ(page->GetScrollRange(), panel->GetSize().y - viewport->GetSize().y) << command;
+      ASSERT_TRUE(DragPageScrollBarToTheEnd(page)) << command;
+      EXPECT_EQ(page->GetScrollPosition(), page->GetScrollRange()) << command;
+      wxWindow* lowest = LowestControl(panel);
+      ASSERT_TRUE(lowest);
+      const wxRect view = viewport->GetScreenRect();
+      EXPECT_TRUE(view.Contains(lowest->GetScreenRect()))
+          << command << " " << lowest->GetClassInfo()->GetClassName() << " \"" << lowest->GetLabel() << "\" at "
+          << lowest->GetScreenRect().y - view.y << ".." << lowest->GetScreenRect().GetBottom() - view.y
+          << " in a view " << view.height << " high";
+    }
+    Click(panel->GetCancelButton());
+    ASSERT_TRUE(PumpUntil([&] { return f.frame->GetMode() == MODE_VIEW_EDIT; }, 2000)) << command;
+  }
+  EXPECT_GE(scrolled, 3) << "the window is short enough for most panels to scroll";
 }
 
 // Screenshots of two effects in progress, for looking at (not compared).

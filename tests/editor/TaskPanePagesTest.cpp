@@ -5,12 +5,16 @@
 // window with a 40-frame animation.
 
 #include <gtest/gtest.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/scrolbar.h>
 #include <wx/stattext.h>
 #include <wx/tooltip.h>
 #include <wx/treectrl.h>
+#include <wx/uiaction.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -33,6 +37,7 @@
 
 namespace {
 
+using editor_testing::SolidImage;
 using editor_testing::WriteBmp;
 
 using editor_testing::DocumentWindowFixture;
@@ -86,13 +91,17 @@ TEST(DocumentsPage, RowsFollowTheDocumentsAndTheActiveOne) {
   ASSERT_EQ(list->GetRowCount(), 1);
   const int rh = list->GetRowHeight();
   EXPECT_GE(rh, 36);
-  // With one document the collapsed and expanded heights agree.
-  EXPECT_EQ(page->GetCollapsedHeight(), 82 + rh);
-  EXPECT_EQ(page->GetExpandedHeight(), 82 + rh);
+  // With one document the collapsed and expanded heights agree. The colour
+  // area is 48 high, or what its three lines need.
+  const int area = page->GetColorAreaHeight();
+  EXPECT_GE(area, CDocumentsPage::kColorAreaHeight);
+  EXPECT_EQ(page->GetColorAreaRect().height, area);
+  EXPECT_EQ(page->GetCollapsedHeight(), 34 + area + rh);
+  EXPECT_EQ(page->GetExpandedHeight(), 34 + area + rh);
   Docs more(f, 2);
   ASSERT_EQ(list->GetRowCount(), 3);
   EXPECT_EQ(list->GetActiveRow(), 2);  // the last opened is active
-  EXPECT_EQ(page->GetExpandedHeight(), 3 * rh + 28 + 48 + 6);
+  EXPECT_EQ(page->GetExpandedHeight(), 3 * rh + 28 + area + 6);
   f.frame->ActivateDocument(d.docs[0]);
   PumpFor(20);
   EXPECT_EQ(list->GetActiveRow(), 0);
@@ -129,6 +138,159 @@ TEST(DocumentsPage, HoverFadesInAndOut) {
   EXPECT_NE(paint_testing::PixelAt(image, close.x + 2, close.y + 2), fill);
   list->MouseLeave();
   EXPECT_TRUE(PumpUntil([&] { return list->GetHoverLevel(0) == 0 && !list->IsHoverTimerRunning(); }));
+}
+
+// Moves the real pointer to a point on the screen.
+void PointAt(const wxPoint& target) {
+  wxUIActionSimulator sim;
+  for (int attempt = 0; attempt < 5 && wxGetMousePosition() != target; ++attempt) {
+    sim.MouseMove(target);
+    PumpUntil([&] { return wxGetMousePosition() == target; }, 500);
+  }
+  EXPECT_EQ(wxGetMousePosition(), target);
+}
+
+// The row under the pointer, -1 for none.
+int RowUnderPointer(CDocumentListCtrl* list) {
+  return list->HitTestRow(list->ScreenToClient(wxGetMousePosition()));
+}
+
+// Waits for the hover to settle; true when only the row given is fully hovered.
+bool OnlyHovered(CDocumentListCtrl* list, int row) {
+  PumpUntil([&] { return !list->IsHoverTimerRunning(); }, 2000);
+  for (int i = 0; i < list->GetRowCount(); ++i)
+    if (list->GetHoverLevel(i) != (i == row ? CDocumentListCtrl::kHoverMax : 0)) {
+      ADD_FAILURE() << "row " << i << " at hover level " << list->GetHoverLevel(i) << ", the pointer over row " << row;
+      return false;
+    }
+  return true;
+}
+
+// Among many documents, with the pointer resting on the list, rows move
+// under it when a document closes or the list scrolls to the active one: the
+// hover moves to the row now under the pointer and leaves the one it left.
+TEST(DocumentsPage, TheHoverFollowsThePointerWhenRowsMoveUnderIt) {
+  DocumentWindowFixture f;
+  Docs d(f, 20);
+  CDocumentListCtrl* list = f.frame->GetDocumentsPage()->GetList();
+  PumpUntil([&] { return !f.frame->GetTaskPane()->IsTimerRunning(); }, 3000);
+  f.frame->ActivateDocument(d.docs[0]);
+  PumpFor(50);
+  ASSERT_GT(list->GetTotalHeight(), list->GetClientSize().y + 2 * list->GetRowHeight()) << "the list must scroll";
+  ASSERT_EQ(list->GetScrollPosition(), 0);
+  const wxRect row = list->GetRowRect(2);
+  PointAt(list->ClientToScreen(wxPoint(row.x + 60, row.y + row.height / 2)));
+  EXPECT_TRUE(OnlyHovered(list, 2));
+  // The hovered document closes: the rows below move up under the pointer.
+  wxDocument* hovered = list->GetDocument(2);
+  hovered->Modify(false);
+  f.manager->CloseDocument(hovered, true);
+  PumpFor(100);
+  ASSERT_EQ(list->FindRow(hovered), -1);
+  EXPECT_EQ(RowUnderPointer(list), 2);
+  EXPECT_TRUE(OnlyHovered(list, 2));
+  // The last document becomes active: the list scrolls to it.
+  f.frame->ActivateDocument(list->GetDocument(list->GetRowCount() - 1));
+  PumpFor(100);
+  ASSERT_GT(list->GetScrollPosition(), 0);
+  const int under = RowUnderPointer(list);
+  EXPECT_GT(under, 2);
+  EXPECT_TRUE(OnlyHovered(list, under));
+  // Over the scroll bar no row is hovered; away from the list, none either.
+  for (wxWindow* bar : list->GetChildren()) {
+    if (!dynamic_cast<wxScrollBar*>(bar) || !bar->IsShown()) continue;
+    PointAt(bar->GetScreenRect().GetPosition() + wxPoint(bar->GetSize().x / 2, bar->GetSize().y / 2));
+    EXPECT_TRUE(OnlyHovered(list, -1));
+  }
+  PointAt(f.frame->GetScreenRect().GetPosition() + wxPoint(600, 300));
+  EXPECT_TRUE(OnlyHovered(list, -1));
+}
+
+// Beside an Animation page with many frames the Documents page keeps its
+// least rows in sight instead of a row and a half.
+TEST(DocumentsPage, KeepsRowsInSightBesideALongAnimation) {
+  DocumentWindowFixture f;
+  Docs d(f, 10);
+  MakeAnimation(d.docs[9], 120);
+  f.frame->GetAnimationPage()->SetDocument(d.docs[9]);
+  f.frame->GetAnimationPage()->RefreshFrames();
+  Settle(f.frame);
+  PumpUntil([&] { return !f.frame->GetTaskPane()->IsTimerRunning(); }, 3000);
+  CDocumentsPage* page = f.frame->GetDocumentsPage();
+  CAnimationPage* animation = f.frame->GetAnimationPage();
+  ASSERT_TRUE(animation->IsPageShown());
+  CDocumentListCtrl* list = page->GetList();
+  EXPECT_GE(list->GetClientSize().y, CDocumentsPage::kLeastRows * list->GetRowHeight())
+      << "the list is " << list->GetClientSize().y << " high, a row " << list->GetRowHeight();
+  // The Animation page has the rest, and both stay inside the pane.
+  EXPECT_GT(animation->GetHeight(), animation->GetCollapsedHeight());
+  EXPECT_LE(animation->GetScreenRect().GetBottom(), f.frame->GetTaskPane()->GetScreenRect().GetBottom());
+}
+
+// The thumbnail of a row follows the document's edits, undo and redo.
+TEST(DocumentsPage, ThumbnailsFollowEditsUndoAndRedo) {
+  CFixedUiTheme theme;
+  DocumentWindowFixture f;
+  TempDir dir;
+  auto* doc = OpenImageDocument(WriteBmp(dir, "red.bmp", SolidImage(64, 40, 220, 0, 0)));
+  ASSERT_TRUE(doc);
+  Settle(f.frame);
+  CDocumentListCtrl* list = f.frame->GetDocumentsPage()->GetList();
+  ASSERT_EQ(list->GetRowCount(), 1);
+  const auto thumbnailColour = [&] {
+    PumpFor(30);
+    const wxImage image = RenderToImage(*list);
+    const wxRect row = list->GetRowRect(0);
+    return paint_testing::Describe(paint_testing::PixelAt(image, row.x + 4 + 16, row.y + 2 + 16));
+  };
+  const std::string red = paint_testing::Describe(wxColour(220, 0, 0));
+  const std::string cyan = paint_testing::Describe(wxColour(35, 255, 255));
+  EXPECT_EQ(thumbnailColour(), red);
+  f.Command(ID_INVERT_COLORS);
+  EXPECT_EQ(thumbnailColour(), cyan);
+  f.Command(ID_EDIT_UNDO);
+  EXPECT_EQ(thumbnailColour(), red);
+  f.Command(ID_EDIT_REDO);
+  EXPECT_EQ(thumbnailColour(), cyan);
+}
+
+// The background-fill entry shows whole at the pane's default width: its
+// title and its three lines, the fill button beside a line without covering it.
+TEST(DocumentsPage, TheBackgroundFillEntryShowsWholeAtTheDefaultWidth) {
+  DocumentWindowFixture f;
+  Docs d(f, 2);
+  CImageDocument::ResetBackgroundColor();
+  CDocumentsPage* page = f.frame->GetDocumentsPage();
+  ASSERT_EQ(f.frame->GetTaskPane()->GetSize().x, kTaskPaneDefaultWidth);
+  const wxRect area = page->GetColorAreaRect();
+  const CDocumentsPage::COLOR_AREA_LINES lines = page->GetColorAreaLines();
+  const RGBQUAD fill = CImageDocument::GetBackgroundColor();
+  const wxString texts[3] = {"Background Fill Color",
+                             wxString::Format("RGB: (%d, %d, %d)", fill.rgbRed, fill.rgbGreen, fill.rgbBlue),
+                             wxString::Format("HTML: #%02X%02X%02X", fill.rgbRed, fill.rgbGreen, fill.rgbBlue)};
+  wxClientDC dc(page);
+  dc.SetFont(ThemeFont());
+  const wxRect button = page->GetFillButtonHitRect();
+  for (int i = 0; i < 3; ++i) {
+    const wxSize text = dc.GetTextExtent(texts[i]);
+    const int right = i == lines.buttonLine ? button.x - 2 : area.GetRight() + 1 - 3;
+    EXPECT_LE(lines.left + text.x, right) << texts[i] << " is cut at the right";
+    EXPECT_GE(lines.tops[i], area.y) << texts[i];
+    // Above the gradient line at the area's foot and the list below it.
+    EXPECT_LE(lines.tops[i] + text.y, area.GetBottom() + 1 - 2) << texts[i] << " is cut at the bottom";
+  }
+  EXPECT_GE(button.y, lines.tops[lines.buttonLine]);
+  EXPECT_LE(button.GetBottom(), area.GetBottom());
+  EXPECT_GE(page->GetListRect().y, area.GetBottom() + 1);
+  page->Refresh();
+  page->Update();
+  PumpFor(100);
+  if (const char* shots = std::getenv("PICTORAVELL_SCREENSHOT_DIR"); shots && *shots) {
+    const wxRect r = page->GetScreenRect();
+    testing_support::RunCommand("import -window root -crop " + std::to_string(r.width) + "x" +
+                                std::to_string(r.height) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y) +
+                                " " + testing_support::ShellQuote(std::string(shots) + "/documents-page-fill.png"));
+  }
 }
 
 TEST(DocumentsPage, TheCloseGlyphAsksAboutChangesAndClosesTheRightDocument) {
@@ -351,7 +513,9 @@ TEST(HostPages, EffectAndFoldersHoldTheirChildren) {
   EXPECT_EQ(effect->GetExpandedHeight(), 28 + 120 + 2);
   Settle(f.frame);
   EXPECT_EQ(effect->GetHeight(), 150);
-  EXPECT_EQ(panel->GetPosition().y, 29);
+  // Below the header, in the page's viewport.
+  EXPECT_EQ(panel->GetScreenPosition().y - effect->GetScreenPosition().y, 29);
+  EXPECT_TRUE(effect->IsDescendant(panel));
   effect->CloseEffect();
   EXPECT_TRUE(closed);
   EXPECT_EQ(f.frame->GetMode(), MODE_VIEW_EDIT);

@@ -412,6 +412,52 @@ TEST(PrintCommand, FilePrintHandsTheDocumentsPrintoutToThePrinter) {
   EXPECT_NEAR(blue.bottom, 96, 1);
 }
 
+// The Print page in a window of the main window's first size, with several
+// documents on the Documents page above it: its options show whole, down to
+// the last. In the smallest window the page scrolls: its bar dragged to the
+// end brings the last option into view.
+TEST(PrintPreview, ThePrintPageShowsItsOptionsWholeAndScrollsWhenShort) {
+  PrintFixture f;
+  f.frame->SetSize(1024, 720);
+  PumpFor(100);
+  CPictoravellDoc* doc = nullptr;
+  for (int i = 0; i < 6; ++i) doc = f.Open(SolidImage(300, 200, 200, 30, 30), "red" + std::to_string(i) + ".bmp");
+  ASSERT_NE(doc, nullptr);
+  f.docs->Command(ID_FILE_PRINT_PREVIEW);
+  ASSERT_EQ(f.frame->GetMode(), MODE_PRINT_PREVIEW);
+  CSinglePrintDlg* pane = f.preview->GetSinglePane();
+  ASSERT_NE(pane, nullptr);
+  CPrintPage* page = f.frame->GetPrintPage();
+  PumpUntil([&] { return pane->IsShownOnScreen(); }, 3000);
+  WaitUntilStill(pane);
+  PumpUntil([&] { return !f.frame->GetTaskPane()->IsTimerRunning(); }, 3000);
+  wxWindow* last = editor_testing::LowestControl(pane);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->GetId(), IDC_PRINT_FONT_SIZE);
+  const wxRect taskPane = f.frame->GetTaskPane()->GetScreenRect();
+  EXPECT_LE(page->GetScreenRect().GetBottom(), taskPane.GetBottom());
+  EXPECT_TRUE(page->GetViewport()->GetScreenRect().Contains(last->GetScreenRect()))
+      << "the last option at " << last->GetScreenRect().y - taskPane.y << ".."
+      << last->GetScreenRect().GetBottom() - taskPane.y << " in a pane " << taskPane.height << " high";
+  EXPECT_EQ(page->GetScrollRange(), 0);
+  // The Documents page keeps rows in sight above it.
+  CDocumentListCtrl* list = f.frame->GetDocumentsPage()->GetList();
+  EXPECT_GE(list->GetClientSize().y, list->GetRowHeight());
+  Screenshot(f.frame->GetTaskPane(), "print-page.png");
+  // The smallest window: the page scrolls.
+  f.frame->SetSize(kMinFrameSize);
+  PumpFor(100);
+  PumpUntil([&] { return !f.frame->GetTaskPane()->IsTimerRunning(); }, 3000);
+  PumpFor(100);
+  ASSERT_GT(page->GetScrollRange(), 0);
+  EXPECT_EQ(page->GetScrollRange(), pane->GetSize().y - page->GetViewport()->GetSize().y);
+  EXPECT_FALSE(page->GetViewport()->GetScreenRect().Contains(last->GetScreenRect()));
+  ASSERT_TRUE(editor_testing::DragPageScrollBarToTheEnd(page));
+  EXPECT_EQ(page->GetScrollPosition(), page->GetScrollRange());
+  EXPECT_TRUE(page->GetViewport()->GetScreenRect().Contains(last->GetScreenRect()));
+  Screenshot(f.frame->GetTaskPane(), "print-page-scrolled.png");
+}
+
 TEST(PrintPreview, SinglePicturePaneDrivesThePreview) {
   PrintFixture f;
   CPictoravellDoc* doc = f.Open(SolidImage(300, 200, 200, 30, 30), "red.bmp");

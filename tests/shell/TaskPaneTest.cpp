@@ -46,6 +46,13 @@ TEST(TaskPaneLayout, TargetsAndTopsTable) {
       {"proportional share", {{200, 30, 0}, {130, 30, 0}}, 300, {162, 107}, {10, 182}},
       // R = 60 - 10 - 80 = -30: every shown page its collapsed height, past the bottom.
       {"negative room", {{100, 30, 0}, {100, 30, 0}}, 60, {30, 30}, {10, 50}},
+      // R = 210: the first page's least 100 first (70 of the room), then
+      // 140 shared as 100 : 100 beyond it and the collapsed 30.
+      {"least height first", {{200, 30, 0, 100}, {130, 30, 0}}, 300, {170, 100}, {10, 190}},
+      // R = 210: the claims 170 + 100 exceed it: 210 shared 170 : 100.
+      {"least heights short of room", {{200, 30, 0, 200}, {130, 30, 0, 130}}, 300, {162, 107}, {10, 182}},
+      // A least height above what the page wants claims only what it wants.
+      {"least above wanted", {{80, 30, 0, 500}, {400, 30, 0}}, 300, {80, 190}, {10, 100}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

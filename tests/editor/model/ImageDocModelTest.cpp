@@ -255,6 +255,28 @@ TEST(ImageDocModel, ThumbnailSizes) {
   }
 }
 
+// The thumbnail is built again once after each change of the frames:
+// installed, an edit recorded, undone, redone.
+TEST(ImageDocModel, TheThumbnailFollowsEditsUndoAndRedo) {
+  CImageDocModel doc;
+  doc.SetFrames(8, 8, {MakeFrame(SolidImage(8, 8, 10, 20, 30))}, 0);
+  const auto red = [&] { return doc.GetThumbnail().IsEmpty() ? -1 : doc.GetThumbnail().GetRow(0)[0] + 0; };
+  EXPECT_TRUE(doc.UpdateThumbnailAfterChanges());
+  EXPECT_FALSE(doc.UpdateThumbnailAfterChanges());
+  EXPECT_EQ(red(), 10);
+  doc.PushUndo("Paint");
+  doc.GetFrames()[0].m_image = SolidImage(8, 8, 90, 20, 30);
+  EXPECT_TRUE(doc.UpdateThumbnailAfterChanges());
+  EXPECT_EQ(red(), 90);
+  doc.Undo();
+  EXPECT_TRUE(doc.UpdateThumbnailAfterChanges());
+  EXPECT_EQ(red(), 10);
+  doc.Redo();
+  EXPECT_TRUE(doc.UpdateThumbnailAfterChanges());
+  EXPECT_EQ(red(), 90);
+  EXPECT_FALSE(doc.UpdateThumbnailAfterChanges());
+}
+
 TEST(ImageDocModel, BackgroundColourIsStoredRedInTheLowByte) {
   auto previous = InstallProfileStore(MakeMemoryProfileStore());
   CImageDocModel::ResetBackgroundColor();
