@@ -2,10 +2,12 @@
 
 #include <wx/control.h>
 #include <wx/dcclient.h>
+#include <wx/scrolbar.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "resources/CommandIds.h"
 #include "shell/ColorChooser.h"
@@ -53,6 +55,17 @@ std::function<void(RGBQUAD)> g_setBackground;
 
 constexpr const char* kCloseGlyph[8] = {"12....21", "212..212", ".212212.", "..2112..",
                                         "..2112..", ".212212.", "212..212", "12....21"};
+
+// A vertical scroll bar of the page, hidden until placed, that scrolls it
+// to the position the user drags or clicks to.
+wxScrollBar* MakePageScrollBar(wxWindow* page, int width, std::function<void(int)> scrollTo) {
+  auto* bar = new wxScrollBar;
+  bar->Hide();
+  bar->Create(page, wxID_ANY, wxPoint(0, 0), wxSize(width, 100), wxSB_VERTICAL);
+  bar->Bind(wxEVT_SCROLL_CHANGED, [scrollTo](wxScrollEvent& e) { scrollTo(e.GetPosition()); });
+  bar->Bind(wxEVT_SCROLL_THUMBTRACK, [scrollTo](wxScrollEvent& e) { scrollTo(e.GetPosition()); });
+  return bar;
+}
 
 }  // namespace
 
@@ -109,13 +122,7 @@ void CDialogHostPage::PlaceChild() {
   int barWidth = 0;
   if (bar) {
     barWidth = std::max(1, wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this));
-    if (!m_scrollBar) {
-      m_scrollBar = new wxScrollBar;
-      m_scrollBar->Hide();
-      m_scrollBar->Create(this, wxID_ANY, wxPoint(0, 0), wxSize(barWidth, 100), wxSB_VERTICAL);
-      m_scrollBar->Bind(wxEVT_SCROLL_CHANGED, [this](wxScrollEvent& e) { ScrollTo(e.GetPosition()); });
-      m_scrollBar->Bind(wxEVT_SCROLL_THUMBTRACK, [this](wxScrollEvent& e) { ScrollTo(e.GetPosition()); });
-    }
+    if (!m_scrollBar) m_scrollBar = MakePageScrollBar(this, barWidth, [this](int position) { ScrollTo(position); });
     m_scrollBar->SetSize(area.GetRight() + 1 - barWidth, area.y, barWidth, area.height);
     m_scrollBar->SetScrollbar(m_scroll, area.height, m_childSize.y, std::max(1, area.height - kLineStep));
     m_scrollBar->Show();
@@ -419,13 +426,7 @@ void CDocumentListCtrl::UpdateScrollBar() {
     return;
   }
   const int barWidth = std::max(1, wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this));
-  if (!m_scrollBar) {
-    m_scrollBar = new wxScrollBar;
-    m_scrollBar->Hide();
-    m_scrollBar->Create(this, wxID_ANY, wxPoint(0, 0), wxSize(barWidth, 100), wxSB_VERTICAL);
-    m_scrollBar->Bind(wxEVT_SCROLL_CHANGED, [this](wxScrollEvent& e) { ScrollTo(e.GetPosition()); });
-    m_scrollBar->Bind(wxEVT_SCROLL_THUMBTRACK, [this](wxScrollEvent& e) { ScrollTo(e.GetPosition()); });
-  }
+  if (!m_scrollBar) m_scrollBar = MakePageScrollBar(this, barWidth, [this](int position) { ScrollTo(position); });
   m_scroll = std::clamp(m_scroll, 0, total - client.y);
   m_scrollBar->SetSize(client.x - barWidth, 0, barWidth, client.y);
   m_scrollBar->SetScrollbar(m_scroll, client.y, total, client.y);

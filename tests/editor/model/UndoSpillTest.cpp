@@ -13,6 +13,7 @@
 #include "editor/model/ImageDocModel.h"
 #include "editor/model/UndoSpill.h"
 #include "tests/editor/model/ModelTestSupport.h"
+#include "tests/editor/model/UndoCacheFolderTest.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -35,32 +36,7 @@ CRasterImage Noise(std::mt19937& random, int width, int height, int bpp, bool ma
   return image;
 }
 
-size_t EntriesIn(const std::filesystem::path& folder) {
-  size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::recursive_directory_iterator(folder)) ++count;
-  return count;
-}
-
-// The cache folder in a fresh folder, and the budget back to the setting.
-class UndoSpill : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (const char* old = std::getenv("XDG_CACHE_HOME")) m_old = old, m_hadOld = true;
-    setenv("XDG_CACHE_HOME", m_cache.path().c_str(), 1);
-  }
-  void TearDown() override {
-    SetUndoMemoryBudget(0);
-    if (m_hadOld)
-      setenv("XDG_CACHE_HOME", m_old.c_str(), 1);
-    else
-      unsetenv("XDG_CACHE_HOME");
-  }
-  std::filesystem::path Folder() const { return m_cache.path() / "pictoravell"; }
-
-  TempDir m_cache;
-  std::string m_old;
-  bool m_hadOld = false;
-};
+class UndoSpill : public UndoCacheFolderTest {};
 
 TEST_F(UndoSpill, ImagesOfEveryDepthComeBackByteForByte) {
   std::mt19937 random(3);

@@ -17,6 +17,7 @@
 #include "editor/model/UndoSpill.h"
 #include "editor/model/UndoSpillWorker.h"
 #include "tests/editor/model/ModelTestSupport.h"
+#include "tests/editor/model/UndoCacheFolderTest.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -66,28 +67,8 @@ struct HOLD_FIRST_MOVE {
   ~HOLD_FIRST_MOVE() { CUndoSpillWorker::SetWriteStartHook({}); }
 };
 
-size_t EntriesIn(const std::filesystem::path& folder) {
-  size_t count = 0;
-  if (!std::filesystem::exists(folder)) return 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::recursive_directory_iterator(folder)) ++count;
-  return count;
-}
-
-class UndoSpillWorkerTest : public ::testing::Test {
+class UndoSpillWorkerTest : public UndoCacheFolderTest {
  protected:
-  void SetUp() override {
-    if (const char* old = std::getenv("XDG_CACHE_HOME")) m_old = old, m_hadOld = true;
-    setenv("XDG_CACHE_HOME", m_cache.path().c_str(), 1);
-  }
-  void TearDown() override {
-    SetUndoMemoryBudget(0);
-    if (m_hadOld)
-      setenv("XDG_CACHE_HOME", m_old.c_str(), 1);
-    else
-      unsetenv("XDG_CACHE_HOME");
-  }
-  std::filesystem::path Folder() const { return m_cache.path() / "pictoravell"; }
-
   // A picture and eight plain snapshot commands, with room for about two
   // pictures of history: the oldest steps go to the worker.
   std::vector<CRasterImage> Edit(CImageDocModel& doc) {
@@ -103,10 +84,6 @@ class UndoSpillWorkerTest : public ::testing::Test {
     }
     return states;
   }
-
-  TempDir m_cache;
-  std::string m_old;
-  bool m_hadOld = false;
 };
 
 enum UNDO_WHEN {
