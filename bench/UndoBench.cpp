@@ -32,6 +32,13 @@ double ResidentMB() {
   return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// A 6000 x 4000 picture as the document's only frame, held by nothing else.
+void Open24MpPicture(CImageDocModel& doc) {
+  CAnimFrame frame;
+  frame.m_image = testing_support::MakeTestPicture(6000, 4000);
+  doc.SetFrames(6000, 4000, {frame}, 0);
+}
+
 void ApplyCommand(CImageDocModel& doc, int command, bool declared) {
   static const UNDO_RECOMPUTE kinds[] = {UNDO_RECOMPUTE_INVERT,    UNDO_RECOMPUTE_FLIP_HORIZONTAL,
                                          UNDO_RECOMPUTE_ROTATE_90, UNDO_RECOMPUTE_FLIP_VERTICAL,
@@ -67,10 +74,7 @@ void BM_UndoExactCommands24Mp(benchmark::State& state) {
   double addedMB = 0, peakMB = 0, undoMs = 0, longestMs = 0, undoneMB = 0;
   for (auto _ : state) {
     CImageDocModel doc;
-    CAnimFrame frame;
-    frame.m_image = testing_support::MakeTestPicture(6000, 4000);
-    doc.SetFrames(6000, 4000, {frame}, 0);
-    frame = CAnimFrame();
+    Open24MpPicture(doc);
     const double before = ResidentMB();
     for (int i = 0; i < commands; ++i) {
       ApplyCommand(doc, i, declared);
@@ -118,10 +122,7 @@ void BM_UndoSnapshotPastBudget24Mp(benchmark::State& state) {
   double commandMs = 0, longestMs = 0, drainMs = 0, peakMB = 0;
   for (auto _ : state) {
     CImageDocModel doc;
-    CAnimFrame frame;
-    frame.m_image = testing_support::MakeTestPicture(6000, 4000);
-    doc.SetFrames(6000, 4000, {frame}, 0);
-    frame = CAnimFrame();
+    Open24MpPicture(doc);
     const double before = ResidentMB();
     double total = 0;
     int timed = 0;
