@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "imaging/Dib.h"
+#include "imaging/RasterImage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A copy of exactly `size` bytes, so that ASan sees any read past the end.

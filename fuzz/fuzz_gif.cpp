@@ -8,6 +8,7 @@
 #include "base/ImageGeometry.h"
 #include "formats/GifCodec.h"
 #include "formats/MemStream.h"
+#include "imaging/AnimFrame.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Frames of up to 4 MB: enough for every path, small enough for the

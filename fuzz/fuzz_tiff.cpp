@@ -4,6 +4,7 @@
 
 #include "formats/TiffCodec.h"
 #include "fuzz/FuzzSingleImage.h"
+#include "imaging/AnimFrame.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   LowerImageBudgetForFuzzing();
