@@ -103,7 +103,7 @@ void CDialogHostPage::SetChild(wxWindow* child) {
 
 int CDialogHostPage::ViewportHeight() const { return GetChildArea().height; }
 
-int CDialogHostPage::GetScrollRange() const {
+int CDialogHostPage::GetChildScrollRange() const {
   return m_child ? std::max(0, m_childSize.y - ViewportHeight()) : 0;
 }
 
@@ -114,7 +114,7 @@ void CDialogHostPage::PlaceChild() {
     return;
   }
   const wxRect area = GetChildArea();
-  const int range = GetScrollRange();
+  const int range = GetChildScrollRange();
   m_scroll = std::clamp(m_scroll, 0, range);
   // The bar shows only where the toolkit can fit its parts (not while the page
   // slides open or shut); the wheel and the focus scroll without it.
@@ -140,7 +140,7 @@ void CDialogHostPage::PlaceChild() {
 }
 
 void CDialogHostPage::ScrollTo(int position) {
-  const int pos = std::clamp(position, 0, GetScrollRange());
+  const int pos = std::clamp(position, 0, GetChildScrollRange());
   if (pos == m_scroll) return;
   m_scroll = pos;
   if (m_scrollBar && m_scrollBar->IsShown()) m_scrollBar->SetThumbPosition(pos);

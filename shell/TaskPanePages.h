@@ -44,7 +44,7 @@ class CDialogHostPage : public CTaskPanePage {
   wxScrollBar* GetScrollBar() const { return m_scrollBar; }
   // How far the child is scrolled up, and the most it can be.
   int GetScrollPosition() const { return m_scroll; }
-  int GetScrollRange() const;
+  int GetChildScrollRange() const;
   void ScrollTo(int position);
 
  private:

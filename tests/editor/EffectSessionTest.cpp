@@ -613,9 +613,9 @@ TEST(EffectSession, EveryPanelScrollsWhenThePaneIsShorterThanIt) {
     EXPECT_LE(page->GetScreenRect().GetBottom(), f.frame->GetTaskPane()->GetScreenRect().GetBottom()) << command;
     if (panel->GetSize().y > viewport->GetSize().y) {
       ++scrolled;
-      EXPECT_EQ(page->GetScrollRange(), panel->GetSize().y - viewport->GetSize().y) << command;
+      EXPECT_EQ(page->GetChildScrollRange(), panel->GetSize().y - viewport->GetSize().y) << command;
       ASSERT_TRUE(DragPageScrollBarToTheEnd(page)) << command;
-      EXPECT_EQ(page->GetScrollPosition(), page->GetScrollRange()) << command;
+      EXPECT_EQ(page->GetScrollPosition(), page->GetChildScrollRange()) << command;
       wxWindow* lowest = LowestControl(panel);
       ASSERT_TRUE(lowest);
       const wxRect view = viewport->GetScreenRect();

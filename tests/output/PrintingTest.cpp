@@ -439,7 +439,7 @@ TEST(PrintPreview, ThePrintPageShowsItsOptionsWholeAndScrollsWhenShort) {
   EXPECT_TRUE(page->GetViewport()->GetScreenRect().Contains(last->GetScreenRect()))
       << "the last option at " << last->GetScreenRect().y - taskPane.y << ".."
       << last->GetScreenRect().GetBottom() - taskPane.y << " in a pane " << taskPane.height << " high";
-  EXPECT_EQ(page->GetScrollRange(), 0);
+  EXPECT_EQ(page->GetChildScrollRange(), 0);
   // The Documents page keeps rows in sight above it.
   CDocumentListCtrl* list = f.frame->GetDocumentsPage()->GetList();
   EXPECT_GE(list->GetClientSize().y, list->GetRowHeight());
@@ -449,11 +449,11 @@ TEST(PrintPreview, ThePrintPageShowsItsOptionsWholeAndScrollsWhenShort) {
   PumpFor(100);
   PumpUntil([&] { return !f.frame->GetTaskPane()->IsTimerRunning(); }, 3000);
   PumpFor(100);
-  ASSERT_GT(page->GetScrollRange(), 0);
-  EXPECT_EQ(page->GetScrollRange(), pane->GetSize().y - page->GetViewport()->GetSize().y);
+  ASSERT_GT(page->GetChildScrollRange(), 0);
+  EXPECT_EQ(page->GetChildScrollRange(), pane->GetSize().y - page->GetViewport()->GetSize().y);
   EXPECT_FALSE(page->GetViewport()->GetScreenRect().Contains(last->GetScreenRect()));
   ASSERT_TRUE(editor_testing::DragPageScrollBarToTheEnd(page));
-  EXPECT_EQ(page->GetScrollPosition(), page->GetScrollRange());
+  EXPECT_EQ(page->GetScrollPosition(), page->GetChildScrollRange());
   EXPECT_TRUE(page->GetViewport()->GetScreenRect().Contains(last->GetScreenRect()));
   Screenshot(f.frame->GetTaskPane(), "print-page-scrolled.png");
 }
