@@ -128,7 +128,12 @@ class PreviewHost {
     frame->Show();
     PumpUntil([this] { return preview->IsShownOnScreen(); });
   }
+  // The test's pictures and callbacks are gone by now (declared after the
+  // host): the preview lets go of them before the last paints run.
   ~PreviewHost() {
+    preview->SetCanvas(nullptr);
+    preview->SetImage(nullptr);
+    preview->SetColorPickCallback({});
     frame->Destroy();
     PumpFor(20);
   }
