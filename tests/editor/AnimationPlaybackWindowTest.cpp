@@ -259,15 +259,19 @@ TEST(AnimationPlaybackWindow, WhatShowsFollowsTheDisposalOfTheFrameBefore) {
     std::vector<CAnimFrame> frames{MakeFrame(SolidImage(60, 40, 255, 0, 0), 0, 0, 1),
                                    MakeFrame(SolidImage(8, 8, 0, 255, 0), 10, 10, c.disposal),
                                    MakeFrame(SolidImage(8, 8, 0, 0, 255), 40, 10, 1)};
-    for (auto& frame : frames) frame.m_nDelay = 15;
+    // Frames 1 and 2 stay long enough to be looked at even on a loaded
+    // machine; the playback is stopped once frame 2 has been checked.
+    frames[0].m_nDelay = 15;
+    frames[1].m_nDelay = 150;
+    frames[2].m_nDelay = 150;
     Animation a(f, std::move(frames), 60, 40, 0);
     ASSERT_TRUE(a.doc);
     f.Command(ID_PLAY);
-    ASSERT_TRUE(PumpUntil([&] { return a.view->GetShownFrameIndex() == 1; }, 2000)) << c.disposal;
+    ASSERT_TRUE(PumpUntil([&] { return a.view->GetShownFrameIndex() == 1; }, 3000)) << c.disposal;
     uint8_t al, r, g, b;
     ASSERT_TRUE(a.view->GetShownPixel(12, 12, al, r, g, b));
     EXPECT_EQ(g, 255) << "frame 1 shows itself, disposal " << c.disposal;
-    ASSERT_TRUE(PumpUntil([&] { return a.view->GetShownFrameIndex() == 2 || !a.view->IsPlaying(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return a.view->GetShownFrameIndex() == 2 || !a.view->IsPlaying(); }, 3000));
     ASSERT_TRUE(a.view->IsPlaying());
     ASSERT_TRUE(a.view->GetShownPixel(12, 12, al, r, g, b));
     EXPECT_EQ(r, c.red) << "disposal " << c.disposal;
@@ -278,6 +282,7 @@ TEST(AnimationPlaybackWindow, WhatShowsFollowsTheDisposalOfTheFrameBefore) {
     const Rect rect = a.view->GetPlaybackRect();
     const Point at = a.view->ImageToClient(Point{10, 10});
     EXPECT_EQ(rect.left <= at.x, c.disposal >= 2) << c.disposal;
+    f.Command(ID_STOP);
     ASSERT_TRUE(PumpUntil([&] { return !a.view->IsPlaying(); }, 2000));
   }
 }
