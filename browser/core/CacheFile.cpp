@@ -504,20 +504,36 @@ void CCacheFolder::SetRoot(const std::string& root) {
   SetFolder(std::string());
 }
 
-void CCacheFolder::SetFolder(const std::string& source) {
-  std::error_code ec;
-  if (!m_strRoot.empty()) fs::create_directories(m_strRoot, ec);  // errors show later, when a file cannot open
-  m_strFolder = m_strRoot;
-  if (m_strFolder.empty() || m_strFolder.back() != '/') m_strFolder += '/';
-  if (source.empty()) return;
+namespace {
+
+// The levels of a source folder below the cache root: "." and ".." resolved
+// first, so a mirror never leaves the root. create(path) is called at each.
+template <typename AtLevel>
+std::string MirrorFolder(const std::string& root, const std::string& source, AtLevel atLevel) {
+  std::string folder = root;
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  if (source.empty()) return folder;
   const fs::path normal = fs::path(source).lexically_normal();
   for (const fs::path& part : normal) {
     const std::string level = part.string();
     if (level.empty() || level == "/" || level == "." || level == "..") continue;
-    m_strFolder += level;
-    mkdir(m_strFolder.c_str(), kCacheFolderMode);
-    m_strFolder += '/';
+    folder += level;
+    atLevel(folder);
+    folder += '/';
   }
+  return folder;
+}
+
+}  // namespace
+
+void CCacheFolder::SetFolder(const std::string& source) {
+  std::error_code ec;
+  if (!m_strRoot.empty()) fs::create_directories(m_strRoot, ec);  // errors show later, when a file cannot open
+  m_strFolder = MirrorFolder(m_strRoot, source, [](const std::string& level) { mkdir(level.c_str(), kCacheFolderMode); });
+}
+
+std::string CCacheFolder::MirrorFolderOf(const std::string& source) const {
+  return MirrorFolder(m_strRoot, source, [](const std::string&) {});
 }
 
 std::unique_ptr<CBufferedFile> CCacheFolder::OpenForRead(const std::string& name) {

@@ -122,6 +122,9 @@ class CCacheFolder {
   // it: root + the source's path. An empty source makes the root current.
   // "." and ".." are resolved first, so a mirror never leaves the root.
   virtual void SetFolder(const std::string& source);
+  // The mirror folder SetFolder would make current for a source folder,
+  // computed without creating anything (ends in '/').
+  std::string MirrorFolderOf(const std::string& source) const;
   // Opens a file of the current folder for reading; null when it cannot.
   virtual std::unique_ptr<CBufferedFile> OpenForRead(const std::string& name);
   // Replaces a file of the current folder: write() fills a temporary file

@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <map>
+#include <system_error>
 #include <unordered_map>
 
 #include "base/ResultCodes.h"
@@ -23,6 +25,9 @@ namespace {
 
 // Cache files held open by the items read from them (see LoadCache).
 constexpr int kMaxIndexedCacheFiles = 256;
+// A cache file of this size or more (about twenty thumbnails at the largest
+// cell) is read on a thread of its own while its folder is listed.
+constexpr int64_t kCacheBytesReadBesideListing = int64_t{1} << 20;
 std::atomic<int> g_nIndexedCacheFiles{0};
 
 std::string WithSlash(const std::string& folder) {
@@ -89,8 +94,6 @@ void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& 
   if (IsInCacheTree(folder) || !Visit(folder)) return;
   CStatusScope status("Scanning " + folderGiven);
 
-  // The cache file is read at the first file that the held items of a
-  // Refresh do not cover (at once when there are none).
   CBrowserItemList cached;
   // Records by name: the last record of each name, and for each record the
   // one of the same name before it, so a name met twice takes the last
@@ -98,12 +101,7 @@ void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& 
   constexpr size_t kNone = static_cast<size_t>(-1);
   std::unordered_map<std::string, size_t> lastByName;
   std::vector<size_t> earlierOfName;
-  CBrowserItemList found;
-  bool cacheRead = false;
-  auto readCache = [&] {
-    if (cacheRead) return;
-    cacheRead = true;
-    LoadCache(folder, cached);
+  auto indexRecords = [&] {
     lastByName.reserve(cached.size());
     earlierOfName.assign(cached.size(), kNone);
     for (size_t i = 0; i < cached.size(); ++i) {
@@ -113,8 +111,41 @@ void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& 
         it->second = i;
       }
     }
-    // Most files of a cached folder have their record.
-    if (found.capacity() < cached.size()) found.reserve(cached.size());
+  };
+  // The cache file is read at the first file that the held items of a
+  // Refresh do not cover. A folder entered anew (no items held) needs it at
+  // once: a large one is then read on a thread of its own while the folder
+  // is listed, and waited for before the first file is looked up in it.
+  bool cacheRead = false;
+  std::future<void> reading;  // declared after what it fills: destroyed (joined) first
+  if (m_held.empty()) {
+    cacheRead = true;
+    // Opened where it is, if it is: a folder without pictures gets no
+    // mirror folder in the cache tree.
+    auto file = std::make_unique<CBufferedFile>();
+    if (!file->Open((m_cacheFolder.MirrorFolderOf(folder) + kCacheFileName).c_str(), CBufferedFile::kRead))
+      file.reset();
+    if (file && file->GetSize() >= kCacheBytesReadBesideListing) {
+      try {
+        reading = std::async(std::launch::async, [&, open = std::move(file)]() mutable {
+          ReadCache(folder, std::move(open), cached);
+          indexRecords();
+        });
+      } catch (const std::system_error&) {
+        file = OpenCache(folder);  // no thread to be had: read it here
+      }
+    }
+    if (file) {
+      ReadCache(folder, std::move(file), cached);
+      indexRecords();
+    }
+  }
+  auto readCache = [&] {
+    if (reading.valid()) reading.get();
+    if (cacheRead) return;
+    cacheRead = true;
+    LoadCache(folder, cached);
+    indexRecords();
   };
   // The record to try for a name, taken out of the index; kNone when none.
   auto takeRecord = [&](const std::string& name) {
@@ -126,6 +157,8 @@ void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& 
     return index;
   };
 
+  // The folder's pictures and subfolders, as the disk has them.
+  std::vector<FOUND_FILE> files;
   std::vector<std::string> subfolders;
   if (DIR* dir = opendir(folder.c_str())) {
     const int dirFd = dirfd(dir);
@@ -142,34 +175,44 @@ void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& 
         continue;
       }
       if (!image) continue;
-      CBrowserItem item(facts);
-      bool trusted = TakeHeld(item);
-      if (!trusted) readCache();
-      if (const size_t index = trusted ? kNone : takeRecord(item.m_strName); index != kNone) {
-        CBrowserItem& record = cached[index];
-        // Same time and same size: a copy that kept an old time is not
-        // mistaken for the file the record was made from.
-        if (record.m_ftLastWrite == item.m_ftLastWrite && record.m_nFileSize == item.m_nFileSize) {
-          record.SetFolder(folder);
-          item = std::move(record);
-          trusted = true;
-        } else {
-          record.DropThumbnail();
-        }
-      }
-      if (trusted) {
-        // A record keeps the picture's facts; the file's mode is the disk's
-        // (a chmod changes neither its time nor its size).
-        item.m_bReadOnly = facts.bReadOnly ? 1 : 0;
-        item.m_bHidden = facts.bHidden ? 1 : 0;
-      } else {
-        item.ReadFileInfo(m_nCellWidth, m_nCellHeight);
-      }
-      found.push_back(std::move(item));
+      files.push_back(std::move(facts));
       if (Cancelled()) break;
     }
     closedir(dir);
   }
+
+  // Each file takes the item held for it or its cache record when either
+  // is current, else the facts its header gives.
+  CBrowserItemList found;
+  found.reserve(files.size());
+  for (const FOUND_FILE& facts : files) {
+    CBrowserItem item(facts);
+    bool trusted = TakeHeld(item);
+    if (!trusted) readCache();
+    if (const size_t index = trusted ? kNone : takeRecord(item.m_strName); index != kNone) {
+      CBrowserItem& record = cached[index];
+      // Same time and same size: a copy that kept an old time is not
+      // mistaken for the file the record was made from.
+      if (record.m_ftLastWrite == item.m_ftLastWrite && record.m_nFileSize == item.m_nFileSize) {
+        record.SetFolder(folder);
+        item = std::move(record);
+        trusted = true;
+      } else {
+        record.DropThumbnail();
+      }
+    }
+    if (trusted) {
+      // A record keeps the picture's facts; the file's mode is the disk's
+      // (a chmod changes neither its time nor its size).
+      item.m_bReadOnly = facts.bReadOnly ? 1 : 0;
+      item.m_bHidden = facts.bHidden ? 1 : 0;
+    } else {
+      item.ReadFileInfo(m_nCellWidth, m_nCellHeight);
+    }
+    found.push_back(std::move(item));
+    if (Cancelled()) break;
+  }
+  if (reading.valid()) reading.get();  // a folder without pictures, or a cancelled walk
   // Many folders of a recursive walk each add a few: the list grows by
   // doubling, never to each folder's exact need.
   if (out.capacity() < out.size() + found.size()) out.reserve(std::max(out.size() + found.size(), 2 * out.capacity()));
@@ -341,12 +384,20 @@ bool CFolderScanner::SaveCache(const std::string& folderGiven, const CBrowserIte
 
 void CFolderScanner::LoadCache(const std::string& folderGiven, CBrowserItemList& list) {
   const std::string folder = WithSlash(folderGiven);
+  ReadCache(folder, OpenCache(folder), list);
+}
+
+std::unique_ptr<CBufferedFile> CFolderScanner::OpenCache(const std::string& folder) {
   m_cacheFolder.SetFolder(folder);
+  return m_cacheFolder.OpenForRead(kCacheFileName);
+}
+
+void CFolderScanner::ReadCache(const std::string& folder, std::unique_ptr<CBufferedFile> file,
+                               CBrowserItemList& list) {
   // An index: the thumbnails stay in the file, kept open by the items,
   // until a cell shows them. A recursive walk can reach thousands of
   // folders: past kMaxIndexedCacheFiles open at once, a folder's cache is
   // read into memory instead, so the walk never runs out of descriptors.
-  auto file = m_cacheFolder.OpenForRead(kCacheFileName);
   if (!file) return;
   if (g_nIndexedCacheFiles.fetch_add(1) >= kMaxIndexedCacheFiles) {
     --g_nIndexedCacheFiles;

@@ -105,6 +105,11 @@ class CFolderScanner {
  private:
   bool Cancelled() const { return m_pfnCancel && m_pfnCancel(); }
   void ScanTree(const std::string& folder, CBrowserItemList& out);
+  // LoadCache's two steps: opening a folder's cache file (null when there is
+  // none), then reading its records; the second touches nothing of the
+  // scanner, so it may run on another thread.
+  std::unique_ptr<CBufferedFile> OpenCache(const std::string& folder);
+  static void ReadCache(const std::string& folder, std::unique_ptr<CBufferedFile> file, CBrowserItemList& list);
   void PreviewTree(const std::string& folder, CBrowserItemList& items, const MADE_CALLBACK& made);
   // Subfolders of a folder that are to be visited (not in the cache tree).
   std::vector<std::string> ListSubfolders(const std::string& folder);

@@ -129,6 +129,56 @@ TEST_F(FolderScannerTest, ColdScanThenAWarmScanOpensNoImage) {
   }
 }
 
+// A cache file of more than a megabyte is read on a thread of its own while
+// the folder is listed: the items come out as from a smaller one, a file
+// changed since is the only one opened, and the records of files gone stay
+// out.
+TEST_F(FolderScannerTest, ALargeCacheReadBesideTheListingGivesTheSameItems) {
+  REQUIRE_TOOL("convert");
+  MakeJpeg(m_dir / "pics" / "p00.jpg", 640, 480);
+  for (int i = 1; i < 30; ++i)
+    fs::copy_file(m_dir / "pics" / "p00.jpg", m_dir / "pics" / ("p" + std::to_string(100 + i).substr(1) + ".jpg"));
+  CFolderScanner scanner(Root());
+  scanner.SetCellSize(160, 160);
+  CBrowserItemList cold = Reload(scanner);
+  ASSERT_EQ(cold.size(), 30u);
+  ASSERT_GT(fs::file_size(Root() + m_pics + kCacheFileName), uintmax_t{1} << 20);
+
+  SetMtime(m_dir / "pics" / "p07.jpg", 2000000000);
+  fs::remove(m_dir / "pics" / "p08.jpg");
+  OpenCounter opens(m_dir / "pics");
+  CFolderScanner fresh(Root());
+  fresh.SetCellSize(160, 160);
+  CBrowserItemList warm;
+  fresh.Refresh(m_pics, warm);
+  EXPECT_EQ(fresh.MakeThumbnails(m_pics, warm), 1);
+  const auto opened = opens.Take();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened.begin()->first, "p07.jpg");
+  ASSERT_EQ(warm.size(), 29u);
+  auto before = ByName(cold);
+  for (const CBrowserItem& item : warm) {
+    SCOPED_TRACE(item.m_strName);
+    EXPECT_EQ(item.GetFolder(), m_pics);
+    EXPECT_EQ(item.m_nWidth, 640);
+    EXPECT_EQ(item.m_nThumbWidth, 160);
+    const CThumbFrames read = item.GetThumbFrames();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(testing_support::CompareRgb((*read)[0].m_image, (*before[item.m_strName]->GetThumbFrames())[0].m_image),
+              "");
+  }
+}
+
+// Looking into a folder without pictures leaves no trace in the cache tree.
+TEST_F(FolderScannerTest, AFolderWithoutPicturesGetsNoCacheFolder) {
+  testing_support::WriteFileBytes(m_dir / "pics" / "notes.txt", {1, 2, 3});
+  CFolderScanner scanner(Root());
+  CBrowserItemList items;
+  scanner.Refresh(m_pics, items);
+  EXPECT_TRUE(items.empty());
+  EXPECT_FALSE(fs::exists(Root() + m_pics));
+}
+
 TEST_F(FolderScannerTest, TouchingOneFileRemakesOnlyItsThumbnail) {
   REQUIRE_TOOL("convert");
   MakePictures();
