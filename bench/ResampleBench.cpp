@@ -62,6 +62,18 @@ void BM_ReduceImage(benchmark::State& state) {
 }
 BENCHMARK(BM_ReduceImage)->Arg(25)->Arg(3)->Unit(benchmark::kMillisecond);
 
+// A stored 160 x 120 thumbnail fitted to a smaller cell, as Browse does for
+// every thumbnail it draws at 80, 100 or 120 pixels.
+void BM_ReduceThumbnail(benchmark::State& state) {
+  static const CRasterImage thumbnail = ReduceImage(BenchPhoto(), 160, 120);
+  const int w = static_cast<int>(state.range(0)), h = w * 3 / 4;
+  for (auto _ : state) {
+    CRasterImage result = ReduceImage(thumbnail, w, h);
+    benchmark::DoNotOptimize(result.GetBits());
+  }
+}
+BENCHMARK(BM_ReduceThumbnail)->Arg(80)->Arg(100)->Arg(120)->Unit(benchmark::kMicrosecond);
+
 void BM_ResizeNearest(benchmark::State& state) {
   const CRasterImage& photo = BenchPhoto();
   const int percent = static_cast<int>(state.range(0));

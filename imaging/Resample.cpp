@@ -660,10 +660,9 @@ void ReduceWholeBlocks(const uint8_t* source, int32_t sourceStride, uint8_t* tar
       const uint8_t* top = source + static_cast<ptrdiff_t>(ty) * 2 * sourceStride;
       const uint8_t* bottom = top + sourceStride;
       uint8_t* out = target + static_cast<ptrdiff_t>(ty) * targetStride;
-      for (int32_t i = 0; i < width * C; ++i) {
-        const int32_t at = (i / C) * 2 * C + i % C;
-        out[i] = static_cast<uint8_t>((top[at] + top[at + C] + bottom[at] + bottom[at + C]) >> 2);
-      }
+      for (int32_t tx = 0; tx < width; ++tx, top += 2 * C, bottom += 2 * C, out += C)
+        for (int c = 0; c < C; ++c)
+          out[c] = static_cast<uint8_t>((top[c] + top[C + c] + bottom[c] + bottom[C + c]) >> 2);
     }
     return;
   }
