@@ -210,7 +210,11 @@ TEST(AnimationPlaybackWindow, PlayAndStopFromTheAnimationMenu) {
 
 TEST(AnimationPlaybackWindow, SpaceStopsInTheMiddleAndTheShownFrameBecomesCurrent) {
   DocumentWindowFixture f;
-  Animation a(f, SolidFrames(8, 25, 80, 60), 80, 60, 65535);
+  // Frame 3 stays 10 s, so the checks below and the Space key all happen
+  // while it shows, however busy the machine.
+  std::vector<CAnimFrame> frames = SolidFrames(8, 25, 80, 60);
+  frames[3].m_nDelay = 1000;
+  Animation a(f, std::move(frames), 80, 60, 65535);
   ASSERT_TRUE(a.doc);
   a.doc->SetCurrentFrame(1);
   // The Animation page's Play button.
@@ -328,11 +332,11 @@ TEST(AnimationPlaybackWindow, HundredFramesTakeTheSumOfTheirDelays) {
   RecordProperty("took_ms", static_cast<int>(took));
   EXPECT_GE(took, sum);
   // That the lateness of each look does not pile up is the model's test,
-  // on a simulated clock (AnimationPlayback.HundredFramesTakeTheSumOfTheirDelays);
-  // here, on the real timer of a machine that may be busy (or under the
-  // sanitizers), only gross lateness fails.
-  const double allowed = 50.0;
-  EXPECT_LE(off, allowed);
+  // on a simulated clock (AnimationPlayback.HundredFramesTakeTheSumOfTheirDelays).
+  // Here, on the real timer of a machine that may be busy (or under the
+  // sanitizers: 79 % late was seen with every core taken), only a playback
+  // still running at three times the sum fails, through the watchdog above.
+  EXPECT_LT(took, 3 * sum);
 }
 
 TEST(AnimationPlaybackWindow, StepForwardAndBackwardWithTheirRules) {

@@ -21,6 +21,7 @@
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WxTestSupport.h"
 
 namespace {
 
@@ -56,12 +57,13 @@ uint32_t PixelAt(const wxImage& image, int x, int y) {
 
 // Runs a script of steps inside the show's modal loop: each step is polled
 // every few milliseconds until it returns true, then the next one starts.
-// When the deadline passes the show is closed and the test fails.
+// When the deadline passes (kWaitScale times later under the sanitizers) the
+// show is closed and the test fails.
 class ShowDriver : public wxEvtHandler {
  public:
   using Step = std::function<bool(CSlideShowWnd*)>;
   explicit ShowDriver(std::vector<Step> steps, long deadlineMs = 20000)
-      : m_steps(std::move(steps)), m_deadline(deadlineMs), m_timer(this) {
+      : m_steps(std::move(steps)), m_deadline(deadlineMs * testing_support::kWaitScale), m_timer(this) {
     Bind(wxEVT_TIMER, &ShowDriver::OnTick, this);
     m_previousHook = SetSlideShowStartHook([this](CSlideShowWnd* wnd) {
       m_wnd = wnd;
@@ -351,6 +353,7 @@ TEST(SlideShowWindow, AFadeInProgressMixesBothPictures) {
   const wxSize screen = wxGetDisplaySize();
   wxImage before, during;
   wxStopWatch fadeWatch;
+  long nextLook = 330;
   ShowDriver driver({[&](CSlideShowWnd* w) {
                        return w->GetModel().GetCurrentItem() == 1 && !w->GetModel().IsBusy() && w->IsShownOnScreen();
                      },
@@ -366,9 +369,19 @@ TEST(SlideShowWindow, AFadeInProgressMixesBothPictures) {
                      },
                      [&](CSlideShowWnd* w) {
                        // About half way through the 24 steps of 33 ms.
-                       if (fadeWatch.Time() < 330) return false;
-                       during = CaptureScreen(screenshots ? std::string(screenshots) + "/slideshow-fade.png"
-                                                          : (dir / "during.png").string());
+                       if (fadeWatch.Time() < nextLook) return false;
+                       const wxImage shot = CaptureScreen(screenshots ? std::string(screenshots) + "/slideshow-fade.png"
+                                                                      : (dir / "during.png").string());
+                       // A loaded machine may still be in the fade's first steps: while it runs,
+                       // look again a little later (the fade goes on meanwhile, not while a look
+                       // is taken), until the new picture plainly shows through.
+                       const int cx = screen.x / 2, cy = screen.y / 2;
+                       const uint32_t blueBefore = PixelAt(before, cx, cy) & 0xFF;
+                       if (w->GetModel().IsBusy() && (PixelAt(shot, cx, cy) & 0xFF) < blueBefore + 16) {
+                         nextLook = fadeWatch.Time() + 300;
+                         return false;
+                       }
+                       during = shot;
                        return true;
                      },
                      [&](CSlideShowWnd* w) { return !w->GetModel().IsBusy(); },
