@@ -111,6 +111,22 @@ bool CImageLayer::GetPixel(int32_t x, int32_t y, uint8_t& alpha, uint8_t& red, u
   return true;
 }
 
+namespace {
+
+// argb[1..3] from a palette entry; an index the palette lacks reads black.
+inline void ColourOfIndex(const RGBQUAD* palette, int paletteSize, int index, uint8_t* argb) {
+  if (index < paletteSize) {
+    const RGBQUAD& q = palette[index];
+    argb[1] = q.rgbRed;
+    argb[2] = q.rgbGreen;
+    argb[3] = q.rgbBlue;
+  } else {
+    argb[1] = argb[2] = argb[3] = 0;
+  }
+}
+
+}  // namespace
+
 void CImageLayer::ReadSpan(int32_t x, int32_t y, int32_t count, uint8_t* argb) {
   const int32_t lx = x - m_nLeft, ly = y - m_nTop;
   if (!m_pBits) {
@@ -137,16 +153,11 @@ void CImageLayer::ReadSpan(int32_t x, int32_t y, int32_t count, uint8_t* argb) {
     for (int32_t i = 0; i < count; ++i, argb += 4) {
       const int32_t px = lx + i;
       const bool shown = !mask || ((mask[px >> 3] >> (7 - (px & 7))) & 1);
-      const int index = row[px];
       argb[0] = shown ? 255 : 0;
-      if (shown && index < m_nPaletteSize) {
-        const RGBQUAD& q = m_pPalette[index];
-        argb[1] = q.rgbRed;
-        argb[2] = q.rgbGreen;
-        argb[3] = q.rgbBlue;
-      } else {
+      if (shown)
+        ColourOfIndex(m_pPalette, m_nPaletteSize, row[px], argb);
+      else
         argb[1] = argb[2] = argb[3] = 0;
-      }
     }
     return;
   }
@@ -172,14 +183,7 @@ void CImageLayer::ReadSpan(int32_t x, int32_t y, int32_t count, uint8_t* argb) {
       case 4: index = GetPixel4(row, static_cast<int16_t>(px)); break;
       default: index = row[px]; break;
     }
-    if (index < m_nPaletteSize) {
-      const RGBQUAD& q = m_pPalette[index];
-      argb[1] = q.rgbRed;
-      argb[2] = q.rgbGreen;
-      argb[3] = q.rgbBlue;
-    } else {
-      argb[1] = argb[2] = argb[3] = 0;
-    }
+    ColourOfIndex(m_pPalette, m_nPaletteSize, index, argb);
   }
 }
 

@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "editor/model/ImageDocModel.h"
 #include "editor/model/UndoSpill.h"
+#include "editor/model/UndoStep.h"
 #include "tests/support/TestSupport.h"
 
 namespace editor_testing {
@@ -21,6 +24,23 @@ inline size_t EntriesIn(const std::filesystem::path& folder) {
   if (!std::filesystem::exists(folder)) return 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::recursive_directory_iterator(folder)) ++count;
   return count;
+}
+
+// Undoes back to the first state and redoes to the last, twice, checking
+// the first frame's bytes at every step: states[i] is the picture after the
+// i-th change of a single-frame document.
+inline void WalkTheHistoryTwice(CImageDocModel& doc, const std::vector<CRasterImage>& states) {
+  for (int round = 0; round < 2; ++round) {
+    for (int i = static_cast<int>(states.size()) - 2; i >= 0; --i) {
+      ASSERT_TRUE(doc.CanUndo());
+      doc.Undo();
+      EXPECT_TRUE(SameImageBytes(doc.GetFrames()[0].m_image, states[static_cast<size_t>(i)])) << i;
+    }
+    for (size_t i = 1; i < states.size(); ++i) {
+      doc.Redo();
+      EXPECT_TRUE(SameImageBytes(doc.GetFrames()[0].m_image, states[i])) << i;
+    }
+  }
 }
 
 class UndoCacheFolderTest : public ::testing::Test {

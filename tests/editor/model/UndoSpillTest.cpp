@@ -84,17 +84,8 @@ TEST_F(UndoSpill, StepsPastTheBudgetMoveToTheFileAndUndoBringsThemBack) {
   // Past the budget stays only the step next to the position.
   EXPECT_LE(doc.GetUndoMemory(), GetUndoMemoryBudget() + GetImageBytes(states[0]));
   EXPECT_EQ(EntriesIn(Folder()), 0u);
-  for (int round = 0; round < 2; ++round) {
-    for (int i = static_cast<int>(states.size()) - 2; i >= 0; --i) {
-      ASSERT_TRUE(doc.CanUndo());
-      doc.Undo();
-      EXPECT_TRUE(SameImageBytes(doc.GetFrames()[0].m_image, states[static_cast<size_t>(i)])) << i;
-    }
-    for (size_t i = 1; i < states.size(); ++i) {
-      doc.Redo();
-      EXPECT_TRUE(SameImageBytes(doc.GetFrames()[0].m_image, states[i])) << i;
-    }
-  }
+  WalkTheHistoryTwice(doc, states);
+  if (HasFatalFailure()) return;
   EXPECT_LE(doc.GetUndoMemory(), GetUndoMemoryBudget() + 2 * GetImageBytes(states[0]));
 }
 

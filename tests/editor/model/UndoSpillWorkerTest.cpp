@@ -115,17 +115,8 @@ TEST_P(UndoRacingTheWorker, UndoAndRedoGiveBackTheSameBytes) {
     ASSERT_TRUE(WaitUntil([&] { return hold->holding.load(); }));
     EXPECT_TRUE(doc.FinishUndoMoves(false));  // still under way
   }
-  for (int round = 0; round < 2; ++round) {
-    for (int i = static_cast<int>(states.size()) - 2; i >= 0; --i) {
-      ASSERT_TRUE(doc.CanUndo());
-      doc.Undo();
-      EXPECT_TRUE(SameImageBytes(doc.GetFrames()[0].m_image, states[static_cast<size_t>(i)])) << i;
-    }
-    for (size_t i = 1; i < states.size(); ++i) {
-      doc.Redo();
-      EXPECT_TRUE(SameImageBytes(doc.GetFrames()[0].m_image, states[i])) << i;
-    }
-  }
+  WalkTheHistoryTwice(doc, states);
+  if (HasFatalFailure()) return;
   if (hold) {
     EXPECT_TRUE(hold->sawCancel);
   }
