@@ -17,6 +17,7 @@
 #include "shell/CommandTable.h"
 #include "shell/GeneralSettingsDlg.h"
 #include "shell/ImageClipboard.h"
+#include "shell/LinkLauncher.h"
 #include "shell/ShellFunctions.h"
 
 namespace {
@@ -99,8 +100,9 @@ void CPictoravellApp::OnPersonalSignature() {
 // --- Help ---------------------------------------------------------------------------
 
 void CPictoravellApp::OnHelpFinder() { OpenReadme(); }
-void CPictoravellApp::OnWebHelp() { wxLaunchDefaultBrowser(kWebHelpUrl); }
-void CPictoravellApp::OnWebSite() { wxLaunchDefaultBrowser(kWebSiteUrl); }
+// Web addresses go to the desktop's opener, as the links of the About box do.
+void CPictoravellApp::OnWebHelp() { OpenLinkInBrowser(kWebHelpUrl); }
+void CPictoravellApp::OnWebSite() { OpenLinkInBrowser(kWebSiteUrl); }
 void CPictoravellApp::OnAppAbout() { RunAboutDialog(GetTopWindow()); }
 
 void CPictoravellApp::OnGeneralSettings() {
