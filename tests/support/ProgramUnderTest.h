@@ -82,9 +82,14 @@ class ScreenWithWindowManager {
     close(fds[0]);
     if (number.find('\n') == std::string::npos) return;
     m_display = ":" + number.substr(0, number.find('\n'));
-    m_wm = Spawn({"openbox", "--sm-disable"}, {{"DISPLAY", m_display}}, (dir.path() / "openbox.err").string());
+    const std::string wmErrors = (dir.path() / "openbox.err").string();
+    m_wm = Spawn({"openbox", "--sm-disable"}, {{"DISPLAY", m_display}}, wmErrors);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
+      // On a busy machine the window manager may find the new server not
+      // yet taking connections and give up: start it again.
+      if (m_wm > 0 && waitpid(m_wm, nullptr, WNOHANG) == m_wm)
+        m_wm = Spawn({"openbox", "--sm-disable"}, {{"DISPLAY", m_display}}, wmErrors);
       std::string out;
       if (Run("xprop -root _NET_SUPPORTING_WM_CHECK", &out) == 0 && out.find("window id") != std::string::npos) {
         m_ready = true;
