@@ -3,13 +3,17 @@
 #  1. the program, its window tests (each group on an Xvfb display of its
 #     own) and the core tests;
 #  2. every test again under AddressSanitizer and UBSan (clang), with every
-#     fuzz target run over its corpus of kept inputs.
-# At its end (also when a phase fails) it prints the time of each phase.
+#     fuzz target run over its corpus of kept inputs (the window tests only
+#     on four cores or more, see below).
+# At its end (also when a phase fails) it prints the time of each phase and,
+# when tests failed, which test cases and their first failure messages, so a
+# log cut to its last lines still says what failed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 phases=() seconds=() outcome=failed
+failures=$(mktemp)
 started=$SECONDS
 summary() {
   local rc=$?
@@ -20,6 +24,8 @@ summary() {
     printf '   %-26s %7s\n' "${phases[$i]}" "${seconds[$i]}"
   done
   printf '   %-26s %7s\n' "all ($outcome)" "$((SECONDS - started))"
+  [ -s "$failures" ] && cat "$failures"
+  rm -f "$failures"
   exit "$rc"
 }
 trap summary EXIT
@@ -34,6 +40,24 @@ phase() {
   return "$rc"
 }
 
+# run_tests TREE TIMEOUT: runs a tree's tests; when some fail, notes the
+# failed test cases and the first lines of each failure for the summary.
+run_tests() {
+  local tree=$1 rc=0
+  "${xvfb[@]}" ctest --test-dir "$tree" --output-on-failure -j"$jobs" --timeout "$2" || rc=$?
+  if ((rc != 0)); then
+    {
+      echo
+      echo "== failed in $tree"
+      grep -h -E '^\[  FAILED  \] [A-Za-z_0-9]+\.' "$tree"/Testing/Temporary/LastTest*.log |
+        sed -E 's/ \([0-9]+ ms\)$//' | sort -u | head -n 20
+      grep -h -A4 -E ': Failure$|ERROR: AddressSanitizer|runtime error:|Gtk-CRITICAL|wxWidgets Debug Alert' \
+        "$tree"/Testing/Temporary/LastTest*.log | head -n 40
+    } >>"$failures" || true
+  fi
+  return "$rc"
+}
+
 export PICTORAVELL_REQUIRE_TOOLS=1 NO_AT_BRIDGE=1
 jobs=$(nproc)
 xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp")
@@ -42,11 +66,19 @@ phase "packages" bash scripts/deps.sh --test
 
 phase "main build" bash scripts/build.sh build -DPICTORAVELL_UI=ON -DPICTORAVELL_TESTS=ON -DPICTORAVELL_BENCH=ON \
   -DPICTORAVELL_SANITIZE=OFF -DPICTORAVELL_FUZZ=OFF -DPICTORAVELL_WERROR=ON "-DPICTORAVELL_OPT_FLAGS=-O2 -g1"
-phase "main tests" "${xvfb[@]}" ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
+phase "main tests" run_tests build 600
 
+# The window tests run under the sanitizers too where there is time for them:
+# on fewer than four cores building and running them a second time would take
+# the whole run past half an hour, so there the sanitizer pass covers
+# every other test and the fuzz corpora. PICTORAVELL_SANITIZE_UI=ON or OFF
+# chooses either way.
+if ((jobs >= 4)); then sanitize_ui=ON; else sanitize_ui=OFF; fi
+sanitize_ui=${PICTORAVELL_SANITIZE_UI:-$sanitize_ui}
+echo "== window tests under the sanitizers: $sanitize_ui ($jobs cores)"
 phase "sanitizer build" env CC=clang CXX=clang++ bash scripts/build.sh build-sanitize \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTORAVELL_UI=ON -DPICTORAVELL_TESTS=ON -DPICTORAVELL_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTORAVELL_UI="$sanitize_ui" -DPICTORAVELL_TESTS=ON -DPICTORAVELL_BENCH=OFF \
   -DPICTORAVELL_SANITIZE=ON -DPICTORAVELL_FUZZ=ON -DPICTORAVELL_WERROR=ON \
   "-DPICTORAVELL_OPT_FLAGS=-O1 -gline-tables-only"
-phase "sanitizer tests" "${xvfb[@]}" ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 1500
+phase "sanitizer tests" run_tests build-sanitize 1500
 outcome=passed

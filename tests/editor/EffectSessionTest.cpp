@@ -98,6 +98,9 @@ void WaitUntilStill(wxWindow* window) {
 
 CEffectDialog* WaitForPanel(DocumentWindowFixture& f) {
   PumpUntil([&] { return GetRunningEffectPanel() != nullptr && f.frame->GetMode() == MODE_EFFECT; }, 2000);
+  // The Effect page slides open: a tall panel's buttons come into view only
+  // at the end of the slide.
+  PumpUntil([&] { return !f.frame->GetTaskPane()->IsTimerRunning(); }, 2000);
   if (CEffectDialog* panel = GetRunningEffectPanel()) WaitUntilStill(panel->GetOkButton());
   return GetRunningEffectPanel();
 }
@@ -556,7 +559,8 @@ TEST(EffectSession, EveryPanelFitsThePaneAtItsDefaultWidth) {
                  {ID_BRIGHTNESS_CONTRAST, nullptr},
                  {ID_SEPIA, nullptr},
                  {ID_EMBOSS, nullptr},
-                 {ID_ADJUST_TRANSPARENCY, nullptr}};
+                 {ID_ADJUST_TRANSPARENCY, nullptr},
+                 {ID_REMOVE_RED_EYE, "effect-panel-red-eye.png"}};
   for (const auto& effect : effects) {
     f.Command(effect.command);
     CEffectDialog* panel = WaitForPanel(f);
@@ -587,6 +591,10 @@ TEST(EffectSession, EveryPanelFitsThePaneAtItsDefaultWidth) {
                                     " " + testing_support::ShellQuote(std::string(shots) + "/" + effect.shot));
       }
     }
+    // Once the page has slid open, the whole panel shows, its buttons too
+    // (Remove Red Eye's is the tallest).
+    const wxRect viewport = f.frame->GetEffectPage()->GetViewport()->GetScreenRect();
+    EXPECT_TRUE(viewport.Contains(panel->GetCancelButton()->GetScreenRect())) << effect.command;
     Click(panel->GetCancelButton());
     ASSERT_TRUE(PumpUntil([&] { return f.frame->GetMode() == MODE_VIEW_EDIT; }, 2000)) << effect.command;
   }
