@@ -32,8 +32,15 @@ constexpr long kWaitScale = 1;
 constexpr long kWaitScale = 1;
 #endif
 
+// How long PumpUntil dispatches events before it looks at its condition and
+// its deadline again.
+constexpr long kPumpSliceMs = 50;
+
 // Dispatches pending events until pred() holds or ms milliseconds pass
 // (kWaitScale times as long under the sanitizers); returns pred()'s last value.
+// A source that is always ready (a timer whose handler takes longer than its
+// interval on a loaded machine) cannot hold it past either: the condition and
+// the deadline are looked at again after each slice of kPumpSliceMs.
 template <class Pred>
 bool PumpUntil(Pred pred, long ms = 3000) {
   wxStopWatch watch;
@@ -41,8 +48,10 @@ bool PumpUntil(Pred pred, long ms = 3000) {
   while (!pred()) {
     if (watch.Time() > limit) return false;
     wxTheApp->ProcessPendingEvents();
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
-      while (loop->Pending()) loop->Dispatch();
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
+      const long sliceEnd = watch.Time() + kPumpSliceMs;
+      while (loop->Pending() && watch.Time() < sliceEnd) loop->Dispatch();
+    }
     wxMilliSleep(5);
   }
   return true;
