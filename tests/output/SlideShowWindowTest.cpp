@@ -208,16 +208,43 @@ TEST(SlideShowWindow, AnimatedPicturesPlayTheirFrames) {
   shell_testing::FrameFixture f;
   TempDir dir;
   const std::string gif = (dir / "rgb.gif").string();
-  ASSERT_EQ(RunCommand("convert -delay 8 -size 200x200 xc:red xc:lime xc:blue -loop 0 " + ShellQuote(gif)), 0);
+  ASSERT_EQ(RunCommand("convert -delay 30 -size 200x200 xc:red xc:lime xc:blue -loop 0 " + ShellQuote(gif)), 0);
   const wxSize screen = wxGetDisplaySize();
+  const uint32_t frameColours[] = {0xFF0000u, 0x00FF00u, 0x0000FFu};
   std::set<uint32_t> colours;
   std::vector<int> frames;
   ShowDriver driver({[&](CSlideShowWnd* w) {
+                       // Nothing shows before the picture is read (the show
+                       // reads it beside the window, slower on a loaded
+                       // machine).
+                       if (w->GetModel().GetPicture().picture.IsEmpty()) return false;
                        const int frame = w->GetModel().GetCurrentFrame();
                        if (frames.empty() || frames.back() != frame) {
                          frames.push_back(frame);
-                         w->Update();
-                         colours.insert(PixelAt(CaptureScreen((dir / "frame.png").string()), screen.x / 2, screen.y / 2));
+                         // On a loaded machine the new frame may reach the
+                         // screen only after this step: the screen is read
+                         // again, with the window's paint let through between
+                         // reads, until the frame shows or the next comes.
+                         wxStopWatch watch;
+                         for (;;) {
+                           w->Update();
+                           const uint32_t seen =
+                               PixelAt(CaptureScreen((dir / "frame.png").string()), screen.x / 2, screen.y / 2);
+                           if (frame >= 0 && frame < 3 && seen == frameColours[frame]) {
+                             colours.insert(seen);
+                             break;
+                           }
+                           if (watch.Time() > 3000 * testing_support::kWaitScale) break;
+                           wxStopWatch slice;
+                           wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+                           while (slice.Time() < 50 && w->GetModel().GetCurrentFrame() == frame) {
+                             if (loop && loop->Pending())
+                               loop->Dispatch();
+                             else
+                               wxMilliSleep(2);
+                           }
+                           if (w->GetModel().GetCurrentFrame() != frame) break;
+                         }
                        }
                        return frames.size() >= 5;
                      },
