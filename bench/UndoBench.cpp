@@ -83,11 +83,14 @@ void ApplyCommand(CImageDocModel& doc, int command, bool declared) {
 }
 
 // Arguments: 1 declared changes, 0 snapshots; the number of commands; the
-// budget in MB (0: the setting's share of physical memory).
+// budget in MB (0: the setting's share of physical memory); the spill
+// worker's queue limit in MB (0: a quarter of the budget; a limit larger than
+// the history never holds a command back).
 void BM_UndoExactCommands24Mp(benchmark::State& state) {
   const bool declared = state.range(0) != 0;
   const int commands = static_cast<int>(state.range(1));
   SetUndoMemoryBudget(state.range(2) << 20);
+  SetUndoQueueLimit(state.range(3) << 20);
   const double frameMB = 6000.0 * 4000 * 3 / (1024.0 * 1024.0);
   double addedMB = 0, peakMB = 0, undoMs = 0, longestMs = 0, undoneMB = 0, processPeakMB = 0;
   double commandMs = 0, commandLongestMs = 0, movedUndoMs = 0, movedLongestMs = 0, heldBack = 0, movedUndos = 0;
@@ -146,14 +149,18 @@ void BM_UndoExactCommands24Mp(benchmark::State& state) {
   state.counters["undo_from_file_ms"] = movedUndoMs;
   state.counters["undo_from_file_longest_ms"] = movedLongestMs;
   SetUndoMemoryBudget(0);
+  SetUndoQueueLimit(0);
 }
 // Snapshots in memory stop at 20 commands: 100 whole frames would take 7 GB.
+// The last case lets the queue grow without bound, as before commands waited
+// for the worker (it needs about 6 GB).
 BENCHMARK(BM_UndoExactCommands24Mp)
-    ->Args({0, 20, 100000})
-    ->Args({1, 20, 0})
-    ->Args({1, 100, 0})
-    ->Args({0, 100, 512})
-    ->ArgNames({"declared", "commands", "budget_MB"})
+    ->Args({0, 20, 100000, 0})
+    ->Args({1, 20, 0, 0})
+    ->Args({1, 100, 0, 0})
+    ->Args({0, 100, 512, 0})
+    ->Args({0, 100, 512, 100000})
+    ->ArgNames({"declared", "commands", "budget_MB", "queue_MB"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
