@@ -2,7 +2,9 @@
 // worker: a command returns while they are written. Whatever the worker is
 // doing when an undo comes (written, writing, still queued), the undo gives
 // back the same bytes, and a document closed in the middle of a move stops
-// the worker and leaves nothing behind.
+// the worker and leaves nothing behind. Commands wait for a worker that is
+// behind, so what it has queued stays within its limit, and a move the file
+// refuses lets them go.
 
 #include <gtest/gtest.h>
 
