@@ -243,8 +243,10 @@ void CImageDocModel::KeepHistoryInBudget(bool holdBack) {
     if (moved == 0) {
       // Back-pressure: the command waits until the worker has room for the
       // step's images, and the moves that ended meanwhile leave memory now
-      // (one the file refused comes back, counted again below).
-      if (holdBack && m_mover->WaitForRoom(step.GetOwnBytes(m_frames), GetUndoQueueLimit())) {
+      // (one the file refused comes back, counted again below). A step with
+      // nothing of its own to move does not wait.
+      const int64_t own = holdBack ? step.GetOwnBytes(m_frames) : 0;
+      if (own > 0 && m_mover->WaitForRoom(own, GetUndoQueueLimit())) {
         FinishUndoMoves(false);
         waited = true;
       }
