@@ -207,7 +207,7 @@ void CImageDocModel::SetUndoMoveEndedCallback(std::function<void()> callback) {
   if (m_mover) m_mover->SetEndedCallback(m_moveEnded);
 }
 
-void CImageDocModel::KeepHistoryInBudget() {
+void CImageDocModel::KeepHistoryInBudget(bool holdBack) {
   FinishUndoMoves(false);
   // An image read back that only this list still holds was changed or
   // dropped: its record goes.
@@ -229,24 +229,43 @@ void CImageDocModel::KeepHistoryInBudget() {
   if (held <= budget) return;
   int64_t kept = CountUndoMemory(true);
   for (int i = 0; kept > budget && i < static_cast<int>(m_undo.size()); ++i) {
-    if (i == m_nUndoPos || i == m_nUndoPos + 1 || m_undo[static_cast<size_t>(i)].GetHeldBytes() == 0) continue;
+    CUndoStep& step = m_undo[static_cast<size_t>(i)];
+    if (i == m_nUndoPos || i == m_nUndoPos + 1 || step.GetHeldBytes() == 0) continue;
     if (!m_spill) m_spill = std::make_unique<CUndoSpillFile>();
     if (!m_spill->IsOpen()) return;
     if (!m_mover) {
       m_mover = std::make_unique<CUndoSpillWorker>(*m_spill);
       m_mover->SetEndedCallback(m_moveEnded);
     }
-    if (m_undo[static_cast<size_t>(i)].MoveToFile(*m_spill, m_frames, m_filed, false, m_mover.get()) > 0)
-      kept = CountUndoMemory(true);
+    // A step read back unchanged goes at once, unwritten.
+    int64_t moved = step.MoveToFile(*m_spill, m_frames, m_filed, true, m_mover.get());
+    bool waited = false;
+    if (moved == 0) {
+      // Back-pressure: the command waits until the worker has room for the
+      // step's images, and the moves that ended meanwhile leave memory now
+      // (one the file refused comes back, counted again below). A step with
+      // nothing of its own to move does not wait.
+      const int64_t own = holdBack ? step.GetOwnBytes(m_frames) : 0;
+      if (own > 0 && m_mover->WaitForRoom(own, GetUndoQueueLimit())) {
+        FinishUndoMoves(false);
+        waited = true;
+      }
+      moved = step.MoveToFile(*m_spill, m_frames, m_filed, false, m_mover.get());
+    }
+    if (moved > 0 || waited) kept = CountUndoMemory(true);
   }
 }
+
+int64_t CImageDocModel::GetUndoBytesQueued() const { return m_mover ? m_mover->GetQueuedBytes() : 0; }
+
+int64_t CImageDocModel::GetUndoHoldBacks() const { return m_mover ? m_mover->GetWaitCount() : 0; }
 
 void CImageDocModel::PushUndo(const char* label) {
   if (m_bToolRunning) return;
   AppendStep(MakeStep(label ? label : ""));
   // The step shares everything with the document until the command writes:
   // what that write adds is counted at the next step.
-  KeepHistoryInBudget();
+  KeepHistoryInBudget(true);
 }
 
 bool CImageDocModel::CanUndo() const { return m_nUndoPos >= 0 && m_nUndoPos < static_cast<int>(m_undo.size()); }
@@ -280,14 +299,14 @@ void CImageDocModel::Undo() {
   if (!CanUndo()) return;
   if (!SwapStep(m_undo[static_cast<size_t>(m_nUndoPos)])) return;
   --m_nUndoPos;
-  KeepHistoryInBudget();
+  KeepHistoryInBudget(false);
 }
 
 void CImageDocModel::Redo() {
   if (!CanRedo()) return;
   if (!SwapStep(m_undo[static_cast<size_t>(m_nUndoPos + 1)])) return;
   ++m_nUndoPos;
-  KeepHistoryInBudget();
+  KeepHistoryInBudget(false);
 }
 
 void CImageDocModel::GetUndoLabel(std::string& label) const {
@@ -510,7 +529,8 @@ void CUndoTransaction::Commit(int hint) {
   if (m_bCommitted) return;
   m_bCommitted = true;
   // A running effect tool owns the history: its commit records the step.
-  if (!m_model.m_bToolRunning) {
+  const bool recorded = !m_model.m_bToolRunning;
+  if (recorded) {
     CUndoStep step = m_model.MakeStep(m_label);
     // The state before is the inverse change of the state installed.
     step.Thin(m_frames, InverseRecompute(m_recompute));
@@ -524,7 +544,7 @@ void CUndoTransaction::Commit(int hint) {
   m_model.m_nCanvasHeight = m_nHeight;
   m_model.m_nLoopCount = m_nLoopCount;
   m_model.LowerCurrentFrame();
-  m_model.KeepHistoryInBudget();
+  m_model.KeepHistoryInBudget(recorded);
   m_model.SetModelModified(true);
   m_model.UpdateViews(hint);
 }

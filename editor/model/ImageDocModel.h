@@ -186,6 +186,11 @@ class CImageDocModel : public CEditHost {
   // leave memory now), waiting for the moves under way with wait. True when
   // some move is still under way. Any command and undo does this too.
   bool FinishUndoMoves(bool wait = false);
+  // Bytes of undo images queued for the spill file or being written.
+  int64_t GetUndoBytesQueued() const;
+  // How many times a command waited for the spill worker to make room
+  // (tests, benchmarks; any thread once the worker exists).
+  int64_t GetUndoHoldBacks() const;
   // Called on the spill worker's thread each time a move has ended, so the
   // document can call FinishUndoMoves on its own thread soon after. Clearing
   // it waits for a call under way: nothing is called once that returns.
@@ -258,8 +263,12 @@ class CImageDocModel : public CEditHost {
   // the position stay in memory and out of the count. After an undo or redo
   // too: a step read back unchanged takes its old record again, unwritten,
   // and the others are written on the worker, so walking the history never
-  // compresses on this thread.
-  void KeepHistoryInBudget();
+  // compresses on this thread. With holdBack (a command that added a step)
+  // a step's images are queued only once they fit beside what the worker
+  // still has to write within GetUndoQueueLimit, or the worker has nothing
+  // left: the command waits for that, so the images waiting for the worker
+  // never hold much more than the limit. Undo and redo never wait.
+  void KeepHistoryInBudget(bool holdBack);
   // GetUndoMemory, optionally without the two steps next to the position.
   int64_t CountUndoMemory(bool besideThePosition) const;
 

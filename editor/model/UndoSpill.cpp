@@ -15,6 +15,7 @@
 namespace {
 
 int64_t g_budgetOverride = 0;
+int64_t g_queueLimitOverride = 0;
 
 constexpr size_t kChunk = size_t{1} << 20;
 
@@ -198,6 +199,13 @@ void CUndoSpillFile::Forget(const RECORD& record) {
   (void)::fallocate(m_fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, record.offset, record.length);
 }
 
+int64_t GetImageBytes(const CRasterImage& image) {
+  if (image.IsEmpty()) return 0;
+  int64_t bytes = int64_t{image.GetStride()} * image.GetHeight() + int64_t{image.GetPaletteSize()} * 4;
+  if (image.HasMask()) bytes += int64_t{image.GetMaskStride()} * image.GetHeight();
+  return bytes;
+}
+
 int64_t GetUndoMemoryBudget() {
   if (g_budgetOverride > 0) return g_budgetOverride;
   const int percent = std::clamp(GetProfileInt("Image Document", "Undo Memory Percent", 25), 1, 90);
@@ -207,3 +215,7 @@ int64_t GetUndoMemoryBudget() {
 }
 
 void SetUndoMemoryBudget(int64_t bytes) { g_budgetOverride = bytes > 0 ? bytes : 0; }
+
+int64_t GetUndoQueueLimit() { return g_queueLimitOverride > 0 ? g_queueLimitOverride : GetUndoMemoryBudget() / 4; }
+
+void SetUndoQueueLimit(int64_t bytes) { g_queueLimitOverride = bytes > 0 ? bytes : 0; }

@@ -55,9 +55,22 @@ class CUndoSpillFile {
   int64_t m_nEnd = 0;
 };
 
+// Bytes held by an image's pixel, palette and mask planes (what the undo
+// budget and the spill worker's queue count).
+int64_t GetImageBytes(const CRasterImage& image);
+
 // The bytes one document's undo history may keep in memory: the setting's
 // share of physical memory, or what SetUndoMemoryBudget set.
 int64_t GetUndoMemoryBudget();
 // Overrides the budget for the process (tests, benchmarks); 0 or less goes
 // back to the setting.
 void SetUndoMemoryBudget(int64_t bytes);
+// The bytes of images a document's spill worker may have queued or be
+// writing before a command that adds an undo step waits for it: a quarter
+// of the budget, so the history's memory stays within about a quarter past
+// the budget while the worker is behind. (A step's images always go when
+// the worker has nothing left, however large they are.)
+int64_t GetUndoQueueLimit();
+// Overrides the limit for the process (tests, benchmarks); 0 or less goes
+// back to a quarter of the budget.
+void SetUndoQueueLimit(int64_t bytes);

@@ -12,6 +12,7 @@ std::function<void(const std::atomic<bool>&)> g_writeStartHook;
 // go on either thread.
 struct CUndoSpillMove::JOB {
   const CRasterImage* image = nullptr;
+  int64_t bytes = 0;  // the image's, counted while the move is under way
   std::atomic<bool> cancelled{false};
   std::mutex mutex;
   std::condition_variable ended;
@@ -21,6 +22,7 @@ struct CUndoSpillMove::JOB {
 
 CUndoSpillMove::CUndoSpillMove(CRasterImage image) : m_image(std::move(image)), m_job(std::make_shared<JOB>()) {
   m_job->image = &m_image;
+  m_job->bytes = GetImageBytes(m_image);
 }
 
 CUndoSpillMove::~CUndoSpillMove() { Cancel(); }
@@ -78,6 +80,33 @@ std::shared_ptr<CUndoSpillMove> CUndoSpillWorker::Queue(const CRasterImage& imag
   return move;
 }
 
+int64_t CUndoSpillWorker::CountQueuedBytes() const {
+  // A cancelled move is over for the document, even before the worker
+  // comes to it (queued) or lets go of it (within a megabyte).
+  int64_t bytes = 0;
+  for (const auto& job : m_queue)
+    if (!job->cancelled) bytes += job->bytes;
+  if (m_running && !m_running->cancelled) bytes += m_running->bytes;
+  return bytes;
+}
+
+int64_t CUndoSpillWorker::GetQueuedBytes() const {
+  std::lock_guard lock(m_mutex);
+  return CountQueuedBytes();
+}
+
+bool CUndoSpillWorker::WaitForRoom(int64_t bytes, int64_t limit) {
+  std::unique_lock lock(m_mutex);
+  auto room = [&] {
+    const int64_t queued = CountQueuedBytes();
+    return queued == 0 || queued + bytes <= limit;
+  };
+  if (room()) return false;
+  ++m_nWaits;
+  m_roomMade.wait(lock, room);
+  return true;
+}
+
 void CUndoSpillWorker::SetEndedCallback(std::function<void()> callback) {
   std::lock_guard lock(m_callbackMutex);
   m_ended = std::move(callback);
@@ -94,6 +123,7 @@ void CUndoSpillWorker::Run() {
     {
       std::unique_lock lock(m_mutex);
       m_running.reset();
+      m_roomMade.notify_all();
       m_wake.wait(lock, [&] { return m_bStopping || !m_queue.empty(); });
       if (m_queue.empty()) return;  // stopping, nothing left
       job = std::move(m_queue.front());
@@ -137,6 +167,7 @@ void CUndoSpillWorker::Run() {
       std::lock_guard lock(m_mutex);
       m_running.reset();
     }
+    m_roomMade.notify_all();
     std::lock_guard lock(m_callbackMutex);
     if (m_ended) m_ended();
   }

@@ -1,7 +1,9 @@
 #pragma once
 // CUndoSpillWorker: one thread per document that writes undo images to the
 // spill file, so a command past the memory budget returns at once instead of
-// compressing the oldest steps itself.
+// compressing the oldest steps itself. The document holds a command back
+// while the worker is behind (WaitForRoom), so what waits for it in memory
+// stays bounded.
 //
 // Ownership across the two threads: image buffers count their shares without
 // atomics, so every share of an image is taken and dropped on the document's
@@ -75,6 +77,17 @@ class CUndoSpillWorker {
   // own at once). Moves are written in the order queued.
   std::shared_ptr<CUndoSpillMove> Queue(const CRasterImage& image);
 
+  // Bytes of the images queued or being written (moves cancelled or ended
+  // are not counted).
+  int64_t GetQueuedBytes() const;
+  // Waits until the given bytes fit beside what is queued within the limit,
+  // or nothing is queued; true when it had to wait. A move that ends
+  // (written, refused or cancelled) makes room, so a failing file never
+  // keeps the caller waiting. Holds no lock the worker needs while it waits.
+  bool WaitForRoom(int64_t bytes, int64_t limit);
+  // How many times WaitForRoom had to wait (any thread).
+  int64_t GetWaitCount() const { return m_nWaits.load(); }
+
   // Called on the worker's thread each time a move has ended (the document
   // then collects it on its own thread). Replacing or clearing it waits for
   // a call under way, so nothing is called once this returns.
@@ -87,10 +100,14 @@ class CUndoSpillWorker {
 
  private:
   void Run();
+  // GetQueuedBytes with m_mutex held.
+  int64_t CountQueuedBytes() const;
 
   CUndoSpillFile& m_file;
-  std::mutex m_mutex;
+  mutable std::mutex m_mutex;
   std::condition_variable m_wake;
+  std::condition_variable m_roomMade;  // a move has ended
+  std::atomic<int64_t> m_nWaits{0};
   std::deque<std::shared_ptr<CUndoSpillMove::JOB>> m_queue;
   std::shared_ptr<CUndoSpillMove::JOB> m_running;  // the move being written
   bool m_bStopping = false;

@@ -161,13 +161,6 @@ int64_t CUndoStep::GetHeldBytes() const {
   return bytes;
 }
 
-int64_t GetImageBytes(const CRasterImage& image) {
-  if (image.IsEmpty()) return 0;
-  int64_t bytes = int64_t{image.GetStride()} * image.GetHeight() + int64_t{image.GetPaletteSize()} * 4;
-  if (image.HasMask()) bytes += int64_t{image.GetMaskStride()} * image.GetHeight();
-  return bytes;
-}
-
 int64_t CUndoStep::GetOwnBytes(const std::vector<CAnimFrame>& current) const {
   int64_t bytes = 0;
   for (const auto& frame : m_frames) {

@@ -130,6 +130,3 @@ class CUndoStep {
 };
 
 using CUndoStepArray = std::vector<CUndoStep>;
-
-// Bytes held by an image's pixel, palette and mask planes.
-int64_t GetImageBytes(const CRasterImage& image);

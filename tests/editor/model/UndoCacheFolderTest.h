@@ -1,6 +1,6 @@
 // Tests of the undo file: the cache folder in a fresh temporary folder
-// ($XDG_CACHE_HOME) while a test runs, and the undo budget back to the
-// setting afterwards.
+// ($XDG_CACHE_HOME) while a test runs, and the undo budget and the spill
+// worker's queue limit back to the setting afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -51,6 +51,7 @@ class UndoCacheFolderTest : public ::testing::Test {
   }
   void TearDown() override {
     SetUndoMemoryBudget(0);
+    SetUndoQueueLimit(0);
     if (m_hadOld)
       setenv("XDG_CACHE_HOME", m_old.c_str(), 1);
     else

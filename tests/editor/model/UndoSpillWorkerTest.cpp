@@ -2,15 +2,20 @@
 // worker: a command returns while they are written. Whatever the worker is
 // doing when an undo comes (written, writing, still queued), the undo gives
 // back the same bytes, and a document closed in the middle of a move stops
-// the worker and leaves nothing behind.
+// the worker and leaves nothing behind. Commands wait for a worker that is
+// behind, so what it has queued stays within its limit, and a move the file
+// refuses lets them go.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <sys/resource.h>
 #include <thread>
 
 #include "editor/model/ImageDocModel.h"
@@ -70,12 +75,15 @@ struct HOLD_FIRST_MOVE {
 class UndoSpillWorkerTest : public UndoCacheFolderTest {
  protected:
   // A picture and eight plain snapshot commands, with room for about two
-  // pictures of history: the oldest steps go to the worker.
+  // pictures of history: the oldest steps go to the worker. The commands
+  // do not wait for the worker here (a held move would keep them waiting):
+  // its queue may take every step.
   std::vector<CRasterImage> Edit(CImageDocModel& doc) {
     std::mt19937 random(11);
     std::vector<CRasterImage> states{Picture(random, 640, 600)};
     doc.SetFrames(640, 600, {MakeFrame(states[0])}, 0);
     SetUndoMemoryBudget(2 * GetImageBytes(states[0]) + 100);
+    SetUndoQueueLimit(16 * GetImageBytes(states[0]));
     for (int i = 0; i < 8; ++i) {
       CUndoTransaction change(doc, "Paint");
       states.push_back(Picture(random, 640, 600));
@@ -143,6 +151,113 @@ std::string WhenName(const ::testing::TestParamInfo<UNDO_WHEN>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Moves, UndoRacingTheWorker,
                          ::testing::Values(UNDO_AFTER_THE_MOVES, UNDO_AT_ONCE, UNDO_WHILE_ONE_WRITES), WhenName);
+
+// A worker that is always behind: it writes a move only once a command
+// waits for it (or the commands are over), so the queue fills up to its
+// limit before every move. Commands issued back to back never leave more
+// than the limit queued (one picture when a picture is larger), and every
+// step comes back to the same bytes.
+TEST_F(UndoSpillWorkerTest, CommandsWaitForAWorkerBehindAndTheQueueStaysWithinItsLimit) {
+  std::mt19937 random(3);
+  const CRasterImage first = Picture(random, 640, 600);
+  const int64_t picture = GetImageBytes(first);
+  // The queue limit: 0 is a quarter of the budget (less than a picture, so
+  // one move at a time); then room for three pictures.
+  for (const int64_t limit : {int64_t{0}, 3 * picture + 100}) {
+    SCOPED_TRACE(limit);
+    SetUndoMemoryBudget(2 * picture + 100);
+    SetUndoQueueLimit(limit);
+    const int64_t bound = std::max(GetUndoQueueLimit(), picture);
+    CImageDocModel doc;
+    std::vector<CRasterImage> states{first};
+    doc.SetFrames(640, 600, {MakeFrame(states[0])}, 0);
+    std::atomic<bool> over{false};
+    std::atomic<int> released{0};
+    std::atomic<int64_t> mostSeen{0};
+    CUndoSpillWorker::SetWriteStartHook([&](const std::atomic<bool>& cancelled) {
+      mostSeen = std::max(mostSeen.load(), doc.GetUndoBytesQueued());
+      const auto end = std::chrono::steady_clock::now() + kDeadline;
+      while (!over && !cancelled && doc.GetUndoHoldBacks() <= released &&
+             std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ++released;
+    });
+    for (int i = 0; i < 14; ++i) {
+      CUndoTransaction change(doc, "Paint");
+      states.push_back(Picture(random, 640, 600));
+      change.Frames()[0].m_image = states.back();
+      change.Commit();
+      EXPECT_LE(doc.GetUndoBytesQueued(), bound) << i;
+      // The history in memory: the budget, the step next to the position,
+      // and what waits for the worker.
+      EXPECT_LE(doc.GetUndoMemory() + doc.GetUndoBytesQueued(), GetUndoMemoryBudget() + picture + bound) << i;
+    }
+    // Eleven steps moved, the last ones still queued: the commands waited.
+    EXPECT_GE(doc.GetUndoHoldBacks(), limit == 0 ? 8 : 6);
+    over = true;
+    EXPECT_FALSE(doc.FinishUndoMoves(true));
+    CUndoSpillWorker::SetWriteStartHook({});
+    EXPECT_LE(mostSeen.load(), bound);
+    int moved = 0;
+    for (const CUndoStep& step : doc.GetUndoSteps()) moved += step.IsInFile() ? 1 : 0;
+    EXPECT_GE(moved, 10);
+    WalkTheHistoryTwice(doc, states);
+  }
+  EXPECT_EQ(EntriesIn(Folder()), 0u);
+}
+
+// Files may not grow while it lives: every write to the undo file fails.
+struct NO_FILE_GROWS {
+  rlimit old{};
+  void (*oldSignal)(int) = nullptr;
+  NO_FILE_GROWS() {
+    oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit none = old;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &none);
+  }
+  ~NO_FILE_GROWS() {
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+  }
+};
+
+// A file that refuses every image, behind a worker that starts a move only
+// once a command waits for it: each failed move lets the waiting command go,
+// its step stays in memory, and every step comes back whole.
+TEST_F(UndoSpillWorkerTest, AMoveTheFileRefusesLetsTheWaitingCommandGo) {
+  std::mt19937 random(4);
+  std::vector<CRasterImage> states{Picture(random, 640, 600)};
+  const int64_t picture = GetImageBytes(states[0]);
+  SetUndoMemoryBudget(2 * picture + 100);
+  CImageDocModel doc;
+  doc.SetFrames(640, 600, {MakeFrame(states[0])}, 0);
+  std::atomic<bool> over{false};
+  std::atomic<int> released{0};
+  CUndoSpillWorker::SetWriteStartHook([&](const std::atomic<bool>& cancelled) {
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    while (!over && !cancelled && doc.GetUndoHoldBacks() <= released && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ++released;
+  });
+  {
+    NO_FILE_GROWS full;
+    for (int i = 0; i < 7; ++i) {
+      CUndoTransaction change(doc, "Paint");
+      states.push_back(Picture(random, 640, 600));
+      change.Frames()[0].m_image = states.back();
+      change.Commit();
+    }
+    EXPECT_GE(doc.GetUndoHoldBacks(), 3);
+    over = true;
+    EXPECT_FALSE(doc.FinishUndoMoves(true));
+  }
+  CUndoSpillWorker::SetWriteStartHook({});
+  for (const CUndoStep& step : doc.GetUndoSteps()) EXPECT_FALSE(step.IsInFile());
+  EXPECT_EQ(doc.GetUndoMemory(), 7 * picture);
+  WalkTheHistoryTwice(doc, states);
+}
 
 TEST_F(UndoSpillWorkerTest, ClosingTheDocumentDuringAMoveStopsTheWorkerAndLeavesNothing) {
   for (const bool purge : {false, true}) {
