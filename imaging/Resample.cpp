@@ -11,6 +11,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// ReduceImage's few-taps path also has AVX2 functions, chosen when it runs.
+#define PICTORAVELL_REDUCE_AVX2 1
+#include <atomic>
+#include <immintrin.h>
+#endif
 
 #include "base/ImageGeometry.h"
 #include "base/ResultCodes.h"
@@ -879,8 +885,105 @@ void StoreQuotients(const uint32_t* sums, const uint32_t* multipliers, int shift
   for (; i < count; ++i) out[i] = static_cast<uint8_t>((uint64_t{sums[i]} * multipliers[i]) >> shift);
 }
 
+// Column sums of one target row with SumRowPairs.
+void SumRowPairsSse2(const uint8_t* const* rows, const LaneWeights* weights, int32_t pairs, size_t samples,
+                     uint32_t* sums) {
+  switch (pairs) {
+    case 1: SumRowPairs<1>(rows, weights, 1, samples, sums); break;
+    case 2: SumRowPairs<2>(rows, weights, 2, samples, sums); break;
+    default: SumRowPairs<0>(rows, weights, pairs, samples, sums); break;
+  }
+}
+
+#if defined(PICTORAVELL_REDUCE_AVX2)
+// SumRowPairs and StoreQuotients eight lanes at a time, where the processor
+// has AVX2: the same sums and quotients in about a fifth less time.
+
+// V of eight samples as (V % 64, V / 64).
+__attribute__((target("avx2"))) inline __m256i SplitSumsAvx2(__m256i v) {
+  return _mm256_or_si256(_mm256_and_si256(v, _mm256_set1_epi32(63)), _mm256_slli_epi32(_mm256_srli_epi32(v, 6), 16));
+}
+
+__attribute__((target("avx2"))) void SumRowPairsAvx2(const uint8_t* const* rows, const LaneWeights* weights,
+                                                     int32_t pairs, size_t samples, uint32_t* sums) {
+  const __m256i zero = _mm256_setzero_si256();
+  size_t i = 0;
+  for (; i + 32 <= samples; i += 32) {
+    __m256i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
+    for (int32_t k = 0; k < pairs; ++k) {
+      const __m256i w = _mm256_broadcastsi128_si256(weights[k].lanes);
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[2 * k] + i));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[2 * k + 1] + i));
+      const __m256i lo = _mm256_unpacklo_epi8(a, b), hi = _mm256_unpackhi_epi8(a, b);
+      s0 = _mm256_add_epi32(s0, _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), w));
+      s1 = _mm256_add_epi32(s1, _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), w));
+      s2 = _mm256_add_epi32(s2, _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), w));
+      s3 = _mm256_add_epi32(s3, _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), w));
+    }
+    // The unpacking stays within each half: s0 holds samples 0-3 and
+    // 16-19, s1 4-7 and 20-23, s2 8-11 and 24-27, s3 12-15 and 28-31.
+    s0 = SplitSumsAvx2(s0);
+    s1 = SplitSumsAvx2(s1);
+    s2 = SplitSumsAvx2(s2);
+    s3 = SplitSumsAvx2(s3);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + i), _mm256_permute2x128_si256(s0, s1, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + i + 8), _mm256_permute2x128_si256(s2, s3, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + i + 16), _mm256_permute2x128_si256(s0, s1, 0x31));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + i + 24), _mm256_permute2x128_si256(s2, s3, 0x31));
+  }
+  if (i < samples) {
+    const uint8_t* rest[2 * kMostPairs];
+    for (int32_t k = 0; k < 2 * pairs; ++k) rest[k] = rows[k] + i;
+    SumRowPairsSse2(rest, weights, pairs, samples - i, sums + i);
+  }
+}
+
+// (sums * multipliers) >> shift of eight samples.
+__attribute__((target("avx2"))) inline __m256i QuotientsAvx2(const uint32_t* sums, const uint32_t* multipliers,
+                                                              __m128i shift) {
+  const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums));
+  const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(multipliers));
+  const __m256i even = _mm256_srl_epi64(_mm256_mul_epu32(s, m), shift);
+  const __m256i odd = _mm256_srl_epi64(_mm256_mul_epu32(_mm256_srli_epi64(s, 32), _mm256_srli_epi64(m, 32)), shift);
+  return _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
+}
+
+__attribute__((target("avx2"))) void StoreQuotientsAvx2(const uint32_t* sums, const uint32_t* multipliers, int shift,
+                                                        size_t count, uint8_t* out) {
+  const __m128i count64 = _mm_cvtsi32_si128(shift);
+  // The packing too stays within each half: the bytes come out in the
+  // order 0-3, 8-11, 16-19, 24-27, 4-7, 12-15, 20-23, 28-31.
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const __m256i low = _mm256_packs_epi32(QuotientsAvx2(sums + i, multipliers + i, count64),
+                                           QuotientsAvx2(sums + i + 8, multipliers + i + 8, count64));
+    const __m256i high = _mm256_packs_epi32(QuotientsAvx2(sums + i + 16, multipliers + i + 16, count64),
+                                            QuotientsAvx2(sums + i + 24, multipliers + i + 24, count64));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high), order));
+  }
+  StoreQuotients(sums + i, multipliers + i, shift, count - i, out + i);
+}
+
+std::atomic<bool> g_bReduceSse2Only{false};
+
+bool ReduceWithAvx2() {
+  static const bool supported = __builtin_cpu_supports("avx2");
+  return supported && !g_bReduceSse2Only.load(std::memory_order_relaxed);
+}
+#endif
+
 void ReduceRgbFewTaps(const uint8_t* source, int32_t sourceStride, uint8_t* target, int32_t targetStride,
                       AreaPlan& plan) {
+  auto sumRows = SumRowPairsSse2;
+  auto storeQuotients = StoreQuotients;
+#if defined(PICTORAVELL_REDUCE_AVX2)
+  if (ReduceWithAvx2()) {
+    sumRows = SumRowPairsAvx2;
+    storeQuotients = StoreQuotientsAvx2;
+  }
+#endif
   const size_t samples = static_cast<size_t>(plan.sourceWidth) * 3;
   const size_t targetSamples = static_cast<size_t>(plan.width) * 3;
   uint32_t* columnSums = plan.columnSums.data();
@@ -891,12 +994,7 @@ void ReduceRgbFewTaps(const uint8_t* source, int32_t sourceStride, uint8_t* targ
     const int32_t pairs = end - begin;
     for (int32_t k = 0; k < 2 * pairs; ++k)
       pairRows[k] = source + static_cast<ptrdiff_t>(plan.pairRows[static_cast<size_t>(2 * begin + k)]) * sourceStride;
-    const LaneWeights* weights = plan.pairWeight.data() + begin;
-    switch (pairs) {
-      case 1: SumRowPairs<1>(pairRows, weights, 1, samples, columnSums); break;
-      case 2: SumRowPairs<2>(pairRows, weights, 2, samples, columnSums); break;
-      default: SumRowPairs<0>(pairRows, weights, pairs, samples, columnSums); break;
-    }
+    sumRows(pairRows, plan.pairWeight.data() + begin, pairs, samples, columnSums);
     switch (plan.taps) {
       case 2: SumTargets<2>(columnSums, plan.first.data(), plan.tapWeight.data(), 2, plan.width, targetSums); break;
       case 3: SumTargets<3>(columnSums, plan.first.data(), plan.tapWeight.data(), 3, plan.width, targetSums); break;
@@ -904,7 +1002,7 @@ void ReduceRgbFewTaps(const uint8_t* source, int32_t sourceStride, uint8_t* targ
         SumTargets<0>(columnSums, plan.first.data(), plan.tapWeight.data(), plan.taps, plan.width, targetSums);
         break;
     }
-    StoreQuotients(targetSums, plan.multipliers[static_cast<size_t>(plan.rowQuotients[static_cast<size_t>(ty)])].data(),
+    storeQuotients(targetSums, plan.multipliers[static_cast<size_t>(plan.rowQuotients[static_cast<size_t>(ty)])].data(),
                    plan.shift, targetSamples, target + static_cast<ptrdiff_t>(ty) * targetStride);
   }
 }
@@ -1015,6 +1113,14 @@ CRasterImage ResizeNearest(const CRasterImage& source, int32_t width, int32_t he
   } catch (const std::bad_alloc&) {
     return {};
   }
+}
+
+void SetReduceImageSse2Only(bool sse2Only) {
+#if defined(PICTORAVELL_REDUCE_AVX2)
+  g_bReduceSse2Only.store(sse2Only, std::memory_order_relaxed);
+#else
+  (void)sse2Only;
+#endif
 }
 
 CRasterImage ReduceImage(const CRasterImage& source, int32_t width, int32_t height) {

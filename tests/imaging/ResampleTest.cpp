@@ -524,7 +524,8 @@ std::vector<uint8_t> ReferenceReduce(int sw, int sh, int tw, int th, int channel
 // Every output byte of the weighted path against the plain reference: the
 // stored 160-pixel thumbnails (landscape, portrait, odd shapes) fitted to
 // 100- and 120-pixel cells, odd sizes, one axis kept or grown, and targets
-// that gather so many source pixels that 32-bit sums would not do.
+// that gather so many source pixels that 32-bit sums would not do; with the
+// processor's fastest functions and with SSE2 alone.
 TEST(ReduceImage, WeightedAreasMatchAPlainReference) {
   struct Case { Size from, to; };
   const Case cases[] = {{{160, 120}, {100, 75}}, {{160, 120}, {120, 90}},  {{120, 160}, {75, 100}},
@@ -534,32 +535,38 @@ TEST(ReduceImage, WeightedAreasMatchAPlainReference) {
                         {{300, 7}, {13, 7}},     {{10, 20}, {30, 5}},      {{33, 1}, {7, 1}},
                         {{1, 40}, {1, 3}},       {{1000, 3}, {7, 1}},      {{5000, 300}, {3, 2}},
                         {{160, 120}, {80, 60}},  {{160, 120}, {159, 119}}, {{257, 255}, {128, 127}}};
-  for (const Case c : cases)
-    for (const bool masked : {false, true}) {
-      const CRasterImage source = MakeRandomImage(c.from.w, c.from.h, 24, c.from.w * 31 + c.to.w, masked);
-      const CRasterImage result = ReduceImage(source, c.to.w, c.to.h);
-      ASSERT_EQ(result.GetWidth(), c.to.w);
-      ASSERT_EQ(result.GetHeight(), c.to.h);
-      ASSERT_EQ(result.HasValidMask(), masked);
-      const std::vector<uint8_t> colour = ReferenceReduce(
-          c.from.w, c.from.h, c.to.w, c.to.h, 3, [&](int x, int y, int ch) { return GetSample(source, x, y, ch); });
-      const std::vector<uint8_t> mask =
-          masked ? ReferenceReduce(c.from.w, c.from.h, c.to.w, c.to.h, 1,
-                                   [&](int x, int y, int) { return GetMaskSample(source, x, y); })
-                 : std::vector<uint8_t>();
-      const std::string size = std::to_string(c.from.w) + "x" + std::to_string(c.from.h) + " to " +
-                               std::to_string(c.to.w) + "x" + std::to_string(c.to.h);
-      for (int y = 0; y < c.to.h; ++y)
-        for (int x = 0; x < c.to.w; ++x) {
-          for (int ch = 0; ch < 3; ++ch)
-            ASSERT_EQ(GetSample(result, x, y, ch), colour[(size_t(y) * c.to.w + x) * 3 + ch])
-                << size << " at " << x << "," << y << " channel " << ch;
-          if (masked) {
-            ASSERT_EQ(GetMaskSample(result, x, y), mask[size_t(y) * c.to.w + x])
-                << size << " mask at " << x << "," << y;
+  struct Restore {
+    ~Restore() { SetReduceImageSse2Only(false); }
+  } restore;
+  for (const bool sse2Only : {false, true})
+    for (const Case c : cases)
+      for (const bool masked : {false, true}) {
+        SetReduceImageSse2Only(sse2Only);
+        const CRasterImage source = MakeRandomImage(c.from.w, c.from.h, 24, c.from.w * 31 + c.to.w, masked);
+        const CRasterImage result = ReduceImage(source, c.to.w, c.to.h);
+        ASSERT_EQ(result.GetWidth(), c.to.w);
+        ASSERT_EQ(result.GetHeight(), c.to.h);
+        ASSERT_EQ(result.HasValidMask(), masked);
+        const std::vector<uint8_t> colour = ReferenceReduce(
+            c.from.w, c.from.h, c.to.w, c.to.h, 3, [&](int x, int y, int ch) { return GetSample(source, x, y, ch); });
+        const std::vector<uint8_t> mask =
+            masked ? ReferenceReduce(c.from.w, c.from.h, c.to.w, c.to.h, 1,
+                                     [&](int x, int y, int) { return GetMaskSample(source, x, y); })
+                   : std::vector<uint8_t>();
+        const std::string size = std::to_string(c.from.w) + "x" + std::to_string(c.from.h) + " to " +
+                                 std::to_string(c.to.w) + "x" + std::to_string(c.to.h) +
+                                 (sse2Only ? " (SSE2 alone)" : "");
+        for (int y = 0; y < c.to.h; ++y)
+          for (int x = 0; x < c.to.w; ++x) {
+            for (int ch = 0; ch < 3; ++ch)
+              ASSERT_EQ(GetSample(result, x, y, ch), colour[(size_t(y) * c.to.w + x) * 3 + ch])
+                  << size << " at " << x << "," << y << " channel " << ch;
+            if (masked) {
+              ASSERT_EQ(GetMaskSample(result, x, y), mask[size_t(y) * c.to.w + x])
+                  << size << " mask at " << x << "," << y;
+            }
           }
-        }
-    }
+      }
 }
 
 TEST(ReduceImage, IndexedSourcesReduceThroughTheirPalette) {
