@@ -11,6 +11,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// ReduceImage's few-taps path also has AVX2 functions, chosen when it runs.
+#define PICTORAVELL_REDUCE_AVX2 1
+#include <atomic>
+#include <immintrin.h>
+#endif
 
 #include "base/ImageGeometry.h"
 #include "base/ResultCodes.h"
@@ -686,9 +692,328 @@ void ReduceWholeBlocks(const uint8_t* source, int32_t sourceStride, uint8_t* tar
   }
 }
 
+#if defined(__SSE2__)
+// One weight (or pair of weights) in every 32-bit lane, as pmaddwd takes it.
+struct LaneWeights {
+  __m128i lanes;
+};
+#endif
+
+// What ReduceImage needs for one source size and one target size, made
+// once and kept for the next image of the same sizes (GetAreaPlan): the two
+// axes and, when it applies, the plan of the SSE2 path below.
+struct AreaPlan {
+  int32_t sourceWidth = -1, sourceHeight = -1, width = -1, height = -1;
+  AreaAxis ax, ay;
+#if defined(__SSE2__)
+  // The SSE2 path (ReduceRgbFewTaps), usable when every target takes few
+  // source pixels along each axis.
+  bool fewTaps = false;
+  int32_t taps = 0;                     // along x, the same for every target
+  std::vector<int32_t> first;           // first source column of each target
+  std::vector<LaneWeights> tapWeight;   // (w, 64 w) of each target's taps
+  std::vector<int32_t> pairStart;       // target row i: pairs pairStart[i]..[i + 1]
+  std::vector<int32_t> pairRows;        // two source rows a pair
+  std::vector<LaneWeights> pairWeight;  // (wa, wb) of each pair
+  std::vector<int32_t> rowQuotients;    // target row i: its multipliers' table
+  std::vector<std::vector<uint32_t>> multipliers;  // one per sample of a target row
+  int shift = 0;
+  // Scratch rows, so that a thumbnail allocates nothing here.
+  std::vector<uint32_t> columnSums;
+  std::vector<uint32_t> targetSums;
+#endif
+};
+
+#if defined(__SSE2__)
+// The area average of a 24-bit plane when every target takes only a few
+// source pixels along each axis (a stored thumbnail fitted to a smaller
+// cell), with the sums and quotients of ReducePlaneWith, byte for byte:
+//  - each target row's source rows are summed two at a time (pmaddwd on
+//    their interleaved bytes) into one row of column sums V, each kept as
+//    (V % 64, V / 64) in the two halves of its 32-bit lane;
+//  - each target pixel gathers its source pixels' three sums in one load a
+//    tap and weighs them with one pmaddwd by (w, 64 w), every target with
+//    the same number of taps (weight 0 past its own span);
+//  - floor(sum / total) is (sum * m) >> shift with m = 2^shift / total + 1
+//    and shift = 2 * b + 8 for totals up to 2^b: m exceeds 2^shift / total
+//    by e / total with 0 < e <= total, which adds sum * e / (total 2^shift)
+//    < 255 total^2 / (total 2^shift) < 1 / total to a quotient whose
+//    fraction is at most 1 - 1 / total, so the floor never moves.
+// Plans are made only where these fit: sums below 2^32, V / 64 below 2^15
+// (a target row's weight below 8224), every multiplier below 2^32.
+constexpr int32_t kMostPairs = 8;  // pairs of source rows a target row
+
+void PlanFewTaps(AreaPlan& plan) {
+  plan.fewTaps = false;
+  const AreaAxis& ax = plan.ax;
+  const AreaAxis& ay = plan.ay;
+  const int32_t width = plan.width, height = plan.height;
+  std::vector<uint32_t> columnTotal(static_cast<size_t>(width), 0), rowTotal(static_cast<size_t>(height), 0);
+  int32_t taps = 1, reach = plan.sourceWidth;
+  for (int32_t tx = 0; tx < width; ++tx) {
+    taps = std::max(taps, ax.start[tx + 1] - ax.start[tx]);
+    for (int32_t j = ax.start[tx]; j < ax.start[tx + 1]; ++j) columnTotal[static_cast<size_t>(tx)] += ax.part[j];
+  }
+  for (int32_t ty = 0; ty < height; ++ty)
+    for (int32_t k = ay.start[ty]; k < ay.start[ty + 1]; ++k) rowTotal[static_cast<size_t>(ty)] += ay.part[k];
+  const uint64_t maxColumn = *std::max_element(columnTotal.begin(), columnTotal.end());
+  const uint64_t minColumn = *std::min_element(columnTotal.begin(), columnTotal.end());
+  const uint64_t maxRow = *std::max_element(rowTotal.begin(), rowTotal.end());
+  const uint64_t minRow = *std::min_element(rowTotal.begin(), rowTotal.end());
+  if (minColumn == 0 || minRow == 0 || taps > 8 || MaxSpan(ay) > 2 * kMostPairs ||
+      maxColumn * maxRow * 255 >= (uint64_t{1} << 32) || maxRow * 255 >= (uint64_t{1} << 21))
+    return;
+  int bits = 0;
+  while ((uint64_t{1} << bits) < maxColumn * maxRow) ++bits;
+  const int shift = 2 * bits + 8;
+  if ((uint64_t{1} << shift) / (minColumn * minRow) + 1 >= (uint64_t{1} << 32)) return;
+
+  plan.taps = taps;
+  plan.shift = shift;
+  plan.first.assign(static_cast<size_t>(width), 0);
+  plan.tapWeight.assign(static_cast<size_t>(width) * static_cast<size_t>(taps), LaneWeights{_mm_setzero_si128()});
+  for (int32_t tx = 0; tx < width; ++tx) {
+    const int32_t begin = ax.start[tx];
+    plan.first[static_cast<size_t>(tx)] = ax.index[static_cast<size_t>(begin)];
+    reach = std::max(reach, ax.index[static_cast<size_t>(begin)] + taps);
+    for (int32_t j = begin; j < ax.start[tx + 1]; ++j) {
+      const uint32_t w = ax.part[static_cast<size_t>(j)];
+      plan.tapWeight[static_cast<size_t>(tx) * static_cast<size_t>(taps) + static_cast<size_t>(j - begin)] =
+          LaneWeights{_mm_set1_epi32(static_cast<int32_t>(w | (w << 22)))};
+    }
+  }
+  plan.pairStart.assign(1, 0);
+  plan.pairRows.clear();
+  plan.pairWeight.clear();
+  plan.rowQuotients.assign(static_cast<size_t>(height), 0);
+  plan.multipliers.clear();
+  std::vector<uint32_t> tableRow;  // the row total of each table
+  for (int32_t ty = 0; ty < height; ++ty) {
+    for (int32_t k = ay.start[ty]; k < ay.start[ty + 1]; k += 2) {
+      // An odd row out pairs with itself at weight 0.
+      const bool pair = k + 1 < ay.start[ty + 1];
+      const uint32_t wa = ay.part[k], wb = pair ? ay.part[k + 1] : 0;
+      plan.pairRows.push_back(ay.index[k]);
+      plan.pairRows.push_back(ay.index[pair ? k + 1 : k]);
+      plan.pairWeight.push_back(LaneWeights{_mm_set1_epi32(static_cast<int32_t>(wa | (wb << 16)))});
+    }
+    plan.pairStart.push_back(static_cast<int32_t>(plan.pairWeight.size()));
+    const uint32_t row = rowTotal[static_cast<size_t>(ty)];
+    const auto known = std::find(tableRow.begin(), tableRow.end(), row);
+    plan.rowQuotients[static_cast<size_t>(ty)] = static_cast<int32_t>(known - tableRow.begin());
+    if (known != tableRow.end()) continue;
+    tableRow.push_back(row);
+    std::vector<uint32_t> table(static_cast<size_t>(width) * 3);
+    for (size_t i = 0; i < table.size(); ++i)
+      table[i] = static_cast<uint32_t>((uint64_t{1} << shift) / (uint64_t{columnTotal[i / 3]} * row) + 1);
+    plan.multipliers.push_back(std::move(table));
+  }
+  // The last taps read a lane past the last sum; weights 0 there.
+  plan.columnSums.assign(static_cast<size_t>(reach) * 3 + 4, 0);
+  plan.targetSums.assign(static_cast<size_t>(width) * 3 + 4, 0);
+  plan.fewTaps = true;
+}
+
+// Column sums of one target row: V of every sample (split as above).
+template <int Pairs>
+void SumRowPairs(const uint8_t* const* rows, const LaneWeights* weights, int32_t pairCount, size_t samples,
+                 uint32_t* sums) {
+  const int32_t pairs = Pairs > 0 ? Pairs : pairCount;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = _mm_set1_epi32(63);
+  auto split = [&](__m128i v) {
+    return _mm_or_si128(_mm_and_si128(v, low), _mm_slli_epi32(_mm_srli_epi32(v, 6), 16));
+  };
+  size_t i = 0;
+  for (; i + 16 <= samples; i += 16) {
+    __m128i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
+    for (int32_t k = 0; k < pairs; ++k) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * k] + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * k + 1] + i));
+      const __m128i lo = _mm_unpacklo_epi8(a, b), hi = _mm_unpackhi_epi8(a, b);
+      s0 = _mm_add_epi32(s0, _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), weights[k].lanes));
+      s1 = _mm_add_epi32(s1, _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), weights[k].lanes));
+      s2 = _mm_add_epi32(s2, _mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), weights[k].lanes));
+      s3 = _mm_add_epi32(s3, _mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), weights[k].lanes));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i), split(s0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i + 4), split(s1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i + 8), split(s2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i + 12), split(s3));
+  }
+  for (; i < samples; ++i) {
+    uint32_t v = 0;
+    for (int32_t k = 0; k < pairs; ++k) {
+      const uint32_t w = static_cast<uint32_t>(_mm_cvtsi128_si32(weights[k].lanes));
+      v += (w & 0xFFFF) * rows[2 * k][i] + (w >> 16) * rows[2 * k + 1][i];
+    }
+    sums[i] = (v & 63) | ((v >> 6) << 16);
+  }
+}
+
+// Sums of one target row: three per target (and one lane to spare).
+template <int Taps>
+void SumTargets(const uint32_t* columnSums, const int32_t* first, const LaneWeights* weights, int32_t taps,
+                int32_t width, uint32_t* sums) {
+  const int32_t n = Taps > 0 ? Taps : taps;
+  for (int32_t tx = 0; tx < width; ++tx, weights += n, sums += 3) {
+    const uint32_t* v = columnSums + static_cast<ptrdiff_t>(first[tx]) * 3;
+    __m128i s = _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v)), weights[0].lanes);
+    for (int32_t t = 1; t < n; ++t) {
+      const __m128i sample = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 3 * t));
+      s = _mm_add_epi32(s, _mm_madd_epi16(sample, weights[t].lanes));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums), s);
+  }
+}
+
+// out[i] = (sums[i] * multipliers[i]) >> shift.
+void StoreQuotients(const uint32_t* sums, const uint32_t* multipliers, int shift, size_t count, uint8_t* out) {
+  const __m128i count64 = _mm_cvtsi32_si128(shift);
+  auto four = [&](size_t at) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + at));
+    const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(multipliers + at));
+    const __m128i even = _mm_srl_epi64(_mm_mul_epu32(s, m), count64);
+    const __m128i odd = _mm_srl_epi64(_mm_mul_epu32(_mm_srli_epi64(s, 32), _mm_srli_epi64(m, 32)), count64);
+    return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+  };
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m128i low = _mm_packs_epi32(four(i), four(i + 4)), high = _mm_packs_epi32(four(i + 8), four(i + 12));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+  }
+  for (; i < count; ++i) out[i] = static_cast<uint8_t>((uint64_t{sums[i]} * multipliers[i]) >> shift);
+}
+
+// Column sums of one target row with SumRowPairs.
+void SumRowPairsSse2(const uint8_t* const* rows, const LaneWeights* weights, int32_t pairs, size_t samples,
+                     uint32_t* sums) {
+  switch (pairs) {
+    case 1: SumRowPairs<1>(rows, weights, 1, samples, sums); break;
+    case 2: SumRowPairs<2>(rows, weights, 2, samples, sums); break;
+    default: SumRowPairs<0>(rows, weights, pairs, samples, sums); break;
+  }
+}
+
+#if defined(PICTORAVELL_REDUCE_AVX2)
+// SumRowPairs and StoreQuotients eight lanes at a time, where the processor
+// has AVX2: the same sums and quotients in about a fifth less time.
+
+// V of eight samples as (V % 64, V / 64).
+__attribute__((target("avx2"))) inline __m256i SplitSumsAvx2(__m256i v) {
+  return _mm256_or_si256(_mm256_and_si256(v, _mm256_set1_epi32(63)), _mm256_slli_epi32(_mm256_srli_epi32(v, 6), 16));
+}
+
+__attribute__((target("avx2"))) void SumRowPairsAvx2(const uint8_t* const* rows, const LaneWeights* weights,
+                                                     int32_t pairs, size_t samples, uint32_t* sums) {
+  const __m256i zero = _mm256_setzero_si256();
+  size_t i = 0;
+  for (; i + 32 <= samples; i += 32) {
+    __m256i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
+    for (int32_t k = 0; k < pairs; ++k) {
+      const __m256i w = _mm256_broadcastsi128_si256(weights[k].lanes);
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[2 * k] + i));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[2 * k + 1] + i));
+      const __m256i lo = _mm256_unpacklo_epi8(a, b), hi = _mm256_unpackhi_epi8(a, b);
+      s0 = _mm256_add_epi32(s0, _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), w));
+      s1 = _mm256_add_epi32(s1, _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), w));
+      s2 = _mm256_add_epi32(s2, _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), w));
+      s3 = _mm256_add_epi32(s3, _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), w));
+    }
+    // The unpacking stays within each half: s0 holds samples 0-3 and
+    // 16-19, s1 4-7 and 20-23, s2 8-11 and 24-27, s3 12-15 and 28-31.
+    s0 = SplitSumsAvx2(s0);
+    s1 = SplitSumsAvx2(s1);
+    s2 = SplitSumsAvx2(s2);
+    s3 = SplitSumsAvx2(s3);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + i), _mm256_permute2x128_si256(s0, s1, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + i + 8), _mm256_permute2x128_si256(s2, s3, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + i + 16), _mm256_permute2x128_si256(s0, s1, 0x31));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + i + 24), _mm256_permute2x128_si256(s2, s3, 0x31));
+  }
+  if (i < samples) {
+    const uint8_t* rest[2 * kMostPairs];
+    for (int32_t k = 0; k < 2 * pairs; ++k) rest[k] = rows[k] + i;
+    SumRowPairsSse2(rest, weights, pairs, samples - i, sums + i);
+  }
+}
+
+// (sums * multipliers) >> shift of eight samples.
+__attribute__((target("avx2"))) inline __m256i QuotientsAvx2(const uint32_t* sums, const uint32_t* multipliers,
+                                                              __m128i shift) {
+  const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums));
+  const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(multipliers));
+  const __m256i even = _mm256_srl_epi64(_mm256_mul_epu32(s, m), shift);
+  const __m256i odd = _mm256_srl_epi64(_mm256_mul_epu32(_mm256_srli_epi64(s, 32), _mm256_srli_epi64(m, 32)), shift);
+  return _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
+}
+
+__attribute__((target("avx2"))) void StoreQuotientsAvx2(const uint32_t* sums, const uint32_t* multipliers, int shift,
+                                                        size_t count, uint8_t* out) {
+  const __m128i count64 = _mm_cvtsi32_si128(shift);
+  // The packing too stays within each half: the bytes come out in the
+  // order 0-3, 8-11, 16-19, 24-27, 4-7, 12-15, 20-23, 28-31.
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const __m256i low = _mm256_packs_epi32(QuotientsAvx2(sums + i, multipliers + i, count64),
+                                           QuotientsAvx2(sums + i + 8, multipliers + i + 8, count64));
+    const __m256i high = _mm256_packs_epi32(QuotientsAvx2(sums + i + 16, multipliers + i + 16, count64),
+                                            QuotientsAvx2(sums + i + 24, multipliers + i + 24, count64));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high), order));
+  }
+  StoreQuotients(sums + i, multipliers + i, shift, count - i, out + i);
+}
+
+std::atomic<bool> g_bReduceSse2Only{false};
+
+bool ReduceWithAvx2() {
+  static const bool supported = __builtin_cpu_supports("avx2");
+  return supported && !g_bReduceSse2Only.load(std::memory_order_relaxed);
+}
+#endif
+
+void ReduceRgbFewTaps(const uint8_t* source, int32_t sourceStride, uint8_t* target, int32_t targetStride,
+                      AreaPlan& plan) {
+  auto sumRows = SumRowPairsSse2;
+  auto storeQuotients = StoreQuotients;
+#if defined(PICTORAVELL_REDUCE_AVX2)
+  if (ReduceWithAvx2()) {
+    sumRows = SumRowPairsAvx2;
+    storeQuotients = StoreQuotientsAvx2;
+  }
+#endif
+  const size_t samples = static_cast<size_t>(plan.sourceWidth) * 3;
+  const size_t targetSamples = static_cast<size_t>(plan.width) * 3;
+  uint32_t* columnSums = plan.columnSums.data();
+  uint32_t* targetSums = plan.targetSums.data();
+  for (int32_t ty = 0; ty < plan.height; ++ty) {
+    const int32_t begin = plan.pairStart[static_cast<size_t>(ty)], end = plan.pairStart[static_cast<size_t>(ty) + 1];
+    const uint8_t* pairRows[2 * kMostPairs];
+    const int32_t pairs = end - begin;
+    for (int32_t k = 0; k < 2 * pairs; ++k)
+      pairRows[k] = source + static_cast<ptrdiff_t>(plan.pairRows[static_cast<size_t>(2 * begin + k)]) * sourceStride;
+    sumRows(pairRows, plan.pairWeight.data() + begin, pairs, samples, columnSums);
+    switch (plan.taps) {
+      case 2: SumTargets<2>(columnSums, plan.first.data(), plan.tapWeight.data(), 2, plan.width, targetSums); break;
+      case 3: SumTargets<3>(columnSums, plan.first.data(), plan.tapWeight.data(), 3, plan.width, targetSums); break;
+      default:
+        SumTargets<0>(columnSums, plan.first.data(), plan.tapWeight.data(), plan.taps, plan.width, targetSums);
+        break;
+    }
+    storeQuotients(targetSums, plan.multipliers[static_cast<size_t>(plan.rowQuotients[static_cast<size_t>(ty)])].data(),
+                   plan.shift, targetSamples, target + static_cast<ptrdiff_t>(ty) * targetStride);
+  }
+}
+#endif
+
 template <int C>
 void ReducePlane(const uint8_t* source, int32_t sourceStride, uint8_t* target, int32_t targetStride,
-                 int32_t width, int32_t height, const AreaAxis& ax, const AreaAxis& ay) {
+                 AreaPlan& plan) {
+  const int32_t width = plan.width, height = plan.height;
+  const AreaAxis& ax = plan.ax;
+  const AreaAxis& ay = plan.ay;
   // Whole blocks: each target takes k whole source pixels along both axes
   // (the sizes are exact multiples, or equal).
   const int32_t sourceWidth = ax.index.empty() ? 0 : ax.index.back() + 1;
@@ -702,12 +1027,38 @@ void ReducePlane(const uint8_t* source, int32_t sourceStride, uint8_t* target, i
       return;
     }
   }
+#if defined(__SSE2__)
+  if (C == 3 && plan.fewTaps) {
+    ReduceRgbFewTaps(source, sourceStride, target, targetStride, plan);
+    return;
+  }
+#endif
   // 32-bit sums suffice unless a target gathers very many source pixels.
   const int64_t bound = MaxSpan(ax) * 256 * MaxSpan(ay) * 256 * 255;
   if (bound < (int64_t{1} << 32))
     ReducePlaneWith<C, uint32_t>(source, sourceStride, target, targetStride, width, height, ax, ay);
   else
     ReducePlaneWith<C, uint64_t>(source, sourceStride, target, targetStride, width, height, ax, ay);
+}
+
+// The plan of the last sizes this thread reduced between (thumbnails come
+// in a few sizes), made anew for others.
+AreaPlan& GetAreaPlan(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height) {
+  thread_local AreaPlan plan;
+  if (plan.sourceWidth != sourceWidth || plan.sourceHeight != sourceHeight || plan.width != width ||
+      plan.height != height) {
+    plan.sourceWidth = -1;  // unusable until made whole
+    BuildAreaAxis(sourceWidth, width, plan.ax);
+    BuildAreaAxis(sourceHeight, height, plan.ay);
+    plan.sourceWidth = sourceWidth;
+    plan.sourceHeight = sourceHeight;
+    plan.width = width;
+    plan.height = height;
+#if defined(__SSE2__)
+    PlanFewTaps(plan);
+#endif
+  }
+  return plan;
 }
 
 }  // namespace
@@ -764,6 +1115,14 @@ CRasterImage ResizeNearest(const CRasterImage& source, int32_t width, int32_t he
   }
 }
 
+void SetReduceImageSse2Only(bool sse2Only) {
+#if defined(PICTORAVELL_REDUCE_AVX2)
+  g_bReduceSse2Only.store(sse2Only, std::memory_order_relaxed);
+#else
+  (void)sse2Only;
+#endif
+}
+
 CRasterImage ReduceImage(const CRasterImage& source, int32_t width, int32_t height) {
   if (source.IsEmpty()) return {};
   if (CheckImageGeometry(width, height, 24) != IMAGEIO_OK) return {};
@@ -773,15 +1132,12 @@ CRasterImage ReduceImage(const CRasterImage& source, int32_t width, int32_t heig
     // Every pixel, and every mask byte, is written below.
     CRasterImage result;
     if (!result.Create(width, height, 24, false)) return {};
-    AreaAxis ax, ay;
-    BuildAreaAxis(rgb.GetWidth(), width, ax);
-    BuildAreaAxis(rgb.GetHeight(), height, ay);
-    ReducePlane<3>(rgb.GetBits(), rgb.GetStride(), result.GetWritableBits(), result.GetStride(), width, height, ax,
-                   ay);
+    AreaPlan& plan = GetAreaPlan(rgb.GetWidth(), rgb.GetHeight(), width, height);
+    ReducePlane<3>(rgb.GetBits(), rgb.GetStride(), result.GetWritableBits(), result.GetStride(), plan);
     if (rgb.HasValidMask()) {
       if (!result.CreateMask(false)) return {};
       ReducePlane<1>(rgb.GetMaskBits(), rgb.GetMaskStride(), result.GetWritableMaskBits(), result.GetMaskStride(),
-                     width, height, ax, ay);
+                     plan);
     }
     return result;
   } catch (const std::bad_alloc&) {

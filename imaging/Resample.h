@@ -85,6 +85,10 @@ CRasterImage ResizeNearest(const CRasterImage& source, int32_t width, int32_t he
 // source is mapped by nearest neighbour.
 CRasterImage ReduceImage(const CRasterImage& source, int32_t width, int32_t height);
 
+// For tests: true keeps ReduceImage to its SSE2 functions where the
+// processor has AVX2 (the two give the same bytes).
+void SetReduceImageSse2Only(bool sse2Only);
+
 // The quick reduction of document thumbnails: each target pixel averages an
 // even grid of at most 8 x 8 of the source pixels its whole-pixel cell covers
 // (composed over black through the image's mask), so a 24-megapixel picture

@@ -182,11 +182,13 @@ void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& 
   }
 
   // Each file takes the item held for it or its cache record when either
-  // is current, else the facts its header gives.
+  // is current, else the facts its header gives. Items are made in place:
+  // moving 50,000 of them into fresh memory once more cost a tenth of a
+  // second.
   CBrowserItemList found;
   found.reserve(files.size());
   for (const FOUND_FILE& facts : files) {
-    CBrowserItem item(facts);
+    CBrowserItem& item = found.emplace_back(facts);
     bool trusted = TakeHeld(item);
     if (!trusted) readCache();
     if (const size_t index = trusted ? kNone : takeRecord(item.m_strName); index != kNone) {
@@ -209,14 +211,18 @@ void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& 
     } else {
       item.ReadFileInfo(m_nCellWidth, m_nCellHeight);
     }
-    found.push_back(std::move(item));
     if (Cancelled()) break;
   }
   if (reading.valid()) reading.get();  // a folder without pictures, or a cancelled walk
-  // Many folders of a recursive walk each add a few: the list grows by
-  // doubling, never to each folder's exact need.
-  if (out.capacity() < out.size() + found.size()) out.reserve(std::max(out.size() + found.size(), 2 * out.capacity()));
-  for (CBrowserItem& item : found) out.push_back(std::move(item));
+  if (out.empty()) {
+    out.swap(found);  // the first folder's items become the list as they are
+  } else {
+    // Many folders of a recursive walk each add a few: the list grows by
+    // doubling, never to each folder's exact need.
+    if (out.capacity() < out.size() + found.size())
+      out.reserve(std::max(out.size() + found.size(), 2 * out.capacity()));
+    for (CBrowserItem& item : found) out.push_back(std::move(item));
+  }
   cached.clear();  // records of files gone or changed
 
   if (m_bRecursive) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/ResultCodes.h"
 #include "imaging/Resample.h"
@@ -469,6 +470,103 @@ TEST(ReduceImage, FixedPointPathWeighsStraddlingPixels) {
   ASSERT_FALSE(result.IsEmpty());
   EXPECT_EQ(result.GetRow(0)[0], 255 * 85 / 341);   // (256*0 + 85*255) / 341
   EXPECT_EQ(result.GetRow(0)[3], 255 * 170 / 341);  // 171 of pixel 1 at 255, 170 of pixel 2 at 0
+}
+
+// The area average written plainly, one target pixel at a time: along each
+// axis target i covers [i * step, i * step + step) in 1/256 source pixels
+// (step = source * 256 / target, the last target up to the end), a source
+// pixel weighs the overlap along x times the overlap along y, and the
+// target is the weighted sum over the summed weights, rounded down. An axis
+// that does not shrink maps target i to source pixel i * source / target.
+struct ReferenceAxis {
+  std::vector<int> first;                   // first source pixel of each target
+  std::vector<std::vector<int64_t>> parts;  // its weights, from first on
+};
+
+ReferenceAxis MakeReferenceAxis(int source, int target) {
+  ReferenceAxis axis;
+  for (int i = 0; i < target; ++i) {
+    if (target >= source) {
+      axis.first.push_back(int(int64_t(i) * source / target));
+      axis.parts.push_back({256});
+      continue;
+    }
+    const int64_t step = int64_t(source) * 256 / target;
+    const int64_t lo = i * step, hi = i == target - 1 ? int64_t(source) * 256 : lo + step;
+    axis.first.push_back(int(lo / 256));
+    std::vector<int64_t> parts;
+    for (int64_t p = lo / 256; p * 256 < hi; ++p) parts.push_back(std::min(hi, p * 256 + 256) - std::max(lo, p * 256));
+    axis.parts.push_back(parts);
+  }
+  return axis;
+}
+
+// sample(x, y) of a plane reduced to width x height.
+template <typename Sample>
+std::vector<uint8_t> ReferenceReduce(int sw, int sh, int tw, int th, int channels, Sample sample) {
+  const ReferenceAxis ax = MakeReferenceAxis(sw, tw), ay = MakeReferenceAxis(sh, th);
+  std::vector<uint8_t> out;
+  for (int ty = 0; ty < th; ++ty)
+    for (int tx = 0; tx < tw; ++tx)
+      for (int c = 0; c < channels; ++c) {
+        int64_t sum = 0, weight = 0;
+        for (size_t j = 0; j < ay.parts[ty].size(); ++j)
+          for (size_t i = 0; i < ax.parts[tx].size(); ++i) {
+            const int64_t w = ax.parts[tx][i] * ay.parts[ty][j];
+            sum += w * sample(ax.first[tx] + int(i), ay.first[ty] + int(j), c);
+            weight += w;
+          }
+        out.push_back(uint8_t(std::min<int64_t>(sum / weight, 255)));
+      }
+  return out;
+}
+
+// Every output byte of the weighted path against the plain reference: the
+// stored 160-pixel thumbnails (landscape, portrait, odd shapes) fitted to
+// 100- and 120-pixel cells, odd sizes, one axis kept or grown, and targets
+// that gather so many source pixels that 32-bit sums would not do; with the
+// processor's fastest functions and with SSE2 alone.
+TEST(ReduceImage, WeightedAreasMatchAPlainReference) {
+  struct Case { Size from, to; };
+  const Case cases[] = {{{160, 120}, {100, 75}}, {{160, 120}, {120, 90}},  {{120, 160}, {75, 100}},
+                        {{120, 160}, {90, 120}}, {{160, 107}, {100, 67}},  {{160, 107}, {120, 80}},
+                        {{160, 53}, {120, 40}},  {{43, 160}, {27, 100}},   {{161, 121}, {99, 73}},
+                        {{157, 118}, {121, 91}}, {{7, 5}, {3, 2}},         {{5, 7}, {4, 6}},
+                        {{300, 7}, {13, 7}},     {{10, 20}, {30, 5}},      {{33, 1}, {7, 1}},
+                        {{1, 40}, {1, 3}},       {{1000, 3}, {7, 1}},      {{5000, 300}, {3, 2}},
+                        {{160, 120}, {80, 60}},  {{160, 120}, {159, 119}}, {{257, 255}, {128, 127}}};
+  struct Restore {
+    ~Restore() { SetReduceImageSse2Only(false); }
+  } restore;
+  for (const bool sse2Only : {false, true})
+    for (const Case c : cases)
+      for (const bool masked : {false, true}) {
+        SetReduceImageSse2Only(sse2Only);
+        const CRasterImage source = MakeRandomImage(c.from.w, c.from.h, 24, c.from.w * 31 + c.to.w, masked);
+        const CRasterImage result = ReduceImage(source, c.to.w, c.to.h);
+        ASSERT_EQ(result.GetWidth(), c.to.w);
+        ASSERT_EQ(result.GetHeight(), c.to.h);
+        ASSERT_EQ(result.HasValidMask(), masked);
+        const std::vector<uint8_t> colour = ReferenceReduce(
+            c.from.w, c.from.h, c.to.w, c.to.h, 3, [&](int x, int y, int ch) { return GetSample(source, x, y, ch); });
+        const std::vector<uint8_t> mask =
+            masked ? ReferenceReduce(c.from.w, c.from.h, c.to.w, c.to.h, 1,
+                                     [&](int x, int y, int) { return GetMaskSample(source, x, y); })
+                   : std::vector<uint8_t>();
+        const std::string size = std::to_string(c.from.w) + "x" + std::to_string(c.from.h) + " to " +
+                                 std::to_string(c.to.w) + "x" + std::to_string(c.to.h) +
+                                 (sse2Only ? " (SSE2 alone)" : "");
+        for (int y = 0; y < c.to.h; ++y)
+          for (int x = 0; x < c.to.w; ++x) {
+            for (int ch = 0; ch < 3; ++ch)
+              ASSERT_EQ(GetSample(result, x, y, ch), colour[(size_t(y) * c.to.w + x) * 3 + ch])
+                  << size << " at " << x << "," << y << " channel " << ch;
+            if (masked) {
+              ASSERT_EQ(GetMaskSample(result, x, y), mask[size_t(y) * c.to.w + x])
+                  << size << " mask at " << x << "," << y;
+            }
+          }
+      }
 }
 
 TEST(ReduceImage, IndexedSourcesReduceThroughTheirPalette) {
