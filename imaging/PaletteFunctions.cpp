@@ -13,19 +13,39 @@ bool IsIndexed(const CRasterImage& image) {
   return !image.IsEmpty() && (bpp == 1 || bpp == 4 || bpp == 8);
 }
 
-// Calls visit(index, opaque) for every pixel of an indexed image.
-template <typename Visit>
-void ForEachIndex(const CRasterImage& image, Visit&& visit) {
-  PIXELGETPROC get = GetPixelGetter(image.GetBitsPerPixel());
+// Calls visit(index, opaque) for every pixel of an indexed image, with the
+// pixel accessor of the image's depth inlined (these loops run over whole
+// animation frames when they are written).
+template <typename Get, typename Visit>
+void ForEachIndexOf(const CRasterImage& image, Get get, Visit& visit) {
   const bool mask = image.HasValidMask();
   const int32_t width = image.GetWidth(), height = image.GetHeight();
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* row = image.GetRow(y);
-    const uint8_t* maskRow = mask ? image.GetMaskRow(y) : nullptr;
+    if (!mask) {
+      for (int32_t x = 0; x < width; ++x) visit(get(row, static_cast<int16_t>(x)), true);
+      continue;
+    }
+    const uint8_t* maskRow = image.GetMaskRow(y);
     for (int32_t x = 0; x < width; ++x) {
       const auto x16 = static_cast<int16_t>(x);
-      visit(get(row, x16), !maskRow || GetPixel1(maskRow, x16) != 0);
+      visit(get(row, x16), GetPixel1(maskRow, x16) != 0);
     }
+  }
+}
+
+template <typename Visit>
+void ForEachIndex(const CRasterImage& image, Visit&& visit) {
+  switch (image.GetBitsPerPixel()) {
+    case 8:
+      ForEachIndexOf(image, [](const uint8_t* row, int16_t x) { return GetPixel8(row, x); }, visit);
+      break;
+    case 4:
+      ForEachIndexOf(image, [](const uint8_t* row, int16_t x) { return GetPixel4(row, x); }, visit);
+      break;
+    default:
+      ForEachIndexOf(image, [](const uint8_t* row, int16_t x) { return GetPixel1(row, x); }, visit);
+      break;
   }
 }
 
