@@ -244,6 +244,21 @@ class GifBitCounter {
     }
   }
   uint32_t At(uint32_t slot) const { return m_table[slot]; }
+  // Codes the next pixel of a stream whose current string is `prefix`; false
+  // once the bits come to `bound` or more for sure (`least` then has them).
+  bool Take(uint32_t& prefix, uint32_t pixel, int64_t bound, int64_t& least) {
+    const uint32_t slot = Slot(prefix, pixel);
+    const uint32_t s = m_table[slot];
+    if (s != 0) {
+      prefix = s & 0xFFF;
+      return true;
+    }
+    Insert(slot, prefix, pixel);
+    prefix = pixel;
+    if (Least() < bound) return true;
+    least = Least();
+    return false;
+  }
   // Gives the string prefix + pixel the next code in `slot` (found free by
   // Slot); the prefix code is written.
   void Insert(uint32_t slot, uint32_t prefix, uint32_t pixel) {
@@ -519,13 +534,52 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
     c.bits = counter.Least();
     return false;
   };
-  // The way that won the previous frame is counted first, alone; then every
-  // other way at once (their coders' strings are independent, so the
-  // processor works on them side by side), each given up as soon as it
-  // cannot be cheaper than the first one: one that comes after it must be
-  // cheaper, one that comes before it no dearer. The cheapest of those
-  // counted to the end wins, the first in order on a tie. A way coding the
-  // same stream as one before it cannot be cheaper and is not counted.
+  // The ways but the choice pixel by pixel take each pixel's own index or
+  // the transparent one by its class alone. Their counts run in a loop of
+  // their own with the counter's state in registers, two at once where there
+  // are two (their coders' strings are independent, so the processor works
+  // on both side by side); the choice pixel by pixel runs alone.
+  auto pixelOf = [&](const uint8_t* keep, size_t i) -> uint32_t { return keep[kind[i]] ? own[i] : t; };
+  auto runAlone = [&](WayCount& c, size_t from) {
+    if (c.way == 2) {
+      for (size_t i = from; i < n; ++i)
+        if (!step(c, i)) return;
+      return;
+    }
+    GifBitCounter counter = c.counter;
+    uint32_t prefix = c.prefix;
+    const uint8_t* keep = keeps[c.way];
+    for (size_t i = from; i < n; ++i)
+      if (!counter.Take(prefix, pixelOf(keep, i), c.bound, c.bits)) break;
+    c.counter = counter;
+    c.prefix = prefix;
+  };
+  auto runPair = [&](WayCount& a, WayCount& b) {
+    GifBitCounter ca = a.counter, cb = b.counter;
+    uint32_t pa = a.prefix, pb = b.prefix;
+    const uint8_t* ka = keeps[a.way];
+    const uint8_t* kb = keeps[b.way];
+    bool liveA = true, liveB = true;
+    size_t i = 1;
+    for (; i < n; ++i) {
+      liveA = ca.Take(pa, pixelOf(ka, i), a.bound, a.bits);
+      liveB = cb.Take(pb, pixelOf(kb, i), b.bound, b.bits);
+      if (!liveA || !liveB) break;
+    }
+    a.counter = ca;
+    a.prefix = pa;
+    b.counter = cb;
+    b.prefix = pb;
+    if (i >= n) return;
+    if (liveA) runAlone(a, i + 1);
+    if (liveB) runAlone(b, i + 1);
+  };
+  // The way that won the previous frame is counted first; then every other
+  // way, each given up as soon as it cannot be cheaper than the first one:
+  // one that comes after it must be cheaper, one that comes before it no
+  // dearer. The cheapest of those counted to the end wins, the first in
+  // order on a tie. A way coding the same stream as one before it cannot be
+  // cheaper and is not counted.
   auto repeated = [&](int way) {
     if (way == 2) return false;
     for (int e = 0; e < way; ++e)
@@ -538,7 +592,7 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
   int64_t bestBits = 0;
   {
     WayCount c = start(first, INT64_MAX, b.tables[0]);
-    for (size_t i = 1; i < n; ++i) step(c, i);
+    runAlone(c, 1);
     bestBits = c.counter.Finish();
   }
   std::vector<WayCount> counts;
@@ -546,18 +600,18 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
   for (int way = 0; way < kWays; ++way)
     if (way != first && !repeated(way))
       counts.push_back(start(way, way < first ? bestBits + 1 : bestBits, b.tables[counts.size() + 1]));
-  size_t active = counts.size();
-  std::vector<WayCount*> running;
-  for (WayCount& c : counts) running.push_back(&c);
-  for (size_t i = 1; i < n && active > 0; ++i) {
-    for (size_t k = 0; k < active;) {
-      if (step(*running[k], i)) {
-        ++k;
-      } else {
-        running[k] = running[--active];
-      }
+  WayCount* waiting = nullptr;  // a way by classes without a partner yet
+  for (WayCount& c : counts) {
+    if (c.way == 2) {
+      runAlone(c, 1);
+    } else if (waiting) {
+      runPair(*waiting, c);
+      waiting = nullptr;
+    } else {
+      waiting = &c;
     }
   }
+  if (waiting) runAlone(*waiting, 1);
   for (WayCount& c : counts) {
     if (c.bits >= 0) continue;  // given up
     const int64_t bits = c.counter.Finish();
