@@ -236,7 +236,7 @@ class GifBitCounter {
   int64_t Finish() const { return m_bits + 2 * m_width; }
   uint32_t Slot(uint32_t prefix, uint32_t pixel) const {
     const uint32_t key = prefix << 8 | pixel;
-    uint32_t h = (key * 2654435761u) >> m_shift;
+    uint32_t h = (key ^ (key >> 12)) & m_mask;
     for (;;) {
       const uint32_t s = m_table[h];
       if (s == 0 || (s >> 12) == key) return h;
