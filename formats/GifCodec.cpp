@@ -264,8 +264,8 @@ int ReadGifImage(CAnimFrame& frame, CBufferedFile* stream, const GifColorTable& 
 // Highest index among opaque pixels (-1 when there are none).
 int HighestOpaqueIndex(const CRasterImage& image) {
   if (image.GetBitsPerPixel() == 8 && !image.HasValidMask()) {
-    // The common case of animation frames, in one pass the compiler vectorises.
-    // Sixteen bytes at a time where the processor has the instruction.
+    // The common case of animation frames: sixteen bytes at a time where the
+    // processor has the instruction.
     uint8_t highest = 0;
     const int width = image.GetWidth(), height = image.GetHeight(), stride = image.GetStride();
     const uint8_t* row = image.GetBits();
@@ -312,8 +312,8 @@ struct GifImagePlan {
 GifImagePlan PlanGifImage(const CRasterImage& image) {
   GifImagePlan plan;
   const int d = image.GetBitsPerPixel();
-  int chosen = 0, remap = 0, replacement = 0;
-  if (image.HasValidMask() && ChooseTransparentIndex(image, &chosen, &remap, &replacement)) {
+  int chosen = 0, remap = 0, replacement = 0, opaqueHighest = -2;  // -2: not counted
+  if (image.HasValidMask() && ChooseTransparentIndex(image, &chosen, &remap, &replacement, &opaqueHighest)) {
     plan.transparent = true;
     plan.remap = remap != 0;
     plan.index = remap && d < 8 ? 1 << d : chosen;
@@ -324,7 +324,7 @@ GifImagePlan PlanGifImage(const CRasterImage& image) {
   } else if (plan.remap && d == 4) {
     plan.codeSize = 5;
   } else {
-    int highest = HighestOpaqueIndex(image);
+    int highest = opaqueHighest != -2 ? opaqueHighest : HighestOpaqueIndex(image);
     if (plan.transparent) highest = std::max(highest, plan.index);
     plan.codeSize = CodeSizeFor(highest);
   }

@@ -96,12 +96,17 @@ bool MakeColorKeyMask(CRasterImage& image, int index) {
   return true;
 }
 
-bool ChooseTransparentIndex(const CRasterImage& image, int* index, int* remap, int* replacement) {
+bool ChooseTransparentIndex(const CRasterImage& image, int* index, int* remap, int* replacement, int* highest) {
   if (!IsIndexed(image) || !image.HasValidMask()) return false;
   std::array<int64_t, 256> counts{};
   ForEachIndex(image, [&](int i, bool opaque) {
     if (opaque) ++counts[static_cast<size_t>(i)];
   });
+  if (highest) {
+    *highest = -1;
+    for (int i = 0; i < 256; ++i)
+      if (counts[static_cast<size_t>(i)] > 0) *highest = i;
+  }
   const int entries = 1 << image.GetBitsPerPixel();
   int chosen = 0;
   for (int i = 1; i < entries; ++i)
