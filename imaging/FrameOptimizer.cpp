@@ -136,10 +136,52 @@ std::vector<uint8_t> ChangeMap(const CRasterImage& f, int32_t px, int32_t py, Sc
     stride = screen.image.GetStride();
     alphaStride = screen.image.GetMaskStride();
   }
+  const bool write = *updated;
+  const int bpp = f.GetBitsPerPixel();
+  if ((bpp == 8 || bpp == 4) && !f.HasValidMask()) {
+    // Opaque indexed pixels (frames read from a file without transparency):
+    // compared by their palette colours straight away; an index the palette
+    // lacks reads black, as the layer reads it. Off the screen every pixel
+    // is changed.
+    uint8_t colours[256][3] = {};
+    const RGBQUAD* palette = f.GetPalette();
+    const int entries = palette ? std::min(f.GetPaletteSize(), 256) : 0;
+    for (int i = 0; i < entries; ++i) {
+      colours[i][0] = palette[i].rgbRed;
+      colours[i][1] = palette[i].rgbGreen;
+      colours[i][2] = palette[i].rgbBlue;
+    }
+    std::vector<uint8_t> unpacked(bpp == 4 ? static_cast<size_t>(w) : 0);
+    for (int32_t y = 0; y < h; ++y) {
+      const int32_t sy = oy + y;
+      if (!haveScreen || sy < 0 || sy >= sh) continue;
+      const int32_t x0 = std::clamp(-ox, 0, w);
+      const int32_t x1 = static_cast<int32_t>(std::clamp<int64_t>(int64_t{sw} - ox, x0, w));
+      if (x0 >= x1) continue;
+      const uint8_t* indices = f.GetRow(y);
+      if (bpp == 4) {
+        for (int32_t x = x0; x < x1; ++x) unpacked[static_cast<size_t>(x)] = static_cast<uint8_t>(GetPixel4(indices, static_cast<int16_t>(x)));
+        indices = unpacked.data();
+      }
+      uint8_t* out = &changed[static_cast<size_t>(y) * w];
+      uint8_t* srow = bits + sy * stride;
+      uint8_t* arow = alpha + sy * alphaStride;
+      for (int32_t x = x0; x < x1; ++x) {
+        const uint8_t* c = colours[indices[x]];
+        const int32_t sx = ox + x;
+        uint8_t* sp = srow + 3 * static_cast<int64_t>(sx);
+        if (arow[sx] == 255 && sp[0] == c[0] && sp[1] == c[1] && sp[2] == c[2]) out[x] = 0;
+        if (write) {
+          arow[sx] = 255;
+          sp[0] = c[0], sp[1] = c[1], sp[2] = c[2];
+        }
+      }
+    }
+    return changed;
+  }
   CImageLayer layer(f, px, py);
   layer.Begin();
   std::vector<uint8_t> argb(static_cast<size_t>(w) * 4);
-  const bool write = *updated;
   for (int32_t y = 0; y < h; ++y) {
     layer.ReadSpan(px, py + y, w, argb.data());
     const int32_t sy = oy + y;
