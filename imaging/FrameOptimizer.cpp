@@ -160,7 +160,8 @@ std::vector<uint8_t> ChangeMap(const CRasterImage& f, int32_t px, int32_t py, Sc
       if (x0 >= x1) continue;
       const uint8_t* indices = f.GetRow(y);
       if (bpp == 4) {
-        for (int32_t x = x0; x < x1; ++x) unpacked[static_cast<size_t>(x)] = static_cast<uint8_t>(GetPixel4(indices, static_cast<int16_t>(x)));
+        for (int32_t x = x0; x < x1; ++x)
+          unpacked[static_cast<size_t>(x)] = static_cast<uint8_t>(GetPixel4(indices, static_cast<int16_t>(x)));
         indices = unpacked.data();
       }
       uint8_t* out = &changed[static_cast<size_t>(y) * w];

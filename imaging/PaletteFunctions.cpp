@@ -36,15 +36,18 @@ void ForEachIndexOf(const CRasterImage& image, Get get, Visit& visit) {
 
 template <typename Visit>
 void ForEachIndex(const CRasterImage& image, Visit&& visit) {
+  auto get8 = [](const uint8_t* row, int16_t x) { return GetPixel8(row, x); };
+  auto get4 = [](const uint8_t* row, int16_t x) { return GetPixel4(row, x); };
+  auto get1 = [](const uint8_t* row, int16_t x) { return GetPixel1(row, x); };
   switch (image.GetBitsPerPixel()) {
     case 8:
-      ForEachIndexOf(image, [](const uint8_t* row, int16_t x) { return GetPixel8(row, x); }, visit);
+      ForEachIndexOf(image, get8, visit);
       break;
     case 4:
-      ForEachIndexOf(image, [](const uint8_t* row, int16_t x) { return GetPixel4(row, x); }, visit);
+      ForEachIndexOf(image, get4, visit);
       break;
     default:
-      ForEachIndexOf(image, [](const uint8_t* row, int16_t x) { return GetPixel1(row, x); }, visit);
+      ForEachIndexOf(image, get1, visit);
       break;
   }
 }
