@@ -985,16 +985,34 @@ static bool ReorderSharedPalette(std::vector<CAnimFrame>& frames) {
     if (f.IsEmpty()) continue;
     const CRasterImage& image = f.m_image;
     const bool masked = image.HasValidMask();
-    bool seen[256] = {};
+    // Four tallies, by column modulo 4, so that a run of one index does not
+    // wait on its own last increment at every pixel.
+    int64_t tally[4][256] = {};
     const int32_t columns = image.GetWidth(), rows = image.GetHeight();
     for (int32_t y = 0; y < rows; ++y) {
       const uint8_t* row = image.GetRow(y);
-      const uint8_t* mrow = masked ? image.GetMaskRow(y) : nullptr;
-      for (int32_t x = 0; x < columns; ++x) {
-        if (mrow && !GetPixel1(mrow, static_cast<int16_t>(x))) continue;
-        seen[row[x]] = true;
-        ++uses[row[x]].pixels;
+      if (!masked) {
+        int32_t x = 0;
+        for (; x + 4 <= columns; x += 4) {
+          ++tally[0][row[x]];
+          ++tally[1][row[x + 1]];
+          ++tally[2][row[x + 2]];
+          ++tally[3][row[x + 3]];
+        }
+        for (; x < columns; ++x) ++tally[0][row[x]];
+        continue;
       }
+      const uint8_t* mrow = image.GetMaskRow(y);
+      for (int32_t x = 0; x < columns; ++x) {
+        if (!GetPixel1(mrow, static_cast<int16_t>(x))) continue;
+        ++tally[x & 3][row[x]];
+      }
+    }
+    bool seen[256] = {};
+    for (int i = 0; i < 256; ++i) {
+      const int64_t pixels = tally[0][i] + tally[1][i] + tally[2][i] + tally[3][i];
+      seen[i] = pixels > 0;
+      uses[i].pixels += pixels;
     }
     if (!firstFrame) {
       FramePaletteUse use;
