@@ -264,8 +264,6 @@ class GifBitCounter {
     if (table.size() < slots) table.resize(slots);
     m_table = table.data();
     m_mask = static_cast<uint32_t>(slots - 1);
-    m_shift = 32;
-    for (size_t s = slots; s > 1; s >>= 1) --m_shift;
     Reset();
     m_bits = m_initialWidth;  // the leading clear code
   }
@@ -344,7 +342,7 @@ class GifBitCounter {
   }
   uint32_t* m_table;
   uint32_t m_mask = 0, m_clear, m_next = 0, m_limit = 0;
-  int m_shift = 0, m_initialWidth, m_width = 0;
+  int m_initialWidth, m_width = 0;
   int64_t m_bits = 0;
 };
 
@@ -628,29 +626,29 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
     c.counter = counter;
     c.prefix = prefix;
   };
-  auto runPair = [&](WayCount& a, WayCount& b) {
-    GifBitCounter ca = a.counter, cb = b.counter;
-    uint32_t pa = a.prefix, pb = b.prefix;
+  auto runPair = [&](WayCount& a, WayCount& z) {
+    GifBitCounter ca = a.counter, cz = z.counter;
+    uint32_t pa = a.prefix, pz = z.prefix;
     const uint8_t* ka = keeps[a.way];
-    const uint8_t* kb = keeps[b.way];
-    bool liveA = true, liveB = true;
+    const uint8_t* kz = keeps[z.way];
+    bool liveA = true, liveZ = true;
     size_t i = 1;
     for (; i < n; ++i) {
       liveA = ca.Take(pa, pixelOf(ka, i), a.bound, a.bits);
-      liveB = cb.Take(pb, pixelOf(kb, i), b.bound, b.bits);
+      liveZ = cz.Take(pz, pixelOf(kz, i), z.bound, z.bits);
       if ((i & (kBlock - 1)) == 0) {
         liveA = liveA && !behind(a, ca, i);
-        liveB = liveB && !behind(b, cb, i);
+        liveZ = liveZ && !behind(z, cz, i);
       }
-      if (!liveA || !liveB) break;
+      if (!liveA || !liveZ) break;
     }
     a.counter = ca;
     a.prefix = pa;
-    b.counter = cb;
-    b.prefix = pb;
+    z.counter = cz;
+    z.prefix = pz;
     if (i >= n) return;
     if (liveA) runAlone(a, i + 1);
-    if (liveB) runAlone(b, i + 1);
+    if (liveZ) runAlone(z, i + 1);
   };
   // The way that won the previous frame is counted first; then every other
   // way, each given up as soon as it cannot be cheaper than the first one:
