@@ -349,7 +349,6 @@ class GifBitCounter {
 // Space the choice of transparent pixels keeps from frame to frame.
 struct ChoiceBuffers {
   std::vector<uint8_t> own, kind, keep;
-  std::vector<int64_t> leadAt;
   std::vector<std::vector<uint32_t>> tables;
 };
 
@@ -360,13 +359,11 @@ struct ChoiceBuffers {
 // pixels as the coder does and keeps the current string going with whichever
 // of the two the coder's table already has (transparent first), else starts
 // the next string transparent; and four ways by runs (see below). The frame
-// becomes the cheapest of those counted to the end, the first of them in
-// that order on a tie, so it costs at most what the cropped frame does
-// (where most pixels move, transparency is left out). A way is given up as
-// soon as it cannot be the cheapest, or (but for the cropped frame) once it
-// has fallen far behind the first way counted; the way that won the previous
-// frame is counted first (`lead`, updated): it usually wins again, and so
-// gives the others the lowest mark to beat.
+// becomes the cheapest, the first of them in that order on a tie, so it costs
+// at most what the cropped frame does (where most pixels move, transparency
+// is left out). A way is given up as soon as it cannot be the cheapest, and
+// the way that won the previous frame is counted first (`lead`, updated): it
+// usually wins again, and so gives the others the lowest mark to beat.
 // `changed` covers the image's pixels with rows of `stride` bytes.
 bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_t stride, ChoiceBuffers& b,
                              int& lead) {
@@ -584,45 +581,17 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
   // are two (their coders' strings are independent, so the processor works
   // on both side by side); the choice pixel by pixel runs alone.
   auto pixelOf = [&](const uint8_t* keep, size_t i) -> uint32_t { return keep[kind[i]] ? own[i] : t; };
-  // Every kBlock pixels the first way's count is noted; a way other than the
-  // cropped frame is given up there when it has spent more bits than the
-  // first way by then, by over a quarter of what the first way spends on
-  // the rest of the frame: to win it would have to code the rest that much
-  // cheaper, which ways that differ only in the unchanged pixels do not
-  // (where a way falls behind that far, its choice of pixels does not suit
-  // the picture). The cropped frame is always counted to the end or its
-  // bound, so the frame never costs more than it.
-  constexpr size_t kBlock = 1024;
-  std::vector<int64_t>& leadAt = b.leadAt;
-  leadAt.assign(n / kBlock + 1, 0);
-  bool recording = true;
-  int64_t leadBits = 0;
-  auto behind = [&](WayCount& c, const GifBitCounter& counter, size_t i) {
-    if (recording) {
-      leadAt[i / kBlock] = counter.Least();
-      return false;
-    }
-    if (c.way == 0) return false;
-    const int64_t at = leadAt[i / kBlock], least = counter.Least();
-    if ((least - at) * 4 <= leadBits - at) return false;
-    c.bits = least;
-    return true;
-  };
   auto runAlone = [&](WayCount& c, size_t from) {
     if (c.way == 2) {
-      for (size_t i = from; i < n; ++i) {
+      for (size_t i = from; i < n; ++i)
         if (!step(c, i)) return;
-        if ((i & (kBlock - 1)) == 0 && behind(c, c.counter, i)) return;
-      }
       return;
     }
     GifBitCounter counter = c.counter;
     uint32_t prefix = c.prefix;
     const uint8_t* keep = keeps[c.way];
-    for (size_t i = from; i < n; ++i) {
+    for (size_t i = from; i < n; ++i)
       if (!counter.Take(prefix, pixelOf(keep, i), c.bound, c.bits)) break;
-      if ((i & (kBlock - 1)) == 0 && behind(c, counter, i)) break;
-    }
     c.counter = counter;
     c.prefix = prefix;
   };
@@ -636,10 +605,6 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
     for (; i < n; ++i) {
       liveA = ca.Take(pa, pixelOf(ka, i), a.bound, a.bits);
       liveZ = cz.Take(pz, pixelOf(kz, i), z.bound, z.bits);
-      if ((i & (kBlock - 1)) == 0) {
-        liveA = liveA && !behind(a, ca, i);
-        liveZ = liveZ && !behind(z, cz, i);
-      }
       if (!liveA || !liveZ) break;
     }
     a.counter = ca;
@@ -670,8 +635,6 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
     WayCount c = start(first, INT64_MAX, b.tables[0]);
     runAlone(c, 1);
     bestBits = c.counter.Finish();
-    recording = false;
-    leadBits = bestBits;
   }
   std::vector<WayCount> counts;
   counts.reserve(kWays);
