@@ -7,6 +7,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/ImageGeometry.h"
 #include "base/StatusStack.h"
 #include "formats/GifLzw.h"
@@ -260,12 +264,27 @@ int ReadGifImage(CAnimFrame& frame, CBufferedFile* stream, const GifColorTable& 
 // Highest index among opaque pixels (-1 when there are none).
 int HighestOpaqueIndex(const CRasterImage& image) {
   if (image.GetBitsPerPixel() == 8 && !image.HasValidMask()) {
-    // The common case of animation frames, in one pass the compiler vectorises.
+    // The common case of animation frames: sixteen bytes at a time where the
+    // processor has the instruction.
     uint8_t highest = 0;
     const int width = image.GetWidth(), height = image.GetHeight(), stride = image.GetStride();
     const uint8_t* row = image.GetBits();
-    for (int y = 0; y < height; ++y, row += stride)
-      for (int x = 0; x < width; ++x) highest = std::max(highest, row[x]);
+#if defined(__SSE2__)
+    __m128i lanes = _mm_setzero_si128();
+#endif
+    for (int y = 0; y < height; ++y, row += stride) {
+      int x = 0;
+#if defined(__SSE2__)
+      for (; x + 16 <= width; x += 16)
+        lanes = _mm_max_epu8(lanes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)));
+#endif
+      for (; x < width; ++x) highest = std::max(highest, row[x]);
+    }
+#if defined(__SSE2__)
+    alignas(16) uint8_t spread[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(spread), lanes);
+    for (const uint8_t v : spread) highest = std::max(highest, v);
+#endif
     return highest;
   }
   int highest = 0, used = 0;
@@ -293,8 +312,8 @@ struct GifImagePlan {
 GifImagePlan PlanGifImage(const CRasterImage& image) {
   GifImagePlan plan;
   const int d = image.GetBitsPerPixel();
-  int chosen = 0, remap = 0, replacement = 0;
-  if (image.HasValidMask() && ChooseTransparentIndex(image, &chosen, &remap, &replacement)) {
+  int chosen = 0, remap = 0, replacement = 0, opaqueHighest = -2;  // -2: not counted
+  if (image.HasValidMask() && ChooseTransparentIndex(image, &chosen, &remap, &replacement, &opaqueHighest)) {
     plan.transparent = true;
     plan.remap = remap != 0;
     plan.index = remap && d < 8 ? 1 << d : chosen;
@@ -305,7 +324,7 @@ GifImagePlan PlanGifImage(const CRasterImage& image) {
   } else if (plan.remap && d == 4) {
     plan.codeSize = 5;
   } else {
-    int highest = HighestOpaqueIndex(image);
+    int highest = opaqueHighest != -2 ? opaqueHighest : HighestOpaqueIndex(image);
     if (plan.transparent) highest = std::max(highest, plan.index);
     plan.codeSize = CodeSizeFor(highest);
   }
@@ -644,6 +663,20 @@ CRasterImage PrepareGifFrame(const CAnimFrame& frame, int& x, int& y, int screen
   return image;
 }
 
+// The indices of a row of an indexed image (1, 4 or 8 bits a pixel), one
+// byte each: the row itself at 8 bits, else unpacked into `buffer`.
+static const uint8_t* RowIndices(const uint8_t* row, int bpp, int32_t count, std::vector<uint8_t>& buffer) {
+  if (bpp == 8) return row;
+  buffer.resize(static_cast<size_t>(count));
+  uint8_t* out = buffer.data();
+  if (bpp == 4) {
+    for (int32_t x = 0; x < count; ++x) out[x] = static_cast<uint8_t>(GetPixel4(row, static_cast<int16_t>(x)));
+  } else {
+    for (int32_t x = 0; x < count; ++x) out[x] = static_cast<uint8_t>(GetPixel1(row, static_cast<int16_t>(x)));
+  }
+  return out;
+}
+
 // Frames that are all indexed images without selections, with palettes of
 // their own whose colours together fit one table: every frame becomes an
 // 8-bit image on one shared palette (the colours in the order the frames
@@ -676,16 +709,16 @@ static bool UnifyFramePalettes(std::vector<CAnimFrame>& frames) {
     if (f.IsEmpty()) continue;
     const CRasterImage& image = f.m_image;
     const RGBQUAD* palette = image.GetPalette();
-    const PIXELGETPROC get = GetPixelGetter(image.GetBitsPerPixel());
     const bool hasMask = image.HasValidMask();
     bool used[256] = {};
     const int32_t columns = image.GetWidth(), rows = image.GetHeight();
+    std::vector<uint8_t> unpacked;
     for (int32_t y = 0; y < rows; ++y) {
-      const uint8_t* row = image.GetRow(y);
+      const uint8_t* row = RowIndices(image.GetRow(y), image.GetBitsPerPixel(), columns, unpacked);
       const uint8_t* mrow = hasMask ? image.GetMaskRow(y) : nullptr;
       for (int32_t x = 0; x < columns; ++x) {
         if (mrow && !GetPixel1(mrow, static_cast<int16_t>(x))) continue;
-        const int i = get(row, static_cast<int16_t>(x));
+        const int i = row[x];
         if (used[i]) continue;
         used[i] = true;
         const RGBQUAD& q = palette[i];
@@ -709,14 +742,14 @@ static bool UnifyFramePalettes(std::vector<CAnimFrame>& frames) {
     if (!out.Create(image.GetWidth(), image.GetHeight(), 8)) throw std::bad_alloc();
     out.m_mask = image.m_mask;  // 1 bit a pixel at either depth
     std::memcpy(out.GetWritablePalette(), unified, sizeof unified);
-    const PIXELGETPROC get = GetPixelGetter(image.GetBitsPerPixel());
     const auto& map = maps[n];
     uint8_t* bits = out.GetWritableBits();
     const int32_t columns = image.GetWidth(), rows = image.GetHeight();
+    std::vector<uint8_t> unpacked;
     for (int32_t y = 0; y < rows; ++y) {
-      const uint8_t* row = image.GetRow(y);
+      const uint8_t* row = RowIndices(image.GetRow(y), image.GetBitsPerPixel(), columns, unpacked);
       uint8_t* target = bits + static_cast<int64_t>(y) * out.GetStride();
-      for (int32_t x = 0; x < columns; ++x) target[x] = map[get(row, static_cast<int16_t>(x))];
+      for (int32_t x = 0; x < columns; ++x) target[x] = map[row[x]];
     }
     f.m_image = std::move(out);
   }
@@ -952,16 +985,34 @@ static bool ReorderSharedPalette(std::vector<CAnimFrame>& frames) {
     if (f.IsEmpty()) continue;
     const CRasterImage& image = f.m_image;
     const bool masked = image.HasValidMask();
-    bool seen[256] = {};
+    // Four tallies, by column modulo 4, so that a run of one index does not
+    // wait on its own last increment at every pixel.
+    int64_t tally[4][256] = {};
     const int32_t columns = image.GetWidth(), rows = image.GetHeight();
     for (int32_t y = 0; y < rows; ++y) {
       const uint8_t* row = image.GetRow(y);
-      const uint8_t* mrow = masked ? image.GetMaskRow(y) : nullptr;
-      for (int32_t x = 0; x < columns; ++x) {
-        if (mrow && !GetPixel1(mrow, static_cast<int16_t>(x))) continue;
-        seen[row[x]] = true;
-        ++uses[row[x]].pixels;
+      if (!masked) {
+        int32_t x = 0;
+        for (; x + 4 <= columns; x += 4) {
+          ++tally[0][row[x]];
+          ++tally[1][row[x + 1]];
+          ++tally[2][row[x + 2]];
+          ++tally[3][row[x + 3]];
+        }
+        for (; x < columns; ++x) ++tally[0][row[x]];
+        continue;
       }
+      const uint8_t* mrow = image.GetMaskRow(y);
+      for (int32_t x = 0; x < columns; ++x) {
+        if (!GetPixel1(mrow, static_cast<int16_t>(x))) continue;
+        ++tally[x & 3][row[x]];
+      }
+    }
+    bool seen[256] = {};
+    for (int i = 0; i < 256; ++i) {
+      const int64_t pixels = tally[0][i] + tally[1][i] + tally[2][i] + tally[3][i];
+      seen[i] = pixels > 0;
+      uses[i].pixels += pixels;
     }
     if (!firstFrame) {
       FramePaletteUse use;

@@ -420,7 +420,7 @@ void CLzwEncoder::ResetTable() {
 inline int CLzwEncoder::FindSlot(int prefix, int pixel) const {
   const uint32_t key = (static_cast<uint32_t>(prefix) << 8) | static_cast<uint32_t>(pixel);
   const uint32_t* hash = m_hash.get();
-  uint32_t h = (key * 2654435761u) >> (32 - kHashBits);
+  uint32_t h = (key ^ (key >> 12)) & (kHashSize - 1);
   for (;;) {
     const uint32_t entry = hash[h];
     if (entry == 0 || (entry & 0xFFFFF) == key) return static_cast<int>(h);
@@ -516,7 +516,7 @@ void CLzwEncoder::StartTrial(int pixel) {
 void CLzwEncoder::TrialAdd(int pixel) {
   uint32_t* const hash = m_trialHash.get();
   const uint32_t key = (static_cast<uint32_t>(m_nTrialPrefix) << 8) | static_cast<uint32_t>(pixel);
-  uint32_t h = (key * 2654435761u) >> (32 - kHashBits);
+  uint32_t h = (key ^ (key >> 12)) & (kHashSize - 1);
   for (;;) {
     const uint32_t entry = hash[h];
     if (entry == 0) break;

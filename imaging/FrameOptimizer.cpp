@@ -136,10 +136,53 @@ std::vector<uint8_t> ChangeMap(const CRasterImage& f, int32_t px, int32_t py, Sc
     stride = screen.image.GetStride();
     alphaStride = screen.image.GetMaskStride();
   }
+  const bool write = *updated;
+  const int bpp = f.GetBitsPerPixel();
+  if ((bpp == 8 || bpp == 4) && !f.HasValidMask()) {
+    // Opaque indexed pixels (frames read from a file without transparency):
+    // compared by their palette colours straight away; an index the palette
+    // lacks reads black, as the layer reads it. Off the screen every pixel
+    // is changed.
+    uint8_t colours[256][3] = {};
+    const RGBQUAD* palette = f.GetPalette();
+    const int entries = palette ? std::min(f.GetPaletteSize(), 256) : 0;
+    for (int i = 0; i < entries; ++i) {
+      colours[i][0] = palette[i].rgbRed;
+      colours[i][1] = palette[i].rgbGreen;
+      colours[i][2] = palette[i].rgbBlue;
+    }
+    std::vector<uint8_t> unpacked(bpp == 4 ? static_cast<size_t>(w) : 0);
+    for (int32_t y = 0; y < h; ++y) {
+      const int32_t sy = oy + y;
+      if (!haveScreen || sy < 0 || sy >= sh) continue;
+      const int32_t x0 = std::clamp(-ox, 0, w);
+      const int32_t x1 = static_cast<int32_t>(std::clamp<int64_t>(int64_t{sw} - ox, x0, w));
+      if (x0 >= x1) continue;
+      const uint8_t* indices = f.GetRow(y);
+      if (bpp == 4) {
+        for (int32_t x = x0; x < x1; ++x)
+          unpacked[static_cast<size_t>(x)] = static_cast<uint8_t>(GetPixel4(indices, static_cast<int16_t>(x)));
+        indices = unpacked.data();
+      }
+      uint8_t* out = &changed[static_cast<size_t>(y) * w];
+      uint8_t* srow = bits + sy * stride;
+      uint8_t* arow = alpha + sy * alphaStride;
+      for (int32_t x = x0; x < x1; ++x) {
+        const uint8_t* c = colours[indices[x]];
+        const int32_t sx = ox + x;
+        uint8_t* sp = srow + 3 * static_cast<int64_t>(sx);
+        if (arow[sx] == 255 && sp[0] == c[0] && sp[1] == c[1] && sp[2] == c[2]) out[x] = 0;
+        if (write) {
+          arow[sx] = 255;
+          sp[0] = c[0], sp[1] = c[1], sp[2] = c[2];
+        }
+      }
+    }
+    return changed;
+  }
   CImageLayer layer(f, px, py);
   layer.Begin();
   std::vector<uint8_t> argb(static_cast<size_t>(w) * 4);
-  const bool write = *updated;
   for (int32_t y = 0; y < h; ++y) {
     layer.ReadSpan(px, py + y, w, argb.data());
     const int32_t sy = oy + y;
@@ -221,8 +264,6 @@ class GifBitCounter {
     if (table.size() < slots) table.resize(slots);
     m_table = table.data();
     m_mask = static_cast<uint32_t>(slots - 1);
-    m_shift = 32;
-    for (size_t s = slots; s > 1; s >>= 1) --m_shift;
     Reset();
     m_bits = m_initialWidth;  // the leading clear code
   }
@@ -236,7 +277,7 @@ class GifBitCounter {
   int64_t Finish() const { return m_bits + 2 * m_width; }
   uint32_t Slot(uint32_t prefix, uint32_t pixel) const {
     const uint32_t key = prefix << 8 | pixel;
-    uint32_t h = (key * 2654435761u) >> m_shift;
+    uint32_t h = (key ^ (key >> 12)) & m_mask;
     for (;;) {
       const uint32_t s = m_table[h];
       if (s == 0 || (s >> 12) == key) return h;
@@ -244,6 +285,21 @@ class GifBitCounter {
     }
   }
   uint32_t At(uint32_t slot) const { return m_table[slot]; }
+  // Codes the next pixel of a stream whose current string is `prefix`; false
+  // once the bits come to `bound` or more for sure (`least` then has them).
+  bool Take(uint32_t& prefix, uint32_t pixel, int64_t bound, int64_t& least) {
+    const uint32_t slot = Slot(prefix, pixel);
+    const uint32_t s = m_table[slot];
+    if (s != 0) {
+      prefix = s & 0xFFF;
+      return true;
+    }
+    Insert(slot, prefix, pixel);
+    prefix = pixel;
+    if (Least() < bound) return true;
+    least = Least();
+    return false;
+  }
   // Gives the string prefix + pixel the next code in `slot` (found free by
   // Slot); the prefix code is written.
   void Insert(uint32_t slot, uint32_t prefix, uint32_t pixel) {
@@ -286,7 +342,7 @@ class GifBitCounter {
   }
   uint32_t* m_table;
   uint32_t m_mask = 0, m_clear, m_next = 0, m_limit = 0;
-  int m_shift = 0, m_initialWidth, m_width = 0;
+  int m_initialWidth, m_width = 0;
   int64_t m_bits = 0;
 };
 
@@ -519,13 +575,52 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
     c.bits = counter.Least();
     return false;
   };
-  // The way that won the previous frame is counted first, alone; then every
-  // other way at once (their coders' strings are independent, so the
-  // processor works on them side by side), each given up as soon as it
-  // cannot be cheaper than the first one: one that comes after it must be
-  // cheaper, one that comes before it no dearer. The cheapest of those
-  // counted to the end wins, the first in order on a tie. A way coding the
-  // same stream as one before it cannot be cheaper and is not counted.
+  // The ways but the choice pixel by pixel take each pixel's own index or
+  // the transparent one by its class alone. Their counts run in a loop of
+  // their own with the counter's state in registers, two at once where there
+  // are two (their coders' strings are independent, so the processor works
+  // on both side by side); the choice pixel by pixel runs alone.
+  auto pixelOf = [&](const uint8_t* keep, size_t i) -> uint32_t { return keep[kind[i]] ? own[i] : t; };
+  auto runAlone = [&](WayCount& c, size_t from) {
+    if (c.way == 2) {
+      for (size_t i = from; i < n; ++i)
+        if (!step(c, i)) return;
+      return;
+    }
+    GifBitCounter counter = c.counter;
+    uint32_t prefix = c.prefix;
+    const uint8_t* keep = keeps[c.way];
+    for (size_t i = from; i < n; ++i)
+      if (!counter.Take(prefix, pixelOf(keep, i), c.bound, c.bits)) break;
+    c.counter = counter;
+    c.prefix = prefix;
+  };
+  auto runPair = [&](WayCount& a, WayCount& z) {
+    GifBitCounter ca = a.counter, cz = z.counter;
+    uint32_t pa = a.prefix, pz = z.prefix;
+    const uint8_t* ka = keeps[a.way];
+    const uint8_t* kz = keeps[z.way];
+    bool liveA = true, liveZ = true;
+    size_t i = 1;
+    for (; i < n; ++i) {
+      liveA = ca.Take(pa, pixelOf(ka, i), a.bound, a.bits);
+      liveZ = cz.Take(pz, pixelOf(kz, i), z.bound, z.bits);
+      if (!liveA || !liveZ) break;
+    }
+    a.counter = ca;
+    a.prefix = pa;
+    z.counter = cz;
+    z.prefix = pz;
+    if (i >= n) return;
+    if (liveA) runAlone(a, i + 1);
+    if (liveZ) runAlone(z, i + 1);
+  };
+  // The way that won the previous frame is counted first; then every other
+  // way, each given up as soon as it cannot be cheaper than the first one:
+  // one that comes after it must be cheaper, one that comes before it no
+  // dearer. The cheapest of those counted to the end wins, the first in
+  // order on a tie. A way coding the same stream as one before it cannot be
+  // cheaper and is not counted.
   auto repeated = [&](int way) {
     if (way == 2) return false;
     for (int e = 0; e < way; ++e)
@@ -538,7 +633,7 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
   int64_t bestBits = 0;
   {
     WayCount c = start(first, INT64_MAX, b.tables[0]);
-    for (size_t i = 1; i < n; ++i) step(c, i);
+    runAlone(c, 1);
     bestBits = c.counter.Finish();
   }
   std::vector<WayCount> counts;
@@ -546,18 +641,18 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
   for (int way = 0; way < kWays; ++way)
     if (way != first && !repeated(way))
       counts.push_back(start(way, way < first ? bestBits + 1 : bestBits, b.tables[counts.size() + 1]));
-  size_t active = counts.size();
-  std::vector<WayCount*> running;
-  for (WayCount& c : counts) running.push_back(&c);
-  for (size_t i = 1; i < n && active > 0; ++i) {
-    for (size_t k = 0; k < active;) {
-      if (step(*running[k], i)) {
-        ++k;
-      } else {
-        running[k] = running[--active];
-      }
+  WayCount* waiting = nullptr;  // a way by classes without a partner yet
+  for (WayCount& c : counts) {
+    if (c.way == 2) {
+      runAlone(c, 1);
+    } else if (waiting) {
+      runPair(*waiting, c);
+      waiting = nullptr;
+    } else {
+      waiting = &c;
     }
   }
+  if (waiting) runAlone(*waiting, 1);
   for (WayCount& c : counts) {
     if (c.bits >= 0) continue;  // given up
     const int64_t bits = c.counter.Finish();

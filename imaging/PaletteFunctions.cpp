@@ -13,19 +13,42 @@ bool IsIndexed(const CRasterImage& image) {
   return !image.IsEmpty() && (bpp == 1 || bpp == 4 || bpp == 8);
 }
 
-// Calls visit(index, opaque) for every pixel of an indexed image.
-template <typename Visit>
-void ForEachIndex(const CRasterImage& image, Visit&& visit) {
-  PIXELGETPROC get = GetPixelGetter(image.GetBitsPerPixel());
+// Calls visit(index, opaque) for every pixel of an indexed image, with the
+// pixel accessor of the image's depth inlined (these loops run over whole
+// animation frames when they are written).
+template <typename Get, typename Visit>
+void ForEachIndexOf(const CRasterImage& image, Get get, Visit& visit) {
   const bool mask = image.HasValidMask();
   const int32_t width = image.GetWidth(), height = image.GetHeight();
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* row = image.GetRow(y);
-    const uint8_t* maskRow = mask ? image.GetMaskRow(y) : nullptr;
+    if (!mask) {
+      for (int32_t x = 0; x < width; ++x) visit(get(row, static_cast<int16_t>(x)), true);
+      continue;
+    }
+    const uint8_t* maskRow = image.GetMaskRow(y);
     for (int32_t x = 0; x < width; ++x) {
       const auto x16 = static_cast<int16_t>(x);
-      visit(get(row, x16), !maskRow || GetPixel1(maskRow, x16) != 0);
+      visit(get(row, x16), GetPixel1(maskRow, x16) != 0);
     }
+  }
+}
+
+template <typename Visit>
+void ForEachIndex(const CRasterImage& image, Visit&& visit) {
+  auto get8 = [](const uint8_t* row, int16_t x) { return GetPixel8(row, x); };
+  auto get4 = [](const uint8_t* row, int16_t x) { return GetPixel4(row, x); };
+  auto get1 = [](const uint8_t* row, int16_t x) { return GetPixel1(row, x); };
+  switch (image.GetBitsPerPixel()) {
+    case 8:
+      ForEachIndexOf(image, get8, visit);
+      break;
+    case 4:
+      ForEachIndexOf(image, get4, visit);
+      break;
+    default:
+      ForEachIndexOf(image, get1, visit);
+      break;
   }
 }
 
@@ -76,12 +99,17 @@ bool MakeColorKeyMask(CRasterImage& image, int index) {
   return true;
 }
 
-bool ChooseTransparentIndex(const CRasterImage& image, int* index, int* remap, int* replacement) {
+bool ChooseTransparentIndex(const CRasterImage& image, int* index, int* remap, int* replacement, int* highest) {
   if (!IsIndexed(image) || !image.HasValidMask()) return false;
   std::array<int64_t, 256> counts{};
   ForEachIndex(image, [&](int i, bool opaque) {
     if (opaque) ++counts[static_cast<size_t>(i)];
   });
+  if (highest) {
+    *highest = -1;
+    for (int i = 0; i < 256; ++i)
+      if (counts[static_cast<size_t>(i)] > 0) *highest = i;
+  }
   const int entries = 1 << image.GetBitsPerPixel();
   int chosen = 0;
   for (int i = 1; i < entries; ++i)

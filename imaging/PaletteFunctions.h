@@ -21,8 +21,11 @@ bool MakeColorKeyMask(CRasterImage& image, int index);
 // index among opaque pixels (ties: the lower). remap = 0 when it is unused,
 // else 1 with replacement = the other entry nearest to it (ties: the lower);
 // the caller moves those opaque pixels there. false for images over 8 bits
-// or without a mask.
-bool ChooseTransparentIndex(const CRasterImage& image, int* index, int* remap, int* replacement);
+// or without a mask. `highest` (when given) receives the highest index among
+// opaque pixels (-1 when there are none), as GetPaletteUsage gives it, from
+// the same pass over the pixels.
+bool ChooseTransparentIndex(const CRasterImage& image, int* index, int* remap, int* replacement,
+                            int* highest = nullptr);
 // Highest index and number of distinct indices among opaque pixels (-1 and 0
 // when there are none). Always true.
 bool GetPaletteUsage(const CRasterImage& image, int* highest, int* count);

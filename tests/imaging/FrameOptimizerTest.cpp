@@ -374,6 +374,65 @@ TEST(FrameOperations, OptimiseThenExpandGivesEveryFrameBack) {
   }
 }
 
+// Opaque indexed frames are compared with the screen by their palette
+// colours straight from their rows; the same frames with an all-opaque mask
+// go through the layer. Both must find the same changes: the same
+// rectangles, and the same pictures once expanded. Frames of 4 and 8 bits,
+// with palette entries of equal colours, partly off the canvas.
+TEST(OptimizeFrameDifferences, OpaqueIndexedFramesFindTheSameChangesAsMaskedOnes) {
+  for (int bpp : {4, 8}) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+      SCOPED_TRACE("bpp " + std::to_string(bpp) + " seed " + std::to_string(seed));
+      std::mt19937 rng(seed);
+      auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+      std::vector<CAnimFrame> plain, masked;
+      const int count = 3 + pick(4);
+      for (int i = 0; i < count; ++i) {
+        const int fw = 1 + pick(14), fh = 1 + pick(10);
+        const int x = i == 0 ? 0 : pick(16) - 3, y = i == 0 ? 0 : pick(12) - 3;
+        CRasterImage image;
+        ASSERT_TRUE(image.Create(fw, fh, bpp));
+        for (int c = 0; c < (1 << bpp); ++c)  // entries 0 and 3 show the same colour
+          image.GetWritablePalette()[c] = MakeRGBQuad(uint8_t(c % 3 * 90), uint8_t(c / 3 % 2 * 200), 40);
+        for (int yy = 0; yy < fh; ++yy)
+          for (int xx = 0; xx < fw; ++xx) {
+            uint8_t* row = image.GetWritableBits() + yy * image.GetStride();
+            const int v = pick(3) ? (xx + yy) % 4 : pick(6);
+            if (bpp == 4)
+              SetPixel4(row, int16_t(xx), v);
+            else
+              row[xx] = uint8_t(v);
+          }
+        plain.push_back(Frame(image, x, y, kDisposeNone, 5 + i));
+        CRasterImage withMask = image;
+        ASSERT_TRUE(withMask.CreateMask());
+        for (int yy = 0; yy < fh; ++yy)
+          for (int xx = 0; xx < fw; ++xx)
+            SetPixel1(withMask.GetWritableMaskBits() + yy * withMask.GetMaskStride(), int16_t(xx), 1);
+        masked.push_back(Frame(withMask, x, y, kDisposeNone, 5 + i));
+      }
+      for (int mode : {OPTIMIZE_TRANSPARENT, OPTIMIZE_CROP}) {
+        auto a = OptimizeFrameDifferences(9, plain.data(), count, 12, mode);
+        auto b = OptimizeFrameDifferences(9, masked.data(), count, 12, mode);
+        ASSERT_TRUE(a && b);
+        for (int i = 1; i < count; ++i) {
+          SCOPED_TRACE("mode " + std::to_string(mode) + " frame " + std::to_string(i));
+          ASSERT_EQ(a[i].m_image.IsEmpty(), b[i].m_image.IsEmpty());
+          if (a[i].m_image.IsEmpty()) continue;
+          EXPECT_EQ(a[i].m_nLeft, b[i].m_nLeft);
+          EXPECT_EQ(a[i].m_nTop, b[i].m_nTop);
+          EXPECT_EQ(a[i].m_image.GetWidth(), b[i].m_image.GetWidth());
+          EXPECT_EQ(a[i].m_image.GetHeight(), b[i].m_image.GetHeight());
+        }
+        auto ea = ExpandFrames(a.get(), count, 12, 9), eb = ExpandFrames(b.get(), count, 12, 9);
+        ASSERT_TRUE(ea && eb);
+        ExpectSameFrames(ea.get(), eb.get(), count, "expanded");
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
 TEST(ReduceFramesToPalette, EmptyFramesStayEmptyAndOthersShareThePalette) {
   RGBQUAD palette[4] = {MakeRGBQuad(0, 0, 0), MakeRGBQuad(255, 0, 0), MakeRGBQuad(0, 255, 0),
                         MakeRGBQuad(255, 255, 255)};
