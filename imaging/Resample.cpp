@@ -722,6 +722,20 @@ struct AreaPlan {
   std::vector<uint32_t> columnSums;
   std::vector<uint32_t> targetSums;
 #endif
+#if defined(PICTORAVELL_REDUCE_AVX2)
+  // The AVX2 path (ReduceRgbShuffledAvx2), rows first: usable when the few
+  // taps of every four neighbouring target samples lie within 16 bytes of
+  // a source row.
+  bool shuffled = false;
+  int32_t tapPairs = 0;                // 1 or 2 (taps 1-2 or 3-4)
+  int32_t groups = 0;                  // eight target samples a group
+  std::vector<int32_t> windows;        // two 16-byte source windows a group (byte offsets)
+  std::vector<uint8_t> shuffles;       // per group and pair: 32 pshufb indices
+  std::vector<int16_t> sampleWeights;  // per group and pair: 16 weights
+  int32_t ringRows = 0;                // row sums kept: the most source rows a target row takes, and one
+  std::vector<uint32_t> rowSums;       // ringRows rows of groups * 8 sums
+  std::vector<int32_t> ringSource;     // the source row each kept row sums (-1: none)
+#endif
 };
 
 #if defined(__SSE2__)
@@ -972,10 +986,151 @@ bool ReduceWithAvx2() {
   static const bool supported = __builtin_cpu_supports("avx2");
   return supported && !g_bReduceSse2Only.load(std::memory_order_relaxed);
 }
+
+// The rows-first AVX2 path, for a stored thumbnail fitted to a smaller cell:
+//  - each source row is summed once along x into one sum a target sample,
+//    H = the sum of wx * sample over the target's taps: the bytes of two
+//    taps go into one 32-bit lane by a pshufb from a 16-byte window of the
+//    row (one window for each four samples), and one pmaddwd weighs them;
+//  - each target row adds its source rows' H times their weights wy
+//    (pmulld), keeping the H of a row the previous target row shared;
+//  - the quotients are those of StoreQuotients.
+// The sums are ReducePlaneWith's, added in another order, so the bytes are
+// the same; the plan needs the few-taps plan's multipliers (and so its
+// bounds: every sum below 2^32) and at most four taps along x.
+void PlanShuffledAvx2(AreaPlan& plan) {
+  plan.shuffled = false;
+  if (!plan.fewTaps || plan.taps > 4) return;
+  const AreaAxis& ax = plan.ax;
+  const AreaAxis& ay = plan.ay;
+  const int32_t rowBytes = plan.sourceWidth * 3;
+  if (rowBytes < 16) return;
+  const int32_t samples = plan.width * 3;
+  const int32_t groups = (samples + 7) / 8;
+  const int32_t pairs = (plan.taps + 1) / 2;
+  const size_t entries = static_cast<size_t>(groups) * static_cast<size_t>(pairs);
+  plan.windows.assign(static_cast<size_t>(groups) * 2, 0);
+  plan.shuffles.assign(entries * 32, 0x80);  // 0x80: a zero byte
+  plan.sampleWeights.assign(entries * 16, 0);
+  for (int32_t g = 0; g < groups; ++g)
+    for (int32_t half = 0; half < 2; ++half) {
+      const int32_t from = g * 8 + half * 4, to = std::min(from + 4, samples);
+      int32_t lo = rowBytes, hi = -1;
+      for (int32_t i = from; i < to; ++i)
+        for (int32_t k = ax.start[i / 3]; k < ax.start[i / 3 + 1]; ++k) {
+          lo = std::min(lo, ax.index[static_cast<size_t>(k)] * 3 + i % 3);
+          hi = std::max(hi, ax.index[static_cast<size_t>(k)] * 3 + i % 3);
+        }
+      if (hi < 0) continue;  // past the last sample
+      const int32_t window = std::min(lo, rowBytes - 16);
+      if (hi >= window + 16) return;
+      plan.windows[static_cast<size_t>(g) * 2 + static_cast<size_t>(half)] = window;
+      for (int32_t i = from; i < to; ++i) {
+        const int32_t begin = ax.start[i / 3];
+        for (int32_t k = begin; k < ax.start[i / 3 + 1]; ++k) {
+          // Tap t of sample i: word 2 (i % 4) + t % 2 of its half, pair t / 2.
+          const int32_t t = k - begin;
+          const size_t entry = static_cast<size_t>(g) * static_cast<size_t>(pairs) + static_cast<size_t>(t / 2);
+          const size_t word = static_cast<size_t>(half * 8 + (i - from) * 2 + t % 2);
+          plan.shuffles[entry * 32 + word * 2] =
+              static_cast<uint8_t>(ax.index[static_cast<size_t>(k)] * 3 + i % 3 - window);
+          plan.sampleWeights[entry * 16 + word] = static_cast<int16_t>(ax.part[static_cast<size_t>(k)]);
+        }
+      }
+    }
+  // A target row's source rows must take distinct places among those kept.
+  const int32_t ringRows = static_cast<int32_t>(MaxSpan(ay)) + 1;
+  for (int32_t ty = 0; ty < plan.height; ++ty)
+    for (int32_t k = ay.start[ty]; k < ay.start[ty + 1]; ++k)
+      for (int32_t l = ay.start[ty]; l < k; ++l)
+        if (ay.index[static_cast<size_t>(k)] % ringRows == ay.index[static_cast<size_t>(l)] % ringRows) return;
+  plan.tapPairs = pairs;
+  plan.groups = groups;
+  plan.ringRows = ringRows;
+  plan.rowSums.assign(static_cast<size_t>(ringRows) * static_cast<size_t>(groups) * 8, 0);
+  plan.ringSource.assign(static_cast<size_t>(ringRows), -1);
+  if (plan.targetSums.size() < static_cast<size_t>(groups) * 8) plan.targetSums.resize(static_cast<size_t>(groups) * 8);
+  plan.shuffled = true;
+}
+
+// H of every target sample of one source row.
+template <int Pairs>
+__attribute__((target("avx2"))) void SumRowShuffledAvx2(const uint8_t* row, const int32_t* windows,
+                                                        const uint8_t* shuffles, const int16_t* weights,
+                                                        int32_t groups, uint32_t* sums) {
+  for (int32_t g = 0; g < groups; ++g, windows += 2, sums += 8) {
+    const __m256i bytes = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + windows[0]))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + windows[1])), 1);
+    __m256i s = _mm256_setzero_si256();
+    for (int p = 0; p < Pairs; ++p, shuffles += 32, weights += 16) {
+      const __m256i taps = _mm256_shuffle_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shuffles)));
+      s = _mm256_add_epi32(s, _mm256_madd_epi16(taps, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights))));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums), s);
+  }
+}
+
+// The sums of one target row: its source rows' H times their weights.
+template <int Rows>
+__attribute__((target("avx2"))) void WeighRowsAvx2(const uint32_t* const* rows, const uint32_t* weights,
+                                                   int32_t count, int32_t groups, uint32_t* sums) {
+  const int32_t n = Rows > 0 ? Rows : count;
+  __m256i w[2 * kMostPairs];
+  for (int32_t k = 0; k < n; ++k) w[k] = _mm256_set1_epi32(static_cast<int32_t>(weights[k]));
+  for (int32_t g = 0; g < groups; ++g) {
+    const size_t at = static_cast<size_t>(g) * 8;
+    __m256i s = _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[0] + at)), w[0]);
+    for (int32_t k = 1; k < n; ++k)
+      s = _mm256_add_epi32(s, _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + at)), w[k]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + at), s);
+  }
+}
+
+__attribute__((target("avx2"))) void ReduceRgbShuffledAvx2(const uint8_t* source, int32_t sourceStride,
+                                                           uint8_t* target, int32_t targetStride, AreaPlan& plan) {
+  const AreaAxis& ay = plan.ay;
+  const size_t rowSize = static_cast<size_t>(plan.groups) * 8;
+  const size_t targetSamples = static_cast<size_t>(plan.width) * 3;
+  std::fill(plan.ringSource.begin(), plan.ringSource.end(), -1);
+  auto sumRow = plan.tapPairs == 1 ? SumRowShuffledAvx2<1> : SumRowShuffledAvx2<2>;
+  for (int32_t ty = 0; ty < plan.height; ++ty) {
+    const uint32_t* rows[2 * kMostPairs];
+    uint32_t weights[2 * kMostPairs];
+    int32_t n = 0;
+    for (int32_t k = ay.start[ty]; k < ay.start[ty + 1]; ++k, ++n) {
+      const int32_t row = ay.index[static_cast<size_t>(k)];
+      const size_t slot = static_cast<size_t>(row % plan.ringRows);
+      uint32_t* sums = plan.rowSums.data() + slot * rowSize;
+      if (plan.ringSource[slot] != row) {
+        sumRow(source + static_cast<ptrdiff_t>(row) * sourceStride, plan.windows.data(), plan.shuffles.data(),
+               plan.sampleWeights.data(), plan.groups, sums);
+        plan.ringSource[slot] = row;
+      }
+      rows[n] = sums;
+      weights[n] = ay.part[static_cast<size_t>(k)];
+    }
+    uint32_t* targetSums = plan.targetSums.data();
+    switch (n) {
+      case 1: WeighRowsAvx2<1>(rows, weights, 1, plan.groups, targetSums); break;
+      case 2: WeighRowsAvx2<2>(rows, weights, 2, plan.groups, targetSums); break;
+      case 3: WeighRowsAvx2<3>(rows, weights, 3, plan.groups, targetSums); break;
+      default: WeighRowsAvx2<0>(rows, weights, n, plan.groups, targetSums); break;
+    }
+    StoreQuotientsAvx2(targetSums, plan.multipliers[static_cast<size_t>(plan.rowQuotients[static_cast<size_t>(ty)])].data(),
+                       plan.shift, targetSamples, target + static_cast<ptrdiff_t>(ty) * targetStride);
+  }
+}
 #endif
 
 void ReduceRgbFewTaps(const uint8_t* source, int32_t sourceStride, uint8_t* target, int32_t targetStride,
                       AreaPlan& plan) {
+#if defined(PICTORAVELL_REDUCE_AVX2)
+  if (plan.shuffled && ReduceWithAvx2()) {
+    ReduceRgbShuffledAvx2(source, sourceStride, target, targetStride, plan);
+    return;
+  }
+#endif
   auto sumRows = SumRowPairsSse2;
   auto storeQuotients = StoreQuotients;
 #if defined(PICTORAVELL_REDUCE_AVX2)
@@ -1056,6 +1211,9 @@ AreaPlan& GetAreaPlan(int32_t sourceWidth, int32_t sourceHeight, int32_t width, 
     plan.height = height;
 #if defined(__SSE2__)
     PlanFewTaps(plan);
+#endif
+#if defined(PICTORAVELL_REDUCE_AVX2)
+    PlanShuffledAvx2(plan);
 #endif
   }
   return plan;
