@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -151,6 +152,46 @@ int64_t CBufferedFile::ReadAt(int64_t offset, void* buffer, int64_t n) {
     if (got < 0) return -1;
     if (got == 0) break;
     total += got;
+  }
+  return total;
+}
+
+int64_t CBufferedFile::ReadAtSpans(int64_t offset, const ReadSpan* spans, int count) {
+  if (offset < 0 || count < 0) return -1;
+  int64_t total = 0, wanted = 0;
+  for (int i = 0; i < count; ++i) {
+    if (spans[i].n < 0) return -1;
+    wanted += spans[i].n;
+  }
+  constexpr int kMostSpans = 8;
+  if (m_hFile < 0 || m_nMode != kRead || count > kMostSpans) {
+    // Another kind of stream (ReadAt overridden), or many pieces: one at a time.
+    for (int i = 0; i < count; ++i) {
+      const int64_t got = ReadAt(offset + total, spans[i].buffer, spans[i].n);
+      if (got < 0) return -1;
+      total += got;
+      if (got < spans[i].n) break;
+    }
+    return total;
+  }
+  iovec pieces[kMostSpans];
+  for (int i = 0; i < count; ++i) pieces[i] = iovec{spans[i].buffer, static_cast<size_t>(spans[i].n)};
+  int first = 0;
+  while (total < wanted) {
+    while (first < count && pieces[first].iov_len == 0) ++first;
+    const ssize_t got = ::preadv(m_hFile, pieces + first, count - first, static_cast<off_t>(offset + total));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    total += got;
+    // A short read: step past what arrived.
+    for (size_t left = static_cast<size_t>(got); left > 0 && first < count;) {
+      const size_t step = std::min(left, pieces[first].iov_len);
+      pieces[first].iov_base = static_cast<uint8_t*>(pieces[first].iov_base) + step;
+      pieces[first].iov_len -= step;
+      left -= step;
+      if (pieces[first].iov_len == 0) ++first;
+    }
   }
   return total;
 }

@@ -52,6 +52,14 @@ class CBufferedFile {
   // may read one open file at once. Returns the bytes read: fewer than n at
   // the end of the data, -1 on failure.
   virtual int64_t ReadAt(int64_t offset, void* buffer, int64_t n);
+  // ReadAt into several buffers in turn (the bytes from the offset on, the
+  // first buffer filled first): one system call for a file, where the
+  // pieces of one record go to different places.
+  struct ReadSpan {
+    void* buffer;
+    int64_t n;
+  };
+  int64_t ReadAtSpans(int64_t offset, const ReadSpan* spans, int count);
   virtual void WriteByte(uint8_t value);
   virtual void WriteWord(uint16_t value);
   virtual void WriteDword(uint32_t value);

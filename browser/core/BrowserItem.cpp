@@ -172,24 +172,27 @@ size_t GetThumbFramesBytes(const std::vector<CAnimFrame>& frames) {
   return bytes;
 }
 
+CThumbFrames CStoredThumbnail::ReadFitted(int32_t width, int32_t height) const {
+  CThumbFrames frames = Read();
+  if (!frames || (width == m_nWidth && height == m_nHeight)) return frames;
+  // A cell smaller than the stored thumbnail: shrunk as FitThumbnail would.
+  try {
+    auto shrunk = std::make_shared<std::vector<CAnimFrame>>(*frames);
+    if (shrunk->empty() ||
+        ShrinkFrames(shrunk->data(), static_cast<int>(shrunk->size()), m_nWidth, m_nHeight, width, height) != IMAGEIO_OK)
+      return nullptr;
+    return shrunk;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
 CThumbFrames CBrowserItem::GetThumbFrames(bool keepRecent) const {
   if (m_pThumbFrames || !m_pStoredThumb) return m_pThumbFrames;
   const int32_t w = m_nThumbWidth, h = m_nThumbHeight;
   if (CThumbFrames recent = RecentThumbnails().Find(m_pStoredThumb, w, h)) return recent;
-  CThumbFrames frames = m_pStoredThumb->Read();
+  CThumbFrames frames = m_pStoredThumb->ReadFitted(w, h);
   if (!frames) return nullptr;
-  if (w != m_pStoredThumb->GetWidth() || h != m_pStoredThumb->GetHeight()) {
-    // A cell smaller than the stored thumbnail: shrunk as FitThumbnail would.
-    try {
-      auto shrunk = std::make_shared<std::vector<CAnimFrame>>(*frames);
-      if (shrunk->empty() || ShrinkFrames(shrunk->data(), static_cast<int>(shrunk->size()), m_pStoredThumb->GetWidth(),
-                                          m_pStoredThumb->GetHeight(), w, h) != IMAGEIO_OK)
-        return nullptr;
-      frames = std::move(shrunk);
-    } catch (const std::bad_alloc&) {
-      return nullptr;
-    }
-  }
   if (keepRecent) RecentThumbnails().Keep(m_pStoredThumb, w, h, frames);
   return frames;
 }

@@ -31,6 +31,10 @@ class CStoredThumbnail {
   virtual ~CStoredThumbnail() = default;
   // The frames as stored; null when they cannot be read any more.
   virtual CThumbFrames Read() const = 0;
+  // The frames fitted to width x height, no larger than stored: shrunk as
+  // CBrowserItem::FitThumbnail shrinks frames in memory. Null when they
+  // cannot be read or shrunk.
+  virtual CThumbFrames ReadFitted(int32_t width, int32_t height) const;
   int32_t GetWidth() const { return m_nWidth; }
   int32_t GetHeight() const { return m_nHeight; }
 

@@ -19,6 +19,7 @@
 #include "base/ImageGeometry.h"
 #include "base/ResultCodes.h"
 #include "base/StatusStack.h"
+#include "imaging/Resample.h"
 
 namespace fs = std::filesystem;
 
@@ -383,7 +384,71 @@ class CCacheFileThumbnail : public CStoredThumbnail {
     }
   }
 
+  // The usual record (one 24-bit frame covering the canvas, no mask) is
+  // read by one system call, its pixels straight into the image; for a
+  // smaller cell into an image this thread keeps for the purpose and
+  // reduces from there. Any other record is read as Read does.
+  CThumbFrames ReadFitted(int32_t width, int32_t height) const override {
+    if (m_nFrames != 1) return CStoredThumbnail::ReadFitted(width, height);
+    const int32_t storedWidth = GetWidth(), storedHeight = GetHeight();
+    const bool shrink = width > 0 && height > 0 && (width < storedWidth || height < storedHeight);
+    if (!shrink && (width != storedWidth || height != storedHeight))
+      return CStoredThumbnail::ReadFitted(width, height);
+    try {
+      thread_local CRasterImage scratch;  // the stored pixels of the last thumbnail shrunk here
+      CRasterImage fresh;
+      CRasterImage& image = shrink ? scratch : fresh;
+      CAnimFrame frame;
+      if (!ReadPlainFrame(image, frame)) return CStoredThumbnail::ReadFitted(width, height);
+      auto frames = std::make_shared<std::vector<CAnimFrame>>(1);
+      (*frames)[0] = std::move(frame);
+      (*frames)[0].m_image = image;
+      if (!shrink) return frames;
+      const int result = ShrinkFrames(frames->data(), 1, storedWidth, storedHeight, width, height);
+      // The frames must not keep the scratch image, which the next read overwrites.
+      if ((*frames)[0].m_image.m_pixels.SharesBlockWith(scratch.m_pixels)) scratch = CRasterImage();
+      return result == IMAGEIO_OK ? frames : nullptr;
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+
  private:
+  // Reads the record as one frame block of the canvas's size, 24-bit and
+  // without a mask, into image (made anew unless it already is such an
+  // image of its own) and frame's position, delay and flags; false when the
+  // record is of another shape or cannot be read.
+  bool ReadPlainFrame(CRasterImage& image, CAnimFrame& frame) const {
+    constexpr int64_t kHeadBytes = 23;  // left, top, delay, flags, width, height, depth, stride
+    const int32_t width = GetWidth(), height = GetHeight();
+    if (width <= 0 || height <= 0 || CheckImageGeometry(width, height, 24) != IMAGEIO_OK) return false;
+    const int64_t stride = RowBytes(width, 24);
+    const int64_t pixelBytes = stride * height;
+    if (m_nBytes != kHeadBytes + pixelBytes + 4) return false;
+    if (image.GetWidth() != width || image.GetHeight() != height || image.GetBitsPerPixel() != 24 ||
+        image.GetStride() != stride || image.HasMask() || image.m_pixels.GetRefCount() != 1) {
+      image = CRasterImage();
+      // Every byte is read over at once: nothing to zero first.
+      if (!image.Create(width, height, 24, false)) return false;
+    }
+    uint8_t head[kHeadBytes], tail[4];
+    const CBufferedFile::ReadSpan spans[] = {{head, kHeadBytes}, {image.GetWritableBits(), pixelBytes}, {tail, 4}};
+    if (m_file->ReadAtSpans(m_nOffset, spans, 3) != m_nBytes) return false;
+    auto u16 = [&](int at) { return static_cast<uint16_t>(head[at] | (head[at + 1] << 8)); };
+    auto u32 = [&](const uint8_t* at) {
+      return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) | (static_cast<uint32_t>(at[2]) << 16) |
+             (static_cast<uint32_t>(at[3]) << 24);
+    };
+    if (u32(head + 7) != static_cast<uint32_t>(width) || u32(head + 11) != static_cast<uint32_t>(height) ||
+        u32(head + 15) != 24 || u32(head + 19) != static_cast<uint32_t>(stride) || u32(tail) != 0)
+      return false;
+    frame.m_nLeft = static_cast<int16_t>(u16(0));
+    frame.m_nTop = static_cast<int16_t>(u16(2));
+    frame.m_nDelay = u16(4);
+    frame.m_nFlags = head[6];
+    return true;
+  }
+
   std::shared_ptr<CBufferedFile> m_file;
   int64_t m_nOffset;
   int64_t m_nBytes;

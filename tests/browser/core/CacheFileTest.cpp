@@ -601,6 +601,7 @@ TEST(CacheFile, StoredThumbnailsGiveTheSamePixelsAsTheFullLoad) {
   CBrowserItem none = Facts("none.jpg");
   none.m_pThumbFrames = std::make_shared<const std::vector<CAnimFrame>>();
   list.push_back(none);
+  list.push_back(RgbItem("photo2.jpg", 120, 2));
   const Bytes whole = WriteList(list);
   WriteFileBytes(dir / "cache.bcf", whole);
 
@@ -633,6 +634,33 @@ TEST(CacheFile, StoredThumbnailsGiveTheSamePixelsAsTheFullLoad) {
   EXPECT_FALSE(onDisk.m_pThumbFrames);
   EXPECT_EQ(testing_support::CompareRgb((*onDisk.GetThumbFrames())[0].m_image, (*inMemory.m_pThumbFrames)[0].m_image),
             "");
+  // Every record at smaller cells, read one after another (the usual
+  // record through one read and a scratch image, the others as stored):
+  // each kept result stays that of the thumbnail in memory.
+  for (const int cell : {100, 60, 37}) {
+    std::vector<CThumbFrames> kept, expected;
+    for (size_t i = 0; i < index.size(); ++i) {
+      if (!full[i].m_pThumbFrames || full[i].m_pThumbFrames->empty()) continue;
+      CBrowserItem memoryItem = full[i], diskItem = index[i];
+      memoryItem.FitThumbnail(cell, cell);
+      diskItem.FitThumbnail(cell, cell);
+      ASSERT_EQ(diskItem.m_nThumbWidth, memoryItem.m_nThumbWidth) << index[i].m_strName;
+      ASSERT_EQ(diskItem.HasThumbnail(), memoryItem.HasThumbnail()) << index[i].m_strName;
+      if (!memoryItem.HasThumbnail()) continue;  // larger than the stored thumbnail: made anew
+      kept.push_back(diskItem.GetThumbFrames(false));
+      expected.push_back(memoryItem.m_pThumbFrames);
+      ASSERT_TRUE(kept.back()) << index[i].m_strName << " at " << cell;
+    }
+    for (size_t k = 0; k < kept.size(); ++k) {
+      ASSERT_EQ(kept[k]->size(), expected[k]->size());
+      for (size_t f = 0; f < kept[k]->size(); ++f) {
+        EXPECT_EQ(testing_support::CompareRgb((*kept[k])[f].m_image, (*expected[k])[f].m_image), "") << k << " at " << cell;
+        EXPECT_EQ((*kept[k])[f].m_nLeft, (*expected[k])[f].m_nLeft);
+        EXPECT_EQ((*kept[k])[f].m_nTop, (*expected[k])[f].m_nTop);
+        EXPECT_EQ((*kept[k])[f].m_nDelay, (*expected[k])[f].m_nDelay);
+      }
+    }
+  }
   // Turned: the frames come into memory.
   onDisk.SetRotation(90);
   inMemory.SetRotation(90);
