@@ -817,8 +817,9 @@ void PlanFewTaps(AreaPlan& plan) {
     plan.rowQuotients[static_cast<size_t>(ty)] = static_cast<int32_t>(known - tableRow.begin());
     if (known != tableRow.end()) continue;
     tableRow.push_back(row);
-    std::vector<uint32_t> table(static_cast<size_t>(width) * 3);
-    for (size_t i = 0; i < table.size(); ++i)
+    // One more at the end, which the AVX2 path loads beside the last (never used).
+    std::vector<uint32_t> table(static_cast<size_t>(width) * 3 + 1, 0);
+    for (size_t i = 0; i + 1 < table.size(); ++i)
       table[i] = static_cast<uint32_t>((uint64_t{1} << shift) / (uint64_t{columnTotal[i / 3]} * row) + 1);
     plan.multipliers.push_back(std::move(table));
   }
@@ -1000,7 +1001,7 @@ bool ReduceWithAvx2() {
 // bounds: every sum below 2^32) and at most four taps along x.
 void PlanShuffledAvx2(AreaPlan& plan) {
   plan.shuffled = false;
-  if (!plan.fewTaps || plan.taps > 4) return;
+  if (!plan.fewTaps || plan.taps > 4 || plan.shift < 32) return;
   const AreaAxis& ax = plan.ax;
   const AreaAxis& ay = plan.ay;
   const int32_t rowBytes = plan.sourceWidth * 3;
@@ -1071,20 +1072,52 @@ __attribute__((target("avx2"))) void SumRowShuffledAvx2(const uint8_t* row, cons
   }
 }
 
-// The sums of one target row: its source rows' H times their weights.
+// One target row: its source rows' H times their weights summed, and the
+// quotients of StoreQuotients (the shift is at least 32 here, so an odd
+// sample's product shifted by shift - 32 lands in the upper half of its
+// 64-bit lane, where one blend takes it).
+__attribute__((target("avx2"))) inline __m256i WeighedSumsAvx2(const uint32_t* const* rows, const __m256i* w,
+                                                                int32_t n, size_t at) {
+  __m256i s = _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[0] + at)), w[0]);
+  for (int32_t k = 1; k < n; ++k)
+    s = _mm256_add_epi32(s, _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + at)), w[k]));
+  return s;
+}
+
+__attribute__((target("avx2"))) inline __m256i WeighedQuotientsAvx2(const uint32_t* const* rows, const __m256i* w,
+                                                                     int32_t n, size_t at, const uint32_t* multipliers,
+                                                                     __m128i evenShift, __m128i oddShift) {
+  const __m256i s = WeighedSumsAvx2(rows, w, n, at);
+  const __m256i even = _mm256_mul_epu32(s, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(multipliers + at)));
+  const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(s, 32),
+                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(multipliers + at + 1)));
+  return _mm256_blend_epi32(_mm256_srl_epi64(even, evenShift), _mm256_srl_epi64(odd, oddShift), 0xAA);
+}
+
 template <int Rows>
 __attribute__((target("avx2"))) void WeighRowsAvx2(const uint32_t* const* rows, const uint32_t* weights,
-                                                   int32_t count, int32_t groups, uint32_t* sums) {
+                                                   int32_t count, size_t samples, const uint32_t* multipliers,
+                                                   int shift, uint32_t* scratch, uint8_t* out) {
   const int32_t n = Rows > 0 ? Rows : count;
   __m256i w[2 * kMostPairs];
   for (int32_t k = 0; k < n; ++k) w[k] = _mm256_set1_epi32(static_cast<int32_t>(weights[k]));
-  for (int32_t g = 0; g < groups; ++g) {
-    const size_t at = static_cast<size_t>(g) * 8;
-    __m256i s = _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[0] + at)), w[0]);
-    for (int32_t k = 1; k < n; ++k)
-      s = _mm256_add_epi32(s, _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + at)), w[k]));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + at), s);
+  const __m128i evenShift = _mm_cvtsi32_si128(shift), oddShift = _mm_cvtsi32_si128(shift - 32);
+  // The packing stays within each half, as in StoreQuotientsAvx2.
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  size_t i = 0;
+  for (; i + 32 <= samples; i += 32) {
+    const __m256i low =
+        _mm256_packs_epi32(WeighedQuotientsAvx2(rows, w, n, i, multipliers, evenShift, oddShift),
+                           WeighedQuotientsAvx2(rows, w, n, i + 8, multipliers, evenShift, oddShift));
+    const __m256i high =
+        _mm256_packs_epi32(WeighedQuotientsAvx2(rows, w, n, i + 16, multipliers, evenShift, oddShift),
+                           WeighedQuotientsAvx2(rows, w, n, i + 24, multipliers, evenShift, oddShift));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high), order));
   }
+  for (size_t at = i; at < samples; at += 8)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch + (at - i)), WeighedSumsAvx2(rows, w, n, at));
+  StoreQuotients(scratch, multipliers + i, shift, samples - i, out + i);
 }
 
 __attribute__((target("avx2"))) void ReduceRgbShuffledAvx2(const uint8_t* source, int32_t sourceStride,
@@ -1110,15 +1143,15 @@ __attribute__((target("avx2"))) void ReduceRgbShuffledAvx2(const uint8_t* source
       rows[n] = sums;
       weights[n] = ay.part[static_cast<size_t>(k)];
     }
-    uint32_t* targetSums = plan.targetSums.data();
+    const uint32_t* multipliers = plan.multipliers[static_cast<size_t>(plan.rowQuotients[static_cast<size_t>(ty)])].data();
+    uint8_t* out = target + static_cast<ptrdiff_t>(ty) * targetStride;
+    uint32_t* scratch = plan.targetSums.data();
     switch (n) {
-      case 1: WeighRowsAvx2<1>(rows, weights, 1, plan.groups, targetSums); break;
-      case 2: WeighRowsAvx2<2>(rows, weights, 2, plan.groups, targetSums); break;
-      case 3: WeighRowsAvx2<3>(rows, weights, 3, plan.groups, targetSums); break;
-      default: WeighRowsAvx2<0>(rows, weights, n, plan.groups, targetSums); break;
+      case 1: WeighRowsAvx2<1>(rows, weights, 1, targetSamples, multipliers, plan.shift, scratch, out); break;
+      case 2: WeighRowsAvx2<2>(rows, weights, 2, targetSamples, multipliers, plan.shift, scratch, out); break;
+      case 3: WeighRowsAvx2<3>(rows, weights, 3, targetSamples, multipliers, plan.shift, scratch, out); break;
+      default: WeighRowsAvx2<0>(rows, weights, n, targetSamples, multipliers, plan.shift, scratch, out); break;
     }
-    StoreQuotientsAvx2(targetSums, plan.multipliers[static_cast<size_t>(plan.rowQuotients[static_cast<size_t>(ty)])].data(),
-                       plan.shift, targetSamples, target + static_cast<ptrdiff_t>(ty) * targetStride);
   }
 }
 #endif
