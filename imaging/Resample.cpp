@@ -1202,6 +1202,14 @@ void ReducePlane(const uint8_t* source, int32_t sourceStride, uint8_t* target, i
   const int32_t width = plan.width, height = plan.height;
   const AreaAxis& ax = plan.ax;
   const AreaAxis& ay = plan.ay;
+#if defined(PICTORAVELL_REDUCE_AVX2)
+  // The rows-first AVX2 path beats the plain loops of whole blocks too
+  // (a thumbnail halved), with the same bytes.
+  if (C == 3 && plan.shuffled && ReduceWithAvx2()) {
+    ReduceRgbShuffledAvx2(source, sourceStride, target, targetStride, plan);
+    return;
+  }
+#endif
   // Whole blocks: each target takes k whole source pixels along both axes
   // (the sizes are exact multiples, or equal).
   const int32_t sourceWidth = ax.index.empty() ? 0 : ax.index.back() + 1;
