@@ -732,7 +732,7 @@ struct AreaPlan {
   std::vector<int32_t> windows;        // two 16-byte source windows a group (byte offsets)
   std::vector<uint8_t> shuffles;       // per group and pair: 32 pshufb indices
   std::vector<int16_t> sampleWeights;  // per group and pair: 16 weights
-  int32_t ringRows = 0;                // row sums kept: the most source rows a target row takes, and one
+  int32_t ringRows = 0;                // row sums kept: the most source rows a target row takes, and two
   std::vector<uint32_t> rowSums;       // ringRows rows of groups * 8 sums
   std::vector<int32_t> ringSource;     // the source row each kept row sums (-1: none)
 #endif
@@ -1039,12 +1039,17 @@ void PlanShuffledAvx2(AreaPlan& plan) {
         }
       }
     }
-  // A target row's source rows must take distinct places among those kept.
-  const int32_t ringRows = static_cast<int32_t>(MaxSpan(ay)) + 1;
-  for (int32_t ty = 0; ty < plan.height; ++ty)
-    for (int32_t k = ay.start[ty]; k < ay.start[ty + 1]; ++k)
-      for (int32_t l = ay.start[ty]; l < k; ++l)
-        if (ay.index[static_cast<size_t>(k)] % ringRows == ay.index[static_cast<size_t>(l)] % ringRows) return;
+  // A target row's source rows, and the row after its last (summed with
+  // a row of its own ahead of time), must take distinct places among
+  // those kept.
+  const int32_t ringRows = static_cast<int32_t>(MaxSpan(ay)) + 2;
+  for (int32_t ty = 0; ty < plan.height; ++ty) {
+    std::vector<int32_t> places;
+    for (int32_t k = ay.start[ty]; k < ay.start[ty + 1]; ++k) places.push_back(ay.index[static_cast<size_t>(k)] % ringRows);
+    places.push_back((ay.index[static_cast<size_t>(ay.start[ty + 1] - 1)] + 1) % ringRows);
+    std::sort(places.begin(), places.end());
+    if (std::adjacent_find(places.begin(), places.end()) != places.end()) return;
+  }
   plan.tapPairs = pairs;
   plan.groups = groups;
   plan.ringRows = ringRows;
@@ -1054,21 +1059,27 @@ void PlanShuffledAvx2(AreaPlan& plan) {
   plan.shuffled = true;
 }
 
-// H of every target sample of one source row.
-template <int Pairs>
-__attribute__((target("avx2"))) void SumRowShuffledAvx2(const uint8_t* row, const int32_t* windows,
-                                                        const uint8_t* shuffles, const int16_t* weights,
-                                                        int32_t groups, uint32_t* sums) {
-  for (int32_t g = 0; g < groups; ++g, windows += 2, sums += 8) {
-    const __m256i bytes = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + windows[0]))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + windows[1])), 1);
-    __m256i s = _mm256_setzero_si256();
-    for (int p = 0; p < Pairs; ++p, shuffles += 32, weights += 16) {
-      const __m256i taps = _mm256_shuffle_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shuffles)));
-      s = _mm256_add_epi32(s, _mm256_madd_epi16(taps, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights))));
+// H of every target sample of Rows source rows at once (each group's
+// shuffles and weights loaded once for them all).
+template <int Pairs, int Rows>
+__attribute__((target("avx2"))) void SumRowsShuffledAvx2(const uint8_t* const* rows, const int32_t* windows,
+                                                         const uint8_t* shuffles, const int16_t* weights,
+                                                         int32_t groups, uint32_t* const* sums) {
+  for (int32_t g = 0; g < groups; ++g, windows += 2, shuffles += 32 * Pairs, weights += 16 * Pairs) {
+    __m256i shuffle[Pairs], weight[Pairs];
+    for (int p = 0; p < Pairs; ++p) {
+      shuffle[p] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shuffles + 32 * p));
+      weight[p] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 16 * p));
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums), s);
+    for (int r = 0; r < Rows; ++r) {
+      const __m256i bytes = _mm256_inserti128_si256(
+          _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + windows[0]))),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + windows[1])), 1);
+      __m256i s = _mm256_madd_epi16(_mm256_shuffle_epi8(bytes, shuffle[0]), weight[0]);
+      for (int p = 1; p < Pairs; ++p)
+        s = _mm256_add_epi32(s, _mm256_madd_epi16(_mm256_shuffle_epi8(bytes, shuffle[p]), weight[p]));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums[r] + static_cast<ptrdiff_t>(g) * 8), s);
+    }
   }
 }
 
@@ -1126,7 +1137,10 @@ __attribute__((target("avx2"))) void ReduceRgbShuffledAvx2(const uint8_t* source
   const size_t rowSize = static_cast<size_t>(plan.groups) * 8;
   const size_t targetSamples = static_cast<size_t>(plan.width) * 3;
   std::fill(plan.ringSource.begin(), plan.ringSource.end(), -1);
-  auto sumRow = plan.tapPairs == 1 ? SumRowShuffledAvx2<1> : SumRowShuffledAvx2<2>;
+  const bool onePair = plan.tapPairs == 1;
+  auto sumOne = onePair ? SumRowsShuffledAvx2<1, 1> : SumRowsShuffledAvx2<2, 1>;
+  auto sumTwo = onePair ? SumRowsShuffledAvx2<1, 2> : SumRowsShuffledAvx2<2, 2>;
+  int32_t next = 0;  // the rows are met in order: the next one not yet summed
   for (int32_t ty = 0; ty < plan.height; ++ty) {
     const uint32_t* rows[2 * kMostPairs];
     uint32_t weights[2 * kMostPairs];
@@ -1136,8 +1150,20 @@ __attribute__((target("avx2"))) void ReduceRgbShuffledAvx2(const uint8_t* source
       const size_t slot = static_cast<size_t>(row % plan.ringRows);
       uint32_t* sums = plan.rowSums.data() + slot * rowSize;
       if (plan.ringSource[slot] != row) {
-        sumRow(source + static_cast<ptrdiff_t>(row) * sourceStride, plan.windows.data(), plan.shuffles.data(),
-               plan.sampleWeights.data(), plan.groups, sums);
+        const uint8_t* pixels[2] = {source + static_cast<ptrdiff_t>(row) * sourceStride,
+                                    source + static_cast<ptrdiff_t>(row + 1) * sourceStride};
+        if (row == next && row + 1 < plan.sourceHeight) {
+          // The next row too, which a later target row takes (the plan
+          // keeps room for it).
+          const size_t after = static_cast<size_t>((row + 1) % plan.ringRows);
+          uint32_t* both[2] = {sums, plan.rowSums.data() + after * rowSize};
+          sumTwo(pixels, plan.windows.data(), plan.shuffles.data(), plan.sampleWeights.data(), plan.groups, both);
+          plan.ringSource[after] = row + 1;
+          next = row + 2;
+        } else {
+          sumOne(pixels, plan.windows.data(), plan.shuffles.data(), plan.sampleWeights.data(), plan.groups, &sums);
+          next = std::max(next, row + 1);
+        }
         plan.ringSource[slot] = row;
       }
       rows[n] = sums;
