@@ -6,9 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <list>
-#include <map>
 #include <mutex>
-#include <tuple>
+#include <unordered_map>
 
 #include "browser/core/ThumbnailMaker.h"
 #include "formats/ImageFile.h"
@@ -113,10 +112,16 @@ class CRecentThumbnails {
   void Keep(const CStoredThumb& stored, int32_t width, int32_t height, const CThumbFrames& frames) {
     std::lock_guard<std::mutex> lock(m_mutex);
     const Key key{stored.get(), width, height};
-    if (m_index.count(key)) return;
+    const auto [place, added] = m_index.try_emplace(key);
+    if (!added) return;
     const size_t bytes = GetThumbFramesBytes(*frames);
-    m_entries.push_front(Entry{stored, width, height, frames, bytes});
-    m_index[key] = m_entries.begin();
+    try {
+      m_entries.push_front(Entry{stored, width, height, frames, bytes});
+    } catch (...) {
+      m_index.erase(place);
+      throw;
+    }
+    place->second = m_entries.begin();
     m_nBytes += bytes;
     Trim();
   }
@@ -131,7 +136,20 @@ class CRecentThumbnails {
   }
 
  private:
-  using Key = std::tuple<const CStoredThumbnail*, int32_t, int32_t>;
+  struct Key {
+    const CStoredThumbnail* stored;
+    int32_t width, height;
+    bool operator==(const Key& other) const {
+      return stored == other.stored && width == other.width && height == other.height;
+    }
+  };
+  struct KeyHash {
+    size_t operator()(const Key& key) const {
+      const uint64_t sizes = (static_cast<uint64_t>(static_cast<uint32_t>(key.width)) << 32) |
+                             static_cast<uint32_t>(key.height);
+      return std::hash<const void*>()(key.stored) ^ (std::hash<uint64_t>()(sizes) * 0x9E3779B97F4A7C15ull);
+    }
+  };
   struct Entry {
     CStoredThumb stored;
     int32_t width, height;
@@ -149,7 +167,7 @@ class CRecentThumbnails {
 
   std::mutex m_mutex;
   std::list<Entry> m_entries;
-  std::map<Key, std::list<Entry>::iterator> m_index;
+  std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> m_index;
   size_t m_nBytes = 0;
   size_t m_nBudget = size_t{64} << 20;
 };
