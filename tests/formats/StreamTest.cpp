@@ -147,6 +147,50 @@ TEST(BufferedFile, OpenFailuresAndViews) {
   reader.UnmapView();
 }
 
+// A read at an offset into several pieces fills them in turn, from a file
+// (one system call) or a stream in memory alike; past the end it stops
+// short, and a stream that cannot read says so.
+TEST(BufferedFile, ReadAtSpansFillsEachPieceInTurn) {
+  TempDir dir;
+  const std::vector<uint8_t> data = Sequence(64);
+  WriteFileBytes(dir / "data", data);
+  CBufferedFile file;
+  ASSERT_TRUE(file.Open((dir / "data").string().c_str(), CBufferedFile::kRead));
+  CMemStream memory;
+  memory.Open(nullptr, CBufferedFile::kWrite);
+  memory.Write(data.data(), static_cast<int>(data.size()));
+  memory.SetMode(CBufferedFile::kRead);
+  for (CBufferedFile* stream : {static_cast<CBufferedFile*>(&file), static_cast<CBufferedFile*>(&memory)}) {
+    struct Case {
+      int64_t offset;
+      std::vector<int64_t> pieces;
+      int64_t got;
+    };
+    const Case cases[] = {{5, {3, 0, 10, 4}, 17}, {0, {64}, 64}, {60, {2, 6, 1}, 4}, {64, {8}, 0}, {9, {}, 0}};
+    for (const Case& c : cases) {
+      std::vector<std::vector<uint8_t>> buffers;
+      std::vector<CBufferedFile::ReadSpan> spans;
+      for (const int64_t n : c.pieces) buffers.emplace_back(static_cast<size_t>(n), 0xEE);
+      for (auto& buffer : buffers) spans.push_back({buffer.data(), static_cast<int64_t>(buffer.size())});
+      ASSERT_EQ(stream->ReadAtSpans(c.offset, spans.data(), static_cast<int>(spans.size())), c.got) << c.offset;
+      int64_t at = c.offset;
+      for (const auto& buffer : buffers)
+        for (const uint8_t byte : buffer) {
+          EXPECT_EQ(byte, at < static_cast<int64_t>(data.size()) ? data[static_cast<size_t>(at)] : 0xEE) << at;
+          ++at;
+        }
+    }
+    uint8_t one = 0;
+    const CBufferedFile::ReadSpan span{&one, 1};
+    EXPECT_EQ(stream->ReadAtSpans(-1, &span, 1), -1);
+  }
+  CBufferedFile writer;
+  ASSERT_TRUE(writer.Open((dir / "w").string().c_str(), CBufferedFile::kWrite));
+  uint8_t one = 0;
+  const CBufferedFile::ReadSpan span{&one, 1};
+  EXPECT_EQ(writer.ReadAtSpans(0, &span, 1), -1);
+}
+
 // A file beyond 2 GiB (sparse: two marks, holes between) opens, tells its
 // 64-bit size, seeks and reads past 2 and 4 GiB, and maps whole; written
 // through the stream too, buffered or not.
