@@ -257,6 +257,7 @@ bool ClearUnchanged(CRasterImage& image, const uint8_t* changed, int32_t stride)
 // start past the clear code, so 0 marks a free slot.
 class GifBitCounter {
  public:
+  GifBitCounter() = default;
   GifBitCounter(int codeSize, size_t pixels, std::vector<uint32_t>& table)
       : m_clear(1u << codeSize), m_initialWidth(codeSize + 1) {
     size_t slots = 256;
@@ -340,9 +341,9 @@ class GifBitCounter {
     m_limit = 1u << m_width;
     m_next = m_clear + 2;
   }
-  uint32_t* m_table;
-  uint32_t m_mask = 0, m_clear, m_next = 0, m_limit = 0;
-  int m_initialWidth, m_width = 0;
+  uint32_t* m_table = nullptr;
+  uint32_t m_mask = 0, m_clear = 0, m_next = 0, m_limit = 0;
+  int m_initialWidth = 0, m_width = 0;
   int64_t m_bits = 0;
 };
 
@@ -518,11 +519,11 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
   // One count in progress: the way, its coder's table and current string,
   // and the mark it must stay under.
   struct WayCount {
-    int way;
+    int way = 0;
     GifBitCounter counter;
-    uint32_t prefix;
-    int64_t bound;
-    int64_t bits;
+    uint32_t prefix = 0;
+    int64_t bound = 0;
+    int64_t bits = -1;
   };
   auto start = [&](int way, int64_t bound, std::vector<uint32_t>& table) {
     WayCount c{way, GifBitCounter(codeSize, n, table), 0, bound, -1};
@@ -576,51 +577,79 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
     return false;
   };
   // The ways but the choice pixel by pixel take each pixel's own index or
-  // the transparent one by its class alone. Their counts run in a loop of
-  // their own with the counter's state in registers, two at once where there
-  // are two (their coders' strings are independent, so the processor works
-  // on both side by side); the choice pixel by pixel runs alone.
+  // the transparent one by its class alone.
   auto pixelOf = [&](const uint8_t* keep, size_t i) -> uint32_t { return keep[kind[i]] ? own[i] : t; };
-  auto runAlone = [&](WayCount& c, size_t from) {
-    if (c.way == 2) {
-      for (size_t i = from; i < n; ++i)
-        if (!step(c, i)) return;
-      return;
+  // `N` counts side by side over pixels [from, to) until one of them
+  // reaches its mark; returns the pixel after the one where that happened
+  // (`to` when none did). Their coders' strings are independent, so the
+  // processor works on all of them at once, where one count alone waits on
+  // each of its table look-ups in turn. The counts are copied into the
+  // loop's own array (their state then stays in registers or apart from the
+  // tables' memory) and back.
+  auto runFixed = [&]<int N>(WayCount* local, const uint8_t* const* keep, size_t from, size_t to) {
+    WayCount c[N];
+    for (int k = 0; k < N; ++k) c[k] = local[k];
+    size_t i = from;
+    for (; i < to; ++i) {
+      bool all = true;
+#pragma GCC unroll 8
+      for (int k = 0; k < N; ++k) {
+        const bool on = c[k].way == 2 ? step(c[k], i)
+                                      : c[k].counter.Take(c[k].prefix, pixelOf(keep[k], i), c[k].bound, c[k].bits);
+        all = all && on;
+      }
+      if (!all) {
+        ++i;
+        break;
+      }
     }
-    GifBitCounter counter = c.counter;
-    uint32_t prefix = c.prefix;
-    const uint8_t* keep = keeps[c.way];
-    for (size_t i = from; i < n; ++i)
-      if (!counter.Take(prefix, pixelOf(keep, i), c.bound, c.bits)) break;
-    c.counter = counter;
-    c.prefix = prefix;
+    for (int k = 0; k < N; ++k) local[k] = c[k];
+    return i;
   };
-  auto runPair = [&](WayCount& a, WayCount& z) {
-    GifBitCounter ca = a.counter, cz = z.counter;
-    uint32_t pa = a.prefix, pz = z.prefix;
-    const uint8_t* ka = keeps[a.way];
-    const uint8_t* kz = keeps[z.way];
-    bool liveA = true, liveZ = true;
-    size_t i = 1;
-    for (; i < n; ++i) {
-      liveA = ca.Take(pa, pixelOf(ka, i), a.bound, a.bits);
-      liveZ = cz.Take(pz, pixelOf(kz, i), z.bound, z.bits);
-      if (!liveA || !liveZ) break;
+  // Counts the ways of the group side by side over pixels [from, to), each
+  // until it reaches its mark (then given up, its `bits` set); a way given
+  // up leaves the loop and the others go on.
+  auto runGroup = [&](WayCount* const* group, int count, size_t from, size_t to) {
+    WayCount local[kWays];
+    const uint8_t* keep[kWays];
+    int m = 0;
+    for (int k = 0; k < count; ++k)
+      if (group[k]->bits < 0) {
+        local[m] = *group[k];
+        keep[m] = keeps[local[m].way];
+        ++m;
+      }
+    size_t i = from;
+    while (m > 0 && i < to) {
+      switch (m) {
+        case 1: i = runFixed.template operator()<1>(local, keep, i, to); break;
+        case 2: i = runFixed.template operator()<2>(local, keep, i, to); break;
+        case 3: i = runFixed.template operator()<3>(local, keep, i, to); break;
+        case 4: i = runFixed.template operator()<4>(local, keep, i, to); break;
+        case 5: i = runFixed.template operator()<5>(local, keep, i, to); break;
+        case 6: i = runFixed.template operator()<6>(local, keep, i, to); break;
+        default: i = runFixed.template operator()<7>(local, keep, i, to); break;
+      }
+      // The ways that reached their marks leave the group.
+      int kept = 0;
+      for (int k = 0; k < m; ++k) {
+        for (int g = 0; g < count; ++g)
+          if (group[g]->way == local[k].way) *group[g] = local[k];
+        if (local[k].bits < 0) {
+          local[kept] = local[k];
+          keep[kept] = keep[k];
+          ++kept;
+        }
+      }
+      m = kept;
     }
-    a.counter = ca;
-    a.prefix = pa;
-    z.counter = cz;
-    z.prefix = pz;
-    if (i >= n) return;
-    if (liveA) runAlone(a, i + 1);
-    if (liveZ) runAlone(z, i + 1);
   };
   // The way that won the previous frame is counted first; then every other
-  // way, each given up as soon as it cannot be cheaper than the first one:
-  // one that comes after it must be cheaper, one that comes before it no
-  // dearer. The cheapest of those counted to the end wins, the first in
-  // order on a tie. A way coding the same stream as one before it cannot be
-  // cheaper and is not counted.
+  // way, all side by side, each given up as soon as it cannot be cheaper
+  // than the first one: one that comes after it must be cheaper, one that
+  // comes before it no dearer. The cheapest of those counted to the end
+  // wins, the first in order on a tie. A way coding the same stream as one
+  // before it cannot be cheaper and is not counted.
   auto repeated = [&](int way) {
     if (way == 2) return false;
     for (int e = 0; e < way; ++e)
@@ -633,7 +662,8 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
   int64_t bestBits = 0;
   {
     WayCount c = start(first, INT64_MAX, b.tables[0]);
-    runAlone(c, 1);
+    WayCount* one = &c;
+    runGroup(&one, 1, 1, n);
     bestBits = c.counter.Finish();
   }
   std::vector<WayCount> counts;
@@ -641,18 +671,10 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
   for (int way = 0; way < kWays; ++way)
     if (way != first && !repeated(way))
       counts.push_back(start(way, way < first ? bestBits + 1 : bestBits, b.tables[counts.size() + 1]));
-  WayCount* waiting = nullptr;  // a way by classes without a partner yet
-  for (WayCount& c : counts) {
-    if (c.way == 2) {
-      runAlone(c, 1);
-    } else if (waiting) {
-      runPair(*waiting, c);
-      waiting = nullptr;
-    } else {
-      waiting = &c;
-    }
-  }
-  if (waiting) runAlone(*waiting, 1);
+  WayCount* group[kWays];
+  int groupSize = 0;
+  for (WayCount& c : counts) group[groupSize++] = &c;
+  runGroup(group, groupSize, 1, n);
   for (WayCount& c : counts) {
     if (c.bits >= 0) continue;  // given up
     const int64_t bits = c.counter.Finish();
