@@ -251,20 +251,24 @@ bool ClearUnchanged(CRasterImage& image, const uint8_t* changed, int32_t stride)
 // pixel): the same parse as the writer's coder, with the same table (cleared
 // as soon as its last code is given out; the writer may keep a full table in
 // the last stretch of a large image, which this count leaves out) and the
-// same code widths, but no codes packed. The table is open-addressed and
-// sized to the pixels (at most a quarter full); a slot holds the string's
-// key (prefix code and pixel, 20 bits) above its code (12 bits), and codes
-// start past the clear code, so 0 marks a free slot.
+// same code widths, but no codes packed. The table is open-addressed; a slot
+// holds the string's key (prefix code and pixel, 20 bits) above its code (12
+// bits), and codes start past the clear code, so 0 marks a free slot. It
+// starts small and doubles whenever it would be more than half full (at most
+// 8192 slots for the 4096 codes), so that it stays as small as the strings
+// it holds: most frames give out a few hundred codes, and several counts run
+// side by side, so their tables then stay in the processor's nearest cache
+// (a table sized for a full set of codes spreads a few hundred strings over
+// as many cache lines). Where a slot lies never changes what is counted.
 class GifBitCounter {
  public:
+  static constexpr uint32_t kMaxSlots = 16384;
   GifBitCounter() = default;
-  GifBitCounter(int codeSize, size_t pixels, std::vector<uint32_t>& table)
+  // `table` is the space for the table (resized as needed).
+  GifBitCounter(int codeSize, std::vector<uint32_t>& table)
       : m_clear(1u << codeSize), m_initialWidth(codeSize + 1) {
-    size_t slots = 256;
-    while (slots < 16384 && slots < 4 * std::min<size_t>(pixels, 4096)) slots <<= 1;
-    if (table.size() < slots) table.resize(slots);
+    if (table.size() < 2 * kMaxSlots) table.resize(2 * kMaxSlots);
     m_table = table.data();
-    m_mask = static_cast<uint32_t>(slots - 1);
     Reset();
     m_bits = m_initialWidth;  // the leading clear code
   }
@@ -278,7 +282,7 @@ class GifBitCounter {
   int64_t Finish() const { return m_bits + 2 * m_width; }
   uint32_t Slot(uint32_t prefix, uint32_t pixel) const {
     const uint32_t key = prefix << 8 | pixel;
-    uint32_t h = (key ^ (key >> 12)) & m_mask;
+    uint32_t h = Hash(key);
     for (;;) {
       const uint32_t s = m_table[h];
       if (s == 0 || (s >> 12) == key) return h;
@@ -303,17 +307,18 @@ class GifBitCounter {
   }
   // Gives the string prefix + pixel the next code in `slot` (found free by
   // Slot); the prefix code is written.
-  void Insert(uint32_t slot, uint32_t prefix, uint32_t pixel) {
+  __attribute__((always_inline)) void Insert(uint32_t slot, uint32_t prefix, uint32_t pixel) {
     m_table[slot] = (prefix << 8 | pixel) << 12 | m_next;
     m_bits += m_width;
     if (++m_next > m_limit) {
       if (++m_width > 12) {
         m_bits += 12;
         Reset();
-      } else {
-        m_limit = m_width == 12 ? 4095 : m_limit << 1;
+        return;
       }
+      m_limit = m_width == 12 ? 4095 : m_limit << 1;
     }
+    if (4 * (m_next - m_clear - 2) > m_mask + 1 && m_mask + 1 < kMaxSlots) Grow();
   }
   // The bits of the whole stream, or once they come to `bound` or more for
   // sure, what they come to at the least by then (`bound` or more).
@@ -335,14 +340,38 @@ class GifBitCounter {
   }
 
  private:
+  static constexpr int kInitialBits = 8;
+  // Slot of a key: its upper bits folded onto the lower ones, by a shift of
+  // two less than the table's bits (at 16384 slots the prefix code's low six
+  // bits above the pixel xor its higher bits).
+  uint32_t Hash(uint32_t key) const { return (key ^ (key >> m_shift)) & m_mask; }
   void Reset() {
+    m_mask = (1u << kInitialBits) - 1;
+    m_shift = kInitialBits - 2;
     std::memset(m_table, 0, (size_t{m_mask} + 1) * sizeof(uint32_t));
     m_width = m_initialWidth;
     m_limit = 1u << m_width;
     m_next = m_clear + 2;
   }
+  // Twice the slots: the strings in the table are moved to the upper half
+  // and put back into the doubled lower half.
+  __attribute__((noinline)) void Grow() {
+    const uint32_t old = m_mask + 1;
+    uint32_t* moved = m_table + kMaxSlots;
+    std::memcpy(moved, m_table, old * sizeof(uint32_t));
+    std::memset(m_table, 0, 2 * size_t{old} * sizeof(uint32_t));
+    m_mask = 2 * old - 1;
+    ++m_shift;
+    for (uint32_t k = 0; k < old; ++k) {
+      const uint32_t s = moved[k];
+      if (s == 0) continue;
+      uint32_t h = Hash(s >> 12);
+      while (m_table[h] != 0) h = (h + 1) & m_mask;
+      m_table[h] = s;
+    }
+  }
   uint32_t* m_table = nullptr;
-  uint32_t m_mask = 0, m_clear = 0, m_next = 0, m_limit = 0;
+  uint32_t m_mask = 0, m_shift = 0, m_clear = 0, m_next = 0, m_limit = 0;
   int m_initialWidth = 0, m_width = 0;
   int64_t m_bits = 0;
 };
@@ -526,7 +555,7 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
     int64_t bits = -1;
   };
   auto start = [&](int way, int64_t bound, std::vector<uint32_t>& table) {
-    WayCount c{way, GifBitCounter(codeSize, n, table), 0, bound, -1};
+    WayCount c{way, GifBitCounter(codeSize, table), 0, bound, -1};
     if (way == 2) {
       // An unchanged first pixel starts the stream transparent.
       b.keep.resize(n);
