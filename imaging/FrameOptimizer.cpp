@@ -1,6 +1,7 @@
 #include "imaging/FrameOptimizer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -20,6 +21,17 @@ CRasterImage To24Bit(const CRasterImage& image) {
 }
 
 int16_t ToPosition(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
+
+// The first `width` pixels of a 4-bit row, one byte each.
+void Unpack4BitRow(const uint8_t* row, int32_t width, uint8_t* out) {
+  int32_t x = 0;
+  for (; x + 2 <= width; x += 2) {
+    const uint8_t b = row[x >> 1];
+    out[x] = static_cast<uint8_t>(b >> 4);
+    out[x + 1] = static_cast<uint8_t>(b & 0x0F);
+  }
+  if (x < width) out[x] = static_cast<uint8_t>(row[x >> 1] >> 4);
+}
 
 // A frame's metadata for a new array: delay, selected and expanded flags,
 // flags without the transparency bit; no image, no selection.
@@ -160,8 +172,7 @@ std::vector<uint8_t> ChangeMap(const CRasterImage& f, int32_t px, int32_t py, Sc
       if (x0 >= x1) continue;
       const uint8_t* indices = f.GetRow(y);
       if (bpp == 4) {
-        for (int32_t x = x0; x < x1; ++x)
-          unpacked[static_cast<size_t>(x)] = static_cast<uint8_t>(GetPixel4(indices, static_cast<int16_t>(x)));
+        Unpack4BitRow(indices, x1, unpacked.data());
         indices = unpacked.data();
       }
       uint8_t* out = &changed[static_cast<size_t>(y) * w];
@@ -265,11 +276,13 @@ class GifBitCounter {
   static constexpr uint32_t kMaxSlots = 16384;
   GifBitCounter() = default;
   // `table` is the space for the table (resized as needed).
-  GifBitCounter(int codeSize, std::vector<uint32_t>& table)
+  // `table` is the space for the table (resized as needed); it starts with
+  // `slots` slots (a power of two), or the fewest where that is less.
+  GifBitCounter(int codeSize, std::vector<uint32_t>& table, uint32_t slots)
       : m_clear(1u << codeSize), m_initialWidth(codeSize + 1) {
     if (table.size() < 2 * kMaxSlots) table.resize(2 * kMaxSlots);
     m_table = table.data();
-    Reset();
+    Reset(std::clamp(slots, 1u << kInitialBits, kMaxSlots));
     m_bits = m_initialWidth;  // the leading clear code
   }
   // What the count comes to at the least once the stream ends: bits are
@@ -290,6 +303,7 @@ class GifBitCounter {
     }
   }
   uint32_t At(uint32_t slot) const { return m_table[slot]; }
+  uint32_t Slots() const { return m_mask + 1; }
   // Codes the next pixel of a stream whose current string is `prefix`; false
   // once the bits come to `bound` or more for sure (`least` then has them).
   bool Take(uint32_t& prefix, uint32_t pixel, int64_t bound, int64_t& least) {
@@ -312,8 +326,10 @@ class GifBitCounter {
     m_bits += m_width;
     if (++m_next > m_limit) {
       if (++m_width > 12) {
+        // The stream has filled a table: the next one is likely to fill
+        // too, and starts at the size this one reached.
         m_bits += 12;
-        Reset();
+        Reset(m_mask + 1);
         return;
       }
       m_limit = m_width == 12 ? 4095 : m_limit << 1;
@@ -345,9 +361,9 @@ class GifBitCounter {
   // two less than the table's bits (at 16384 slots the prefix code's low six
   // bits above the pixel xor its higher bits).
   uint32_t Hash(uint32_t key) const { return (key ^ (key >> m_shift)) & m_mask; }
-  void Reset() {
-    m_mask = (1u << kInitialBits) - 1;
-    m_shift = kInitialBits - 2;
+  void Reset(uint32_t slots = 1u << kInitialBits) {
+    m_mask = slots - 1;
+    m_shift = static_cast<uint32_t>(std::countr_zero(slots)) - 2;
     std::memset(m_table, 0, (size_t{m_mask} + 1) * sizeof(uint32_t));
     m_width = m_initialWidth;
     m_limit = 1u << m_width;
@@ -379,7 +395,8 @@ class GifBitCounter {
 // Space the choice of transparent pixels keeps from frame to frame.
 struct ChoiceBuffers {
   std::vector<uint8_t> own, kind, keep;
-  std::vector<std::vector<uint32_t>> tables;
+  std::vector<std::vector<uint32_t>> tables;  // one a way
+  uint32_t slots[7] = {};  // the size each way's table reached on the last frame
 };
 
 // For an indexed frame in transparent mode: every unchanged pixel may show
@@ -423,6 +440,8 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
     uint8_t* k = kind + static_cast<size_t>(y) * width;
     if (bpp == 8) {
       std::memcpy(o, row, static_cast<size_t>(width));
+    } else if (bpp == 4) {
+      Unpack4BitRow(row, width, o);
     } else {
       for (int32_t x = 0; x < width; ++x) o[x] = static_cast<uint8_t>(get(row, static_cast<int16_t>(x)));
     }
@@ -554,8 +573,8 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
     int64_t bound = 0;
     int64_t bits = -1;
   };
-  auto start = [&](int way, int64_t bound, std::vector<uint32_t>& table) {
-    WayCount c{way, GifBitCounter(codeSize, table), 0, bound, -1};
+  auto start = [&](int way, int64_t bound) {
+    WayCount c{way, GifBitCounter(codeSize, b.tables[static_cast<size_t>(way)], b.slots[way]), 0, bound, -1};
     if (way == 2) {
       // An unchanged first pixel starts the stream transparent.
       b.keep.resize(n);
@@ -690,21 +709,23 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
   int best = first;
   int64_t bestBits = 0;
   {
-    WayCount c = start(first, INT64_MAX, b.tables[0]);
+    WayCount c = start(first, INT64_MAX);
     WayCount* one = &c;
     runGroup(&one, 1, 1, n);
     bestBits = c.counter.Finish();
+    b.slots[first] = c.counter.Slots();
   }
   std::vector<WayCount> counts;
   counts.reserve(kWays);
   for (int way = 0; way < kWays; ++way)
     if (way != first && !repeated(way))
-      counts.push_back(start(way, way < first ? bestBits + 1 : bestBits, b.tables[counts.size() + 1]));
+      counts.push_back(start(way, way < first ? bestBits + 1 : bestBits));
   WayCount* group[kWays];
   int groupSize = 0;
   for (WayCount& c : counts) group[groupSize++] = &c;
   runGroup(group, groupSize, 1, n);
   for (WayCount& c : counts) {
+    b.slots[c.way] = c.counter.Slots();
     if (c.bits >= 0) continue;  // given up
     const int64_t bits = c.counter.Finish();
     if (bits < bestBits || (bits == bestBits && c.way < best)) {
