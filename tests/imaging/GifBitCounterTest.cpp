@@ -73,7 +73,8 @@ std::vector<StreamCase> Streams() {
   cases.push_back({"noise of all 256", 8, noise(40000, 256)});
   // Runs of a few colours, as a picture with a transparent index gives.
   std::vector<uint8_t> runs;
-  for (int k = 0; runs.size() < 80000; ++k) runs.insert(runs.end(), 1 + random() % 40, static_cast<uint8_t>(k % 7 == 3 ? 31 : random() % 12));
+  for (int k = 0; runs.size() < 80000; ++k)
+    runs.insert(runs.end(), 1 + random() % 40, static_cast<uint8_t>(k % 7 == 3 ? 31 : random() % 12));
   cases.push_back({"runs", 5, runs});
   return cases;
 }
