@@ -452,17 +452,16 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
     return c;
   };
   // Takes pixel i; false once the count is done with (at or over its mark).
-  auto step = [&](WayCount& c, size_t i) __attribute__((always_inline)) {
+  // The choice pixel by pixel takes pixel i, of own index o and fixed or
+  // not, and marks in `keepOut` whether it keeps the pixel; false once the
+  // count is done with (at or over its mark).
+  auto step = [&](WayCount& c, size_t i, uint32_t o, bool fixed, uint8_t* keepOut) __attribute__((always_inline)) {
     GifBitCounter& counter = c.counter;
-    const uint32_t o = own[i];
     uint32_t pixel = o;
     uint32_t slot = 0;
-    if (c.way != 2) {
-      if (!keeps[c.way][kind[i]]) pixel = t;
-      slot = counter.Slot(c.prefix, pixel);
-    } else if (kind[i] != kFixed) {
-      // The choice pixel by pixel: transparent when the table has that
-      // string, or has not the one with the pixel's own colour.
+    if (!fixed) {
+      // Transparent when the table has that string, or has not the one
+      // with the pixel's own colour.
       const uint32_t clearSlot = counter.Slot(c.prefix, t);
       if (counter.At(clearSlot) != 0) {
         pixel = t;
@@ -474,10 +473,10 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
           slot = clearSlot;
         }
       }
-      b.keep[i] = pixel != t;
+      keepOut[i] = pixel != t;
     } else {
       slot = counter.Slot(c.prefix, o);
-      b.keep[i] = 1;
+      keepOut[i] = 1;
     }
     const uint32_t s = counter.At(slot);
     if (s != 0) {
@@ -490,9 +489,6 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
     c.bits = counter.Least();
     return false;
   };
-  // The ways but the choice pixel by pixel take each pixel's own index or
-  // the transparent one by its class alone.
-  auto pixelOf = [&](const uint8_t* keep, size_t i) -> uint32_t { return keep[kind[i]] ? own[i] : t; };
   // `N` counts side by side over pixels [from, to) until one of them
   // reaches its mark; returns the pixel after the one where that happened
   // (`to` when none did). Their coders' strings are independent, so the
@@ -503,13 +499,21 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
   auto runFixed = [&]<int N>(WayCount* local, const uint8_t* const* keep, size_t from, size_t to) {
     WayCount c[N];
     for (int k = 0; k < N; ++k) c[k] = local[k];
+    uint8_t* const keepOut = b.keep.data();
+    // Bit k of kept[class]: count k keeps a pixel of that class.
+    uint8_t kept[kClasses] = {};
+    for (int k = 0; k < N; ++k)
+      for (int cl = 0; cl < kClasses; ++cl) kept[cl] = static_cast<uint8_t>(kept[cl] | (keep[k][cl] << k));
     size_t i = from;
     for (; i < to; ++i) {
+      // The pixel is read once for all the counts (the tables' stores could
+      // otherwise be its bytes, and it would be read again for each).
+      const uint32_t o = own[i], cl = kind[i], bits = kept[cl];
       bool all = true;
 #pragma GCC unroll 8
       for (int k = 0; k < N; ++k) {
-        const bool on = c[k].way == 2 ? step(c[k], i)
-                                      : c[k].counter.Take(c[k].prefix, pixelOf(keep[k], i), c[k].bound, c[k].bits);
+        const bool on = c[k].way == 2 ? step(c[k], i, o, cl == kFixed, keepOut)
+                                      : c[k].counter.Take(c[k].prefix, (bits >> k) & 1 ? o : t, c[k].bound, c[k].bits);
         all = all && on;
       }
       if (!all) {
