@@ -451,7 +451,6 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
     }
     return c;
   };
-  // Takes pixel i; false once the count is done with (at or over its mark).
   // The choice pixel by pixel takes pixel i, of own index o and fixed or
   // not, and marks in `keepOut` whether it keeps the pixel; false once the
   // count is done with (at or over its mark).

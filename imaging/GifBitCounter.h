@@ -32,7 +32,7 @@ class GifBitCounter {
   // `slots` slots rounded up to a power of two, within 256..16384.
   GifBitCounter(int codeSize, std::vector<uint32_t>& table, uint32_t slots)
       : m_clear(1u << codeSize), m_initialWidth(codeSize + 1) {
-    if (table.size() < 2 * kMaxSlots) table.resize(2 * kMaxSlots);
+    if (table.size() < kMaxSlots + kMaxSlots / 2) table.resize(kMaxSlots + kMaxSlots / 2);
     m_table = table.data();
     Reset(std::bit_ceil(std::clamp(slots, 1u << kInitialBits, kMaxSlots)));
     m_bits = m_initialWidth;  // the leading clear code
@@ -121,8 +121,9 @@ class GifBitCounter {
     m_limit = 1u << m_width;
     m_next = m_clear + 2;
   }
-  // Twice the slots: the strings in the table are moved to the upper half
-  // and put back into the doubled lower half.
+  // Twice the slots: the strings in the table are moved past its largest
+  // size (the space there holds half of it) and put back into the doubled
+  // table.
   __attribute__((noinline)) void Grow() {
     const uint32_t old = m_mask + 1;
     uint32_t* moved = m_table + kMaxSlots;
