@@ -506,7 +506,7 @@ TEST(OptimizeFrameDifferences, TransparencyChoiceIsNeverDearerThanThePlainWaysAn
        }},
       {"noise under a moving bar", 96, 64,
        [](int x, int y, int k) {
-         const unsigned h = static_cast<unsigned>(x * 73856093 ^ y * 19349663) % 7u;
+         const unsigned h = (static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u) % 7u;
          return y / 8 == k + 2 ? 40 : static_cast<int>(h);
        }},
       // Noise that changes everywhere but at a few scattered pixels (one in
