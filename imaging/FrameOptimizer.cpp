@@ -7,6 +7,7 @@
 
 #include "base/ResultCodes.h"
 #include "imaging/ColorConversion.h"
+#include "imaging/GifBitCounter.h"
 #include "imaging/ImageCompose.h"
 #include "imaging/LayerStack.h"
 #include "imaging/PixelAccess.h"
@@ -20,6 +21,17 @@ CRasterImage To24Bit(const CRasterImage& image) {
 }
 
 int16_t ToPosition(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
+
+// The first `width` pixels of a 4-bit row, one byte each.
+void Unpack4BitRow(const uint8_t* row, int32_t width, uint8_t* out) {
+  int32_t x = 0;
+  for (; x + 2 <= width; x += 2) {
+    const uint8_t b = row[x >> 1];
+    out[x] = static_cast<uint8_t>(b >> 4);
+    out[x + 1] = static_cast<uint8_t>(b & 0x0F);
+  }
+  if (x < width) out[x] = static_cast<uint8_t>(row[x >> 1] >> 4);
+}
 
 // A frame's metadata for a new array: delay, selected and expanded flags,
 // flags without the transparency bit; no image, no selection.
@@ -160,8 +172,7 @@ std::vector<uint8_t> ChangeMap(const CRasterImage& f, int32_t px, int32_t py, Sc
       if (x0 >= x1) continue;
       const uint8_t* indices = f.GetRow(y);
       if (bpp == 4) {
-        for (int32_t x = x0; x < x1; ++x)
-          unpacked[static_cast<size_t>(x)] = static_cast<uint8_t>(GetPixel4(indices, static_cast<int16_t>(x)));
+        Unpack4BitRow(indices, x1, unpacked.data());
         indices = unpacked.data();
       }
       uint8_t* out = &changed[static_cast<size_t>(y) * w];
@@ -247,109 +258,11 @@ bool ClearUnchanged(CRasterImage& image, const uint8_t* changed, int32_t stride)
   return true;
 }
 
-// Counting the bits the GIF coder writes for an index stream (one byte a
-// pixel): the same parse as the writer's coder, with the same table (cleared
-// as soon as its last code is given out; the writer may keep a full table in
-// the last stretch of a large image, which this count leaves out) and the
-// same code widths, but no codes packed. The table is open-addressed and
-// sized to the pixels (at most a quarter full); a slot holds the string's
-// key (prefix code and pixel, 20 bits) above its code (12 bits), and codes
-// start past the clear code, so 0 marks a free slot.
-class GifBitCounter {
- public:
-  GifBitCounter(int codeSize, size_t pixels, std::vector<uint32_t>& table)
-      : m_clear(1u << codeSize), m_initialWidth(codeSize + 1) {
-    size_t slots = 256;
-    while (slots < 16384 && slots < 4 * std::min<size_t>(pixels, 4096)) slots <<= 1;
-    if (table.size() < slots) table.resize(slots);
-    m_table = table.data();
-    m_mask = static_cast<uint32_t>(slots - 1);
-    Reset();
-    m_bits = m_initialWidth;  // the leading clear code
-  }
-  // What the count comes to at the least once the stream ends: bits are
-  // never taken back, and the last two codes take at least the current
-  // width (a table cleared before the end costs a code of the current width
-  // or more and the 12-bit clear code first).
-  int64_t Least() const { return m_bits + 2 * m_width; }
-  // Bits of the whole image data after `pixels` pixels (at least one): the
-  // last string and the end code included.
-  int64_t Finish() const { return m_bits + 2 * m_width; }
-  uint32_t Slot(uint32_t prefix, uint32_t pixel) const {
-    const uint32_t key = prefix << 8 | pixel;
-    uint32_t h = (key ^ (key >> 12)) & m_mask;
-    for (;;) {
-      const uint32_t s = m_table[h];
-      if (s == 0 || (s >> 12) == key) return h;
-      h = (h + 1) & m_mask;
-    }
-  }
-  uint32_t At(uint32_t slot) const { return m_table[slot]; }
-  // Codes the next pixel of a stream whose current string is `prefix`; false
-  // once the bits come to `bound` or more for sure (`least` then has them).
-  bool Take(uint32_t& prefix, uint32_t pixel, int64_t bound, int64_t& least) {
-    const uint32_t slot = Slot(prefix, pixel);
-    const uint32_t s = m_table[slot];
-    if (s != 0) {
-      prefix = s & 0xFFF;
-      return true;
-    }
-    Insert(slot, prefix, pixel);
-    prefix = pixel;
-    if (Least() < bound) return true;
-    least = Least();
-    return false;
-  }
-  // Gives the string prefix + pixel the next code in `slot` (found free by
-  // Slot); the prefix code is written.
-  void Insert(uint32_t slot, uint32_t prefix, uint32_t pixel) {
-    m_table[slot] = (prefix << 8 | pixel) << 12 | m_next;
-    m_bits += m_width;
-    if (++m_next > m_limit) {
-      if (++m_width > 12) {
-        m_bits += 12;
-        Reset();
-      } else {
-        m_limit = m_width == 12 ? 4095 : m_limit << 1;
-      }
-    }
-  }
-  // The bits of the whole stream, or once they come to `bound` or more for
-  // sure, what they come to at the least by then (`bound` or more).
-  int64_t Count(const uint8_t* stream, size_t n, int64_t bound) {
-    uint32_t prefix = stream[0];
-    for (size_t i = 1; i < n; ++i) {
-      const uint32_t pixel = stream[i];
-      const uint32_t slot = Slot(prefix, pixel);
-      const uint32_t s = m_table[slot];
-      if (s != 0) {
-        prefix = s & 0xFFF;
-        continue;
-      }
-      Insert(slot, prefix, pixel);
-      prefix = pixel;
-      if (Least() >= bound) return Least();
-    }
-    return Finish();
-  }
-
- private:
-  void Reset() {
-    std::memset(m_table, 0, (size_t{m_mask} + 1) * sizeof(uint32_t));
-    m_width = m_initialWidth;
-    m_limit = 1u << m_width;
-    m_next = m_clear + 2;
-  }
-  uint32_t* m_table;
-  uint32_t m_mask = 0, m_clear, m_next = 0, m_limit = 0;
-  int m_initialWidth, m_width = 0;
-  int64_t m_bits = 0;
-};
-
 // Space the choice of transparent pixels keeps from frame to frame.
 struct ChoiceBuffers {
   std::vector<uint8_t> own, kind, keep;
-  std::vector<std::vector<uint32_t>> tables;
+  std::vector<std::vector<uint32_t>> tables;  // one a way
+  uint32_t slots[7] = {};  // the size each way's table reached on the last frame
 };
 
 // For an indexed frame in transparent mode: every unchanged pixel may show
@@ -393,6 +306,8 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
     uint8_t* k = kind + static_cast<size_t>(y) * width;
     if (bpp == 8) {
       std::memcpy(o, row, static_cast<size_t>(width));
+    } else if (bpp == 4) {
+      Unpack4BitRow(row, width, o);
     } else {
       for (int32_t x = 0; x < width; ++x) o[x] = static_cast<uint8_t>(get(row, static_cast<int16_t>(x)));
     }
@@ -518,14 +433,14 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
   // One count in progress: the way, its coder's table and current string,
   // and the mark it must stay under.
   struct WayCount {
-    int way;
+    int way = 0;
     GifBitCounter counter;
-    uint32_t prefix;
-    int64_t bound;
-    int64_t bits;
+    uint32_t prefix = 0;
+    int64_t bound = 0;
+    int64_t bits = -1;
   };
-  auto start = [&](int way, int64_t bound, std::vector<uint32_t>& table) {
-    WayCount c{way, GifBitCounter(codeSize, n, table), 0, bound, -1};
+  auto start = [&](int way, int64_t bound) {
+    WayCount c{way, GifBitCounter(codeSize, b.tables[static_cast<size_t>(way)], b.slots[way]), 0, bound, -1};
     if (way == 2) {
       // An unchanged first pixel starts the stream transparent.
       b.keep.resize(n);
@@ -536,18 +451,16 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
     }
     return c;
   };
-  // Takes pixel i; false once the count is done with (at or over its mark).
-  auto step = [&](WayCount& c, size_t i) __attribute__((always_inline)) {
+  // The choice pixel by pixel takes pixel i, of own index o and fixed or
+  // not, and marks in `keepOut` whether it keeps the pixel; false once the
+  // count is done with (at or over its mark).
+  auto step = [&](WayCount& c, size_t i, uint32_t o, bool fixed, uint8_t* keepOut) __attribute__((always_inline)) {
     GifBitCounter& counter = c.counter;
-    const uint32_t o = own[i];
     uint32_t pixel = o;
     uint32_t slot = 0;
-    if (c.way != 2) {
-      if (!keeps[c.way][kind[i]]) pixel = t;
-      slot = counter.Slot(c.prefix, pixel);
-    } else if (kind[i] != kFixed) {
-      // The choice pixel by pixel: transparent when the table has that
-      // string, or has not the one with the pixel's own colour.
+    if (!fixed) {
+      // Transparent when the table has that string, or has not the one
+      // with the pixel's own colour.
       const uint32_t clearSlot = counter.Slot(c.prefix, t);
       if (counter.At(clearSlot) != 0) {
         pixel = t;
@@ -559,10 +472,10 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
           slot = clearSlot;
         }
       }
-      b.keep[i] = pixel != t;
+      keepOut[i] = pixel != t;
     } else {
       slot = counter.Slot(c.prefix, o);
-      b.keep[i] = 1;
+      keepOut[i] = 1;
     }
     const uint32_t s = counter.At(slot);
     if (s != 0) {
@@ -575,52 +488,85 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
     c.bits = counter.Least();
     return false;
   };
-  // The ways but the choice pixel by pixel take each pixel's own index or
-  // the transparent one by its class alone. Their counts run in a loop of
-  // their own with the counter's state in registers, two at once where there
-  // are two (their coders' strings are independent, so the processor works
-  // on both side by side); the choice pixel by pixel runs alone.
-  auto pixelOf = [&](const uint8_t* keep, size_t i) -> uint32_t { return keep[kind[i]] ? own[i] : t; };
-  auto runAlone = [&](WayCount& c, size_t from) {
-    if (c.way == 2) {
-      for (size_t i = from; i < n; ++i)
-        if (!step(c, i)) return;
-      return;
+  // `N` counts side by side over pixels [from, to) until one of them
+  // reaches its mark; returns the pixel after the one where that happened
+  // (`to` when none did). Their coders' strings are independent, so the
+  // processor works on all of them at once, where one count alone waits on
+  // each of its table look-ups in turn. The counts are copied into the
+  // loop's own array (their state then stays in registers or apart from the
+  // tables' memory) and back.
+  auto runFixed = [&]<int N>(WayCount* local, const uint8_t* const* keep, size_t from, size_t to) {
+    WayCount c[N];
+    for (int k = 0; k < N; ++k) c[k] = local[k];
+    uint8_t* const keepOut = b.keep.data();
+    // Bit k of kept[class]: count k keeps a pixel of that class.
+    uint8_t kept[kClasses] = {};
+    for (int k = 0; k < N; ++k)
+      for (int cl = 0; cl < kClasses; ++cl) kept[cl] = static_cast<uint8_t>(kept[cl] | (keep[k][cl] << k));
+    size_t i = from;
+    for (; i < to; ++i) {
+      // The pixel is read once for all the counts (the tables' stores could
+      // otherwise be its bytes, and it would be read again for each).
+      const uint32_t o = own[i], cl = kind[i], bits = kept[cl];
+      bool all = true;
+#pragma GCC unroll 8
+      for (int k = 0; k < N; ++k) {
+        const bool on = c[k].way == 2 ? step(c[k], i, o, cl == kFixed, keepOut)
+                                      : c[k].counter.Take(c[k].prefix, (bits >> k) & 1 ? o : t, c[k].bound, c[k].bits);
+        all = all && on;
+      }
+      if (!all) {
+        ++i;
+        break;
+      }
     }
-    GifBitCounter counter = c.counter;
-    uint32_t prefix = c.prefix;
-    const uint8_t* keep = keeps[c.way];
-    for (size_t i = from; i < n; ++i)
-      if (!counter.Take(prefix, pixelOf(keep, i), c.bound, c.bits)) break;
-    c.counter = counter;
-    c.prefix = prefix;
+    for (int k = 0; k < N; ++k) local[k] = c[k];
+    return i;
   };
-  auto runPair = [&](WayCount& a, WayCount& z) {
-    GifBitCounter ca = a.counter, cz = z.counter;
-    uint32_t pa = a.prefix, pz = z.prefix;
-    const uint8_t* ka = keeps[a.way];
-    const uint8_t* kz = keeps[z.way];
-    bool liveA = true, liveZ = true;
-    size_t i = 1;
-    for (; i < n; ++i) {
-      liveA = ca.Take(pa, pixelOf(ka, i), a.bound, a.bits);
-      liveZ = cz.Take(pz, pixelOf(kz, i), z.bound, z.bits);
-      if (!liveA || !liveZ) break;
+  // Counts the ways of the group side by side over pixels [from, to), each
+  // until it reaches its mark (then given up, its `bits` set); a way given
+  // up leaves the loop and the others go on.
+  auto runGroup = [&](WayCount* const* group, int count, size_t from, size_t to) {
+    WayCount local[kWays];
+    const uint8_t* keep[kWays];
+    int m = 0;
+    for (int k = 0; k < count; ++k)
+      if (group[k]->bits < 0) {
+        local[m] = *group[k];
+        keep[m] = keeps[local[m].way];
+        ++m;
+      }
+    size_t i = from;
+    while (m > 0 && i < to) {
+      switch (m) {
+        case 1: i = runFixed.template operator()<1>(local, keep, i, to); break;
+        case 2: i = runFixed.template operator()<2>(local, keep, i, to); break;
+        case 3: i = runFixed.template operator()<3>(local, keep, i, to); break;
+        case 4: i = runFixed.template operator()<4>(local, keep, i, to); break;
+        case 5: i = runFixed.template operator()<5>(local, keep, i, to); break;
+        case 6: i = runFixed.template operator()<6>(local, keep, i, to); break;
+        default: i = runFixed.template operator()<7>(local, keep, i, to); break;
+      }
+      // The ways that reached their marks leave the group.
+      int kept = 0;
+      for (int k = 0; k < m; ++k) {
+        for (int g = 0; g < count; ++g)
+          if (group[g]->way == local[k].way) *group[g] = local[k];
+        if (local[k].bits < 0) {
+          local[kept] = local[k];
+          keep[kept] = keep[k];
+          ++kept;
+        }
+      }
+      m = kept;
     }
-    a.counter = ca;
-    a.prefix = pa;
-    z.counter = cz;
-    z.prefix = pz;
-    if (i >= n) return;
-    if (liveA) runAlone(a, i + 1);
-    if (liveZ) runAlone(z, i + 1);
   };
   // The way that won the previous frame is counted first; then every other
-  // way, each given up as soon as it cannot be cheaper than the first one:
-  // one that comes after it must be cheaper, one that comes before it no
-  // dearer. The cheapest of those counted to the end wins, the first in
-  // order on a tie. A way coding the same stream as one before it cannot be
-  // cheaper and is not counted.
+  // way, all side by side, each given up as soon as it cannot be cheaper
+  // than the first one: one that comes after it must be cheaper, one that
+  // comes before it no dearer. The cheapest of those counted to the end
+  // wins, the first in order on a tie. A way coding the same stream as one
+  // before it cannot be cheaper and is not counted.
   auto repeated = [&](int way) {
     if (way == 2) return false;
     for (int e = 0; e < way; ++e)
@@ -632,28 +578,23 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
   int best = first;
   int64_t bestBits = 0;
   {
-    WayCount c = start(first, INT64_MAX, b.tables[0]);
-    runAlone(c, 1);
+    WayCount c = start(first, INT64_MAX);
+    WayCount* one = &c;
+    runGroup(&one, 1, 1, n);
     bestBits = c.counter.Finish();
+    b.slots[first] = c.counter.Slots();
   }
   std::vector<WayCount> counts;
   counts.reserve(kWays);
   for (int way = 0; way < kWays; ++way)
     if (way != first && !repeated(way))
-      counts.push_back(start(way, way < first ? bestBits + 1 : bestBits, b.tables[counts.size() + 1]));
-  WayCount* waiting = nullptr;  // a way by classes without a partner yet
+      counts.push_back(start(way, way < first ? bestBits + 1 : bestBits));
+  WayCount* group[kWays];
+  int groupSize = 0;
+  for (WayCount& c : counts) group[groupSize++] = &c;
+  runGroup(group, groupSize, 1, n);
   for (WayCount& c : counts) {
-    if (c.way == 2) {
-      runAlone(c, 1);
-    } else if (waiting) {
-      runPair(*waiting, c);
-      waiting = nullptr;
-    } else {
-      waiting = &c;
-    }
-  }
-  if (waiting) runAlone(*waiting, 1);
-  for (WayCount& c : counts) {
+    b.slots[c.way] = c.counter.Slots();
     if (c.bits >= 0) continue;  // given up
     const int64_t bits = c.counter.Finish();
     if (bits < bestBits || (bits == bestBits && c.way < best)) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/ColorConversion.h"
+#include "imaging/GifBitCounter.h"
 #include "imaging/PixelAccess.h"
 #include "imaging/PixelRect.h"
 #include "imaging/StandardPalettes.h"
@@ -474,3 +475,134 @@ TEST(ReduceFramesToPalette, CancelGivesNull) {
 }
 
 }  // namespace
+
+// The transparent mode against counts of the two plainest ways of coding a
+// frame: as cropped, and with every unchanged pixel transparent. Each frame
+// it writes (its transparent pixels as the index the choice takes: the
+// colour most unchanged pixels have among those no changed pixel has) codes
+// in no more bits than either, and it differs from the cropped frame only
+// where it codes in fewer bits: a way that ties the cropped frame loses to
+// it (a tie goes to the first way in order).
+// The ways after the first one counted are given up once they cannot be
+// cheaper, and the first counted is the previous frame's winner, which
+// changes along the animations.
+TEST(OptimizeFrameDifferences, TransparencyChoiceIsNeverDearerThanThePlainWaysAndKeepsTheCropOnATie) {
+  struct Case {
+    const char* name;
+    int width, height;
+    int (*index)(int x, int y, int frame);  // 0..63
+  };
+  const Case cases[] = {
+      {"scrolling band", 640, 240, [](int x, int y, int k) { return (x + 8 * k) / 16 % 8 + 8 * (y / 16 % 8); }},
+      {"text rolling up", 300, 100,
+       [](int x, int y, int k) {
+         const int line = (y + 2 * k) / 12, in = (y + 2 * k) % 12;
+         return in >= 3 && in < 9 && (x + 5 * line) % 7 < 4 && (x / 40 + line) % 3 != 0 ? 1 + line % 5 : 0;
+       }},
+      {"sprite over a grid", 320, 120,
+       [](int x, int y, int k) {
+         const int dx = x - 20 - 6 * k, dy = y - 60;
+         return dx * dx + dy * dy < 300 ? 63 : x / 40 + 8 * (y / 30);
+       }},
+      {"noise under a moving bar", 96, 64,
+       [](int x, int y, int k) {
+         const unsigned h = (static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u) % 7u;
+         return y / 8 == k + 2 ? 40 : static_cast<int>(h);
+       }},
+      // Noise that changes everywhere but at a few scattered pixels (one in
+      // 211, one in 401): showing those or making them transparent often
+      // comes to the same bits, and the cropped frame must stay.
+      {"noise with one pixel in 211 kept", 120, 40,
+       [](int x, int y, int k) {
+         const unsigned keep = static_cast<unsigned>(x * 131 + y * 71) % 211u == 0 ? 0u : static_cast<unsigned>(k);
+         return static_cast<int>((static_cast<unsigned>(x * 2654435761u) ^ (y * 40503u) ^ (keep * 97531u)) % 16u);
+       }},
+      {"noise with one pixel in 401 kept", 80, 60,
+       [](int x, int y, int k) {
+         const unsigned keep = static_cast<unsigned>(x * 131 + y * 71) % 401u == 0 ? 0u : static_cast<unsigned>(k);
+         return static_cast<int>((static_cast<unsigned>(x * 2654435761u) ^ (y * 40503u) ^ (keep * 97531u)) % 16u);
+       }},
+      {"a few pixels blinking", 64, 48,
+       [](int x, int y, int k) { return (x * 7 + y * 3) % 11 == 0 && (x + k) % 3 == 0 ? 9 : (x / 8 + y / 8) % 4; }},
+  };
+  constexpr int kFrames = 5;
+  int masked = 0, unmasked = 0, ties = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CAnimFrame frames[kFrames];
+    for (int k = 0; k < kFrames; ++k) {
+      CRasterImage image;
+      ASSERT_TRUE(image.Create(c.width, c.height, 8));
+      RGBQUAD* palette = image.GetWritablePalette();
+      for (int i = 0; i < 256; ++i)
+        palette[i] =
+            RGBQUAD{static_cast<uint8_t>(i * 4), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7), 0};
+      for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x)
+          image.GetWritableBits()[y * image.GetStride() + x] = static_cast<uint8_t>(c.index(x, y, k));
+      frames[k] = Frame(std::move(image), 0, 0);
+    }
+    auto cropped = OptimizeFrameDifferences(c.height, frames, kFrames, c.width, OPTIMIZE_CROP);
+    auto chosen = OptimizeFrameDifferences(c.height, frames, kFrames, c.width, OPTIMIZE_TRANSPARENT);
+    ASSERT_TRUE(cropped && chosen);
+    for (int k = 1; k < kFrames; ++k) {
+      SCOPED_TRACE("frame " + std::to_string(k));
+      const CRasterImage& crop = cropped[k].m_image;
+      const CRasterImage& out = chosen[k].m_image;
+      if (crop.IsEmpty()) continue;
+      ASSERT_EQ(out.GetWidth(), crop.GetWidth());
+      ASSERT_EQ(out.GetHeight(), crop.GetHeight());
+      const int w = crop.GetWidth(), h = crop.GetHeight(), left = cropped[k].m_nLeft, top = cropped[k].m_nTop;
+      // The streams: as cropped, all unchanged transparent, and as written.
+      const size_t n = static_cast<size_t>(w) * h;
+      std::vector<uint8_t> own(n), unchanged(n);
+      int64_t changedUse[256] = {}, unchangedUse[256] = {};
+      int highest = 1;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const size_t i = static_cast<size_t>(y) * w + x;
+          own[i] = crop.GetRow(y)[x];
+          unchanged[i] = own[i] == frames[k - 1].m_image.GetRow(top + y)[left + x];
+          ++(unchanged[i] ? unchangedUse : changedUse)[own[i]];
+          highest = std::max<int>(highest, own[i]);
+        }
+      int t = -1;
+      for (int i = 0; i < 256; ++i)
+        if (changedUse[i] == 0 && (t < 0 || unchangedUse[i] > unchangedUse[t])) t = i;
+      ASSERT_GE(t, 0);
+      int codeSize = 2;
+      while ((1 << codeSize) <= std::min(highest + 1, 255) && codeSize < 8) ++codeSize;
+      while ((1 << codeSize) <= t) ++codeSize;
+      std::vector<uint8_t> allClear(n), written(n);
+      for (size_t i = 0; i < n; ++i) allClear[i] = unchanged[i] ? static_cast<uint8_t>(t) : own[i];
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const size_t i = static_cast<size_t>(y) * w + x;
+          const bool clear = out.HasValidMask() && !GetPixel1(out.GetMaskRow(y), static_cast<int16_t>(x));
+          if (clear) {
+            EXPECT_TRUE(unchanged[i]) << "a changed pixel made transparent at " << x << "," << y;
+          }
+          written[i] = clear ? static_cast<uint8_t>(t) : own[i];
+        }
+      auto bits = [&](const std::vector<uint8_t>& stream) {
+        std::vector<uint32_t> table;
+        GifBitCounter counter(codeSize, table, 256);
+        return counter.Count(stream.data(), stream.size(), INT64_MAX);
+      };
+      const int64_t asCropped = bits(own), asAllClear = bits(allClear), asWritten = bits(written);
+      EXPECT_LE(asWritten, asCropped);
+      EXPECT_LE(asWritten, asAllClear);
+      if (written == own) {
+        ++unmasked;
+        if (asAllClear == asCropped) ++ties;
+      } else {
+        ++masked;
+        EXPECT_LT(asWritten, asCropped);  // on a tie the cropped frame stays
+      }
+    }
+  }
+  // The table holds both outcomes, and ties of the two plain ways.
+  EXPECT_GT(masked, 0);
+  EXPECT_GT(unmasked, 0);
+  EXPECT_GT(ties, 0);
+}
