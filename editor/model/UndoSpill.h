@@ -1,6 +1,9 @@
 #pragma once
 // CUndoSpillFile: where undo steps past the memory budget keep their images,
-// compressed with zlib, until an undo brings them back. The file lives in
+// compressed with zlib, until an undo brings them back. Each image is cut
+// into pieces of a megabyte, each its own deflate stream, which are
+// compressed and inflated side by side on the CPUs the process may use; a
+// true-colour image's rows are stored as differences from the row above. The file lives in
 // the program's cache folder ($XDG_CACHE_HOME/pictoravell/) without a name:
 // it is unlinked as soon as it is open, so it goes with the process however
 // the process ends and never has to be swept. Space of an image read back or
@@ -10,6 +13,7 @@
 // settings, the share of physical memory (1 ... 90, default 25) that one
 // document's undo history may keep in memory; older steps move to the file.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,13 +36,18 @@ class CUndoSpillFile {
   CUndoSpillFile(const CUndoSpillFile&) = delete;
   CUndoSpillFile& operator=(const CUndoSpillFile&) = delete;
 
+  // The raw bytes of one piece (the last piece of a buffer may be shorter).
+  static constexpr size_t kPieceBytes = size_t{1} << 20;
+
   bool IsOpen() const { return m_fd >= 0; }
   // Appends the image's pixel, palette and mask buffers; false when the
-  // file cannot take them (the image then stays in memory) or keepGoing,
-  // asked before each megabyte of input, says stop: what was written is
-  // then given back. Only reads the image's buffers (no share is taken or
-  // dropped), so it may run on another thread while the owner of the image
-  // keeps it alive and unchanged. One writer at a time.
+  // file cannot take them, any piece of them (the image then stays in
+  // memory), or keepGoing, asked before each piece, says stop: what was
+  // written is then given back. keepGoing is called one call at a time, but
+  // on any of the threads compressing pieces. Only reads the image's
+  // buffers (no share is taken or dropped), so it may run on another thread
+  // while the owner of the image keeps it alive and unchanged. One writer at
+  // a time.
   bool Write(const CRasterImage& image, RECORD& record, const std::function<bool()>& keepGoing = {});
   // Reads the image back exactly as written; false on a read or format error.
   // May run while another thread writes another record.
