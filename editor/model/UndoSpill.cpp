@@ -240,6 +240,10 @@ bool CUndoSpillFile::Write(const CRasterImage& image, RECORD& record, const std:
   RunSideBySide(pieces.size(), [&] {
     CPiecePacker packer;
     for (;;) {
+      {
+        std::unique_lock lock(m_readMutex);
+        m_readsEnded.wait(lock, [this] { return m_nReads == 0; });
+      }
       size_t index;
       {
         std::lock_guard lock(mutex);
@@ -285,6 +289,21 @@ bool CUndoSpillFile::Write(const CRasterImage& image, RECORD& record, const std:
 
 bool CUndoSpillFile::Read(const RECORD& record, CRasterImage& image) const {
   if (m_fd < 0 || record.offset < 0 || record.length <= 0) return false;
+  // Writes take no new piece until the read has ended.
+  {
+    std::lock_guard lock(m_readMutex);
+    ++m_nReads;
+  }
+  struct READ_ENDS {
+    const CUndoSpillFile& file;
+    ~READ_ENDS() {
+      {
+        std::lock_guard lock(file.m_readMutex);
+        --file.m_nReads;
+      }
+      file.m_readsEnded.notify_all();
+    }
+  } readEnds{*this};
   const uint64_t length = static_cast<uint64_t>(record.length);
   uint64_t header[kHeaderWords];
   if (length < sizeof(header) || !ReadAll(m_fd, reinterpret_cast<uint8_t*>(header), sizeof(header), record.offset))

@@ -13,10 +13,12 @@
 // settings, the share of physical memory (1 ... 90, default 25) that one
 // document's undo history may keep in memory; older steps move to the file.
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "imaging/RasterImage.h"
@@ -47,10 +49,12 @@ class CUndoSpillFile {
   // on any of the threads compressing pieces. Only reads the image's
   // buffers (no share is taken or dropped), so it may run on another thread
   // while the owner of the image keeps it alive and unchanged. One writer at
-  // a time.
+  // a time. While a Read is under way it takes no new piece: an undo that
+  // waits for its image has the CPUs.
   bool Write(const CRasterImage& image, RECORD& record, const std::function<bool()>& keepGoing = {});
   // Reads the image back exactly as written; false on a read or format error.
-  // May run while another thread writes another record.
+  // May run while another thread writes another record (that write pauses
+  // until the read has ended).
   bool Read(const RECORD& record, CRasterImage& image) const;
   // Gives the record's space back (any thread).
   void Forget(const RECORD& record);
@@ -62,6 +66,9 @@ class CUndoSpillFile {
  private:
   int m_fd = -1;
   int64_t m_nEnd = 0;
+  mutable std::mutex m_readMutex;
+  mutable std::condition_variable m_readsEnded;
+  mutable int m_nReads = 0;  // reads under way
 };
 
 // Bytes held by an image's pixel, palette and mask planes (what the undo
