@@ -312,7 +312,7 @@ bool CUndoSpillFile::Read(const RECORD& record, CRasterImage& image) const {
   const uint64_t pieceBytes = header[6];
   for (int i = 0; i < 6; ++i)
     if (header[i] > static_cast<uint64_t>(INT32_MAX)) return false;
-  if (pieceBytes == 0 || pieceBytes > kPieceBytes) return false;
+  if (pieceBytes != kPieceBytes) return false;
   const std::vector<PIECE> pieces = CutIntoPieces(sizes, static_cast<size_t>(pieceBytes));
   const uint64_t tableBytes = (kHeaderWords + 2 * pieces.size()) * sizeof(uint64_t);
   if (tableBytes > length) return false;
@@ -322,7 +322,7 @@ bool CUndoSpillFile::Read(const RECORD& record, CRasterImage& image) const {
     return false;
   for (size_t i = 0; i < pieces.size(); ++i) {
     const uint64_t at = table[2 * i], packed = table[2 * i + 1];
-    if (at < tableBytes || packed == 0 || packed > length - at) return false;
+    if (at < tableBytes || at > length || packed == 0 || packed > length - at) return false;
   }
   CRasterImage result;
   CSharedBuffer* targets[3] = {&result.m_pixels, &result.m_palette, &result.m_mask};
