@@ -291,23 +291,26 @@ bool CUndoSpillFile::Write(const CRasterImage& image, RECORD& record, const std:
   return true;
 }
 
-bool CUndoSpillFile::Read(const RECORD& record, CRasterImage& image) const {
+bool CUndoSpillFile::Read(const RECORD& record, CRasterImage& image, bool aheadOfWrites) const {
   if (m_fd < 0 || record.offset < 0 || record.length <= 0) return false;
   // Writes take no new piece until the read has ended.
-  {
-    std::lock_guard lock(m_readMutex);
-    ++m_nReads;
-  }
-  struct READ_ENDS {
+  struct READ_AHEAD {
     const CUndoSpillFile& file;
-    ~READ_ENDS() {
+    const bool ahead;
+    READ_AHEAD(const CUndoSpillFile& of, bool aheadOfWrites) : file(of), ahead(aheadOfWrites) {
+      if (!ahead) return;
+      std::lock_guard lock(file.m_readMutex);
+      ++file.m_nReads;
+    }
+    ~READ_AHEAD() {
+      if (!ahead) return;
       {
         std::lock_guard lock(file.m_readMutex);
         --file.m_nReads;
       }
       file.m_readsEnded.notify_all();
     }
-  } readEnds{*this};
+  } readAhead(*this, aheadOfWrites);
   const uint64_t length = static_cast<uint64_t>(record.length);
   uint64_t header[kHeaderWords];
   if (length < sizeof(header) || !ReadAll(m_fd, reinterpret_cast<uint8_t*>(header), sizeof(header), record.offset))

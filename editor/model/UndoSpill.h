@@ -49,13 +49,14 @@ class CUndoSpillFile {
   // on any of the threads compressing pieces. Only reads the image's
   // buffers (no share is taken or dropped), so it may run on another thread
   // while the owner of the image keeps it alive and unchanged. One writer at
-  // a time. While a Read is under way it takes no new piece: an undo that
-  // waits for its image has the CPUs.
+  // a time. While a Read ahead of writes is under way it takes no new
+  // piece.
   bool Write(const CRasterImage& image, RECORD& record, const std::function<bool()>& keepGoing = {});
   // Reads the image back exactly as written; false on a read or format error.
-  // May run while another thread writes another record (that write pauses
-  // until the read has ended).
-  bool Read(const RECORD& record, CRasterImage& image) const;
+  // May run while another thread writes another record; aheadOfWrites
+  // pauses that write until the read has ended (an undo that waits for its
+  // image then has the CPUs).
+  bool Read(const RECORD& record, CRasterImage& image, bool aheadOfWrites = false) const;
   // Gives the record's space back (any thread).
   void Forget(const RECORD& record);
 
@@ -68,7 +69,7 @@ class CUndoSpillFile {
   int64_t m_nEnd = 0;
   mutable std::mutex m_readMutex;
   mutable std::condition_variable m_readsEnded;
-  mutable int m_nReads = 0;  // reads under way
+  mutable int m_nReads = 0;  // reads ahead of writes under way
 };
 
 // Bytes held by an image's pixel, palette and mask planes (what the undo
