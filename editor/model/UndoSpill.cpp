@@ -97,8 +97,9 @@ void RunSideBySide(size_t threads, const std::function<void()>& body) {
 }
 
 // A true-colour image's bytes are stored as differences from the row above
-// (what compresses best and is undone at memory speed); palette indexes and
-// masks as they are.
+// (on the benchmark's picture half the size of the bytes as they are, and
+// quicker to inflate; undoing it costs little); palette indexes and masks
+// as they are.
 size_t FilterDistance(const CRasterImage& image) {
   return image.HasPixels() && image.GetBitsPerPixel() == 24 ? static_cast<size_t>(image.GetStride()) : 0;
 }
@@ -176,7 +177,7 @@ class CPieceUnpacker {
     m_stream.avail_out = static_cast<uInt>(size);
     if (inflate(&m_stream, Z_FINISH) != Z_STREAM_END || m_stream.avail_in != 0 || m_stream.avail_out != 0)
       return false;
-    // Row by row (a row is distance bytes), so each row's sum vectorises.
+    // Row by row (a row is distance bytes): each adds the one above it.
     for (size_t at = distance; distance > 0 && at < size; at += distance) {
       uint8_t* row = target + at;
       const uint8_t* above = row - distance;
@@ -293,7 +294,7 @@ bool CUndoSpillFile::Write(const CRasterImage& image, RECORD& record, const std:
 
 bool CUndoSpillFile::Read(const RECORD& record, CRasterImage& image, bool aheadOfWrites) const {
   if (m_fd < 0 || record.offset < 0 || record.length <= 0) return false;
-  // Writes take no new piece until the read has ended.
+  // Ahead of writes: they take no new piece until the read has ended.
   struct READ_AHEAD {
     const CUndoSpillFile& file;
     const bool ahead;
