@@ -4,7 +4,8 @@
 // pixels of what they change) or as plain snapshots, these within a memory
 // budget (older steps move to the compressed undo file). Reports the
 // resident memory the history adds, in frames, the process's peak resident
-// memory during the case (VmHWM, reset when the case starts), the mean and
+// memory during the case (VmHWM, reset when the case starts) and by the end
+// of the commands (before the undos), the mean and
 // longest command, how many commands waited for the spill worker, and the
 // mean and longest time of thirty undos (with the memory they leave), those
 // of steps brought back from the file apart.
@@ -94,6 +95,7 @@ void BM_UndoExactCommands24Mp(benchmark::State& state) {
   const double frameMB = 6000.0 * 4000 * 3 / (1024.0 * 1024.0);
   double addedMB = 0, peakMB = 0, undoMs = 0, longestMs = 0, undoneMB = 0, processPeakMB = 0;
   double commandMs = 0, commandLongestMs = 0, movedUndoMs = 0, movedLongestMs = 0, heldBack = 0, movedUndos = 0;
+  double commandsPeakMB = 0;
   for (auto _ : state) {
     ResetPeakResident();
     CImageDocModel doc;
@@ -111,6 +113,7 @@ void BM_UndoExactCommands24Mp(benchmark::State& state) {
     commandMs = commandTotal / std::max(commands, 1);
     heldBack = static_cast<double>(doc.GetUndoHoldBacks());
     addedMB = ResidentMB() - before;
+    commandsPeakMB = PeakResidentMB();
     // Thirty undos, timed one by one.
     double total = 0, movedTotal = 0;
     int undos = 0, moved = 0;
@@ -142,6 +145,7 @@ void BM_UndoExactCommands24Mp(benchmark::State& state) {
   state.counters["undo_longest_ms"] = longestMs;
   state.counters["after_undos_added_MB"] = undoneMB;
   state.counters["process_peak_MB"] = processPeakMB;
+  state.counters["process_peak_commands_MB"] = commandsPeakMB;
   state.counters["command_ms"] = commandMs;
   state.counters["command_longest_ms"] = commandLongestMs;
   state.counters["commands_held_back"] = heldBack;

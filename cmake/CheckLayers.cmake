@@ -15,7 +15,7 @@ set(ALLOWED_formats   base imaging formats)
 set(ALLOWED_platform  base platform)
 set(ALLOWED_resources base resources)
 set(ALLOWED_shell     base imaging formats platform resources shell)
-set(ALLOWED_editor/model base imaging formats editor/model)
+set(ALLOWED_editor/model base imaging formats platform editor/model)
 set(ALLOWED_editor    base imaging formats platform resources shell editor/model editor)
 set(ALLOWED_browser   base imaging formats platform resources shell browser/core browser)
 # The browser's window-free core: below the shell, beside platform.

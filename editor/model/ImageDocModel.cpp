@@ -275,7 +275,14 @@ bool CImageDocModel::CanRedo() const {
 }
 
 bool CImageDocModel::SwapStep(CUndoStep& step) {
-  if (m_spill && !step.LoadFromFile(*m_spill, m_filed)) return false;
+  // The undo goes ahead of the worker's writes while what the worker has
+  // queued and what the undo reads back fit within the worker's limit (as a
+  // command waits for room); past it (undos coming faster than the worker
+  // writes the steps they push out) they share the CPUs, so the history's
+  // memory stays within the same bound.
+  const int64_t queued = m_mover ? m_mover->GetQueuedBytes() : 0;
+  const bool aheadOfWrites = queued == 0 || queued + step.GetBytesInFile() <= GetUndoQueueLimit();
+  if (m_spill && !step.LoadFromFile(*m_spill, m_filed, aheadOfWrites)) return false;
   const UNDO_RECOMPUTE change = step.GetRecompute();
   if (!step.Rebuild(m_frames)) return false;
   const bool wasModified = IsModelModified();

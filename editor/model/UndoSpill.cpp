@@ -1,23 +1,35 @@
 #include "editor/model/UndoSpill.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 #include <zlib.h>
 
 #include "base/Profile.h"
+#include "platform/UsableCpus.h"
 
 namespace {
 
 int64_t g_budgetOverride = 0;
 int64_t g_queueLimitOverride = 0;
 
-constexpr size_t kChunk = size_t{1} << 20;
+// A record: the header, the table of pieces, then the pieces in the order
+// they were finished (each its own raw deflate stream).
+//   header: the pixel, palette and mask buffers' sizes; the distance of each
+//           one's filter (0: stored as it is, else each byte minus the one
+//           that many bytes before, within the piece); the piece size.
+//   table:  for each piece, its offset in the record and its length.
+constexpr size_t kHeaderWords = 7;
 
 bool WriteAll(int fd, const uint8_t* data, size_t size, int64_t offset) {
   while (size > 0) {
@@ -27,6 +39,18 @@ bool WriteAll(int fd, const uint8_t* data, size_t size, int64_t offset) {
     data += written;
     size -= static_cast<size_t>(written);
     offset += written;
+  }
+  return true;
+}
+
+bool ReadAll(int fd, uint8_t* data, size_t size, int64_t offset) {
+  while (size > 0) {
+    const ssize_t got = ::pread(fd, data, size, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    data += got;
+    size -= static_cast<size_t>(got);
+    offset += got;
   }
   return true;
 }
@@ -42,10 +66,133 @@ bool MakeFolder(const std::string& folder) {
   return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The buffer's bytes, or none.
-void AddSource(std::vector<std::pair<const uint8_t*, size_t>>& parts, const CSharedBuffer& buffer) {
-  parts.emplace_back(buffer.GetData(), buffer.GetSize() > 0 ? static_cast<size_t>(buffer.GetSize()) : 0);
+// One piece of an image: which buffer, where in it and how many bytes.
+struct PIECE {
+  int buffer = 0;
+  size_t at = 0;
+  size_t bytes = 0;
+};
+
+std::vector<PIECE> CutIntoPieces(const uint64_t (&sizes)[3], size_t pieceBytes) {
+  std::vector<PIECE> pieces;
+  for (int i = 0; i < 3; ++i)
+    for (size_t at = 0; at < sizes[i]; at += pieceBytes)
+      pieces.push_back({i, at, std::min<size_t>(pieceBytes, static_cast<size_t>(sizes[i]) - at)});
+  return pieces;
 }
+
+// Runs body on the calling thread and on as many more as there are CPUs
+// the process may use (at most threads in all), and returns once every one
+// has returned. A system that refuses more threads runs with the ones it
+// gave.
+void RunSideBySide(size_t threads, const std::function<void()>& body) {
+  threads = std::min(threads, static_cast<size_t>(GetUsableCpuCount()));
+  std::vector<std::thread> helpers;
+  try {
+    for (size_t i = 1; i < threads; ++i) helpers.emplace_back(body);
+  } catch (const std::system_error&) {
+  }
+  body();
+  for (std::thread& helper : helpers) helper.join();
+}
+
+// A true-colour image's bytes are stored as differences from the row above
+// (on the benchmark's picture half the size of the bytes as they are, and
+// quicker to inflate; undoing it costs little); palette indexes and masks
+// as they are.
+size_t FilterDistance(const CRasterImage& image) {
+  return image.HasPixels() && image.GetBitsPerPixel() == 24 ? static_cast<size_t>(image.GetStride()) : 0;
+}
+
+// One thread's deflate stream and buffers, kept from piece to piece.
+class CPiecePacker {
+ public:
+  // Level 1 with a 16 KB window and a hash of 16 K entries: on rows stored
+  // as differences it compresses as small as the larger defaults (whose
+  // tables do not stay in the caches) and a fifth faster; Huffman codes
+  // alone or runs only are no faster, leave a third more and inflate slower.
+  CPiecePacker() { m_bReady = deflateInit2(&m_stream, 1, Z_DEFLATED, -14, 7, Z_DEFAULT_STRATEGY) == Z_OK; }
+  ~CPiecePacker() {
+    if (m_bReady) deflateEnd(&m_stream);
+  }
+  CPiecePacker(const CPiecePacker&) = delete;
+  CPiecePacker& operator=(const CPiecePacker&) = delete;
+
+  // The piece compressed as a raw deflate stream (valid until the next
+  // call), or null.
+  const uint8_t* Pack(const uint8_t* data, size_t size, size_t distance, size_t& packed) {
+    if (!m_bReady || deflateReset(&m_stream) != Z_OK) return nullptr;
+    if (distance > 0 && size > distance) {
+      if (!m_filtered) m_filtered = std::make_unique_for_overwrite<uint8_t[]>(CUndoSpillFile::kPieceBytes);
+      uint8_t* out = m_filtered.get();
+      std::memcpy(out, data, distance);
+      for (size_t i = distance; i < size; ++i) out[i] = static_cast<uint8_t>(data[i] - data[i - distance]);
+      data = out;
+    }
+    const size_t bound = deflateBound(&m_stream, static_cast<uLong>(size));
+    if (m_nOut < bound) {
+      m_out = std::make_unique_for_overwrite<uint8_t[]>(bound);
+      m_nOut = bound;
+    }
+    m_stream.next_in = const_cast<uint8_t*>(data);
+    m_stream.avail_in = static_cast<uInt>(size);
+    m_stream.next_out = m_out.get();
+    m_stream.avail_out = static_cast<uInt>(m_nOut);
+    if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END) return nullptr;
+    packed = m_nOut - m_stream.avail_out;
+    return m_out.get();
+  }
+
+ private:
+  z_stream m_stream{};
+  bool m_bReady = false;
+  std::unique_ptr<uint8_t[]> m_filtered;
+  std::unique_ptr<uint8_t[]> m_out;
+  size_t m_nOut = 0;
+};
+
+// One thread's inflate stream and input buffer, kept from piece to piece.
+class CPieceUnpacker {
+ public:
+  CPieceUnpacker() { m_bReady = inflateInit2(&m_stream, -15) == Z_OK; }
+  ~CPieceUnpacker() {
+    if (m_bReady) inflateEnd(&m_stream);
+  }
+  CPieceUnpacker(const CPieceUnpacker&) = delete;
+  CPieceUnpacker& operator=(const CPieceUnpacker&) = delete;
+
+  // Reads the piece's stream (length bytes at offset) in one go and inflates
+  // it into exactly size bytes at target, undoing the filter; false unless
+  // the stream ends right there.
+  bool Unpack(int fd, int64_t offset, size_t length, uint8_t* target, size_t size, size_t distance) {
+    if (!m_bReady || inflateReset(&m_stream) != Z_OK) return false;
+    if (m_nIn < length) {
+      m_in = std::make_unique_for_overwrite<uint8_t[]>(length);
+      m_nIn = length;
+    }
+    if (!ReadAll(fd, m_in.get(), length, offset)) return false;
+    m_stream.next_in = m_in.get();
+    m_stream.avail_in = static_cast<uInt>(length);
+    m_stream.next_out = target;
+    m_stream.avail_out = static_cast<uInt>(size);
+    if (inflate(&m_stream, Z_FINISH) != Z_STREAM_END || m_stream.avail_in != 0 || m_stream.avail_out != 0)
+      return false;
+    // Row by row (a row is distance bytes): each adds the one above it.
+    for (size_t at = distance; distance > 0 && at < size; at += distance) {
+      uint8_t* row = target + at;
+      const uint8_t* above = row - distance;
+      const size_t n = std::min(distance, size - at);
+      for (size_t i = 0; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + above[i]);
+    }
+    return true;
+  }
+
+ private:
+  z_stream m_stream{};
+  bool m_bReady = false;
+  std::unique_ptr<uint8_t[]> m_in;
+  size_t m_nIn = 0;
+};
 
 }  // namespace
 
@@ -80,113 +227,128 @@ CUndoSpillFile::~CUndoSpillFile() {
 
 bool CUndoSpillFile::Write(const CRasterImage& image, RECORD& record, const std::function<bool()>& keepGoing) {
   if (m_fd < 0) return false;
-  std::vector<std::pair<const uint8_t*, size_t>> parts;
-  AddSource(parts, image.m_pixels);
-  AddSource(parts, image.m_palette);
-  AddSource(parts, image.m_mask);
-  uint8_t sizes[24];
-  for (size_t i = 0; i < 3; ++i) {
-    const uint64_t size = parts[i].second;
-    std::memcpy(sizes + 8 * i, &size, 8);
-  }
-  parts.insert(parts.begin(), {sizes, sizeof(sizes)});
-
-  z_stream stream{};
-  if (deflateInit2(&stream, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) return false;
-  std::vector<uint8_t> out(kChunk);
+  const CSharedBuffer* buffers[3] = {&image.m_pixels, &image.m_palette, &image.m_mask};
+  uint64_t header[kHeaderWords] = {};
+  uint64_t sizes[3];
+  for (int i = 0; i < 3; ++i) sizes[i] = header[i] = buffers[i]->GetSize() > 0 ? uint64_t(buffers[i]->GetSize()) : 0;
+  header[3] = FilterDistance(image);
+  header[6] = kPieceBytes;
+  const std::vector<PIECE> pieces = CutIntoPieces(sizes, kPieceBytes);
+  // The header and the table go in front once every piece is written.
+  std::vector<uint64_t> table(kHeaderWords + 2 * pieces.size());
+  std::copy(std::begin(header), std::end(header), table.begin());
   const int64_t start = m_nEnd;
-  int64_t at = start;
+  std::mutex mutex;  // guards what follows, and keepGoing's calls
+  int64_t end = start + static_cast<int64_t>(table.size() * sizeof(uint64_t));
+  size_t next = 0;
   bool ok = true;
-  for (size_t i = 0; ok && i < parts.size(); ++i) {
-    const uint8_t* data = parts[i].first;
-    size_t left = parts[i].second;
-    const bool last = i + 1 == parts.size();
-    do {
-      if (keepGoing && !keepGoing()) {
-        ok = false;
-        break;
+  RunSideBySide(pieces.size(), [&] {
+    CPiecePacker packer;
+    for (;;) {
+      {
+        std::unique_lock lock(m_readMutex);
+        m_readsEnded.wait(lock, [this] { return m_nReads == 0; });
       }
-      const size_t take = std::min<size_t>(left, kChunk);
-      stream.next_in = const_cast<uint8_t*>(data);
-      stream.avail_in = static_cast<uInt>(take);
-      data += take;
-      left -= take;
-      const int flush = last && left == 0 ? Z_FINISH : Z_NO_FLUSH;
-      int result;
-      do {
-        stream.next_out = out.data();
-        stream.avail_out = static_cast<uInt>(out.size());
-        result = deflate(&stream, flush);
-        const size_t produced = out.size() - stream.avail_out;
-        if (result == Z_STREAM_ERROR || !WriteAll(m_fd, out.data(), produced, at)) {
+      size_t index;
+      {
+        std::lock_guard lock(mutex);
+        if (!ok || next == pieces.size()) return;
+        if (keepGoing && !keepGoing()) {
           ok = false;
-          break;
+          return;
         }
-        at += static_cast<int64_t>(produced);
-      } while (stream.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
-    } while (ok && left > 0);
-  }
-  deflateEnd(&stream);
+        index = next++;
+      }
+      const PIECE& piece = pieces[index];
+      size_t packed = 0;
+      const uint8_t* data =
+          packer.Pack(buffers[piece.buffer]->GetData() + piece.at, piece.bytes, header[3 + piece.buffer], packed);
+      int64_t at;
+      {
+        std::lock_guard lock(mutex);
+        if (!data) ok = false;
+        if (!ok) return;
+        at = end;
+        end += static_cast<int64_t>(packed);
+      }
+      if (!WriteAll(m_fd, data, packed, at)) {
+        std::lock_guard lock(mutex);
+        ok = false;
+        return;
+      }
+      table[kHeaderWords + 2 * index] = static_cast<uint64_t>(at - start);
+      table[kHeaderWords + 2 * index + 1] = packed;
+    }
+  });
+  if (ok)
+    ok = WriteAll(m_fd, reinterpret_cast<const uint8_t*>(table.data()), table.size() * sizeof(uint64_t), start);
   if (!ok) {
     // Whatever was written is given back.
-    Forget({start, at - start});
+    Forget({start, end - start});
     return false;
   }
-  record = {start, at - start};
-  m_nEnd = at;
+  record = {start, end - start};
+  m_nEnd = end;
   return true;
 }
 
-bool CUndoSpillFile::Read(const RECORD& record, CRasterImage& image) const {
+bool CUndoSpillFile::Read(const RECORD& record, CRasterImage& image, bool aheadOfWrites) const {
   if (m_fd < 0 || record.offset < 0 || record.length <= 0) return false;
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return false;
-  std::vector<uint8_t> in(kChunk);
-  int64_t at = record.offset;
-  const int64_t end = record.offset + record.length;
-  int code = Z_OK;
-  // Inflates exactly size bytes into the target.
-  auto pull = [&](uint8_t* target, size_t size) {
-    while (size > 0) {
-      if (code == Z_STREAM_END) return false;
-      if (stream.avail_in == 0) {
-        if (at >= end) return false;
-        const ssize_t got =
-            ::pread(m_fd, in.data(), static_cast<size_t>(std::min<int64_t>(end - at, int64_t{kChunk})), at);
-        if (got <= 0) return false;
-        at += got;
-        stream.next_in = in.data();
-        stream.avail_in = static_cast<uInt>(got);
-      }
-      const size_t take = std::min<size_t>(size, kChunk);
-      stream.next_out = target;
-      stream.avail_out = static_cast<uInt>(take);
-      code = inflate(&stream, Z_NO_FLUSH);
-      if (code != Z_OK && code != Z_STREAM_END && code != Z_BUF_ERROR) return false;
-      const size_t produced = take - stream.avail_out;
-      target += produced;
-      size -= produced;
+  // Ahead of writes: they take no new piece until the read has ended.
+  struct READ_AHEAD {
+    const CUndoSpillFile& file;
+    const bool ahead;
+    READ_AHEAD(const CUndoSpillFile& of, bool aheadOfWrites) : file(of), ahead(aheadOfWrites) {
+      if (!ahead) return;
+      std::lock_guard lock(file.m_readMutex);
+      ++file.m_nReads;
     }
-    return true;
-  };
+    ~READ_AHEAD() {
+      if (!ahead) return;
+      {
+        std::lock_guard lock(file.m_readMutex);
+        --file.m_nReads;
+      }
+      file.m_readsEnded.notify_all();
+    }
+  } readAhead(*this, aheadOfWrites);
+  const uint64_t length = static_cast<uint64_t>(record.length);
+  uint64_t header[kHeaderWords];
+  if (length < sizeof(header) || !ReadAll(m_fd, reinterpret_cast<uint8_t*>(header), sizeof(header), record.offset))
+    return false;
+  const uint64_t sizes[3] = {header[0], header[1], header[2]};
+  const uint64_t pieceBytes = header[6];
+  for (int i = 0; i < 6; ++i)
+    if (header[i] > static_cast<uint64_t>(INT32_MAX)) return false;
+  if (pieceBytes != kPieceBytes) return false;
+  const std::vector<PIECE> pieces = CutIntoPieces(sizes, static_cast<size_t>(pieceBytes));
+  const uint64_t tableBytes = (kHeaderWords + 2 * pieces.size()) * sizeof(uint64_t);
+  if (tableBytes > length) return false;
+  std::vector<uint64_t> table(2 * pieces.size());
+  if (!table.empty() && !ReadAll(m_fd, reinterpret_cast<uint8_t*>(table.data()), table.size() * sizeof(uint64_t),
+                                 record.offset + static_cast<int64_t>(sizeof(header))))
+    return false;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const uint64_t at = table[2 * i], packed = table[2 * i + 1];
+    if (at < tableBytes || at > length || packed == 0 || packed > length - at) return false;
+  }
   CRasterImage result;
   CSharedBuffer* targets[3] = {&result.m_pixels, &result.m_palette, &result.m_mask};
-  uint8_t sizes[24];
-  bool ok = pull(sizes, sizeof(sizes));
-  for (int i = 0; ok && i < 3; ++i) {
-    uint64_t size;
-    std::memcpy(&size, sizes + 8 * i, 8);
-    if (size == 0) continue;
-    uint8_t* target = size <= static_cast<uint64_t>(INT32_MAX) ? targets[i]->Allocate(static_cast<int32_t>(size), false)
-                                                                : nullptr;
-    ok = target && pull(target, static_cast<size_t>(size));
-  }
-  // The stream ends right after the last buffer.
-  if (ok && code != Z_STREAM_END) {
-    uint8_t spare;
-    ok = pull(&spare, 1) == false && code == Z_STREAM_END && stream.avail_out == 1;
-  }
-  inflateEnd(&stream);
+  uint8_t* data[3] = {};
+  for (int i = 0; i < 3; ++i)
+    if (sizes[i] > 0 && !(data[i] = targets[i]->Allocate(static_cast<int32_t>(sizes[i]), false))) return false;
+  std::atomic<size_t> next{0};
+  std::atomic<bool> ok{true};
+  RunSideBySide(pieces.size(), [&] {
+    CPieceUnpacker unpacker;
+    for (size_t index; ok && (index = next++) < pieces.size();) {
+      const PIECE& piece = pieces[index];
+      if (!unpacker.Unpack(m_fd, record.offset + static_cast<int64_t>(table[2 * index]),
+                           static_cast<size_t>(table[2 * index + 1]), data[piece.buffer] + piece.at, piece.bytes,
+                           static_cast<size_t>(header[3 + piece.buffer])))
+        ok = false;
+    }
+  });
   if (!ok) return false;
   image = std::move(result);
   return true;

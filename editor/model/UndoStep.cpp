@@ -193,7 +193,7 @@ int64_t CUndoStep::MoveToFile(CUndoSpillFile& file, const std::vector<CAnimFrame
       CRasterImage& part = Part(m_frames[i], selection);
       if (!movable(part)) continue;
       const auto known = find(part);
-      MOVED_PART entry{static_cast<int32_t>(i), selection, {}, nullptr};
+      MOVED_PART entry{static_cast<int32_t>(i), selection, {}, GetImageBytes(part), nullptr};
       if (known != filed.end()) {
         entry.record = known->second;
         filed.erase(known);
@@ -207,6 +207,13 @@ int64_t CUndoStep::MoveToFile(CUndoSpillFile& file, const std::vector<CAnimFrame
       m_moved.push_back(std::move(entry));
     }
   return moved;
+}
+
+int64_t CUndoStep::GetBytesInFile() const {
+  int64_t bytes = 0;
+  for (const MOVED_PART& part : m_moved)
+    if (!part.pending) bytes += part.bytes;
+  return bytes;
 }
 
 bool CUndoStep::IsMoving() const {
@@ -240,7 +247,7 @@ bool CUndoStep::SettleMoves(bool wait) {
   return underWay;
 }
 
-bool CUndoStep::LoadFromFile(CUndoSpillFile& file, FILED_IMAGES& filed) {
+bool CUndoStep::LoadFromFile(CUndoSpillFile& file, FILED_IMAGES& filed, bool aheadOfWrites) {
   std::vector<CRasterImage> loaded(m_moved.size());
   for (size_t i = 0; i < m_moved.size(); ++i) {
     if (static_cast<size_t>(m_moved[i].frame) >= m_frames.size()) return false;
@@ -249,7 +256,7 @@ bool CUndoStep::LoadFromFile(CUndoSpillFile& file, FILED_IMAGES& filed) {
       loaded[i] = m_moved[i].pending->GetImage();
       continue;
     }
-    if (!file.Read(m_moved[i].record, loaded[i])) return false;
+    if (!file.Read(m_moved[i].record, loaded[i], aheadOfWrites)) return false;
   }
   for (size_t i = 0; i < m_moved.size(); ++i) {
     MOVED_PART& part = m_moved[i];

@@ -92,12 +92,15 @@ class CUndoStep {
   // Brings the moved parts back, their records kept in filed; false, with
   // the step unchanged, when one cannot be read. A part still on its way
   // is stopped and taken back from memory as it was queued (when the move
-  // had ended in the file, its record goes to filed as well).
-  bool LoadFromFile(CUndoSpillFile& file, FILED_IMAGES& filed);
+  // had ended in the file, its record goes to filed as well). aheadOfWrites:
+  // the file's writes wait while the parts are read.
+  bool LoadFromFile(CUndoSpillFile& file, FILED_IMAGES& filed, bool aheadOfWrites);
   // Gives the space of the moved parts back (the step is going away); moves
   // under way are stopped first.
   void ForgetFile(CUndoSpillFile& file);
   bool IsInFile() const { return !m_moved.empty(); }
+  // Bytes of the parts that an undo or redo would read back from the file.
+  int64_t GetBytesInFile() const;
   // True when some part is still on its way to the file.
   bool IsMoving() const;
 
@@ -122,6 +125,7 @@ class CUndoStep {
     int32_t frame = 0;
     bool selection = false;
     CUndoSpillFile::RECORD record;
+    int64_t bytes = 0;  // the image's (GetImageBytes)
     // Set while the part is on its way to the file (the record is then
     // not yet known); shared by copies of the step.
     std::shared_ptr<CUndoSpillMove> pending;
