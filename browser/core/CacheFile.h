@@ -40,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "browser/core/BrowserItem.h"
 #include "base/JobCallbacks.h"
@@ -108,6 +109,42 @@ void WriteBrowserItem(CBufferedFile& file, const CBrowserItem& item);
 // thumbnail that reads them from there when asked.
 bool ReadBrowserItem(CCacheReader& reader, CBrowserItem& item,
                      const std::shared_ptr<CBufferedFile>& source = nullptr);
+
+// One record of a cache file as an index holds it, without an item around
+// it: the file's and the picture's facts, and where the record's frame
+// blocks lie in the file. A folder scan looks its files up among these and
+// makes items only of the records it takes (MakeItemOfRecord).
+struct CACHE_INDEX_RECORD {
+  std::string strName;
+  std::string strComment;
+  uint32_t nFileSize = 0;
+  FILETIME64 ftLastWrite = 0;
+  FILETIME64 ftCreation = 0;
+  int32_t bReadOnly = 0;
+  int32_t bHidden = 0;
+  int32_t bArchive = 0;
+  int32_t nWidth = 0;
+  int32_t nHeight = 0;
+  int32_t nFrames = 0;
+  int32_t nThumbWidth = 0;
+  int32_t nThumbHeight = 0;
+  int32_t nRotation = 0;
+  int64_t nFramesOffset = 0;  // the first frame block
+  int64_t nFramesBytes = 0;   // every frame block of the record
+};
+
+// Appends the records of a cache file as index records, in file order: the
+// records ReadCacheFile gives (the same checks; the frame blocks checked and
+// their pixels passed over; a damaged or cut file gives the records before
+// the damage, another header none). Returns the number appended.
+int ReadCacheIndex(CBufferedFile& file, std::vector<CACHE_INDEX_RECORD>& records);
+// Makes item the item of an index record read from source, in a folder
+// (ending in '/'): what ReadCacheFile's index form gives for that record.
+// With framesNow the frames are read at once into memory and source is not
+// kept (the item has no thumbnail when they cannot be read); else the item
+// keeps source and reads them when shown.
+void MakeItemOfRecord(const CACHE_INDEX_RECORD& record, const std::string& folder,
+                      const std::shared_ptr<CBufferedFile>& source, bool framesNow, CBrowserItem& item);
 
 // Locates the cache files: the mirror folder of a browsed folder below the
 // root. Every folder on the way is created (private to the user).

@@ -10,13 +10,16 @@
 #include <filesystem>
 #include <future>
 #include <map>
+#include <string_view>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "base/ResultCodes.h"
 #include "browser/core/ThumbnailMaker.h"
 #include "formats/BufferedFile.h"
 #include "formats/ImageFormats.h"
+#include "platform/UsableCpus.h"
 #include "base/StatusStack.h"
 
 namespace fs = std::filesystem;
@@ -40,20 +43,125 @@ std::string NormalFolder(const std::string& folder) {
   return s;
 }
 
-// The facts of an entry of an open folder, following links.
-bool StatAt(int dirFd, const char* name, const std::string& folder, FOUND_FILE& found) {
+// An entry of an open folder as the listing keeps it: its name, and the
+// facts of the file or folder it names (following links) once looked up.
+struct LISTED_ENTRY {
+  std::string strName;
+  bool bImage = false;  // a name of a picture format
+  bool bFound = false;  // the facts could be read
+  bool bDirectory = false;
+  bool bReadOnly = false;  // no write permission for the owner
+  uint64_t nSize = 0;
+  FILETIME64 ftLastWrite = 0;
+  FILETIME64 ftCreation = 0;  // birth time where the file system keeps it, else the last write
+};
+
+void StatAt(int dirFd, LISTED_ENTRY& entry) {
   struct statx sx {};
-  if (statx(dirFd, name, 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
-  found.strPath = folder + name;
-  found.nSize = sx.stx_size;
-  found.ftLastWrite = FileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
-  found.ftCreation = (sx.stx_mask & STATX_BTIME) ? FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec)
-                                                  : found.ftLastWrite;
-  found.bReadOnly = (sx.stx_mode & S_IWUSR) == 0;
-  found.bHidden = name[0] == '.';
-  found.bDirectory = S_ISDIR(sx.stx_mode);
-  return true;
+  if (statx(dirFd, entry.strName.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return;
+  entry.bFound = true;
+  entry.nSize = sx.stx_size;
+  entry.ftLastWrite = FileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+  entry.ftCreation = (sx.stx_mask & STATX_BTIME) ? FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec)
+                                                  : entry.ftLastWrite;
+  entry.bReadOnly = (sx.stx_mode & S_IWUSR) == 0;
+  entry.bDirectory = S_ISDIR(sx.stx_mode);
 }
+
+FOUND_FILE FoundFile(const std::string& folder, const LISTED_ENTRY& entry) {
+  FOUND_FILE found;
+  found.strPath = folder + entry.strName;
+  found.nSize = entry.nSize;
+  found.ftLastWrite = entry.ftLastWrite;
+  found.ftCreation = entry.ftCreation;
+  found.bReadOnly = entry.bReadOnly;
+  found.bHidden = entry.strName[0] == '.';
+  found.bDirectory = entry.bDirectory;
+  return found;
+}
+
+// Looks up the facts of the entries of an open folder: on this thread and,
+// for a large folder, on as many more as the process has CPUs to use (each
+// takes the next slice of entries; the kernel answers them side by side).
+void StatEntries(int dirFd, std::vector<LISTED_ENTRY>& entries) {
+  constexpr size_t kSlice = 1024;
+  constexpr int kMostThreads = 8;
+  const size_t slices = (entries.size() + kSlice - 1) / kSlice;
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t slice; (slice = next.fetch_add(1)) < slices;)
+      for (size_t i = slice * kSlice; i < std::min(entries.size(), (slice + 1) * kSlice); ++i) StatAt(dirFd, entries[i]);
+  };
+  const size_t threads = std::min({slices, static_cast<size_t>(GetUsableCpuCount()), size_t{kMostThreads}});
+  std::vector<std::thread> helpers;
+  for (size_t t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no thread to be had: the others do its share
+    }
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+}
+
+// A folder's cache file read as an index: its records and, by name, the
+// record to try for a file.
+class CFolderCacheIndex {
+ public:
+  // Reads the records of an open cache file (none without one).
+  void Read(std::unique_ptr<CBufferedFile> file) {
+    if (!file) return;
+    ReadCacheIndex(*file, m_records);
+    // The items made of the records keep the file open, to read their
+    // thumbnails when shown. A recursive walk can reach thousands of
+    // folders: past kMaxIndexedCacheFiles open at once, the items take
+    // their frames into memory instead, so the walk never runs out of
+    // descriptors.
+    if (g_nIndexedCacheFiles.fetch_add(1) >= kMaxIndexedCacheFiles) {
+      --g_nIndexedCacheFiles;
+      m_source = std::move(file);
+      m_bFramesNow = true;
+    } else {
+      m_source = std::shared_ptr<CBufferedFile>(file.release(), [](CBufferedFile* open) {
+        delete open;
+        --g_nIndexedCacheFiles;
+      });
+    }
+    // The last record of each name, and for each record the one of the same
+    // name before it: a name met twice takes the last record first.
+    m_lastByName.reserve(m_records.size());
+    m_earlierOfName.assign(m_records.size(), kNone);
+    for (size_t i = 0; i < m_records.size(); ++i) {
+      auto [it, added] = m_lastByName.try_emplace(m_records[i].strName, i);
+      if (!added) {
+        m_earlierOfName[i] = it->second;
+        it->second = i;
+      }
+    }
+  }
+  // The record to try for a name, taken out of the index; null when none.
+  const CACHE_INDEX_RECORD* Take(const std::string& name) {
+    auto it = m_lastByName.find(name);
+    if (it == m_lastByName.end()) return nullptr;
+    const size_t index = it->second;
+    if (m_earlierOfName[index] == kNone) m_lastByName.erase(it);
+    else it->second = m_earlierOfName[index];
+    return &m_records[index];
+  }
+  void MakeItem(const CACHE_INDEX_RECORD& record, const std::string& folder, CBrowserItem& item) const {
+    MakeItemOfRecord(record, folder, m_source, m_bFramesNow, item);
+  }
+
+ private:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  std::vector<CACHE_INDEX_RECORD> m_records;
+  std::shared_ptr<CBufferedFile> m_source;
+  bool m_bFramesNow = false;
+  // Keys are the records' own names (the records never move once read).
+  std::unordered_map<std::string_view, size_t> m_lastByName;
+  std::vector<size_t> m_earlierOfName;
+};
 
 }  // namespace
 
@@ -94,28 +202,11 @@ void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& 
   if (IsInCacheTree(folder) || !Visit(folder)) return;
   CStatusScope status("Scanning " + folderGiven);
 
-  CBrowserItemList cached;
-  // Records by name: the last record of each name, and for each record the
-  // one of the same name before it, so a name met twice takes the last
-  // record first.
-  constexpr size_t kNone = static_cast<size_t>(-1);
-  std::unordered_map<std::string, size_t> lastByName;
-  std::vector<size_t> earlierOfName;
-  auto indexRecords = [&] {
-    lastByName.reserve(cached.size());
-    earlierOfName.assign(cached.size(), kNone);
-    for (size_t i = 0; i < cached.size(); ++i) {
-      auto [it, added] = lastByName.try_emplace(cached[i].m_strName, i);
-      if (!added) {
-        earlierOfName[i] = it->second;
-        it->second = i;
-      }
-    }
-  };
   // The cache file is read at the first file that the held items of a
   // Refresh do not cover. A folder entered anew (no items held) needs it at
   // once: a large one is then read on a thread of its own while the folder
   // is listed, and waited for before the first file is looked up in it.
+  CFolderCacheIndex index;
   bool cacheRead = false;
   std::future<void> reading;  // declared after what it fills: destroyed (joined) first
   if (m_held.empty()) {
@@ -127,57 +218,41 @@ void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& 
       file.reset();
     if (file && file->GetSize() >= kCacheBytesReadBesideListing) {
       try {
-        reading = std::async(std::launch::async, [&, open = std::move(file)]() mutable {
-          ReadCache(folder, std::move(open), cached);
-          indexRecords();
+        reading = std::async(std::launch::async, [&index, open = std::move(file)]() mutable {
+          index.Read(std::move(open));
         });
       } catch (const std::system_error&) {
         file = OpenCache(folder);  // no thread to be had: read it here
       }
     }
-    if (file) {
-      ReadCache(folder, std::move(file), cached);
-      indexRecords();
-    }
+    if (file) index.Read(std::move(file));
   }
   auto readCache = [&] {
     if (reading.valid()) reading.get();
     if (cacheRead) return;
     cacheRead = true;
-    LoadCache(folder, cached);
-    indexRecords();
-  };
-  // The record to try for a name, taken out of the index; kNone when none.
-  auto takeRecord = [&](const std::string& name) {
-    auto it = lastByName.find(name);
-    if (it == lastByName.end()) return kNone;
-    const size_t index = it->second;
-    if (earlierOfName[index] == kNone) lastByName.erase(it);
-    else it->second = earlierOfName[index];
-    return index;
+    index.Read(OpenCache(folder));
   };
 
-  // The folder's pictures and subfolders, as the disk has them.
-  std::vector<FOUND_FILE> files;
+  // The folder's pictures and subfolders, as the disk has them: the names
+  // first, then their facts (many at once), then the subfolders and the
+  // pictures among them in directory order.
+  std::vector<LISTED_ENTRY> entries;
   std::vector<std::string> subfolders;
+  size_t images = 0;
   if (DIR* dir = opendir(folder.c_str())) {
-    const int dirFd = dirfd(dir);
     while (const dirent* entry = readdir(dir)) {
       const char* name = entry->d_name;
       if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
       const bool maybeFolder = entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
       const bool image = GetImageFormat(name) != IMAGE_FORMAT_UNKNOWN;
       if (!image && !maybeFolder) continue;
-      FOUND_FILE facts;
-      if (!StatAt(dirFd, name, folder, facts)) continue;
-      if (facts.bDirectory) {
-        if (m_bRecursive) subfolders.push_back(facts.strPath);
-        continue;
-      }
-      if (!image) continue;
-      files.push_back(std::move(facts));
-      if (Cancelled()) break;
+      LISTED_ENTRY& listed = entries.emplace_back();
+      listed.strName = name;
+      listed.bImage = image;
+      if (image && (++images, Cancelled())) break;
     }
+    StatEntries(dirfd(dir), entries);
     closedir(dir);
   }
 
@@ -186,29 +261,34 @@ void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& 
   // moving 50,000 of them into fresh memory once more cost a tenth of a
   // second.
   CBrowserItemList found;
-  found.reserve(files.size());
-  for (const FOUND_FILE& facts : files) {
-    CBrowserItem& item = found.emplace_back(facts);
-    bool trusted = TakeHeld(item);
-    if (!trusted) readCache();
-    if (const size_t index = trusted ? kNone : takeRecord(item.m_strName); index != kNone) {
-      CBrowserItem& record = cached[index];
+  found.reserve(images);
+  for (const LISTED_ENTRY& entry : entries) {
+    if (!entry.bFound) continue;
+    if (entry.bDirectory) {
+      if (m_bRecursive) subfolders.push_back(folder + entry.strName);
+      continue;
+    }
+    if (!entry.bImage) continue;
+    CBrowserItem& item = found.emplace_back();
+    bool trusted = TakeHeld(folder + entry.strName, entry.ftLastWrite, static_cast<uint32_t>(entry.nSize), item);
+    if (!trusted) {
+      readCache();
       // Same time and same size: a copy that kept an old time is not
       // mistaken for the file the record was made from.
-      if (record.m_ftLastWrite == item.m_ftLastWrite && record.m_nFileSize == item.m_nFileSize) {
-        record.SetFolder(folder);
-        item = std::move(record);
+      const CACHE_INDEX_RECORD* record = index.Take(entry.strName);
+      if (record && record->ftLastWrite == entry.ftLastWrite &&
+          record->nFileSize == static_cast<uint32_t>(entry.nSize)) {
+        index.MakeItem(*record, folder, item);
         trusted = true;
-      } else {
-        record.DropThumbnail();
       }
     }
     if (trusted) {
       // A record keeps the picture's facts; the file's mode is the disk's
       // (a chmod changes neither its time nor its size).
-      item.m_bReadOnly = facts.bReadOnly ? 1 : 0;
-      item.m_bHidden = facts.bHidden ? 1 : 0;
+      item.m_bReadOnly = entry.bReadOnly ? 1 : 0;
+      item.m_bHidden = entry.strName[0] == '.' ? 1 : 0;
     } else {
+      item = CBrowserItem(FoundFile(folder, entry));
       item.ReadFileInfo(m_nCellWidth, m_nCellHeight);
     }
     if (Cancelled()) break;
@@ -223,7 +303,6 @@ void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& 
       out.reserve(std::max(out.size() + found.size(), 2 * out.capacity()));
     for (CBrowserItem& item : found) out.push_back(std::move(item));
   }
-  cached.clear();  // records of files gone or changed
 
   if (m_bRecursive) {
     for (const std::string& sub : subfolders) {
@@ -233,13 +312,13 @@ void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& 
   }
 }
 
-bool CFolderScanner::TakeHeld(CBrowserItem& item) {
+bool CFolderScanner::TakeHeld(const std::string& path, FILETIME64 lastWrite, uint32_t size, CBrowserItem& item) {
   if (m_held.empty()) return false;
-  auto it = m_held.find(item.GetFullPath());
+  auto it = m_held.find(path);
   if (it == m_held.end()) return false;
   CBrowserItem& held = it->second;
   // The trust of a cache record: same time and same size.
-  if (held.m_ftLastWrite != item.m_ftLastWrite || held.m_nFileSize != item.m_nFileSize) return false;
+  if (held.m_ftLastWrite != lastWrite || held.m_nFileSize != size) return false;
   item = std::move(held);
   m_held.erase(it);
   // Only the file's facts and thumbnail carry over, as from a record; the
@@ -262,8 +341,10 @@ std::vector<std::string> CFolderScanner::ListSubfolders(const std::string& folde
       const char* name = entry->d_name;
       if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
       if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
-      FOUND_FILE facts;
-      if (StatAt(dirFd, name, folder, facts) && facts.bDirectory) subfolders.push_back(facts.strPath);
+      LISTED_ENTRY listed;
+      listed.strName = name;
+      StatAt(dirFd, listed);
+      if (listed.bFound && listed.bDirectory) subfolders.push_back(folder + name);
     }
     closedir(dir);
   }
