@@ -465,7 +465,11 @@ bool ReadBrowserItem(CCacheReader& reader, CBrowserItem& item, const std::shared
   CACHE_INDEX_RECORD record;
   if (source) {
     if (!ReadIndexRecord(reader, record)) return false;
-    MakeItemOfRecord(record, item.m_strFolder, source, false, item);
+    MakeItemOfRecord(record, item.m_strFolder,
+                     std::make_shared<CCacheFileThumbnail>(source, record.nFramesOffset, record.nFramesBytes,
+                                                           static_cast<uint32_t>(record.nFrames),
+                                                           record.nThumbWidth, record.nThumbHeight),
+                     false, item);
     return true;
   }
   if (!ReadRecordHead(reader, record)) return false;
@@ -481,19 +485,29 @@ bool ReadBrowserItem(CCacheReader& reader, CBrowserItem& item, const std::shared
   return true;
 }
 
-void MakeItemOfRecord(const CACHE_INDEX_RECORD& record, const std::string& folder,
-                      const std::shared_ptr<CBufferedFile>& source, bool framesNow, CBrowserItem& item) {
+std::vector<CStoredThumb> MakeStoredThumbnails(const std::vector<CACHE_INDEX_RECORD>& records,
+                                               const std::shared_ptr<CBufferedFile>& source) {
+  auto block = std::make_shared<std::vector<CCacheFileThumbnail>>();
+  block->reserve(records.size());
+  for (const CACHE_INDEX_RECORD& record : records)
+    block->emplace_back(source, record.nFramesOffset, record.nFramesBytes, static_cast<uint32_t>(record.nFrames),
+                        record.nThumbWidth, record.nThumbHeight);
+  std::vector<CStoredThumb> stored;
+  stored.reserve(block->size());
+  for (const CCacheFileThumbnail& thumbnail : *block) stored.emplace_back(block, &thumbnail);  // sharing the block
+  return stored;
+}
+
+void MakeItemOfRecord(const CACHE_INDEX_RECORD& record, const std::string& folder, const CStoredThumb& stored,
+                      bool framesNow, CBrowserItem& item) {
   item.m_strFolder = folder;
   TakeRecordFacts(record, item);
-  if (!source) return;
-  auto stored = std::make_shared<CCacheFileThumbnail>(source, record.nFramesOffset, record.nFramesBytes,
-                                                      static_cast<uint32_t>(record.nFrames), record.nThumbWidth,
-                                                      record.nThumbHeight);
+  if (!stored) return;
   if (framesNow) {
     item.m_pThumbFrames = stored->Read();
     if (!item.m_pThumbFrames) item.DropThumbnail();
   } else {
-    item.m_pStoredThumb = std::move(stored);
+    item.m_pStoredThumb = stored;
   }
 }
 

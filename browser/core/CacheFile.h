@@ -138,13 +138,18 @@ struct CACHE_INDEX_RECORD {
 // their pixels passed over; a damaged or cut file gives the records before
 // the damage, another header none). Returns the number appended.
 int ReadCacheIndex(CBufferedFile& file, std::vector<CACHE_INDEX_RECORD>& records);
-// Makes item the item of an index record read from source, in a folder
-// (ending in '/'): what ReadCacheFile's index form gives for that record.
-// With framesNow the frames are read at once into memory and source is not
-// kept (the item has no thumbnail when they cannot be read); else the item
-// keeps source and reads them when shown.
-void MakeItemOfRecord(const CACHE_INDEX_RECORD& record, const std::string& folder,
-                      const std::shared_ptr<CBufferedFile>& source, bool framesNow, CBrowserItem& item);
+// The stored thumbnails of index records read from source (element i is
+// record i's), made in one block of memory that each of them keeps, with
+// the file: one allocation however many records.
+std::vector<CStoredThumb> MakeStoredThumbnails(const std::vector<CACHE_INDEX_RECORD>& records,
+                                               const std::shared_ptr<CBufferedFile>& source);
+// Makes item the item of an index record in a folder (ending in '/'), with
+// the record's stored thumbnail: what ReadCacheFile's index form gives for
+// that record. With framesNow the frames are read at once into memory and
+// the stored thumbnail is not kept (the item has no thumbnail when they
+// cannot be read); else they are read when shown.
+void MakeItemOfRecord(const CACHE_INDEX_RECORD& record, const std::string& folder, const CStoredThumb& stored,
+                      bool framesNow, CBrowserItem& item);
 
 // Locates the cache files: the mirror folder of a browsed folder below the
 // root. Every folder on the way is created (private to the user).

@@ -15,6 +15,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "base/LargeFill.h"
 #include "base/ResultCodes.h"
 #include "browser/core/ThumbnailMaker.h"
 #include "formats/BufferedFile.h"
@@ -43,10 +44,13 @@ std::string NormalFolder(const std::string& folder) {
   return s;
 }
 
-// An entry of an open folder as the listing keeps it: its name, and the
-// facts of the file or folder it names (following links) once looked up.
+// The entries of an open folder as the listing keeps them: the names one
+// after another (each ended by a zero byte), and for each entry where its
+// name starts and the facts of the file or folder it names (following
+// links) once looked up. 50,000 entries take 2 MB this way, and no
+// allocation each.
 struct LISTED_ENTRY {
-  std::string strName;
+  uint32_t nNameAt = 0;
   bool bImage = false;  // a name of a picture format
   bool bFound = false;  // the facts could be read
   bool bDirectory = false;
@@ -56,9 +60,9 @@ struct LISTED_ENTRY {
   FILETIME64 ftCreation = 0;  // birth time where the file system keeps it, else the last write
 };
 
-void StatAt(int dirFd, LISTED_ENTRY& entry) {
+void StatAt(int dirFd, const char* name, LISTED_ENTRY& entry) {
   struct statx sx {};
-  if (statx(dirFd, entry.strName.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return;
+  if (statx(dirFd, name, 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return;
   entry.bFound = true;
   entry.nSize = sx.stx_size;
   entry.ftLastWrite = FileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
@@ -68,29 +72,18 @@ void StatAt(int dirFd, LISTED_ENTRY& entry) {
   entry.bDirectory = S_ISDIR(sx.stx_mode);
 }
 
-FOUND_FILE FoundFile(const std::string& folder, const LISTED_ENTRY& entry) {
-  FOUND_FILE found;
-  found.strPath = folder + entry.strName;
-  found.nSize = entry.nSize;
-  found.ftLastWrite = entry.ftLastWrite;
-  found.ftCreation = entry.ftCreation;
-  found.bReadOnly = entry.bReadOnly;
-  found.bHidden = entry.strName[0] == '.';
-  found.bDirectory = entry.bDirectory;
-  return found;
-}
-
 // Looks up the facts of the entries of an open folder: on this thread and,
 // for a large folder, on as many more as the process has CPUs to use (each
 // takes the next slice of entries; the kernel answers them side by side).
-void StatEntries(int dirFd, std::vector<LISTED_ENTRY>& entries) {
+void StatEntries(int dirFd, const std::string& names, std::vector<LISTED_ENTRY>& entries) {
   constexpr size_t kSlice = 1024;
   constexpr int kMostThreads = 8;
   const size_t slices = (entries.size() + kSlice - 1) / kSlice;
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t slice; (slice = next.fetch_add(1)) < slices;)
-      for (size_t i = slice * kSlice; i < std::min(entries.size(), (slice + 1) * kSlice); ++i) StatAt(dirFd, entries[i]);
+      for (size_t i = slice * kSlice; i < std::min(entries.size(), (slice + 1) * kSlice); ++i)
+        StatAt(dirFd, names.data() + entries[i].nNameAt, entries[i]);
   };
   const size_t threads = std::min({slices, static_cast<size_t>(GetUsableCpuCount()), size_t{kMostThreads}});
   std::vector<std::thread> helpers;
@@ -128,38 +121,59 @@ class CFolderCacheIndex {
         --g_nIndexedCacheFiles;
       });
     }
+    m_stored = MakeStoredThumbnails(m_records, m_source);
     // The last record of each name, and for each record the one of the same
-    // name before it: a name met twice takes the last record first.
-    m_lastByName.reserve(m_records.size());
+    // name before it: a name met twice takes the last record first. The
+    // table holds record numbers (open addressing, at most half full): no
+    // allocation per record.
+    size_t slots = 16;
+    while (slots < 2 * m_records.size()) slots *= 2;
+    m_slots.assign(slots, SLOT{});
     m_earlierOfName.assign(m_records.size(), kNone);
     for (size_t i = 0; i < m_records.size(); ++i) {
-      auto [it, added] = m_lastByName.try_emplace(m_records[i].strName, i);
-      if (!added) {
-        m_earlierOfName[i] = it->second;
-        it->second = i;
-      }
+      SLOT& slot = m_slots[Find(m_records[i].strName)];
+      if (slot.nNamedBy == kNone) slot.nNamedBy = i;
+      m_earlierOfName[i] = slot.nNext;
+      slot.nNext = i;
     }
   }
-  // The record to try for a name, taken out of the index; null when none.
-  const CACHE_INDEX_RECORD* Take(const std::string& name) {
-    auto it = m_lastByName.find(name);
-    if (it == m_lastByName.end()) return nullptr;
-    const size_t index = it->second;
-    if (m_earlierOfName[index] == kNone) m_lastByName.erase(it);
-    else it->second = m_earlierOfName[index];
-    return &m_records[index];
+  // The record to try for a name, taken out of the index; kNone when none.
+  // The next call for the name gives the record of that name before it.
+  size_t Take(std::string_view name) {
+    if (m_slots.empty()) return kNone;
+    SLOT& slot = m_slots[Find(name)];
+    const size_t index = slot.nNext;
+    if (index != kNone) slot.nNext = m_earlierOfName[index];
+    return index;
   }
-  void MakeItem(const CACHE_INDEX_RECORD& record, const std::string& folder, CBrowserItem& item) const {
-    MakeItemOfRecord(record, folder, m_source, m_bFramesNow, item);
+  const CACHE_INDEX_RECORD& GetRecord(size_t index) const { return m_records[index]; }
+  // The item of a record, in a folder.
+  void MakeItem(size_t index, const std::string& folder, CBrowserItem& item) const {
+    MakeItemOfRecord(m_records[index], folder, m_stored[index], m_bFramesNow, item);
   }
 
- private:
   static constexpr size_t kNone = static_cast<size_t>(-1);
+
+ private:
   std::vector<CACHE_INDEX_RECORD> m_records;
   std::shared_ptr<CBufferedFile> m_source;
+  std::vector<CStoredThumb> m_stored;  // each record's
   bool m_bFramesNow = false;
-  // Keys are the records' own names (the records never move once read).
-  std::unordered_map<std::string_view, size_t> m_lastByName;
+  // A slot of the table: the record that gave it its name (kNone: empty),
+  // and the record of that name to take next (kNone: every one taken).
+  struct SLOT {
+    size_t nNamedBy = kNone;
+    size_t nNext = kNone;
+  };
+  // The slot of a name: the one named so, else the empty one where it
+  // would go.
+  size_t Find(std::string_view name) const {
+    const size_t mask = m_slots.size() - 1;
+    size_t at = std::hash<std::string_view>{}(name) & mask;
+    while (m_slots[at].nNamedBy != kNone && m_records[m_slots[at].nNamedBy].strName != name) at = (at + 1) & mask;
+    return at;
+  }
+  std::vector<SLOT> m_slots;
   std::vector<size_t> m_earlierOfName;
 };
 
@@ -235,10 +249,9 @@ void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& 
   };
 
   // The folder's pictures and subfolders, as the disk has them: the names
-  // first, then their facts (many at once), then the subfolders and the
-  // pictures among them in directory order.
+  // first, then their facts (many at once).
+  std::string names;
   std::vector<LISTED_ENTRY> entries;
-  std::vector<std::string> subfolders;
   size_t images = 0;
   if (DIR* dir = opendir(folder.c_str())) {
     while (const dirent* entry = readdir(dir)) {
@@ -248,50 +261,73 @@ void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& 
       const bool image = GetImageFormat(name) != IMAGE_FORMAT_UNKNOWN;
       if (!image && !maybeFolder) continue;
       LISTED_ENTRY& listed = entries.emplace_back();
-      listed.strName = name;
+      listed.nNameAt = static_cast<uint32_t>(names.size());
       listed.bImage = image;
+      names.append(name, std::strlen(name) + 1);
       if (image && (++images, Cancelled())) break;
     }
-    StatEntries(dirfd(dir), entries);
+    StatEntries(dirfd(dir), names, entries);
     closedir(dir);
   }
+
+  // The subfolders, and an item of the directory's facts for each picture,
+  // in directory order (made while a large cache file is still being read).
+  std::vector<std::string> subfolders;
+  CBrowserItemList found;
+  found.reserve(images);
+  AdviseLargeFill(found.data(), found.capacity() * sizeof(CBrowserItem));
+  for (const LISTED_ENTRY& entry : entries) {
+    const char* name = names.data() + entry.nNameAt;
+    if (!entry.bFound) continue;
+    if (entry.bDirectory) {
+      if (m_bRecursive) subfolders.push_back(folder + name);
+      continue;
+    }
+    if (!entry.bImage) continue;
+    // As CBrowserItem(FOUND_FILE) makes it of the file's path.
+    CBrowserItem& item = found.emplace_back();
+    item.m_strFolder = folder;
+    item.m_strName = name;
+    item.m_nFileSize = static_cast<uint32_t>(entry.nSize);
+    item.m_ftLastWrite = entry.ftLastWrite;
+    item.m_ftCreation = entry.ftCreation;
+    item.m_bReadOnly = entry.bReadOnly ? 1 : 0;
+    item.m_bHidden = name[0] == '.' ? 1 : 0;
+  }
+  std::vector<LISTED_ENTRY>().swap(entries);
+  std::string().swap(names);
 
   // Each file takes the item held for it or its cache record when either
   // is current, else the facts its header gives. Items are made in place:
   // moving 50,000 of them into fresh memory once more cost a tenth of a
   // second.
-  CBrowserItemList found;
-  found.reserve(images);
-  for (const LISTED_ENTRY& entry : entries) {
-    if (!entry.bFound) continue;
-    if (entry.bDirectory) {
-      if (m_bRecursive) subfolders.push_back(folder + entry.strName);
-      continue;
-    }
-    if (!entry.bImage) continue;
-    CBrowserItem& item = found.emplace_back();
-    bool trusted = TakeHeld(folder + entry.strName, entry.ftLastWrite, static_cast<uint32_t>(entry.nSize), item);
+  for (size_t i = 0; i < found.size(); ++i) {
+    CBrowserItem& item = found[i];
+    const int32_t readOnly = item.m_bReadOnly, hidden = item.m_bHidden;
+    bool trusted = !m_held.empty() && TakeHeld(item.GetFullPath(), item.m_ftLastWrite, item.m_nFileSize, item);
     if (!trusted) {
       readCache();
       // Same time and same size: a copy that kept an old time is not
       // mistaken for the file the record was made from.
-      const CACHE_INDEX_RECORD* record = index.Take(entry.strName);
-      if (record && record->ftLastWrite == entry.ftLastWrite &&
-          record->nFileSize == static_cast<uint32_t>(entry.nSize)) {
-        index.MakeItem(*record, folder, item);
+      const size_t taken = index.Take(item.m_strName);
+      if (taken != CFolderCacheIndex::kNone && index.GetRecord(taken).ftLastWrite == item.m_ftLastWrite &&
+          index.GetRecord(taken).nFileSize == item.m_nFileSize) {
+        index.MakeItem(taken, folder, item);
         trusted = true;
       }
     }
     if (trusted) {
       // A record keeps the picture's facts; the file's mode is the disk's
       // (a chmod changes neither its time nor its size).
-      item.m_bReadOnly = entry.bReadOnly ? 1 : 0;
-      item.m_bHidden = entry.strName[0] == '.' ? 1 : 0;
+      item.m_bReadOnly = readOnly;
+      item.m_bHidden = hidden;
     } else {
-      item = CBrowserItem(FoundFile(folder, entry));
       item.ReadFileInfo(m_nCellWidth, m_nCellHeight);
     }
-    if (Cancelled()) break;
+    if (Cancelled()) {
+      found.erase(found.begin() + static_cast<std::ptrdiff_t>(i) + 1, found.end());
+      break;
+    }
   }
   if (reading.valid()) reading.get();  // a folder without pictures, or a cancelled walk
   if (out.empty()) {
@@ -342,8 +378,7 @@ std::vector<std::string> CFolderScanner::ListSubfolders(const std::string& folde
       if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
       if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
       LISTED_ENTRY listed;
-      listed.strName = name;
-      StatAt(dirFd, listed);
+      StatAt(dirFd, name, listed);
       if (listed.bFound && listed.bDirectory) subfolders.push_back(folder + name);
     }
     closedir(dir);
