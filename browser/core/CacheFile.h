@@ -89,7 +89,7 @@ class CCacheReader {
     return false;
   }
 
-  static constexpr int64_t kWindowBytes = 2048;
+  static constexpr int64_t kWindowBytes = 512;
   CBufferedFile* m_pFile = nullptr;
   int64_t m_nRemaining = 0;
   int64_t m_nOffset = 0;
