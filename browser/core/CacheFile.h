@@ -32,9 +32,13 @@
 //
 // A folder's cache is read as an index: every record's facts, and for its
 // thumbnail only where its frame blocks lie (checked as above, the pixels
-// skipped). The frames are read when a cell shows them (CStoredThumbnail),
-// from the file opened then, which stays valid when the cache file is
-// replaced meanwhile.
+// skipped), one read of a small window per record. The frames are read when
+// a cell shows them (CStoredThumbnail), from the file opened then, which
+// stays valid when the cache file is replaced meanwhile. A folder scan reads
+// the index as compact records (CACHE_INDEX_RECORD) and makes items only of
+// those it takes. The file is read, not mapped: in a virtual machine the
+// page faults of a mapping cost more than the reads, and the mapping would
+// make the whole file resident.
 
 #include <cstdint>
 #include <functional>
