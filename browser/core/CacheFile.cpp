@@ -465,11 +465,7 @@ bool ReadBrowserItem(CCacheReader& reader, CBrowserItem& item, const std::shared
   CACHE_INDEX_RECORD record;
   if (source) {
     if (!ReadIndexRecord(reader, record)) return false;
-    MakeItemOfRecord(record, item.m_strFolder,
-                     std::make_shared<CCacheFileThumbnail>(source, record.nFramesOffset, record.nFramesBytes,
-                                                           static_cast<uint32_t>(record.nFrames),
-                                                           record.nThumbWidth, record.nThumbHeight),
-                     false, item);
+    MakeItemOfRecord(record, item.m_strFolder, MakeStoredThumbnail(record, source), false, item);
     return true;
   }
   if (!ReadRecordHead(reader, record)) return false;
@@ -483,6 +479,12 @@ bool ReadBrowserItem(CCacheReader& reader, CBrowserItem& item, const std::shared
     return false;
   }
   return true;
+}
+
+CStoredThumb MakeStoredThumbnail(const CACHE_INDEX_RECORD& record, const std::shared_ptr<CBufferedFile>& source) {
+  return std::make_shared<CCacheFileThumbnail>(source, record.nFramesOffset, record.nFramesBytes,
+                                               static_cast<uint32_t>(record.nFrames), record.nThumbWidth,
+                                               record.nThumbHeight);
 }
 
 std::vector<CStoredThumb> MakeStoredThumbnails(const std::vector<CACHE_INDEX_RECORD>& records,

@@ -142,9 +142,12 @@ struct CACHE_INDEX_RECORD {
 // their pixels passed over; a damaged or cut file gives the records before
 // the damage, another header none). Returns the number appended.
 int ReadCacheIndex(CBufferedFile& file, std::vector<CACHE_INDEX_RECORD>& records);
+// The stored thumbnail of an index record read from source.
+CStoredThumb MakeStoredThumbnail(const CACHE_INDEX_RECORD& record, const std::shared_ptr<CBufferedFile>& source);
 // The stored thumbnails of index records read from source (element i is
 // record i's), made in one block of memory that each of them keeps, with
-// the file: one allocation however many records.
+// the file: one allocation however many records, for a reader that takes
+// most of them (the block lives as long as any one of them).
 std::vector<CStoredThumb> MakeStoredThumbnails(const std::vector<CACHE_INDEX_RECORD>& records,
                                                const std::shared_ptr<CBufferedFile>& source);
 // Makes item the item of an index record in a folder (ending in '/'), with

@@ -102,8 +102,12 @@ void StatEntries(int dirFd, const std::string& names, std::vector<LISTED_ENTRY>&
 // record to try for a file.
 class CFolderCacheIndex {
  public:
-  // Reads the records of an open cache file (none without one).
-  void Read(std::unique_ptr<CBufferedFile> file) {
+  // Reads the records of an open cache file (none without one). With
+  // takingMost (a folder entered anew: its files take most records) the
+  // stored thumbnails of all records are made at once, in one block, else
+  // each as its record is taken (a block kept by the few items of a reload
+  // would keep every record's).
+  void Read(std::unique_ptr<CBufferedFile> file, bool takingMost) {
     if (!file) return;
     ReadCacheIndex(*file, m_records);
     // The items made of the records keep the file open, to read their
@@ -121,7 +125,7 @@ class CFolderCacheIndex {
         --g_nIndexedCacheFiles;
       });
     }
-    m_stored = MakeStoredThumbnails(m_records, m_source);
+    if (takingMost && !m_bFramesNow) m_stored = MakeStoredThumbnails(m_records, m_source);
     // The last record of each name, and for each record the one of the same
     // name before it: a name met twice takes the last record first. The
     // table holds record numbers (open addressing, at most half full): no
@@ -149,7 +153,9 @@ class CFolderCacheIndex {
   const CACHE_INDEX_RECORD& GetRecord(size_t index) const { return m_records[index]; }
   // The item of a record, in a folder.
   void MakeItem(size_t index, const std::string& folder, CBrowserItem& item) const {
-    MakeItemOfRecord(m_records[index], folder, m_stored[index], m_bFramesNow, item);
+    MakeItemOfRecord(m_records[index], folder,
+                     m_stored.empty() ? MakeStoredThumbnail(m_records[index], m_source) : m_stored[index],
+                     m_bFramesNow, item);
   }
 
   static constexpr size_t kNone = static_cast<size_t>(-1);
@@ -157,7 +163,7 @@ class CFolderCacheIndex {
  private:
   std::vector<CACHE_INDEX_RECORD> m_records;
   std::shared_ptr<CBufferedFile> m_source;
-  std::vector<CStoredThumb> m_stored;  // each record's
+  std::vector<CStoredThumb> m_stored;  // each record's, or none: made when taken
   bool m_bFramesNow = false;
   // A slot of the table: the record that gave it its name (kNone: empty),
   // and the record of that name to take next (kNone: every one taken).
@@ -233,19 +239,19 @@ void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& 
     if (file && file->GetSize() >= kCacheBytesReadBesideListing) {
       try {
         reading = std::async(std::launch::async, [&index, open = std::move(file)]() mutable {
-          index.Read(std::move(open));
+          index.Read(std::move(open), true);
         });
       } catch (const std::system_error&) {
         file = OpenCache(folder);  // no thread to be had: read it here
       }
     }
-    if (file) index.Read(std::move(file));
+    if (file) index.Read(std::move(file), true);
   }
   auto readCache = [&] {
     if (reading.valid()) reading.get();
     if (cacheRead) return;
     cacheRead = true;
-    index.Read(OpenCache(folder));
+    index.Read(OpenCache(folder), false);
   };
 
   // The folder's pictures and subfolders, as the disk has them: the names
