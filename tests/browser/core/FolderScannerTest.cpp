@@ -329,9 +329,12 @@ TEST_F(FolderScannerTest, RefreshKeepsTheThumbnailsInHandOfUnchangedFiles) {
   CBrowserItemList items = Reload(scanner);
   ASSERT_EQ(items.size(), 4u);
   std::map<std::string, const void*> frames;
+  // Held to the end, so that no frames read later can take their addresses.
+  std::vector<CThumbFrames> held;
   for (CBrowserItem& item : items) {
     ASSERT_TRUE(item.HasThumbnail()) << item.m_strName;
     frames[item.m_strName] = item.m_pThumbFrames.get();
+    held.push_back(item.m_pThumbFrames);
     item.m_bCut = 1;
     item.m_nZoomStep = 2;
   }
