@@ -260,9 +260,10 @@ void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& 
   std::vector<LISTED_ENTRY> entries;
   size_t images = 0;
   if (DIR* dir = opendir(folder.c_str())) {
-    // Room for as many entries as the directory's size suggests (about 24
-    // bytes an entry where it counts its bytes; only a hint, within bounds):
-    // the lists then never move to larger memory while they are filled.
+    // Room for as many entries as the directory's size allows for (one per
+    // 16 bytes; ext4 takes about 24 for a short name), within bounds: the
+    // lists then never move to larger memory while they are filled. Room
+    // never used is never touched, so it costs no memory.
     struct stat st {};
     if (fstat(dirfd(dir), &st) == 0 && st.st_size > 0) {
       const size_t hint = std::min<size_t>(static_cast<size_t>(st.st_size) / 16, size_t{1} << 20);
