@@ -102,12 +102,20 @@ void StatEntries(int dirFd, const std::string& names, std::vector<LISTED_ENTRY>&
 // record to try for a file.
 class CFolderCacheIndex {
  public:
-  // Reads the records of an open cache file (none without one). With
-  // takingMost (a folder entered anew: its files take most records) the
-  // stored thumbnails of all records are made at once, in one block, else
-  // each as its record is taken (a block kept by the few items of a reload
-  // would keep every record's).
+  // Reads the records of an open cache file (none without one), makes
+  // their stored thumbnails (MakeStoredBlock) and indexes them by name
+  // (IndexNames): the three steps of Read; a reader beside the listing
+  // leaves the last to the listing's thread, which has nothing else to do
+  // then. With takingMost (a folder entered anew: its files take most
+  // records) the stored thumbnails of all records are made at once, in one
+  // block, else each as its record is taken (a block kept by the few items
+  // of a reload would keep every record's).
   void Read(std::unique_ptr<CBufferedFile> file, bool takingMost) {
+    ReadRecords(std::move(file));
+    if (takingMost) MakeStoredBlock();
+    IndexNames();
+  }
+  void ReadRecords(std::unique_ptr<CBufferedFile> file) {
     if (!file) return;
     ReadCacheIndex(*file, m_records);
     // The items made of the records keep the file open, to read their
@@ -125,11 +133,16 @@ class CFolderCacheIndex {
         --g_nIndexedCacheFiles;
       });
     }
-    if (takingMost && !m_bFramesNow) m_stored = MakeStoredThumbnails(m_records, m_source);
-    // The last record of each name, and for each record the one of the same
-    // name before it: a name met twice takes the last record first. The
-    // table holds record numbers (open addressing, at most half full): no
-    // allocation per record.
+  }
+  void MakeStoredBlock() {
+    if (m_source && !m_bFramesNow) m_stored = MakeStoredThumbnails(m_records, m_source);
+  }
+  // The last record of each name, and for each record the one of the same
+  // name before it: a name met twice takes the last record first. The table
+  // holds record numbers (open addressing, at most half full): no
+  // allocation per record.
+  void IndexNames() {
+    if (!m_source) return;
     size_t slots = 16;
     while (slots < 2 * m_records.size()) slots *= 2;
     m_slots.assign(slots, SLOT{});
@@ -228,7 +241,10 @@ void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& 
   // is listed, and waited for before the first file is looked up in it.
   CFolderCacheIndex index;
   bool cacheRead = false;
-  std::future<void> reading;  // declared after what it fills: destroyed (joined) first
+  // Declared after what they fill: destroyed (the thread joined) first.
+  std::promise<void> recordsRead;
+  std::future<void> recordsReady;  // the records read beside, not yet indexed by name
+  std::future<void> reading;
   if (m_held.empty()) {
     cacheRead = true;
     // Opened where it is, if it is: a folder without pictures gets no
@@ -238,9 +254,18 @@ void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& 
       file.reset();
     if (file && file->GetSize() >= kCacheBytesReadBesideListing) {
       try {
-        reading = std::async(std::launch::async, [&index, open = std::move(file)]() mutable {
-          index.Read(std::move(open), true);
+        std::future<void> ready = recordsRead.get_future();
+        reading = std::async(std::launch::async, [&index, &recordsRead, open = std::move(file)]() mutable {
+          try {
+            index.ReadRecords(std::move(open));
+          } catch (...) {
+            recordsRead.set_exception(std::current_exception());
+            throw;
+          }
+          recordsRead.set_value();
+          index.MakeStoredBlock();
         });
+        recordsReady = std::move(ready);
       } catch (const std::system_error&) {
         file = OpenCache(folder);  // no thread to be had: read it here
       }
@@ -248,6 +273,10 @@ void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& 
     if (file) index.Read(std::move(file), true);
   }
   auto readCache = [&] {
+    if (recordsReady.valid()) {
+      recordsReady.get();
+      index.IndexNames();  // while the reader makes the stored thumbnails
+    }
     if (reading.valid()) reading.get();
     if (cacheRead) return;
     cacheRead = true;
