@@ -87,10 +87,11 @@ void StatEntries(int dirFd, const std::string& names, std::vector<LISTED_ENTRY>&
   };
   const size_t threads = std::min({slices, static_cast<size_t>(GetUsableCpuCount()), size_t{kMostThreads}});
   std::vector<std::thread> helpers;
+  helpers.reserve(threads);
   for (size_t t = 1; t < threads; ++t) {
     try {
       helpers.emplace_back(work);
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
       break;  // no thread to be had: the others do its share
     }
   }
