@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+#include "base/LargeFill.h"
+
 // The block: count, size and the arena chunk it was carved from (null for a
 // block of its own), then the data 16 bytes in (malloc's alignment).
 struct CSharedBuffer::Block {
@@ -27,7 +29,6 @@ struct CBufferArenaScope::Chunk {
 
 namespace {
 thread_local CBufferArenaScope* g_currentArena = nullptr;
-void AdviseLargeFill(void* data, size_t bytes);
 }  // namespace
 
 CBufferArenaScope::CBufferArenaScope(size_t chunkBytes)
@@ -112,54 +113,6 @@ void CSharedBuffer::Release() {
   m_pBlock = nullptr;
 }
 
-namespace {
-
-// Free memory in blocks of 2 MB or more (orders 9 and up of the buddy
-// allocator, all zones), in bytes; -1 when that cannot be read.
-int64_t FreeHugeBytes() {
-  std::FILE* f = std::fopen("/proc/buddyinfo", "r");
-  if (!f) return -1;
-  int64_t total = 0;
-  char line[512];
-  while (std::fgets(line, sizeof line, f)) {
-    // "Node 0, zone   Normal  c0 c1 ... c10": the counts follow the zone name.
-    const char* p = std::strstr(line, "zone");
-    if (!p) continue;
-    p += 4;
-    while (*p == ' ') ++p;
-    while (*p && *p != ' ') ++p;  // the zone name
-    for (int order = 0; *p; ++order) {
-      char* next = nullptr;
-      const long long count = std::strtoll(p, &next, 10);
-      if (next == p) break;
-      if (order >= 9) total += count * (int64_t{4096} << order);
-      p = next;
-    }
-  }
-  std::fclose(f);
-  return total;
-}
-
-// A large new block is about to be filled: ask for huge pages, so that the
-// first touch of an image of tens or hundreds of megabytes costs a few
-// hundred page faults instead of one per 4 KB (on a 162 MB result, 4 KB
-// pages made the first touch cost twice the resampling itself). Only where
-// the system has that much free in 2 MB blocks already: otherwise the first
-// touch would wait while it compacts memory to make them, and the block
-// keeps small pages. Only advice; ignored where not offered.
-void AdviseLargeFill(void* data, size_t bytes) {
-  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-  if (bytes < 4 * kHuge) return;
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
-  if (end <= begin) return;
-  const int64_t free = FreeHugeBytes();
-  // Half of what is free at most, leaving room for others asking too.
-  if (free >= 0 && static_cast<int64_t>(end - begin) > free / 2) return;
-  madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-}  // namespace
 
 uint8_t* CSharedBuffer::Allocate(int32_t n, bool zeroFill) {
   if (n <= 0) return nullptr;

@@ -457,13 +457,17 @@ class CCacheFileThumbnail : public CStoredThumbnail {
 
 }  // namespace
 
-bool ReadBrowserItem(CCacheReader& reader, CBrowserItem& item, const std::shared_ptr<CBufferedFile>& source) {
+namespace {
+
+// The fields of a record up to its frame blocks, checked: the reader stands
+// at the first frame block after it.
+bool ReadRecordHead(CCacheReader& reader, CACHE_INDEX_RECORD& record) {
   uint32_t size, lwLow, lwHigh, crLow, crHigh, readOnly, hidden, archive, width, height;
   uint32_t frameCount, thumbWidth, thumbHeight, rotation;
-  if (!reader.ReadString(item.m_strName) || !reader.ReadU32(size) || !reader.ReadU32(lwLow) ||
+  if (!reader.ReadString(record.strName) || !reader.ReadU32(size) || !reader.ReadU32(lwLow) ||
       !reader.ReadU32(lwHigh) || !reader.ReadU32(crLow) || !reader.ReadU32(crHigh) || !reader.ReadU32(readOnly) ||
       !reader.ReadU32(hidden) || !reader.ReadU32(archive) || !reader.ReadU32(width) || !reader.ReadU32(height) ||
-      !reader.ReadString(item.m_strComment) || !reader.ReadU32(frameCount) || !reader.ReadU32(thumbWidth) ||
+      !reader.ReadString(record.strComment) || !reader.ReadU32(frameCount) || !reader.ReadU32(thumbWidth) ||
       !reader.ReadU32(thumbHeight) || !reader.ReadU32(rotation))
     return false;
   // A thumbnail canvas is a canvas like any other; the frame count cannot
@@ -475,29 +479,64 @@ bool ReadBrowserItem(CCacheReader& reader, CBrowserItem& item, const std::shared
   if (frameCount * uint64_t{sizeof(CAnimFrame)} >
       static_cast<uint64_t>(std::max(reader.GetRemaining(), kFrameObjectAllowance)))
     return false;
-  item.m_nFileSize = size;
-  item.m_ftLastWrite = (static_cast<uint64_t>(lwHigh) << 32) | lwLow;
-  item.m_ftCreation = (static_cast<uint64_t>(crHigh) << 32) | crLow;
-  item.m_bReadOnly = static_cast<int32_t>(readOnly);
-  item.m_bHidden = static_cast<int32_t>(hidden);
-  item.m_bArchive = static_cast<int32_t>(archive);
-  item.m_nWidth = static_cast<int32_t>(width);
-  item.m_nHeight = static_cast<int32_t>(height);
-  item.m_nFrames = static_cast<int32_t>(frameCount);
-  item.m_nThumbWidth = static_cast<int32_t>(thumbWidth);
-  item.m_nThumbHeight = static_cast<int32_t>(thumbHeight);
-  item.m_nRotation = static_cast<int32_t>(rotation);
+  record.nFileSize = size;
+  record.ftLastWrite = (static_cast<uint64_t>(lwHigh) << 32) | lwLow;
+  record.ftCreation = (static_cast<uint64_t>(crHigh) << 32) | crLow;
+  record.bReadOnly = static_cast<int32_t>(readOnly);
+  record.bHidden = static_cast<int32_t>(hidden);
+  record.bArchive = static_cast<int32_t>(archive);
+  record.nWidth = static_cast<int32_t>(width);
+  record.nHeight = static_cast<int32_t>(height);
+  record.nFrames = static_cast<int32_t>(frameCount);
+  record.nThumbWidth = static_cast<int32_t>(thumbWidth);
+  record.nThumbHeight = static_cast<int32_t>(thumbHeight);
+  record.nRotation = static_cast<int32_t>(rotation);
+  return true;
+}
+
+// A whole record as an index holds it: the head, then the frame blocks
+// checked and passed over.
+bool ReadIndexRecord(CCacheReader& reader, CACHE_INDEX_RECORD& record) {
+  if (!ReadRecordHead(reader, record)) return false;
+  record.nFramesOffset = reader.GetOffset();
+  CAnimFrame scratch;
+  for (int32_t i = 0; i < record.nFrames; ++i)
+    if (!ReadFrameBlock(reader, scratch, true)) return false;
+  record.nFramesBytes = reader.GetOffset() - record.nFramesOffset;
+  return true;
+}
+
+// The item's facts of a record (the thumbnail left to the caller).
+void TakeRecordFacts(const CACHE_INDEX_RECORD& record, CBrowserItem& item) {
+  item.m_strName = record.strName;
+  item.m_strComment = record.strComment;
+  item.m_nFileSize = record.nFileSize;
+  item.m_ftLastWrite = record.ftLastWrite;
+  item.m_ftCreation = record.ftCreation;
+  item.m_bReadOnly = record.bReadOnly;
+  item.m_bHidden = record.bHidden;
+  item.m_bArchive = record.bArchive;
+  item.m_nWidth = record.nWidth;
+  item.m_nHeight = record.nHeight;
+  item.m_nFrames = record.nFrames;
+  item.m_nThumbWidth = record.nThumbWidth;
+  item.m_nThumbHeight = record.nThumbHeight;
+  item.m_nRotation = record.nRotation;
+}
+
+}  // namespace
+
+bool ReadBrowserItem(CCacheReader& reader, CBrowserItem& item, const std::shared_ptr<CBufferedFile>& source) {
+  CACHE_INDEX_RECORD record;
   if (source) {
-    const int64_t start = reader.GetOffset();
-    CAnimFrame scratch;
-    for (uint32_t i = 0; i < frameCount; ++i)
-      if (!ReadFrameBlock(reader, scratch, true)) return false;
-    item.m_pStoredThumb = std::make_shared<CCacheFileThumbnail>(source, start, reader.GetOffset() - start, frameCount,
-                                                                item.m_nThumbWidth, item.m_nThumbHeight);
+    if (!ReadIndexRecord(reader, record)) return false;
+    MakeItemOfRecord(record, item.m_strFolder, MakeStoredThumbnail(record, source), false, item);
     return true;
   }
+  if (!ReadRecordHead(reader, record)) return false;
+  TakeRecordFacts(record, item);
   try {
-    auto frames = std::make_shared<std::vector<CAnimFrame>>(frameCount);
+    auto frames = std::make_shared<std::vector<CAnimFrame>>(static_cast<size_t>(record.nFrames));
     for (CAnimFrame& frame : *frames)
       if (!ReadFrameBlock(reader, frame, false)) return false;
     item.m_pThumbFrames = std::move(frames);
@@ -505,6 +544,62 @@ bool ReadBrowserItem(CCacheReader& reader, CBrowserItem& item, const std::shared
     return false;
   }
   return true;
+}
+
+CStoredThumb MakeStoredThumbnail(const CACHE_INDEX_RECORD& record, const std::shared_ptr<CBufferedFile>& source) {
+  return std::make_shared<CCacheFileThumbnail>(source, record.nFramesOffset, record.nFramesBytes,
+                                               static_cast<uint32_t>(record.nFrames), record.nThumbWidth,
+                                               record.nThumbHeight);
+}
+
+std::vector<CStoredThumb> MakeStoredThumbnails(const std::vector<CACHE_INDEX_RECORD>& records,
+                                               const std::shared_ptr<CBufferedFile>& source) {
+  auto block = std::make_shared<std::vector<CCacheFileThumbnail>>();
+  block->reserve(records.size());
+  for (const CACHE_INDEX_RECORD& record : records)
+    block->emplace_back(source, record.nFramesOffset, record.nFramesBytes, static_cast<uint32_t>(record.nFrames),
+                        record.nThumbWidth, record.nThumbHeight);
+  std::vector<CStoredThumb> stored;
+  stored.reserve(block->size());
+  for (const CCacheFileThumbnail& thumbnail : *block) stored.emplace_back(block, &thumbnail);  // sharing the block
+  return stored;
+}
+
+void MakeItemOfRecord(const CACHE_INDEX_RECORD& record, const std::string& folder, const CStoredThumb& stored,
+                      bool framesNow, CBrowserItem& item) {
+  item.m_strFolder = folder;
+  TakeRecordFacts(record, item);
+  if (!stored) return;
+  if (framesNow) {
+    item.m_pThumbFrames = stored->Read();
+    if (!item.m_pThumbFrames) item.DropThumbnail();
+  } else {
+    item.m_pStoredThumb = stored;
+  }
+}
+
+int ReadCacheIndex(CBufferedFile& file, std::vector<CACHE_INDEX_RECORD>& records) {
+  CCacheReader reader(file);
+  std::string tag;
+  if (!reader.ReadString(tag) || tag != kCacheFileHeader) return 0;
+  int count = 0;
+  while (reader.ReadString(tag) && tag == kCellTag) {
+    const int64_t recordStart = reader.GetOffset();
+    CACHE_INDEX_RECORD record;
+    if (!ReadIndexRecord(reader, record)) break;
+    if (count == 0) {
+      // Room for as many records as the file holds if the rest are like
+      // the first, within bounds no damaged file can raise (as for a list).
+      const int64_t recordBytes = std::max<int64_t>(reader.GetOffset() - recordStart + 4, 64);
+      const int64_t expected = std::min({reader.GetRemaining() / recordBytes + 1,
+                                         reader.GetRemaining() / (128 * int64_t{sizeof(CACHE_INDEX_RECORD)}) + 1,
+                                         kMaxReservedRecords});
+      records.reserve(records.size() + static_cast<size_t>(expected));
+    }
+    records.push_back(std::move(record));
+    ++count;
+  }
+  return count;
 }
 
 bool CBrowserItemList::WriteCacheFile(const std::string& folder, CBufferedFile& file) const {

@@ -32,14 +32,19 @@
 //
 // A folder's cache is read as an index: every record's facts, and for its
 // thumbnail only where its frame blocks lie (checked as above, the pixels
-// skipped). The frames are read when a cell shows them (CStoredThumbnail),
-// from the file opened then, which stays valid when the cache file is
-// replaced meanwhile.
+// skipped), one read of a small window per record. The frames are read when
+// a cell shows them (CStoredThumbnail), from the file opened then, which
+// stays valid when the cache file is replaced meanwhile. A folder scan reads
+// the index as compact records (CACHE_INDEX_RECORD) and makes items only of
+// those it takes. The file is read, not mapped: in a virtual machine the
+// page faults of a mapping cost more than the reads, and the mapping would
+// make the whole file resident.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "browser/core/BrowserItem.h"
 #include "base/JobCallbacks.h"
@@ -88,7 +93,7 @@ class CCacheReader {
     return false;
   }
 
-  static constexpr int64_t kWindowBytes = 2048;
+  static constexpr int64_t kWindowBytes = 512;
   CBufferedFile* m_pFile = nullptr;
   int64_t m_nRemaining = 0;
   int64_t m_nOffset = 0;
@@ -108,6 +113,50 @@ void WriteBrowserItem(CBufferedFile& file, const CBrowserItem& item);
 // thumbnail that reads them from there when asked.
 bool ReadBrowserItem(CCacheReader& reader, CBrowserItem& item,
                      const std::shared_ptr<CBufferedFile>& source = nullptr);
+
+// One record of a cache file as an index holds it, without an item around
+// it: the file's and the picture's facts, and where the record's frame
+// blocks lie in the file. A folder scan looks its files up among these and
+// makes items only of the records it takes (MakeItemOfRecord).
+struct CACHE_INDEX_RECORD {
+  std::string strName;
+  std::string strComment;
+  uint32_t nFileSize = 0;
+  FILETIME64 ftLastWrite = 0;
+  FILETIME64 ftCreation = 0;
+  int32_t bReadOnly = 0;
+  int32_t bHidden = 0;
+  int32_t bArchive = 0;
+  int32_t nWidth = 0;
+  int32_t nHeight = 0;
+  int32_t nFrames = 0;
+  int32_t nThumbWidth = 0;
+  int32_t nThumbHeight = 0;
+  int32_t nRotation = 0;
+  int64_t nFramesOffset = 0;  // the first frame block
+  int64_t nFramesBytes = 0;   // every frame block of the record
+};
+
+// Appends the records of a cache file as index records, in file order: the
+// records ReadCacheFile gives (the same checks; the frame blocks checked and
+// their pixels passed over; a damaged or cut file gives the records before
+// the damage, another header none). Returns the number appended.
+int ReadCacheIndex(CBufferedFile& file, std::vector<CACHE_INDEX_RECORD>& records);
+// The stored thumbnail of an index record read from source.
+CStoredThumb MakeStoredThumbnail(const CACHE_INDEX_RECORD& record, const std::shared_ptr<CBufferedFile>& source);
+// The stored thumbnails of index records read from source (element i is
+// record i's), made in one block of memory that each of them keeps, with
+// the file: one allocation however many records, for a reader that takes
+// most of them (the block lives as long as any one of them).
+std::vector<CStoredThumb> MakeStoredThumbnails(const std::vector<CACHE_INDEX_RECORD>& records,
+                                               const std::shared_ptr<CBufferedFile>& source);
+// Makes item the item of an index record in a folder (ending in '/'), with
+// the record's stored thumbnail: what ReadCacheFile's index form gives for
+// that record. With framesNow the frames are read at once into memory and
+// the stored thumbnail is not kept (the item has no thumbnail when they
+// cannot be read); else they are read when shown.
+void MakeItemOfRecord(const CACHE_INDEX_RECORD& record, const std::string& folder, const CStoredThumb& stored,
+                      bool framesNow, CBrowserItem& item);
 
 // Locates the cache files: the mirror folder of a browsed folder below the
 // root. Every folder on the way is created (private to the user).

@@ -10,13 +10,17 @@
 #include <filesystem>
 #include <future>
 #include <map>
+#include <string_view>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 
+#include "base/LargeFill.h"
 #include "base/ResultCodes.h"
 #include "browser/core/ThumbnailMaker.h"
 #include "formats/BufferedFile.h"
 #include "formats/ImageFormats.h"
+#include "platform/UsableCpus.h"
 #include "base/StatusStack.h"
 
 namespace fs = std::filesystem;
@@ -40,20 +44,158 @@ std::string NormalFolder(const std::string& folder) {
   return s;
 }
 
-// The facts of an entry of an open folder, following links.
-bool StatAt(int dirFd, const char* name, const std::string& folder, FOUND_FILE& found) {
+// The entries of an open folder as the listing keeps them: the names one
+// after another (each ended by a zero byte), and for each entry where its
+// name starts and the facts of the file or folder it names (following
+// links) once looked up. 50,000 entries take 2 MB this way, and no
+// allocation each.
+struct LISTED_ENTRY {
+  uint32_t nNameAt = 0;
+  bool bImage = false;  // a name of a picture format
+  bool bFound = false;  // the facts could be read
+  bool bDirectory = false;
+  bool bReadOnly = false;  // no write permission for the owner
+  uint64_t nSize = 0;
+  FILETIME64 ftLastWrite = 0;
+  FILETIME64 ftCreation = 0;  // birth time where the file system keeps it, else the last write
+};
+
+void StatAt(int dirFd, const char* name, LISTED_ENTRY& entry) {
   struct statx sx {};
-  if (statx(dirFd, name, 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
-  found.strPath = folder + name;
-  found.nSize = sx.stx_size;
-  found.ftLastWrite = FileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
-  found.ftCreation = (sx.stx_mask & STATX_BTIME) ? FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec)
-                                                  : found.ftLastWrite;
-  found.bReadOnly = (sx.stx_mode & S_IWUSR) == 0;
-  found.bHidden = name[0] == '.';
-  found.bDirectory = S_ISDIR(sx.stx_mode);
-  return true;
+  if (statx(dirFd, name, 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return;
+  entry.bFound = true;
+  entry.nSize = sx.stx_size;
+  entry.ftLastWrite = FileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+  entry.ftCreation = (sx.stx_mask & STATX_BTIME) ? FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec)
+                                                  : entry.ftLastWrite;
+  entry.bReadOnly = (sx.stx_mode & S_IWUSR) == 0;
+  entry.bDirectory = S_ISDIR(sx.stx_mode);
 }
+
+// Looks up the facts of the entries of an open folder: on this thread and,
+// for a large folder, on as many more as the process has CPUs to use (each
+// takes the next slice of entries; the kernel answers them side by side).
+void StatEntries(int dirFd, const std::string& names, std::vector<LISTED_ENTRY>& entries) {
+  constexpr size_t kSlice = 1024;
+  constexpr int kMostThreads = 8;
+  const size_t slices = (entries.size() + kSlice - 1) / kSlice;
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t slice; (slice = next.fetch_add(1)) < slices;)
+      for (size_t i = slice * kSlice; i < std::min(entries.size(), (slice + 1) * kSlice); ++i)
+        StatAt(dirFd, names.data() + entries[i].nNameAt, entries[i]);
+  };
+  const size_t threads = std::min({slices, static_cast<size_t>(GetUsableCpuCount()), size_t{kMostThreads}});
+  std::vector<std::thread> helpers;
+  helpers.reserve(threads);
+  for (size_t t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::exception&) {
+      break;  // no thread to be had: the others do its share
+    }
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+}
+
+// A folder's cache file read as an index: its records and, by name, the
+// record to try for a file.
+class CFolderCacheIndex {
+ public:
+  // Reads the records of an open cache file (none without one), makes
+  // their stored thumbnails (MakeStoredBlock) and indexes them by name
+  // (IndexNames): the three steps of Read; a reader beside the listing
+  // leaves the last to the listing's thread, which has nothing else to do
+  // then. With takingMost (a folder entered anew: its files take most
+  // records) the stored thumbnails of all records are made at once, in one
+  // block, else each as its record is taken (a block kept by the few items
+  // of a reload would keep every record's).
+  void Read(std::unique_ptr<CBufferedFile> file, bool takingMost) {
+    ReadRecords(std::move(file));
+    if (takingMost) MakeStoredBlock();
+    IndexNames();
+  }
+  void ReadRecords(std::unique_ptr<CBufferedFile> file) {
+    if (!file) return;
+    ReadCacheIndex(*file, m_records);
+    // The items made of the records keep the file open, to read their
+    // thumbnails when shown. A recursive walk can reach thousands of
+    // folders: past kMaxIndexedCacheFiles open at once, the items take
+    // their frames into memory instead, so the walk never runs out of
+    // descriptors.
+    if (g_nIndexedCacheFiles.fetch_add(1) >= kMaxIndexedCacheFiles) {
+      --g_nIndexedCacheFiles;
+      m_source = std::move(file);
+      m_bFramesNow = true;
+    } else {
+      m_source = std::shared_ptr<CBufferedFile>(file.release(), [](CBufferedFile* open) {
+        delete open;
+        --g_nIndexedCacheFiles;
+      });
+    }
+  }
+  void MakeStoredBlock() {
+    if (m_source && !m_bFramesNow) m_stored = MakeStoredThumbnails(m_records, m_source);
+  }
+  // The last record of each name, and for each record the one of the same
+  // name before it: a name met twice takes the last record first. The table
+  // holds record numbers (open addressing, at most half full): no
+  // allocation per record.
+  void IndexNames() {
+    if (!m_source) return;
+    size_t slots = 16;
+    while (slots < 2 * m_records.size()) slots *= 2;
+    m_slots.assign(slots, SLOT{});
+    m_earlierOfName.assign(m_records.size(), kNone);
+    for (size_t i = 0; i < m_records.size(); ++i) {
+      SLOT& slot = m_slots[Find(m_records[i].strName)];
+      if (slot.nNamedBy == kNone) slot.nNamedBy = i;
+      m_earlierOfName[i] = slot.nNext;
+      slot.nNext = i;
+    }
+  }
+  // The record to try for a name, taken out of the index; kNone when none.
+  // The next call for the name gives the record of that name before it.
+  size_t Take(std::string_view name) {
+    if (m_slots.empty()) return kNone;
+    SLOT& slot = m_slots[Find(name)];
+    const size_t index = slot.nNext;
+    if (index != kNone) slot.nNext = m_earlierOfName[index];
+    return index;
+  }
+  const CACHE_INDEX_RECORD& GetRecord(size_t index) const { return m_records[index]; }
+  // The item of a record, in a folder.
+  void MakeItem(size_t index, const std::string& folder, CBrowserItem& item) const {
+    MakeItemOfRecord(m_records[index], folder,
+                     m_stored.empty() ? MakeStoredThumbnail(m_records[index], m_source) : m_stored[index],
+                     m_bFramesNow, item);
+  }
+
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+
+ private:
+  std::vector<CACHE_INDEX_RECORD> m_records;
+  std::shared_ptr<CBufferedFile> m_source;
+  std::vector<CStoredThumb> m_stored;  // each record's, or none: made when taken
+  bool m_bFramesNow = false;
+  // A slot of the table: the record that gave it its name (kNone: empty),
+  // and the record of that name to take next (kNone: every one taken).
+  struct SLOT {
+    size_t nNamedBy = kNone;
+    size_t nNext = kNone;
+  };
+  // The slot of a name: the one named so, else the empty one where it
+  // would go.
+  size_t Find(std::string_view name) const {
+    const size_t mask = m_slots.size() - 1;
+    size_t at = std::hash<std::string_view>{}(name) & mask;
+    while (m_slots[at].nNamedBy != kNone && m_records[m_slots[at].nNamedBy].strName != name) at = (at + 1) & mask;
+    return at;
+  }
+  std::vector<SLOT> m_slots;
+  std::vector<size_t> m_earlierOfName;
+};
 
 }  // namespace
 
@@ -94,30 +236,16 @@ void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& 
   if (IsInCacheTree(folder) || !Visit(folder)) return;
   CStatusScope status("Scanning " + folderGiven);
 
-  CBrowserItemList cached;
-  // Records by name: the last record of each name, and for each record the
-  // one of the same name before it, so a name met twice takes the last
-  // record first.
-  constexpr size_t kNone = static_cast<size_t>(-1);
-  std::unordered_map<std::string, size_t> lastByName;
-  std::vector<size_t> earlierOfName;
-  auto indexRecords = [&] {
-    lastByName.reserve(cached.size());
-    earlierOfName.assign(cached.size(), kNone);
-    for (size_t i = 0; i < cached.size(); ++i) {
-      auto [it, added] = lastByName.try_emplace(cached[i].m_strName, i);
-      if (!added) {
-        earlierOfName[i] = it->second;
-        it->second = i;
-      }
-    }
-  };
   // The cache file is read at the first file that the held items of a
   // Refresh do not cover. A folder entered anew (no items held) needs it at
   // once: a large one is then read on a thread of its own while the folder
   // is listed, and waited for before the first file is looked up in it.
+  CFolderCacheIndex index;
   bool cacheRead = false;
-  std::future<void> reading;  // declared after what it fills: destroyed (joined) first
+  // Declared after what they fill: destroyed (the thread joined) first.
+  std::promise<void> recordsRead;
+  std::future<void> recordsReady;  // the records read beside, not yet indexed by name
+  std::future<void> reading;
   if (m_held.empty()) {
     cacheRead = true;
     // Opened where it is, if it is: a folder without pictures gets no
@@ -127,91 +255,125 @@ void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& 
       file.reset();
     if (file && file->GetSize() >= kCacheBytesReadBesideListing) {
       try {
-        reading = std::async(std::launch::async, [&, open = std::move(file)]() mutable {
-          ReadCache(folder, std::move(open), cached);
-          indexRecords();
+        std::future<void> ready = recordsRead.get_future();
+        reading = std::async(std::launch::async, [&index, &recordsRead, open = std::move(file)]() mutable {
+          try {
+            index.ReadRecords(std::move(open));
+          } catch (...) {
+            recordsRead.set_exception(std::current_exception());
+            throw;
+          }
+          recordsRead.set_value();
+          index.MakeStoredBlock();
         });
+        recordsReady = std::move(ready);
       } catch (const std::system_error&) {
         file = OpenCache(folder);  // no thread to be had: read it here
       }
     }
-    if (file) {
-      ReadCache(folder, std::move(file), cached);
-      indexRecords();
-    }
+    if (file) index.Read(std::move(file), true);
   }
   auto readCache = [&] {
+    if (recordsReady.valid()) {
+      recordsReady.get();
+      index.IndexNames();  // while the reader makes the stored thumbnails
+    }
     if (reading.valid()) reading.get();
     if (cacheRead) return;
     cacheRead = true;
-    LoadCache(folder, cached);
-    indexRecords();
-  };
-  // The record to try for a name, taken out of the index; kNone when none.
-  auto takeRecord = [&](const std::string& name) {
-    auto it = lastByName.find(name);
-    if (it == lastByName.end()) return kNone;
-    const size_t index = it->second;
-    if (earlierOfName[index] == kNone) lastByName.erase(it);
-    else it->second = earlierOfName[index];
-    return index;
+    index.Read(OpenCache(folder), false);
   };
 
-  // The folder's pictures and subfolders, as the disk has them.
-  std::vector<FOUND_FILE> files;
-  std::vector<std::string> subfolders;
+  // The folder's pictures and subfolders, as the disk has them: the names
+  // first, then their facts (many at once).
+  std::string names;
+  std::vector<LISTED_ENTRY> entries;
+  size_t images = 0;
   if (DIR* dir = opendir(folder.c_str())) {
-    const int dirFd = dirfd(dir);
+    // Room for as many entries as the directory's size allows for (one per
+    // 16 bytes; ext4 takes about 24 for a short name), within bounds: the
+    // lists then never move to larger memory while they are filled. Room
+    // never used is never touched, so it costs no memory.
+    struct stat st {};
+    if (fstat(dirfd(dir), &st) == 0 && st.st_size > 0) {
+      const size_t hint = std::min<size_t>(static_cast<size_t>(st.st_size) / 16, size_t{1} << 20);
+      entries.reserve(hint);
+      names.reserve(hint * 16);
+    }
     while (const dirent* entry = readdir(dir)) {
       const char* name = entry->d_name;
       if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
       const bool maybeFolder = entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
       const bool image = GetImageFormat(name) != IMAGE_FORMAT_UNKNOWN;
       if (!image && !maybeFolder) continue;
-      FOUND_FILE facts;
-      if (!StatAt(dirFd, name, folder, facts)) continue;
-      if (facts.bDirectory) {
-        if (m_bRecursive) subfolders.push_back(facts.strPath);
-        continue;
-      }
-      if (!image) continue;
-      files.push_back(std::move(facts));
-      if (Cancelled()) break;
+      LISTED_ENTRY& listed = entries.emplace_back();
+      listed.nNameAt = static_cast<uint32_t>(names.size());
+      listed.bImage = image;
+      names.append(name, std::strlen(name) + 1);
+      if (image && (++images, Cancelled())) break;
     }
+    StatEntries(dirfd(dir), names, entries);
     closedir(dir);
   }
+
+  // The subfolders, and an item of the directory's facts for each picture,
+  // in directory order (made while a large cache file is still being read).
+  std::vector<std::string> subfolders;
+  CBrowserItemList found;
+  found.reserve(images);
+  AdviseLargeFill(found.data(), found.capacity() * sizeof(CBrowserItem));
+  for (const LISTED_ENTRY& entry : entries) {
+    const char* name = names.data() + entry.nNameAt;
+    if (!entry.bFound) continue;
+    if (entry.bDirectory) {
+      if (m_bRecursive) subfolders.push_back(folder + name);
+      continue;
+    }
+    if (!entry.bImage) continue;
+    // As CBrowserItem(FOUND_FILE) makes it of the file's path.
+    CBrowserItem& item = found.emplace_back();
+    item.m_strFolder = folder;
+    item.m_strName = name;
+    item.m_nFileSize = static_cast<uint32_t>(entry.nSize);
+    item.m_ftLastWrite = entry.ftLastWrite;
+    item.m_ftCreation = entry.ftCreation;
+    item.m_bReadOnly = entry.bReadOnly ? 1 : 0;
+    item.m_bHidden = name[0] == '.' ? 1 : 0;
+  }
+  std::vector<LISTED_ENTRY>().swap(entries);
+  std::string().swap(names);
 
   // Each file takes the item held for it or its cache record when either
   // is current, else the facts its header gives. Items are made in place:
   // moving 50,000 of them into fresh memory once more cost a tenth of a
   // second.
-  CBrowserItemList found;
-  found.reserve(files.size());
-  for (const FOUND_FILE& facts : files) {
-    CBrowserItem& item = found.emplace_back(facts);
-    bool trusted = TakeHeld(item);
-    if (!trusted) readCache();
-    if (const size_t index = trusted ? kNone : takeRecord(item.m_strName); index != kNone) {
-      CBrowserItem& record = cached[index];
+  for (size_t i = 0; i < found.size(); ++i) {
+    CBrowserItem& item = found[i];
+    const int32_t readOnly = item.m_bReadOnly, hidden = item.m_bHidden;
+    bool trusted = !m_held.empty() && TakeHeld(item.GetFullPath(), item.m_ftLastWrite, item.m_nFileSize, item);
+    if (!trusted) {
+      readCache();
       // Same time and same size: a copy that kept an old time is not
       // mistaken for the file the record was made from.
-      if (record.m_ftLastWrite == item.m_ftLastWrite && record.m_nFileSize == item.m_nFileSize) {
-        record.SetFolder(folder);
-        item = std::move(record);
+      const size_t taken = index.Take(item.m_strName);
+      if (taken != CFolderCacheIndex::kNone && index.GetRecord(taken).ftLastWrite == item.m_ftLastWrite &&
+          index.GetRecord(taken).nFileSize == item.m_nFileSize) {
+        index.MakeItem(taken, folder, item);
         trusted = true;
-      } else {
-        record.DropThumbnail();
       }
     }
     if (trusted) {
       // A record keeps the picture's facts; the file's mode is the disk's
       // (a chmod changes neither its time nor its size).
-      item.m_bReadOnly = facts.bReadOnly ? 1 : 0;
-      item.m_bHidden = facts.bHidden ? 1 : 0;
+      item.m_bReadOnly = readOnly;
+      item.m_bHidden = hidden;
     } else {
       item.ReadFileInfo(m_nCellWidth, m_nCellHeight);
     }
-    if (Cancelled()) break;
+    if (Cancelled()) {
+      found.erase(found.begin() + static_cast<std::ptrdiff_t>(i) + 1, found.end());
+      break;
+    }
   }
   if (reading.valid()) reading.get();  // a folder without pictures, or a cancelled walk
   if (out.empty()) {
@@ -223,7 +385,6 @@ void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& 
       out.reserve(std::max(out.size() + found.size(), 2 * out.capacity()));
     for (CBrowserItem& item : found) out.push_back(std::move(item));
   }
-  cached.clear();  // records of files gone or changed
 
   if (m_bRecursive) {
     for (const std::string& sub : subfolders) {
@@ -233,13 +394,13 @@ void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& 
   }
 }
 
-bool CFolderScanner::TakeHeld(CBrowserItem& item) {
+bool CFolderScanner::TakeHeld(const std::string& path, FILETIME64 lastWrite, uint32_t size, CBrowserItem& item) {
   if (m_held.empty()) return false;
-  auto it = m_held.find(item.GetFullPath());
+  auto it = m_held.find(path);
   if (it == m_held.end()) return false;
   CBrowserItem& held = it->second;
   // The trust of a cache record: same time and same size.
-  if (held.m_ftLastWrite != item.m_ftLastWrite || held.m_nFileSize != item.m_nFileSize) return false;
+  if (held.m_ftLastWrite != lastWrite || held.m_nFileSize != size) return false;
   item = std::move(held);
   m_held.erase(it);
   // Only the file's facts and thumbnail carry over, as from a record; the
@@ -262,8 +423,9 @@ std::vector<std::string> CFolderScanner::ListSubfolders(const std::string& folde
       const char* name = entry->d_name;
       if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
       if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
-      FOUND_FILE facts;
-      if (StatAt(dirFd, name, folder, facts) && facts.bDirectory) subfolders.push_back(facts.strPath);
+      LISTED_ENTRY listed;
+      StatAt(dirFd, name, listed);
+      if (listed.bFound && listed.bDirectory) subfolders.push_back(folder + name);
     }
     closedir(dir);
   }

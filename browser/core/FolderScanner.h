@@ -115,9 +115,10 @@ class CFolderScanner {
   std::vector<std::string> ListSubfolders(const std::string& folder);
   // Marks a folder visited; false when it was already (a link loop).
   bool Visit(const std::string& folder);
-  // Makes item (fresh from the directory) the held item of its path when
-  // that one has a thumbnail and the same time and size; true when it did.
-  bool TakeHeld(CBrowserItem& item);
+  // Makes item the held item of a path when that one has a thumbnail and
+  // the same last-write time and size as the directory shows; true when it
+  // did.
+  bool TakeHeld(const std::string& path, FILETIME64 lastWrite, uint32_t size, CBrowserItem& item);
 
   std::string m_strCacheRoot;
   CCacheFolder m_cacheFolder;

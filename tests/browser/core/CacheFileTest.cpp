@@ -668,6 +668,56 @@ TEST(CacheFile, StoredThumbnailsGiveTheSamePixelsAsTheFullLoad) {
   EXPECT_EQ(testing_support::CompareRgb((*onDisk.m_pThumbFrames)[0].m_image, (*inMemory.m_pThumbFrames)[0].m_image), "");
 }
 
+// The items a folder scan makes of index records (ReadCacheIndex,
+// MakeStoredThumbnails, MakeItemOfRecord) are the items the whole read
+// gives, fact for fact and frame for frame: on files of this program's
+// writer, cut or whole, and of the independent writer; with framesNow the
+// frames are in memory at once, else they stay in the file.
+TEST(CacheFile, IndexRecordsMakeTheItemsOfTheWholeRead) {
+  TempDir dir;
+  CBrowserItemList list = ThreeRecords();
+  list.push_back(AnimatedItem("anim.gif"));
+  list.push_back(RgbItem("photo.jpg", 160, 1));
+  CBrowserItem none = Facts("none.jpg");
+  none.m_pThumbFrames = std::make_shared<const std::vector<CAnimFrame>>();
+  list.push_back(none);
+  const Bytes whole = WriteList(list, "/f/");
+  std::vector<std::pair<std::string, Bytes>> files{{"written", whole}};
+  for (size_t cut : {whole.size() / 3, whole.size() / 2, whole.size() - 1})
+    files.emplace_back("cut at " + std::to_string(cut),
+                       Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)));
+  const fs::path corpus = testing_support::SourceDir() / "fuzz" / "corpus" / "fuzz_browser_cache";
+  for (const char* name : {"one-bit-palette.bcf", "rgb-alpha.bcf", "empty-frame-list.bcf", "four-and-eight-bit.bcf",
+                           "wide-and-long-strings.bcf"})
+    files.emplace_back(name, ReadFileBytes(corpus / name));
+  for (const auto& [label, bytes] : files) {
+    SCOPED_TRACE(label);
+    const CBrowserItemList full = ReadList(bytes, "/f/");
+    WriteFileBytes(dir / "cache.bcf", bytes);
+    auto file = std::make_shared<CBufferedFile>();
+    ASSERT_TRUE(file->Open((dir / "cache.bcf").c_str(), CBufferedFile::kRead));
+    std::vector<CACHE_INDEX_RECORD> records;
+    ASSERT_EQ(ReadCacheIndex(*file, records), static_cast<int>(full.size()));
+    const std::vector<CStoredThumb> stored = MakeStoredThumbnails(records, file);
+    ASSERT_EQ(stored.size(), records.size());
+    for (bool framesNow : {false, true}) {
+      CBrowserItemList made;
+      for (size_t i = 0; i < records.size(); ++i)
+        MakeItemOfRecord(records[i], "/f/", stored[i], framesNow, made.emplace_back());
+      for (size_t i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(made[i].GetFolder(), "/f/");
+        EXPECT_EQ(made[i].m_strName, full[i].m_strName);
+        EXPECT_EQ(made[i].m_ftCreation, full[i].m_ftCreation);
+        EXPECT_EQ(made[i].m_nFrames, full[i].m_nFrames);
+        EXPECT_EQ(made[i].m_pThumbFrames != nullptr, framesNow);
+        EXPECT_EQ(made[i].m_pStoredThumb != nullptr, !framesNow);
+      }
+      // Every written fact and every frame byte.
+      EXPECT_EQ(WriteList(made, "/f/"), WriteList(full, "/f/")) << (framesNow ? "frames now" : "stored");
+    }
+  }
+}
+
 // Thumbnails read for the screen are kept among the recent ones only up to
 // the budget, however many are read; evicted ones are read again alike.
 TEST(CacheFile, RecentThumbnailsStayWithinTheirBudget) {
@@ -733,6 +783,18 @@ TEST(CacheFile, AFileBeyondTwoGigabytesIsRead) {
   EXPECT_EQ(Bytes(image.GetBits(), image.GetBits() + 3), (Bytes{0x11, 0x22, 0x33}));
   const uint8_t* end = image.GetRow(kSide - 1) + (kSide - 1) * 3;
   EXPECT_EQ(Bytes(end, end + 3), (Bytes{0x44, 0x55, 0x66}));
+
+  // The same through the index records a folder scan reads.
+  auto file = std::make_shared<CBufferedFile>();
+  ASSERT_TRUE(file->Open(path.c_str(), CBufferedFile::kRead));
+  std::vector<CACHE_INDEX_RECORD> records;
+  ASSERT_EQ(ReadCacheIndex(*file, records), kRecords);
+  EXPECT_GT(records.back().nFramesOffset, int64_t{1} << 31);
+  CBrowserItem item;
+  MakeItemOfRecord(records.back(), "/photos/", MakeStoredThumbnails(records, file).back(), false, item);
+  const CThumbFrames again = item.GetThumbFrames(false);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(Bytes((*again)[0].m_image.GetBits(), (*again)[0].m_image.GetBits() + 3), (Bytes{0x11, 0x22, 0x33}));
 }
 
 namespace {

@@ -195,6 +195,65 @@ TEST_F(FolderScannerTest, TouchingOneFileRemakesOnlyItsThumbnail) {
   EXPECT_EQ(items.size(), 4u);
 }
 
+// A cache file may hold two records of one name (the list it was written
+// from held the file twice): the last record is the one tried, and only
+// that one, whether the cache is read beside the listing or not.
+TEST_F(FolderScannerTest, OfTwoRecordsOfOneNameTheLastIsTried) {
+  REQUIRE_TOOL("convert");
+  MakeJpeg(m_dir / "pics" / "a.jpg", 64, 48);
+  CFolderScanner scanner(Root());
+  scanner.SetCellSize(100, 100);
+  const CBrowserItemList made = Reload(scanner);
+  ASSERT_EQ(made.size(), 1u);
+  ASSERT_TRUE(made[0].HasThumbnail());
+  auto record = [&](const std::string& comment, bool current) {
+    CBrowserItem item = made[0];
+    item.m_strComment = comment;
+    if (!current) item.m_ftLastWrite -= 10000000;  // a second older
+    return item;
+  };
+  const struct {
+    bool firstCurrent, lastCurrent;
+    const char* comment;  // of the item the scan makes; null: the file was read
+  } cases[] = {
+      {false, true, "last"},
+      {true, true, "last"},
+      {true, false, nullptr},
+      {false, false, nullptr},
+  };
+  for (bool large : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(large ? "large " : "small ") + (c.firstCurrent ? "current, " : "stale, ") +
+                   (c.lastCurrent ? "current" : "stale"));
+      CBrowserItemList twice{record("first", c.firstCurrent), record("last", c.lastCurrent)};
+      // Padded past the size read beside the listing with records of files
+      // that are not there.
+      for (int i = 0; large && i < 40; ++i) {
+        CBrowserItem gone = MakeItemWithThumb(1600, 1200, 160, 120);
+        gone.SetFolder(m_pics);
+        gone.m_strName = "gone" + std::to_string(i) + ".jpg";
+        twice.push_back(gone);
+      }
+      ASSERT_TRUE(scanner.SaveCache(m_pics, twice));
+      ASSERT_EQ(fs::file_size(Root() + m_pics + kCacheFileName) >= uintmax_t{1} << 20, large);
+      OpenCounter opens(m_dir / "pics");
+      CFolderScanner fresh(Root());
+      fresh.SetCellSize(100, 100);
+      CBrowserItemList items;
+      fresh.Refresh(m_pics, items);
+      ASSERT_EQ(items.size(), 1u);
+      if (c.comment) {
+        EXPECT_EQ(items[0].m_strComment, c.comment);
+        EXPECT_TRUE(items[0].HasThumbnail());
+        EXPECT_TRUE(opens.Take().empty());
+      } else {
+        EXPECT_EQ(items[0].m_strComment, "");
+        EXPECT_EQ(opens.Take().count("a.jpg"), 1u);
+      }
+    }
+  }
+}
+
 TEST_F(FolderScannerTest, TrustComparesTheSizeAsWellAsTheTime) {
   REQUIRE_TOOL("convert");
   MakePictures();
@@ -270,9 +329,12 @@ TEST_F(FolderScannerTest, RefreshKeepsTheThumbnailsInHandOfUnchangedFiles) {
   CBrowserItemList items = Reload(scanner);
   ASSERT_EQ(items.size(), 4u);
   std::map<std::string, const void*> frames;
+  // Held to the end, so that no frames read later can take their addresses.
+  std::vector<CThumbFrames> held;
   for (CBrowserItem& item : items) {
     ASSERT_TRUE(item.HasThumbnail()) << item.m_strName;
     frames[item.m_strName] = item.m_pThumbFrames.get();
+    held.push_back(item.m_pThumbFrames);
     item.m_bCut = 1;
     item.m_nZoomStep = 2;
   }
