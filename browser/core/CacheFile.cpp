@@ -578,6 +578,22 @@ void MakeItemOfRecord(const CACHE_INDEX_RECORD& record, const std::string& folde
   }
 }
 
+namespace {
+
+// Room for as many records as the file holds if the rest are like the first
+// (a folder's thumbnails mostly are), read from recordStart to the reader's
+// offset, within bounds that no damaged file can raise: the room reserved,
+// at itemSize bytes a record, never takes more than a 128th of the file's
+// bytes.
+size_t ExpectedRecordCount(const CCacheReader& reader, int64_t recordStart, size_t itemSize) {
+  const int64_t recordBytes = std::max<int64_t>(reader.GetOffset() - recordStart + 4, 64);
+  return static_cast<size_t>(std::min({reader.GetRemaining() / recordBytes + 1,
+                                       reader.GetRemaining() / (128 * static_cast<int64_t>(itemSize)) + 1,
+                                       kMaxReservedRecords}));
+}
+
+}  // namespace
+
 int ReadCacheIndex(CBufferedFile& file, std::vector<CACHE_INDEX_RECORD>& records) {
   CCacheReader reader(file);
   std::string tag;
@@ -587,15 +603,8 @@ int ReadCacheIndex(CBufferedFile& file, std::vector<CACHE_INDEX_RECORD>& records
     const int64_t recordStart = reader.GetOffset();
     CACHE_INDEX_RECORD record;
     if (!ReadIndexRecord(reader, record)) break;
-    if (count == 0) {
-      // Room for as many records as the file holds if the rest are like
-      // the first, within bounds no damaged file can raise (as for a list).
-      const int64_t recordBytes = std::max<int64_t>(reader.GetOffset() - recordStart + 4, 64);
-      const int64_t expected = std::min({reader.GetRemaining() / recordBytes + 1,
-                                         reader.GetRemaining() / (128 * int64_t{sizeof(CACHE_INDEX_RECORD)}) + 1,
-                                         kMaxReservedRecords});
-      records.reserve(records.size() + static_cast<size_t>(expected));
-    }
+    if (count == 0)
+      records.reserve(records.size() + ExpectedRecordCount(reader, recordStart, sizeof(CACHE_INDEX_RECORD)));
     records.push_back(std::move(record));
     ++count;
   }
@@ -630,17 +639,7 @@ int ReadCacheRecords(CBrowserItemList& list, const std::string& folder, CBuffere
     CBrowserItem item;
     if (!ReadBrowserItem(reader, item, source)) break;
     item.SetFolder(folder);
-    if (count == 0) {
-      // Room for as many records as the file holds if the rest are like
-      // the first (a folder's thumbnails mostly are), within bounds that
-      // no damaged file can raise: the room reserved never takes more than
-      // a 128th of the file's bytes.
-      const int64_t recordBytes = std::max<int64_t>(reader.GetOffset() - recordStart + 4, 64);
-      const int64_t expected = std::min({reader.GetRemaining() / recordBytes + 1,
-                                         reader.GetRemaining() / (128 * int64_t{sizeof(CBrowserItem)}) + 1,
-                                         kMaxReservedRecords});
-      list.reserve(list.size() + static_cast<size_t>(expected));
-    }
+    if (count == 0) list.reserve(list.size() + ExpectedRecordCount(reader, recordStart, sizeof(CBrowserItem)));
     list.push_back(std::move(item));
     ++count;
   }
