@@ -55,6 +55,19 @@ uint32_t PixelAt(const wxImage& image, int x, int y) {
   return (uint32_t{image.GetRed(x, y)} << 16) | (uint32_t{image.GetGreen(x, y)} << 8) | image.GetBlue(x, y);
 }
 
+// The colour of one point of the screen, read by the same outside program
+// as CaptureScreen but without writing the whole screen to a file, so that
+// a look takes a fraction of a short animation frame even on a busy machine.
+uint32_t ScreenPixel(const std::string& path, int x, int y) {
+  std::string output;
+  EXPECT_EQ(RunCommand("import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) + " +repage " +
+                           ShellQuote(path),
+                       &output),
+            0)
+      << output;
+  return PixelAt(wxImage(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG), 0, 0);
+}
+
 // Runs a script of steps inside the show's modal loop: each step is polled
 // every few milliseconds until it returns true, then the next one starts.
 // When the deadline passes (kWaitScale times later under the sanitizers) the
@@ -208,7 +221,7 @@ TEST(SlideShowWindow, AnimatedPicturesPlayTheirFrames) {
   shell_testing::FrameFixture f;
   TempDir dir;
   const std::string gif = (dir / "rgb.gif").string();
-  ASSERT_EQ(RunCommand("convert -delay 30 -size 200x200 xc:red xc:lime xc:blue -loop 0 " + ShellQuote(gif)), 0);
+  ASSERT_EQ(RunCommand("convert -delay 100 -size 200x200 xc:red xc:lime xc:blue -loop 0 " + ShellQuote(gif)), 0);
   const wxSize screen = wxGetDisplaySize();
   const uint32_t frameColours[] = {0xFF0000u, 0x00FF00u, 0x0000FFu};
   std::set<uint32_t> colours;
@@ -228,8 +241,7 @@ TEST(SlideShowWindow, AnimatedPicturesPlayTheirFrames) {
                          wxStopWatch watch;
                          for (;;) {
                            w->Update();
-                           const uint32_t seen =
-                               PixelAt(CaptureScreen((dir / "frame.png").string()), screen.x / 2, screen.y / 2);
+                           const uint32_t seen = ScreenPixel((dir / "frame.png").string(), screen.x / 2, screen.y / 2);
                            if (frame >= 0 && frame < 3 && seen == frameColours[frame]) {
                              colours.insert(seen);
                              break;
