@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -232,10 +233,12 @@ struct FreshVisit {
   double listed = 0, first = 0, all = 0, peakMB = 0;
   size_t items = 0;
   bool ok = false;
+  std::string failure;  // why not ok: how the program ended, or the line it printed
 };
 
 // Runs the visiting program (next to this one) and reads its line and its
-// peak resident memory.
+// peak resident memory; a visit that fails says how the program ended (a
+// signal, with or without a core dump, or a status) and what it printed.
 FreshVisit VisitInFreshProcess(const CachedFolder& folder, int cell, int cellsOnScreen) {
   FreshVisit visit;
   const std::string program = (fs::read_symlink("/proc/self/exe").parent_path() / "pictoravell_open_cached_folder").string();
@@ -259,14 +262,30 @@ FreshVisit VisitInFreshProcess(const CachedFolder& folder, int cell, int cellsOn
   ssize_t got;
   while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) line.append(buffer, static_cast<size_t>(got));
   close(pipeFds[0]);
-  if (spawned != 0) return visit;
+  if (spawned != 0) {
+    visit.failure = "could not be started: " + std::string(std::strerror(spawned));
+    return visit;
+  }
   int status = 0;
   rusage usage{};
-  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return visit;
+  if (wait4(child, &status, 0, &usage) != child) {
+    visit.failure = "could not be waited for";
+    return visit;
+  }
+  if (WIFSIGNALED(status)) {
+    visit.failure = "was ended by signal " + std::to_string(WTERMSIG(status)) +
+                    (WCOREDUMP(status) ? " (core dumped)" : "") + " after printing \"" + line + "\"";
+    return visit;
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    visit.failure = "exited with status " + std::to_string(WEXITSTATUS(status)) + " after printing \"" + line + "\"";
+    return visit;
+  }
   int read = 0;
   visit.ok = std::sscanf(line.c_str(), "%lf %lf %lf %zu %d", &visit.listed, &visit.first, &visit.all, &visit.items,
                          &read) == 5 &&
              read == static_cast<int>(visit.items);
+  if (!visit.ok) visit.failure = "printed \"" + line + "\"";
   visit.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
   return visit;
 }
@@ -300,7 +319,7 @@ void BM_BrowserCachedFolderFreshProcess(benchmark::State& state) {
   for (auto _ : state) {
     const FreshVisit visit = VisitInFreshProcess(*folder, cell, cellsOnScreen);
     if (!visit.ok) {
-      state.SkipWithError("the visiting program failed");
+      state.SkipWithError(("the visiting program " + visit.failure).c_str());
       return;
     }
     state.SetIterationTime(visit.first);

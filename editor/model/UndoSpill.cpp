@@ -84,13 +84,15 @@ std::vector<PIECE> CutIntoPieces(const uint64_t (&sizes)[3], size_t pieceBytes) 
 // Runs body on the calling thread and on as many more as there are CPUs
 // the process may use (at most threads in all), and returns once every one
 // has returned. A system that refuses more threads runs with the ones it
-// gave.
+// gave; any failure to start one (a refused thread, or no memory for it)
+// leaves its share to the others, and no started thread is left unjoined.
 void RunSideBySide(size_t threads, const std::function<void()>& body) {
   threads = std::min(threads, static_cast<size_t>(GetUsableCpuCount()));
   std::vector<std::thread> helpers;
   try {
+    helpers.reserve(threads);
     for (size_t i = 1; i < threads; ++i) helpers.emplace_back(body);
-  } catch (const std::system_error&) {
+  } catch (const std::exception&) {
   }
   body();
   for (std::thread& helper : helpers) helper.join();
