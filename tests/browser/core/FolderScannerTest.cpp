@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "base/ResultCodes.h"
@@ -166,6 +167,45 @@ TEST_F(FolderScannerTest, ALargeCacheReadBesideTheListingGivesTheSameItems) {
     ASSERT_TRUE(read);
     EXPECT_EQ(testing_support::CompareRgb((*read)[0].m_image, (*before[item.m_strName]->GetThumbFrames())[0].m_image),
               "");
+  }
+}
+
+// A folder of more than a thousand entries has their facts looked up on
+// several threads, a slice of entries each: every item gets its own file's
+// size, times and read-only flag (the files differ in all three), whatever
+// the number of CPUs, and no entry is missed or listed twice.
+TEST_F(FolderScannerTest, TheFactsOfALargeFolderAreEachFilesOwnOnAnyNumberOfCpus) {
+  constexpr int kFiles = 2600;  // three slices and a part
+  std::map<std::string, struct stat> expected;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "f" + std::to_string(10000 + i).substr(1) + ".jpg";
+    const fs::path path = m_dir / "pics" / name;
+    testing_support::WriteFileBytes(path, std::vector<uint8_t>(static_cast<size_t>(i % 97), 0xFF));
+    SetMtime(path, 1500000000 + i * 61);
+    if (i % 5 == 3) fs::permissions(path, fs::perms::owner_write, fs::perm_options::remove);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    expected[name] = st;
+  }
+  fs::create_directories(m_dir / "pics" / "sub.jpg");  // a folder among them is no file
+  for (int cpus : {1, 3, 8}) {
+    SCOPED_TRACE(cpus);
+    testing_support::ScopedCpuAffinity mask(cpus);
+    CFolderScanner scanner(Root());
+    CBrowserItemList items;
+    scanner.ScanFolder(m_pics, items);
+    ASSERT_EQ(items.size(), static_cast<size_t>(kFiles));
+    std::set<std::string> seen;
+    for (const CBrowserItem& item : items) {
+      ASSERT_TRUE(seen.insert(item.m_strName).second) << item.m_strName;
+      const auto it = expected.find(item.m_strName);
+      ASSERT_NE(it, expected.end()) << item.m_strName;
+      const struct stat& st = it->second;
+      EXPECT_EQ(item.m_nFileSize, static_cast<uint32_t>(st.st_size)) << item.m_strName;
+      EXPECT_EQ(item.m_ftLastWrite, FileTimeFromUnix(st.st_mtim.tv_sec, static_cast<uint32_t>(st.st_mtim.tv_nsec)))
+          << item.m_strName;
+      EXPECT_EQ(item.m_bReadOnly != 0, (st.st_mode & S_IWUSR) == 0) << item.m_strName;
+    }
   }
 }
 
