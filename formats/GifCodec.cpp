@@ -757,43 +757,49 @@ static bool UnifyFramePalettes(std::vector<CAnimFrame>& frames) {
 }
 
 // How many codes the LZW coder writes for a frame's pixels (transparent
-// pixels as one more symbol), counted up to 4096: the count does not depend
-// on which index each colour has, and past 4096 codes the code widths no
-// longer depend on the code size.
+// pixels as one more symbol), counted up to kEnoughLzwCodes: the count does
+// not depend on which index each colour has, and once that many codes are
+// out the code width is 12 bits whatever the code size (so a larger count
+// adds the same bits at every code size and changes no choice between them).
+// Strings are found through a table of 8192 slots (a few kilobytes, at most
+// a quarter full) holding each string's key (prefix code and symbol) above
+// its code's number among the strings.
+constexpr int64_t kEnoughLzwCodes = 2048;
+
 static int64_t CountLzwCodes(const CRasterImage& image) {
-  constexpr int64_t kEnough = 4096;
-  constexpr size_t kSlots = 1 << 14;
-  std::vector<uint32_t> table(kSlots, 0);  // (code << 20 | prefix << 9 | symbol) + 1; 0 free
+  constexpr uint32_t kSlots = 1 << 13;
+  constexpr uint32_t kSymbols = 257;  // 256 indices and the transparent pixel
+  constexpr uint32_t kFree = ~0u;
+  std::vector<uint32_t> table(kSlots, kFree);
   const bool masked = image.HasValidMask();
-  int64_t codes = 0;
-  int next = 512, prefix = -1;
+  uint32_t strings = 0;  // codes given to strings of two or more symbols
+  uint32_t prefix = kFree;
   const int32_t columns = image.GetWidth(), rows = image.GetHeight();
-  for (int32_t y = 0; y < rows && codes < kEnough; ++y) {
+  for (int32_t y = 0; y < rows && strings < kEnoughLzwCodes; ++y) {
     const uint8_t* row = image.GetRow(y);
     const uint8_t* mrow = masked ? image.GetMaskRow(y) : nullptr;
     for (int32_t x = 0; x < columns; ++x) {
-      const int symbol = mrow && !GetPixel1(mrow, static_cast<int16_t>(x)) ? 256 : row[x];
-      if (prefix < 0) {
+      const uint32_t symbol = mrow && !((mrow[x >> 3] >> (7 - (x & 7))) & 1) ? 256 : row[x];
+      if (prefix == kFree) {
         prefix = symbol;
         continue;
       }
-      const uint32_t key = static_cast<uint32_t>(prefix) << 9 | static_cast<uint32_t>(symbol);
-      size_t h = (key * 2654435761u) >> 18;
-      for (;;) {
-        const uint32_t entry = table[h];
-        if (entry == 0 || ((entry - 1) & 0xFFFFF) == key) break;
-        h = (h + 1) & (kSlots - 1);
-      }
-      if (table[h] != 0) {
-        prefix = static_cast<int>((table[h] - 1) >> 20);
+      // The key (a prefix below kSymbols + kEnoughLzwCodes, so 12 bits, and
+      // a 9-bit symbol) fits 21 bits, the string's number 11.
+      const uint32_t key = prefix << 9 | symbol;
+      uint32_t h = (key * 2654435761u) >> (32 - 13);
+      uint32_t entry;
+      while ((entry = table[h]) != kFree && (entry >> 11) != key) h = (h + 1) & (kSlots - 1);
+      if (entry != kFree) {
+        prefix = kSymbols + (entry & 0x7FF);
         continue;
       }
-      table[h] = (static_cast<uint32_t>(next++) << 20 | key) + 1;
-      ++codes;
+      table[h] = key << 11 | strings;
       prefix = symbol;
+      if (++strings == kEnoughLzwCodes) break;
     }
   }
-  return codes + (prefix >= 0 ? 1 : 0);
+  return strings + (prefix != kFree ? 1 : 0);
 }
 
 // Bits of `codes` codes written after a clear with LZW code size m (the
