@@ -363,11 +363,12 @@ void WriteGifLoopExtension(CBufferedFile* stream, int loopCount) {
   stream->WriteByte(0);
 }
 
+// `planned`: the image's plan when the caller has it already.
 int WriteGifImage(CBufferedFile* stream, const CRasterImage& image, int x, int y, const GifColorTable& global,
                   bool interlaced, bool graphicControl, int delay, int flags, CANCELPROC cancel,
-                  PROGRESSPROC progress) {
+                  PROGRESSPROC progress, const GifImagePlan* planned = nullptr) {
   const int d = image.GetBitsPerPixel();
-  const GifImagePlan plan = PlanGifImage(image);
+  const GifImagePlan plan = planned ? *planned : PlanGifImage(image);
   flags = plan.transparent ? (flags | 1) : (flags & ~1);
   if (graphicControl) {
     const uint8_t gce[8] = {kExtensionIntroducer,
@@ -668,13 +669,8 @@ CRasterImage PrepareGifFrame(const CAnimFrame& frame, int& x, int& y, int screen
 static const uint8_t* RowIndices(const uint8_t* row, int bpp, int32_t count, std::vector<uint8_t>& buffer) {
   if (bpp == 8) return row;
   buffer.resize(static_cast<size_t>(count));
-  uint8_t* out = buffer.data();
-  if (bpp == 4) {
-    for (int32_t x = 0; x < count; ++x) out[x] = static_cast<uint8_t>(GetPixel4(row, static_cast<int16_t>(x)));
-  } else {
-    for (int32_t x = 0; x < count; ++x) out[x] = static_cast<uint8_t>(GetPixel1(row, static_cast<int16_t>(x)));
-  }
-  return out;
+  UnpackRowIndices(row, bpp, count, buffer.data());
+  return buffer.data();
 }
 
 // Frames that are all indexed images without selections, with palettes of
@@ -779,7 +775,8 @@ static int64_t CountLzwCodes(const CRasterImage& image) {
     const uint8_t* row = image.GetRow(y);
     const uint8_t* mrow = masked ? image.GetMaskRow(y) : nullptr;
     for (int32_t x = 0; x < columns; ++x) {
-      const uint32_t symbol = mrow && !((mrow[x >> 3] >> (7 - (x & 7))) & 1) ? 256 : row[x];
+      const uint32_t opaque = mrow ? (mrow[x >> 3] >> (7 - (x & 7))) & 1 : 1;
+      const uint32_t symbol = (row[x] & (0u - opaque)) | (opaque ^ 1) << 8;
       if (prefix == kFree) {
         prefix = symbol;
         continue;
@@ -787,7 +784,7 @@ static int64_t CountLzwCodes(const CRasterImage& image) {
       // The key (a prefix below kSymbols + kEnoughLzwCodes, so 12 bits, and
       // a 9-bit symbol) fits 21 bits, the string's number 11.
       const uint32_t key = prefix << 9 | symbol;
-      uint32_t h = (key * 2654435761u) >> (32 - 13);
+      uint32_t h = (key ^ key >> 8) & (kSlots - 1);
       uint32_t entry;
       while ((entry = table[h]) != kFree && (entry >> 11) != key) h = (h + 1) & (kSlots - 1);
       if (entry != kFree) {
@@ -1148,11 +1145,17 @@ int WriteGif(CCodecJob* job, int first, int count, const GIF_SAVE_OPTIONS* optio
   // frame needs, so that none needs a local table).
   GifColorTable global;
   int g = 1;
+  // The plans of the later frames' images, made for the global table and
+  // used again where a frame is written as it is.
+  std::vector<std::optional<GifImagePlan>> plans(static_cast<size_t>(count));
   if (!work.IsEmpty()) {
     g = PlanGifImage(work).codeSize;
     if (sharedPalette)
       for (int n = 1; n < count; ++n)
-        if (!frames[first + n].m_image.IsEmpty()) g = std::max(g, PlanGifImage(frames[first + n].m_image).codeSize);
+        if (!frames[first + n].m_image.IsEmpty()) {
+          plans[static_cast<size_t>(n)] = PlanGifImage(frames[first + n].m_image);
+          g = std::max(g, plans[static_cast<size_t>(n)]->codeSize);
+        }
     const int d = work.GetBitsPerPixel();
     const int used = std::min(1 << g, 1 << d);
     std::copy(work.GetPalette(), work.GetPalette() + used, global.entries);
@@ -1189,8 +1192,14 @@ int WriteGif(CCodecJob* job, int first, int count, const GIF_SAVE_OPTIONS* optio
       x = y = 0;
     }
     if (work.IsEmpty()) continue;
+    // The frame's own image (not cut to the screen, no selection composed
+    // in) shares its pixels and mask with the frame.
+    const bool asPlanned = plans[static_cast<size_t>(n)] && work.GetBits() == frame.m_image.GetBits() &&
+                           work.GetMaskBits() == frame.m_image.GetMaskBits() &&
+                           work.GetWidth() == frame.m_image.GetWidth() && work.GetHeight() == frame.m_image.GetHeight();
     result = WriteGifImage(stream, work, x, y, global, options->nInterlace != 0, extensions, frame.m_nDelay,
-                           frame.m_nFlags, job->m_pfnCancel, count < 2 ? job->m_pfnProgress : nullptr);
+                           frame.m_nFlags, job->m_pfnCancel, count < 2 ? job->m_pfnProgress : nullptr,
+                           asPlanned ? &*plans[static_cast<size_t>(n)] : nullptr);
     if (count > 1 && job->m_pfnProgress) job->m_pfnProgress(n + 1, count);
   }
   stream->WriteByte(kTrailer);

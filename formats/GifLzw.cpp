@@ -5,6 +5,7 @@
 
 #include "base/ResultCodes.h"
 #include "formats/BufferedFile.h"
+#include "imaging/PixelAccess.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the code reader loads eight packed bytes at once");
 
@@ -50,15 +51,6 @@ void PackRow(const uint8_t* pixels, int count, int depth, uint8_t* row) {
       else
         b = static_cast<uint8_t>((b & 0x0F) | ((pixels[x] & 0x0F) << 4));
     }
-  }
-}
-
-void UnpackRow(const uint8_t* row, int count, int depth, uint8_t* pixels) {
-  if (depth == 1) {
-    for (int x = 0; x < count; ++x) pixels[x] = static_cast<uint8_t>((row[x >> 3] >> (7 - (x & 7))) & 1);
-  } else {
-    for (int x = 0; x < count; ++x)
-      pixels[x] = static_cast<uint8_t>((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4));
   }
 }
 
@@ -580,7 +572,7 @@ void CLzwEncoder::EncodeRow(const uint8_t* row, int width) {
     m_line = std::make_unique<uint8_t[]>(static_cast<size_t>(width));
     m_nLineSize = width;
   }
-  UnpackRow(row, width, m_nDepth, m_line.get());
+  UnpackRowIndices(row, m_nDepth, width, m_line.get());
   EncodeBytes(m_line.get(), width);
 }
 

@@ -22,17 +22,6 @@ CRasterImage To24Bit(const CRasterImage& image) {
 
 int16_t ToPosition(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
 
-// The first `width` pixels of a 4-bit row, one byte each.
-void Unpack4BitRow(const uint8_t* row, int32_t width, uint8_t* out) {
-  int32_t x = 0;
-  for (; x + 2 <= width; x += 2) {
-    const uint8_t b = row[x >> 1];
-    out[x] = static_cast<uint8_t>(b >> 4);
-    out[x + 1] = static_cast<uint8_t>(b & 0x0F);
-  }
-  if (x < width) out[x] = static_cast<uint8_t>(row[x >> 1] >> 4);
-}
-
 // A frame's metadata for a new array: delay, selected and expanded flags,
 // flags without the transparency bit; no image, no selection.
 CAnimFrame NewFrameFrom(const CAnimFrame& source) {
@@ -172,7 +161,7 @@ std::vector<uint8_t> ChangeMap(const CRasterImage& f, int32_t px, int32_t py, Sc
       if (x0 >= x1) continue;
       const uint8_t* indices = f.GetRow(y);
       if (bpp == 4) {
-        Unpack4BitRow(indices, x1, unpacked.data());
+        UnpackRowIndices(indices, 4, x1, unpacked.data());
         indices = unpacked.data();
       }
       uint8_t* out = &changed[static_cast<size_t>(y) * w];
@@ -307,7 +296,7 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
     if (bpp == 8) {
       std::memcpy(o, row, static_cast<size_t>(width));
     } else if (bpp == 4) {
-      Unpack4BitRow(row, width, o);
+      UnpackRowIndices(row, 4, width, o);
     } else {
       for (int32_t x = 0; x < width; ++x) o[x] = static_cast<uint8_t>(get(row, static_cast<int16_t>(x)));
     }

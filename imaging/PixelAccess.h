@@ -38,3 +38,19 @@ using PIXELSETPROC = void (*)(uint8_t* row, int16_t x, int value);
 // Getter and setter for 1, 4 or 8 bits per pixel; null for any other depth.
 PIXELGETPROC GetPixelGetter(int bitsPerPixel);
 PIXELSETPROC GetPixelSetter(int bitsPerPixel);
+
+// The first `count` pixels of a packed row of 1 or 4 bits a pixel, one byte
+// each (a 4-bit row a byte at a time, which compilers widen further).
+inline void UnpackRowIndices(const uint8_t* row, int bitsPerPixel, int32_t count, uint8_t* out) {
+  if (bitsPerPixel == 1) {
+    for (int32_t x = 0; x < count; ++x) out[x] = static_cast<uint8_t>((row[x >> 3] >> (7 - (x & 7))) & 1);
+    return;
+  }
+  int32_t x = 0;
+  for (; x + 2 <= count; x += 2) {
+    const uint8_t b = row[x >> 1];
+    out[x] = static_cast<uint8_t>(b >> 4);
+    out[x + 1] = static_cast<uint8_t>(b & 0x0F);
+  }
+  if (x < count) out[x] = static_cast<uint8_t>(row[x >> 1] >> 4);
+}
