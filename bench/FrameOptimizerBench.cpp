@@ -3,6 +3,7 @@
 // script's GIF file read, optimised and written back (its size reported).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -80,6 +81,9 @@ void BM_FrameFileOptimize(benchmark::State& state) {
   }
   const char* modeText = std::getenv("PICTORAVELL_FRAME_BENCH_MODE");
   const int mode = modeText ? std::atoi(modeText) : OPTIMIZE_TRANSPARENT;
+  // Threads choosing frames side by side (1 unless given).
+  const char* threadsText = std::getenv("PICTORAVELL_FRAME_BENCH_THREADS");
+  const int threads = threadsText ? std::max(1, std::atoi(threadsText)) : 1;
   int64_t bytes = 0;
   for (auto _ : state) {
     CBufferedFile in;
@@ -93,7 +97,8 @@ void BM_FrameFileOptimize(benchmark::State& state) {
     read.m_nFrames = count;
     if (ReadGif(&read, 0, count) != IMAGEIO_OK) std::abort();
     in.Close();
-    auto optimized = OptimizeFrameDifferences(read.m_nScreenHeight, frames.data(), count, read.m_nScreenWidth, mode);
+    auto optimized = OptimizeFrameDifferences(read.m_nScreenHeight, frames.data(), count, read.m_nScreenWidth, mode,
+                                              nullptr, nullptr, threads);
     if (!optimized) std::abort();
     const std::string target = std::string(path) + ".ours.gif";
     CBufferedFile out;

@@ -103,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (RGBQUAD& q : palette) q = MakeRGBQuad(in.Byte(), in.Byte(), in.Byte());
   const int colors = in.Range(1, 16);
   auto reduced = ReduceFramesToPalette(frames.data(), count, palette, colors, in.Byte() % 3);
-  if (reduced) OptimizeFrameDifferences(canvasH, reduced.get(), count, canvasW, OPTIMIZE_TRANSPARENT);
+  // The reduced frames again with their choices made on three threads.
+  if (reduced) OptimizeFrameDifferences(canvasH, reduced.get(), count, canvasW, OPTIMIZE_TRANSPARENT, nullptr, nullptr, 3);
   return 0;
 }

@@ -1,8 +1,10 @@
 #include "imaging/FrameOptimizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "base/ResultCodes.h"
@@ -613,6 +615,66 @@ bool ChooseTransparentPixels(CRasterImage& image, const uint8_t* changed, int32_
   return true;
 }
 
+// A frame whose unchanged pixels are still to be chosen: its cropped image,
+// the change map of the frame before cropping (rows of `stride` bytes, the
+// crop's first pixel at `offset`) and the crop's canvas position.
+struct PendingChoice {
+  int frame = 0;
+  CRasterImage image;
+  std::vector<uint8_t> changed;
+  int32_t stride = 0;
+  size_t offset = 0;
+  int64_t left = 0, top = 0;
+};
+
+// What one thread keeps from frame to frame while it chooses.
+struct ChoiceWorker {
+  ChoiceBuffers buffers;
+  int lead = 0;
+};
+
+// The transparent pixels of one frame: indexed frames choose among the
+// ways the coder codes, 24-bit ones lose every unchanged pixel. False when
+// memory ran out.
+bool MakeChoice(PendingChoice& p, ChoiceWorker& w) {
+  const uint8_t* changed = p.changed.data() + p.offset;
+  try {
+    return p.image.GetBitsPerPixel() <= 8 ? ChooseTransparentPixels(p.image, changed, p.stride, w.buffers, w.lead)
+                                          : ClearUnchanged(p.image, changed, p.stride);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// Makes the choices of `pending` side by side, on as many threads as there
+// are workers (the calling one among them), each frame's on one thread. A
+// frame's choice depends on nothing but its own pixels (which way was
+// counted first and how large the tables were only change how soon it is
+// found), so the frames come out the same on any number of threads. The
+// pending images must share no mask with anything another thread touches,
+// since their masks are written here. False when any choice failed.
+bool MakeChoices(std::vector<PendingChoice>& pending, std::vector<ChoiceWorker>& workers) {
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  auto work = [&](ChoiceWorker& w) {
+    for (size_t k; (k = next.fetch_add(1)) < pending.size();)
+      if (!MakeChoice(pending[k], w)) failed = true;
+  };
+  const size_t helpers = std::min(workers.size(), pending.size()) - 1;
+  std::vector<std::thread> started;
+  started.reserve(helpers);  // so that starting a thread never moves the ones started
+  for (size_t t = 1; t <= helpers; ++t) {
+    try {
+      started.emplace_back(work, std::ref(workers[t]));
+    } catch (...) {
+      break;  // a thread that cannot be started leaves its share to the others
+    }
+  }
+  work(workers[0]);
+  for (std::thread& t : started) t.join();
+  return !failed;
+}
+
 bool Cancelled(CANCELPROC cancel) { return cancel && cancel(); }
 
 }  // namespace
@@ -669,14 +731,42 @@ std::unique_ptr<CAnimFrame[]> ReduceFramesToPalette(const CAnimFrame* frames, in
 
 std::unique_ptr<CAnimFrame[]> OptimizeFrameDifferences(int32_t canvasHeight, const CAnimFrame* frames, int count,
                                                        int32_t canvasWidth, int mode, CANCELPROC cancel,
-                                                       PROGRESSPROC progress) {
+                                                       PROGRESSPROC progress, int threads) {
   if (count < 0 || (count > 0 && !frames)) return nullptr;
   try {
     auto result = std::make_unique<CAnimFrame[]>(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) result[i] = NewFrameFrom(frames[i]);
     ScreenPicture before;
-    ChoiceBuffers buffers;
-    int lead = 0;
+    // With several threads, the frames to choose for wait in batches of a
+    // few per thread (their change maps held meanwhile), while the screen
+    // goes on from frame to frame on this one.
+    std::vector<ChoiceWorker> workers(static_cast<size_t>(std::clamp(threads, 1, 64)));
+    const size_t batch = workers.size() > 1 ? 4 * workers.size() : 0;
+    std::vector<PendingChoice> pending;
+    // Progress goes out for frames that are done, in order: a frame waiting
+    // for its choice holds back those after it.
+    int reported = 0;
+    auto report = [&](int upTo) {
+      for (; reported < upTo; ++reported)
+        if (progress) progress(reported + 1, count);
+    };
+    // Places a frame's image, its choice made.
+    auto place = [&](PendingChoice& p) {
+      CAnimFrame& frame = result[p.frame];
+      frame.m_image = std::move(p.image);
+      ApplyMaskState(frame);
+      if (!frame.m_image.IsEmpty()) {
+        frame.m_nLeft = ToPosition(p.left);
+        frame.m_nTop = ToPosition(p.top);
+      }
+    };
+    auto settle = [&] {
+      if (pending.empty()) return true;
+      if (!MakeChoices(pending, workers)) return false;
+      for (PendingChoice& p : pending) place(p);
+      pending.clear();
+      return true;
+    };
     bool first = true;
     for (int i = 0; i < count; ++i) {
       const CAnimFrame& source = frames[i];
@@ -697,22 +787,29 @@ std::unique_ptr<CAnimFrame[]> OptimizeFrameDifferences(int32_t canvasHeight, con
           // A frame that stays and has no floating selection is composed onto
           // the screen while it is compared.
           const bool update = source.StaysUnderNext() && source.m_selection.IsEmpty();
-          const std::vector<uint8_t> changed = ChangeMap(f, px, py, before, update, &screenUpdated);
+          std::vector<uint8_t> changed = ChangeMap(f, px, py, before, update, &screenUpdated);
           Rect bounds;
           if (GetNonZeroBounds(changed.data(), f.GetWidth(), f.GetHeight(), f.GetWidth(), 8, &bounds)) {
             const bool whole = bounds == Rect{0, 0, f.GetWidth(), f.GetHeight()};
-            CRasterImage image = whole ? f : CropImage(f, bounds);
-            if (image.IsEmpty()) return nullptr;
-            const uint8_t* changedAt = changed.data() + static_cast<int64_t>(bounds.top) * f.GetWidth() + bounds.left;
-            if (mode == OPTIMIZE_TRANSPARENT &&
-                !(image.GetBitsPerPixel() <= 8 ? ChooseTransparentPixels(image, changedAt, f.GetWidth(), buffers, lead)
-                                               : ClearUnchanged(image, changedAt, f.GetWidth())))
-              return nullptr;
-            frame.m_image = std::move(image);
-            ApplyMaskState(frame);
-            if (!frame.m_image.IsEmpty()) {
-              frame.m_nLeft = ToPosition(int64_t{px} + bounds.left);
-              frame.m_nTop = ToPosition(int64_t{py} + bounds.top);
+            PendingChoice p;
+            p.frame = i;
+            p.image = whole ? f : CropImage(f, bounds);
+            if (p.image.IsEmpty()) return nullptr;
+            p.stride = f.GetWidth();
+            p.offset = static_cast<size_t>(bounds.top) * static_cast<size_t>(f.GetWidth()) + bounds.left;
+            p.left = int64_t{px} + bounds.left;
+            p.top = int64_t{py} + bounds.top;
+            p.changed = std::move(changed);
+            if (mode != OPTIMIZE_TRANSPARENT) {
+              place(p);
+            } else if (batch == 0) {
+              if (!MakeChoice(p, workers[0])) return nullptr;
+              place(p);
+            } else {
+              // The mask is written on another thread: it must be the
+              // image's own, not shared with the frame it came from.
+              if (p.image.HasMask()) p.image.GetWritableMaskBits();
+              pending.push_back(std::move(p));
             }
           }
         }
@@ -723,8 +820,11 @@ std::unique_ptr<CAnimFrame[]> OptimizeFrameDifferences(int32_t canvasHeight, con
         }
       }
       if (Cancelled(cancel)) return nullptr;
-      if (progress) progress(i + 1, count);
+      if (batch > 0 && pending.size() >= batch && !settle()) return nullptr;
+      if (pending.empty()) report(i + 1);
     }
+    if (!settle()) return nullptr;
+    report(count);
     return result;
   } catch (const std::bad_alloc&) {
     return nullptr;

@@ -45,9 +45,12 @@ enum FrameOptimizeMode {
 // pixel counts as unchanged when it is transparent, or opaque and equal to
 // the opaque pixel beneath. Cancel is asked once per frame; progress is
 // (frames done, count). All frames empty: an array of empty frames.
+// `threads`: how many threads may choose the transparent pixels of several
+// frames side by side (the calling one among them); the frames come out the
+// same for any number, and callbacks are called on the calling thread only.
 std::unique_ptr<CAnimFrame[]> OptimizeFrameDifferences(int32_t canvasHeight, const CAnimFrame* frames, int count,
                                                        int32_t canvasWidth, int mode, CANCELPROC cancel = nullptr,
-                                                       PROGRESSPROC progress = nullptr);
+                                                       PROGRESSPROC progress = nullptr, int threads = 1);
 
 // Every frame as the 24-bit picture shown while it is on screen (the frames
 // before it that stay, then the frame itself), cropped to its opaque part:

@@ -8,6 +8,7 @@
 #include "imaging/FrameOptimizer.h"
 #include "imaging/Quantizer.h"
 #include "imaging/StandardPalettes.h"
+#include "platform/UsableCpus.h"
 
 namespace {
 
@@ -105,7 +106,8 @@ std::vector<CAnimFrame> OptimizeFrames(const std::vector<CAnimFrame>& frames, in
     }
     std::unique_ptr<CAnimFrame[]> optimized;
     if (method == OPTIMIZE_TRANSPARENT || method == OPTIMIZE_CROP) {
-      optimized = OptimizeFrameDifferences(canvasHeight, frames.data(), count, canvasWidth, method, cancel, progress);
+      optimized = OptimizeFrameDifferences(canvasHeight, frames.data(), count, canvasWidth, method, cancel, progress,
+                                           GetUsableCpuCount());
       if (!optimized) return {};
     }
     if (palette) {

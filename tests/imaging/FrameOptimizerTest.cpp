@@ -606,3 +606,91 @@ TEST(OptimizeFrameDifferences, TransparencyChoiceIsNeverDearerThanThePlainWaysAn
   EXPECT_GT(unmasked, 0);
   EXPECT_GT(ties, 0);
 }
+
+// The same frame, bit for bit: position, flags, depth, pixels, palette and mask.
+void ExpectIdenticalFrames(const CAnimFrame* a, const CAnimFrame* b, int count, const std::string& what) {
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(what + " frame " + std::to_string(i));
+    const CRasterImage &x = a[i].m_image, &y = b[i].m_image;
+    ASSERT_EQ(x.IsEmpty(), y.IsEmpty());
+    EXPECT_EQ(a[i].m_nFlags, b[i].m_nFlags);
+    EXPECT_EQ(a[i].m_nLeft, b[i].m_nLeft);
+    EXPECT_EQ(a[i].m_nTop, b[i].m_nTop);
+    if (x.IsEmpty()) continue;
+    ASSERT_EQ(x.GetWidth(), y.GetWidth());
+    ASSERT_EQ(x.GetHeight(), y.GetHeight());
+    ASSERT_EQ(x.GetBitsPerPixel(), y.GetBitsPerPixel());
+    ASSERT_EQ(x.HasValidMask(), y.HasValidMask());
+    ASSERT_EQ(x.GetPaletteSize(), y.GetPaletteSize());
+    EXPECT_EQ(std::memcmp(x.GetPalette(), y.GetPalette(), sizeof(RGBQUAD) * x.GetPaletteSize()), 0);
+    const size_t rowBytes = (static_cast<size_t>(x.GetWidth()) * x.GetBitsPerPixel() + 7) / 8;
+    for (int r = 0; r < x.GetHeight(); ++r) {
+      ASSERT_EQ(std::memcmp(x.GetRow(r), y.GetRow(r), rowBytes), 0) << "row " << r;
+      if (!x.HasValidMask()) continue;
+      // Bits past the width of a 1-bit mask are left as they were.
+      const int maskBits = x.GetMaskBitsPerPixel();
+      for (int c = 0; c < x.GetWidth(); ++c) {
+        const int mx = maskBits == 8 ? x.GetMaskRow(r)[c] : GetPixel1(x.GetMaskRow(r), static_cast<int16_t>(c));
+        const int my = maskBits == 8 ? y.GetMaskRow(r)[c] : GetPixel1(y.GetMaskRow(r), static_cast<int16_t>(c));
+        ASSERT_EQ(mx, my) << "mask at " << c << "," << r;
+      }
+    }
+  }
+}
+
+// Frames whose transparent pixels are chosen on several threads come out as
+// on one, and progress still counts the frames in order: random animations
+// of every kind, and long indexed ones (more frames than a batch of every
+// thread count here) whose frames choose differently from one another.
+TEST(OptimizeFrameDifferences, AnyNumberOfThreadsGivesTheSameFramesAndProgressInOrder) {
+  std::vector<std::vector<CAnimFrame>> animations;
+  for (unsigned seed = 1; seed <= 120; ++seed) animations.push_back(RandomAnimation(seed, 12, 9));
+  for (int kind = 0; kind < 3; ++kind) {
+    std::vector<CAnimFrame> frames;
+    for (int k = 0; k < 41; ++k) {
+      CRasterImage image;
+      ASSERT_TRUE(image.Create(kind == 2 ? 61 : 96, 40, kind == 1 ? 4 : 8));
+      for (int i = 0; i < image.GetPaletteSize(); ++i)
+        image.GetWritablePalette()[i] = MakeRGBQuad(static_cast<uint8_t>(i * 16), static_cast<uint8_t>(255 - i), 9);
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < image.GetWidth(); ++x) {
+          // A bar moving down over noise that changes in a few places
+          // (kind 0), text-like runs rolling up (kind 1), a band scrolling
+          // sideways (kind 2).
+          const unsigned h = (static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u) % 7u;
+          const int v = kind == 0   ? (y / 4 == k % 10 ? 12 : (x * 7 + y * 3 + k / 3) % 11 == 0 ? 9 : static_cast<int>(h))
+                  : kind == 1 ? ((y + 2 * k) % 12 >= 3 && (y + 2 * k) % 12 < 9 && (x + 5 * ((y + 2 * k) / 12)) % 7 < 4
+                                     ? 1 + (y + 2 * k) / 12 % 5
+                                     : 0)
+                              : (x + 8 * k) / 16 % 8 + 8 * (y / 16 % 8);
+          GetPixelSetter(image.GetBitsPerPixel())(image.GetWritableBits() + y * image.GetStride(),
+                                                  static_cast<int16_t>(x), v);
+        }
+      frames.push_back(Frame(std::move(image), 0, 0, k % 5 == 4 ? kDisposeBackground : kDisposeNone));
+    }
+    animations.push_back(std::move(frames));
+  }
+  for (size_t a = 0; a < animations.size(); ++a) {
+    const std::vector<CAnimFrame>& frames = animations[a];
+    const int n = static_cast<int>(frames.size());
+    const int w = a < 120 ? 12 : 96, h = a < 120 ? 9 : 40;
+    auto one = OptimizeFrameDifferences(h, frames.data(), n, w, OPTIMIZE_TRANSPARENT);
+    ASSERT_TRUE(one);
+    for (int threads : {2, 3, 8}) {
+      g_progress.clear();
+      auto many = OptimizeFrameDifferences(h, frames.data(), n, w, OPTIMIZE_TRANSPARENT, nullptr, &RecordProgress,
+                                           threads);
+      ASSERT_TRUE(many);
+      ExpectIdenticalFrames(one.get(), many.get(), n,
+                            "animation " + std::to_string(a) + " on " + std::to_string(threads) + " threads");
+      ASSERT_EQ(g_progress.size(), static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) EXPECT_EQ(g_progress[static_cast<size_t>(i)], std::make_pair(i + 1, n));
+      if (HasFailure()) return;
+    }
+  }
+  // Cancelled on several threads: nothing is returned, whatever was waiting.
+  g_cancelCalls = 0;
+  EXPECT_FALSE(OptimizeFrameDifferences(40, animations.back().data(), 41, 61, OPTIMIZE_TRANSPARENT, &CancelOnSecond,
+                                        nullptr, 4));
+  EXPECT_EQ(g_cancelCalls, 2);
+}
