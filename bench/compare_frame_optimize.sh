@@ -20,6 +20,9 @@
 # earlier by 0..20 codes changes the clock by -54..+8 bytes with no trend, so
 # its 16 bytes over gifsicle there are that, not a difference in the frames.
 # Usage: bench/compare_frame_optimize.sh [build dir]   (default: build)
+# Environment: THREADS, how many threads ours chooses frames on (1; the
+# program itself uses every CPU it may): `THREADS=2 taskset -c 4,5 ...`
+# times ours on two cores beside gifsicle's one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -104,7 +107,8 @@ best() {
 
 # Our run of one mode: "milliseconds bytes"; the file stays as $1.ours.gif.
 ours() {
-  PICTORAVELL_FRAME_BENCH_FILE="$1" PICTORAVELL_FRAME_BENCH_MODE="$2" "$build/pictoravell_bench" \
+  PICTORAVELL_FRAME_BENCH_FILE="$1" PICTORAVELL_FRAME_BENCH_MODE="$2" PICTORAVELL_FRAME_BENCH_THREADS="${THREADS:-1}" \
+    "$build/pictoravell_bench" \
     --benchmark_filter='BM_FrameFileOptimize$' --benchmark_min_time=0.5 --benchmark_format=json 2>/dev/null |
     $py -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print(b["real_time"], int(b["gif_bytes"]))'
 }
