@@ -110,6 +110,7 @@ void BM_FrameFileOptimize(benchmark::State& state) {
     write.m_nScreenWidth = read.m_nScreenWidth;
     write.m_nScreenHeight = read.m_nScreenHeight;
     write.m_nLoopCount = read.m_nLoopCount;
+    write.m_nThreads = threads;
     GIF_SAVE_OPTIONS options;
     options.nCommentOption = 0;
     if (WriteGif(&write, 0, count, &options) != IMAGEIO_OK) std::abort();

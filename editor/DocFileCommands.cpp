@@ -12,6 +12,7 @@
 #include "formats/ImageFile.h"
 #include "formats/ImageFormats.h"
 #include "platform/RecentFileList.h"
+#include "platform/UsableCpus.h"
 #include "shell/ImageFileDialog.h"
 
 using namespace doc_detail;
@@ -51,6 +52,7 @@ bool CPictoravellDoc::DoSaveDocument(const wxString& path) {
   for (auto& frame : request.m_frames) frame.m_bBusy = 0;
   request.m_nLoopCount = static_cast<int16_t>(m_nLoopCount);
   request.m_strComment = m_strComment;
+  request.m_nThreads = GetUsableCpuCount();
   // The GIF or JPEG options are asked once for all the files, before any is
   // opened: a cancel leaves the folder as it was.
   IMAGE_SAVE_OPTIONS options;

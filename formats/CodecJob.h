@@ -28,6 +28,7 @@ struct CCodecJob {
   int32_t m_nFrames = 0;               // records in m_pFrames
   CAnimFrame* m_pFrames = nullptr;     // GIF frames and TIFF pages read; frames to write; not owned
   int16_t m_nLoopCount = 0;            // 0 none, -1 endless
+  int32_t m_nThreads = 1;              // threads a writer of several frames may code them on (the calling one among them)
   int32_t m_nXResolution = 0;          // dots per inch
   int32_t m_nYResolution = 0;
   // Set by a reader whose file ended before the picture did: the image read

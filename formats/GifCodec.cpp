@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "base/ImageGeometry.h"
 #include "base/StatusStack.h"
 #include "formats/GifLzw.h"
+#include "formats/MemStream.h"
 #include "imaging/AnimFrame.h"
 #include "imaging/ColorConversion.h"
 #include "imaging/ImageCompose.h"
@@ -1175,6 +1179,57 @@ int WriteGif(CCodecJob* job, int first, int count, const GIF_SAVE_OPTIONS* optio
     if (options->nCommentOption == 2) WriteGifComment(stream, job->m_strSignature);
     if (job->m_nLoopCount != 0 && count > 1) WriteGifLoopExtension(stream, job->m_nLoopCount);
   }
+  // A frame of the batch coded beside the others: its image as prepared,
+  // its place, and the bytes coding it gives.
+  struct CodedFrame {
+    int n = 0;
+    CRasterImage image;
+    int x = 0, y = 0;
+    const GifImagePlan* plan = nullptr;
+    CMemStream bytes;
+    int result = IMAGEIO_OK;
+  };
+  std::vector<std::unique_ptr<CodedFrame>> batch;
+  const size_t threads = count > 1 ? static_cast<size_t>(std::clamp(job->m_nThreads, 1, 64)) : 1;
+  // Codes the batch side by side (the calling thread among the coders) and
+  // appends each frame's bytes in order.
+  auto codeBatch = [&] {
+    std::atomic<size_t> next{0};
+    auto code = [&] {
+      for (size_t k; (k = next.fetch_add(1)) < batch.size();) {
+        CodedFrame& c = *batch[k];
+        const CAnimFrame& frame = frames[first + c.n];
+        c.bytes.Open(nullptr, CBufferedFile::kWrite);
+        try {
+          c.result = WriteGifImage(&c.bytes, c.image, c.x, c.y, global, options->nInterlace != 0, extensions,
+                                   frame.m_nDelay, frame.m_nFlags, nullptr, nullptr, c.plan);
+        } catch (const std::bad_alloc&) {
+          c.result = IMAGEIO_NO_MEMORY;
+        }
+      }
+    };
+    const size_t helpers = std::min(threads, batch.size()) - 1;
+    std::vector<std::thread> started;
+    started.reserve(helpers);  // so that starting a thread never moves the ones started
+    for (size_t t = 0; t < helpers; ++t) {
+      try {
+        started.emplace_back(code);
+      } catch (...) {
+        break;  // a thread that cannot be started leaves its share to the others
+      }
+    }
+    code();
+    for (std::thread& t : started) t.join();
+    for (const auto& c : batch) {
+      if (c->result != IMAGEIO_OK) {
+        result = c->result;
+        break;
+      }
+      stream->Write(c->bytes.GetData(), c->bytes.GetLength());
+      if (job->m_pfnProgress) job->m_pfnProgress(c->n + 1, count);
+    }
+    batch.clear();
+  };
   for (int n = 0; n < count && result == IMAGEIO_OK; ++n) {
     const CAnimFrame& frame = frames[first + n];
     if (n > 0) {
@@ -1197,11 +1252,29 @@ int WriteGif(CCodecJob* job, int first, int count, const GIF_SAVE_OPTIONS* optio
     const bool asPlanned = plans[static_cast<size_t>(n)] && work.GetBits() == frame.m_image.GetBits() &&
                            work.GetMaskBits() == frame.m_image.GetMaskBits() &&
                            work.GetWidth() == frame.m_image.GetWidth() && work.GetHeight() == frame.m_image.GetHeight();
+    const GifImagePlan* plan = asPlanned ? &*plans[static_cast<size_t>(n)] : nullptr;
+    if (threads > 1) {
+      // Coded with a batch of a few frames a thread; cancelling is asked
+      // here once a frame. The images are only read while they are coded.
+      if (job->m_pfnCancel && job->m_pfnCancel()) {
+        result = IMAGEIO_CANCELLED;
+        break;
+      }
+      auto coded = std::make_unique<CodedFrame>();
+      coded->n = n;
+      coded->image = work;
+      coded->x = x;
+      coded->y = y;
+      coded->plan = plan;
+      batch.push_back(std::move(coded));
+      if (batch.size() >= 4 * threads) codeBatch();
+      continue;
+    }
     result = WriteGifImage(stream, work, x, y, global, options->nInterlace != 0, extensions, frame.m_nDelay,
-                           frame.m_nFlags, job->m_pfnCancel, count < 2 ? job->m_pfnProgress : nullptr,
-                           asPlanned ? &*plans[static_cast<size_t>(n)] : nullptr);
+                           frame.m_nFlags, job->m_pfnCancel, count < 2 ? job->m_pfnProgress : nullptr, plan);
     if (count > 1 && job->m_pfnProgress) job->m_pfnProgress(n + 1, count);
   }
+  if (result == IMAGEIO_OK && !batch.empty()) codeBatch();
   stream->WriteByte(kTrailer);
   if (buffer) stream->EndBuffer();
   job->m_nResult = result;

@@ -264,6 +264,7 @@ void SetUpCodecJob(CCodecJob& job, CBufferedFile& stream, const CImageFileReques
   job.m_nFrames = request.GetFrameCount();
   job.m_pFrames = const_cast<CAnimFrame*>(request.m_frames.data());
   job.m_nLoopCount = request.m_nLoopCount;
+  job.m_nThreads = request.m_nThreads;
 }
 
 // The name frame k is written to before any renumbering.

@@ -620,6 +620,66 @@ TEST(GifWrite, SharedPaletteIsReorderedForSmallerCodes) {
   EXPECT_EQ(request.frames[1].m_image.GetRow(0)[0], 201);
 }
 
+std::vector<std::pair<int, int>> g_writeProgress;
+void RecordWriteProgress(int done, int total) { g_writeProgress.emplace_back(done, total); }
+int g_writeCancelCalls = 0;
+bool CancelOnThirdCall() { return ++g_writeCancelCalls >= 3; }
+
+// Frames coded side by side on several threads give the file one thread
+// gives, byte for byte, with progress in frame order: animations on one
+// shared palette and on palettes of their own, with masks, 4-bit frames, a
+// frame reaching past the screen (cut), an empty frame and a floating
+// selection, longer than a batch of any thread count here. Cancelling stops
+// the write.
+TEST(GifWrite, FramesCodedOnSeveralThreadsGiveTheSameFile) {
+  for (const bool ownPalettes : {false, true}) {
+    SCOPED_TRACE(ownPalettes ? "palettes of their own" : "one shared palette");
+    WriteRequest request;
+    request.screenWidth = 40;
+    request.screenHeight = 30;
+    request.loopCount = -1;
+    for (int k = 0; k < 37; ++k) {
+      const int bpp = k % 4 == 3 ? 4 : 8;
+      CRasterImage image = MakeIndexedImage(10 + k % 17, 8 + k % 13, bpp, static_cast<unsigned>(k),
+                                            ownPalettes ? 0 : (bpp == 4 ? 16 : 60));
+      if (ownPalettes)
+        for (int i = 0; i < (1 << bpp); ++i)
+          image.GetWritablePalette()[i] = MakeRGBQuad(static_cast<uint8_t>(i), static_cast<uint8_t>(k * 7), 99);
+      if (k % 3 == 1) SetMask(image, [k](int x, int y) { return (x + y + k) % 5 != 0; });
+      CAnimFrame frame = MakeFrame(std::move(image), k % 7 == 6 ? 35 : k % 5, k % 4, 5 + k, (k % 3) << 2);
+      if (k == 20) frame = MakeFrame(CRasterImage(), 0, 0, 7);
+      if (k == 24 && !ownPalettes) {
+        frame.m_selection = MakeIndexedImage(4, 3, 8, 9, 60);
+        frame.m_rcSelection = Rect{2, 1, 6, 4};
+      }
+      request.frames.push_back(std::move(frame));
+    }
+    int result = IMAGEIO_INTERNAL_ERROR;
+    g_writeProgress.clear();
+    request.progress = &RecordWriteProgress;
+    const auto one = WriteGifBytes(request, &result);
+    ASSERT_EQ(result, IMAGEIO_OK);
+    const auto oneProgress = g_writeProgress;
+    ASSERT_FALSE(oneProgress.empty());
+    for (int threads : {2, 3, 8}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      request.threads = threads;
+      g_writeProgress.clear();
+      EXPECT_EQ(WriteGifBytes(request, &result), one);
+      EXPECT_EQ(result, IMAGEIO_OK);
+      EXPECT_EQ(g_writeProgress, oneProgress);
+    }
+    request.progress = nullptr;
+    request.cancel = &CancelOnThirdCall;
+    for (int threads : {1, 3}) {
+      g_writeCancelCalls = 0;
+      request.threads = threads;
+      WriteGifBytes(request, &result);
+      EXPECT_EQ(result, IMAGEIO_CANCELLED) << threads << " threads";
+    }
+  }
+}
+
 TEST(GifWrite, LoopCommentAndControlAreWrittenFor89aOnly) {
   WriteRequest request;
   request.frames.push_back(MakeFrame(MakeIndexedImage(4, 4, 4), 0, 0, 5, 0x08));

@@ -61,6 +61,9 @@ struct WriteRequest {
   std::string comment;
   std::string signature;
   GIF_SAVE_OPTIONS options;
+  int threads = 1;
+  PROGRESSPROC progress = nullptr;
+  CANCELPROC cancel = nullptr;
 };
 
 inline std::vector<uint8_t> WriteGifBytes(WriteRequest& request, int* result = nullptr, int first = 0,
@@ -76,6 +79,9 @@ inline std::vector<uint8_t> WriteGifBytes(WriteRequest& request, int* result = n
   job.m_nLoopCount = static_cast<int16_t>(request.loopCount);
   job.m_strComment = request.comment;
   job.m_strSignature = request.signature;
+  job.m_nThreads = request.threads;
+  job.m_pfnProgress = request.progress;
+  job.m_pfnCancel = request.cancel;
   if (count < 0) count = static_cast<int>(request.frames.size()) - first;
   const int r = WriteGif(&job, first, count, &request.options);
   if (result) *result = r;
