@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,6 +105,26 @@ void RunSideBySide(size_t threads, const std::function<void()>& body) {
 // as they are.
 size_t FilterDistance(const CRasterImage& image) {
   return image.HasPixels() && image.GetBitsPerPixel() == 24 ? static_cast<size_t>(image.GetStride()) : 0;
+}
+
+// An image read back goes into new memory, whose every 4 KB page costs a
+// fault when first written: on the benchmark's 24-megapixel picture the
+// faults took twice as long as inflating the pieces. Asked for 2 MB pages
+// (where transparent huge pages are "madvise" or "always"), the buffer
+// faults once per 2 MB. Only buffers of 32 MB and more are asked for:
+// malloc maps each of these on its own (its threshold for that never passes
+// 32 MB), so the advice ends with the buffer and never lies on memory the
+// heap hands out again. Only the whole pages inside the buffer are asked
+// for, so no memory past it comes in; where the system has none, or says
+// no, the buffer simply stays in small pages.
+void AskForLargePages(uint8_t* data, size_t size) {
+  if (size < (size_t{32} << 20)) return;
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pageSize <= 0) return;
+  const uintptr_t page = static_cast<uintptr_t>(pageSize);
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+  if (to > from) (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 // One thread's compressor and buffers, kept from piece to piece.
@@ -331,8 +352,10 @@ bool CUndoSpillFile::Read(const RECORD& record, CRasterImage& image, bool aheadO
   CRasterImage result;
   CSharedBuffer* targets[3] = {&result.m_pixels, &result.m_palette, &result.m_mask};
   uint8_t* data[3] = {};
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < 3; ++i) {
     if (sizes[i] > 0 && !(data[i] = targets[i]->Allocate(static_cast<int32_t>(sizes[i]), false))) return false;
+    if (data[i]) AskForLargePages(data[i], static_cast<size_t>(sizes[i]));
+  }
   std::atomic<size_t> next{0};
   std::atomic<bool> ok{true};
   RunSideBySide(pieces.size(), [&] {
