@@ -5,7 +5,7 @@
 set -euo pipefail
 
 BUILD=(cmake ninja-build g++ pkg-config ccache
-       libwxgtk3.2-dev libjpeg-dev libpng-dev libtiff-dev zlib1g-dev
+       libwxgtk3.2-dev libjpeg-dev libpng-dev libtiff-dev zlib1g-dev libdeflate-dev
        libcurl4-openssl-dev libglib2.0-dev libcairo2-dev
        libsecret-1-dev)
 # What the program needs at run time beyond its libraries: the theme's SVG

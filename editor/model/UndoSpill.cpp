@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +14,7 @@
 #include <system_error>
 #include <thread>
 #include <vector>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include "base/Profile.h"
 #include "platform/UsableCpus.h"
@@ -106,16 +107,36 @@ size_t FilterDistance(const CRasterImage& image) {
   return image.HasPixels() && image.GetBitsPerPixel() == 24 ? static_cast<size_t>(image.GetStride()) : 0;
 }
 
-// One thread's deflate stream and buffers, kept from piece to piece.
+// An image read back goes into new memory, whose every 4 KB page costs a
+// fault when first written: on the benchmark's 24-megapixel picture the
+// faults took twice as long as inflating the pieces. Asked for 2 MB pages
+// (where transparent huge pages are "madvise" or "always"), the buffer
+// faults once per 2 MB. Only buffers of 32 MB and more are asked for:
+// malloc maps each of these on its own (its threshold for that never passes
+// 32 MB), so the advice ends with the buffer and never lies on memory the
+// heap hands out again. Only the whole pages inside the buffer are asked
+// for, so no memory past it comes in; where the system has none, or says
+// no, the buffer simply stays in small pages.
+void AskForLargePages(uint8_t* data, size_t size) {
+  if (size < (size_t{32} << 20)) return;
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pageSize <= 0) return;
+  const uintptr_t page = static_cast<uintptr_t>(pageSize);
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+  if (to > from) (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+// One thread's compressor and buffers, kept from piece to piece.
 class CPiecePacker {
  public:
-  // Level 1 with a 16 KB window and a hash of 16 K entries: on rows stored
-  // as differences it compresses as small as the larger defaults (whose
-  // tables do not stay in the caches) and a fifth faster; Huffman codes
-  // alone or runs only are no faster, leave a third more and inflate slower.
-  CPiecePacker() { m_bReady = deflateInit2(&m_stream, 1, Z_DEFLATED, -14, 7, Z_DEFAULT_STRATEGY) == Z_OK; }
+  // libdeflate at level 1 compresses a piece whole (no stream to feed): on
+  // the benchmark's picture, rows stored as differences, it takes half the
+  // time of zlib's level 1 and leaves an eighth less, and its pieces inflate
+  // in a third of the time.
+  CPiecePacker() : m_compressor(libdeflate_alloc_compressor(1)) {}
   ~CPiecePacker() {
-    if (m_bReady) deflateEnd(&m_stream);
+    if (m_compressor) libdeflate_free_compressor(m_compressor);
   }
   CPiecePacker(const CPiecePacker&) = delete;
   CPiecePacker& operator=(const CPiecePacker&) = delete;
@@ -123,7 +144,7 @@ class CPiecePacker {
   // The piece compressed as a raw deflate stream (valid until the next
   // call), or null.
   const uint8_t* Pack(const uint8_t* data, size_t size, size_t distance, size_t& packed) {
-    if (!m_bReady || deflateReset(&m_stream) != Z_OK) return nullptr;
+    if (!m_compressor) return nullptr;
     if (distance > 0 && size > distance) {
       if (!m_filtered) m_filtered = std::make_unique_for_overwrite<uint8_t[]>(CUndoSpillFile::kPieceBytes);
       uint8_t* out = m_filtered.get();
@@ -131,34 +152,28 @@ class CPiecePacker {
       for (size_t i = distance; i < size; ++i) out[i] = static_cast<uint8_t>(data[i] - data[i - distance]);
       data = out;
     }
-    const size_t bound = deflateBound(&m_stream, static_cast<uLong>(size));
+    const size_t bound = libdeflate_deflate_compress_bound(m_compressor, size);
     if (m_nOut < bound) {
       m_out = std::make_unique_for_overwrite<uint8_t[]>(bound);
       m_nOut = bound;
     }
-    m_stream.next_in = const_cast<uint8_t*>(data);
-    m_stream.avail_in = static_cast<uInt>(size);
-    m_stream.next_out = m_out.get();
-    m_stream.avail_out = static_cast<uInt>(m_nOut);
-    if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END) return nullptr;
-    packed = m_nOut - m_stream.avail_out;
-    return m_out.get();
+    packed = libdeflate_deflate_compress(m_compressor, data, size, m_out.get(), m_nOut);
+    return packed > 0 ? m_out.get() : nullptr;
   }
 
  private:
-  z_stream m_stream{};
-  bool m_bReady = false;
+  libdeflate_compressor* m_compressor;
   std::unique_ptr<uint8_t[]> m_filtered;
   std::unique_ptr<uint8_t[]> m_out;
   size_t m_nOut = 0;
 };
 
-// One thread's inflate stream and input buffer, kept from piece to piece.
+// One thread's decompressor and input buffer, kept from piece to piece.
 class CPieceUnpacker {
  public:
-  CPieceUnpacker() { m_bReady = inflateInit2(&m_stream, -15) == Z_OK; }
+  CPieceUnpacker() : m_decompressor(libdeflate_alloc_decompressor()) {}
   ~CPieceUnpacker() {
-    if (m_bReady) inflateEnd(&m_stream);
+    if (m_decompressor) libdeflate_free_decompressor(m_decompressor);
   }
   CPieceUnpacker(const CPieceUnpacker&) = delete;
   CPieceUnpacker& operator=(const CPieceUnpacker&) = delete;
@@ -167,17 +182,18 @@ class CPieceUnpacker {
   // it into exactly size bytes at target, undoing the filter; false unless
   // the stream ends right there.
   bool Unpack(int fd, int64_t offset, size_t length, uint8_t* target, size_t size, size_t distance) {
-    if (!m_bReady || inflateReset(&m_stream) != Z_OK) return false;
+    if (!m_decompressor) return false;
     if (m_nIn < length) {
       m_in = std::make_unique_for_overwrite<uint8_t[]>(length);
       m_nIn = length;
     }
     if (!ReadAll(fd, m_in.get(), length, offset)) return false;
-    m_stream.next_in = m_in.get();
-    m_stream.avail_in = static_cast<uInt>(length);
-    m_stream.next_out = target;
-    m_stream.avail_out = static_cast<uInt>(size);
-    if (inflate(&m_stream, Z_FINISH) != Z_STREAM_END || m_stream.avail_in != 0 || m_stream.avail_out != 0)
+    // Without a place for the count of bytes made, anything but exactly
+    // size bytes is an error.
+    size_t used = 0;
+    if (libdeflate_deflate_decompress_ex(m_decompressor, m_in.get(), length, target, size, &used, nullptr) !=
+            LIBDEFLATE_SUCCESS ||
+        used != length)
       return false;
     // Row by row (a row is distance bytes): each adds the one above it.
     for (size_t at = distance; distance > 0 && at < size; at += distance) {
@@ -190,8 +206,7 @@ class CPieceUnpacker {
   }
 
  private:
-  z_stream m_stream{};
-  bool m_bReady = false;
+  libdeflate_decompressor* m_decompressor;
   std::unique_ptr<uint8_t[]> m_in;
   size_t m_nIn = 0;
 };
@@ -337,8 +352,10 @@ bool CUndoSpillFile::Read(const RECORD& record, CRasterImage& image, bool aheadO
   CRasterImage result;
   CSharedBuffer* targets[3] = {&result.m_pixels, &result.m_palette, &result.m_mask};
   uint8_t* data[3] = {};
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < 3; ++i) {
     if (sizes[i] > 0 && !(data[i] = targets[i]->Allocate(static_cast<int32_t>(sizes[i]), false))) return false;
+    if (data[i]) AskForLargePages(data[i], static_cast<size_t>(sizes[i]));
+  }
   std::atomic<size_t> next{0};
   std::atomic<bool> ok{true};
   RunSideBySide(pieces.size(), [&] {

@@ -1,7 +1,7 @@
 #pragma once
 // CUndoSpillFile: where undo steps past the memory budget keep their images,
-// compressed with zlib, until an undo brings them back. Each image is cut
-// into pieces of a megabyte, each its own deflate stream, which are
+// compressed (deflate, by libdeflate), until an undo brings them back. Each
+// image is cut into pieces of a megabyte, each its own deflate stream, which are
 // compressed and inflated side by side on the CPUs the process may use; a
 // true-colour image's rows are stored as differences from the row above. The file lives in
 // the program's cache folder ($XDG_CACHE_HOME/pictoravell/) without a name:

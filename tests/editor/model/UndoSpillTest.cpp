@@ -100,6 +100,7 @@ TEST_F(UndoSpill, ImagesCutIntoPiecesComeBackByteForByteOnAnyNumberOfCpus) {
       {4080, 257, 8, false},   // one piece of palette indexes
       {16, 32767, 24, false},  // short rows over two pieces
       {3001, 1000, 4, true},
+      {3000, 3800, 24, true},  // 34 MB of pixels: read back into large pages where the system has them
   };
   std::mt19937 random(5);
   std::vector<CRasterImage> images;
