@@ -622,8 +622,9 @@ void ExpectIdenticalFrames(const CAnimFrame* a, const CAnimFrame* b, int count, 
     ASSERT_EQ(x.GetBitsPerPixel(), y.GetBitsPerPixel());
     ASSERT_EQ(x.HasValidMask(), y.HasValidMask());
     ASSERT_EQ(x.GetPaletteSize(), y.GetPaletteSize());
-    if (x.GetPaletteSize() > 0)
+    if (x.GetPaletteSize() > 0) {
       EXPECT_EQ(std::memcmp(x.GetPalette(), y.GetPalette(), sizeof(RGBQUAD) * x.GetPaletteSize()), 0);
+    }
     const size_t rowBytes = (static_cast<size_t>(x.GetWidth()) * x.GetBitsPerPixel() + 7) / 8;
     for (int r = 0; r < x.GetHeight(); ++r) {
       ASSERT_EQ(std::memcmp(x.GetRow(r), y.GetRow(r), rowBytes), 0) << "row " << r;
