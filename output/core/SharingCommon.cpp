@@ -107,3 +107,22 @@ bool IsValidTypedFileName(const std::string& name) {
   return true;
 }
 
+
+std::string SmallPictureTitle(const std::string& pictureName) {
+  constexpr size_t kNameMax = 255;          // bytes in a file name
+  constexpr size_t kNumberRoom = 7;         // "-100000", the highest number a taken name gets
+  const std::string prefix = "sm-";
+  const size_t dot = pictureName.find_last_of('.');
+  const size_t extension = dot == std::string::npos || dot == 0 ? 0 : pictureName.size() - dot;
+  std::string title = pictureName.substr(0, pictureName.size() - extension);
+  for (char& c : title)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '/') c = '_';
+  const size_t room = kNameMax - kNumberRoom - prefix.size() - std::min(extension, kNameMax - kNumberRoom - prefix.size());
+  if (title.size() > room) {
+    size_t cut = room;
+    // Not inside a UTF-8 sequence: back up over its continuation bytes.
+    while (cut > 0 && (static_cast<unsigned char>(title[cut]) & 0xC0) == 0x80) --cut;
+    title.resize(cut);
+  }
+  return prefix + title;
+}

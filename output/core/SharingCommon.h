@@ -48,6 +48,13 @@ std::string GetSharingWorkFolder(const char* name);
 // by a real folder, and links inside it are removed as links.
 bool PrepareWorkFolder(const std::string& folder);
 
+// The title of a picture's small copy on an index page: "sm-" and the
+// picture's title (from its file name), with control characters as '_' and
+// cut at a character boundary so that the small copy's name, with the
+// picture's extension and room for the number a taken name is given
+// ("-100000"), fits in a file name of 255 bytes. Valid for any picture name.
+std::string SmallPictureTitle(const std::string& pictureName);
+
 // A typed file name (index page) that stays inside its folder and cannot
 // inject commands: not empty, no '/' or '\', no control character, not "." or "..".
 bool IsValidTypedFileName(const std::string& name);

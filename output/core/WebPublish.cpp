@@ -402,7 +402,7 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
       CImageConverter thumb;
       thumb.SetMaxSize(100, 100);
       thumb.SetOutputFolder(folder.c_str());
-      thumb.SetFileTitle(("sm-" + GetFileTitlePart(name)).c_str(), 1);
+      thumb.SetFileTitle(SmallPictureTitle(name).c_str(), 1);
       std::string thumbPath;
       int w = 0, h = 0;
       if (thumb.ProcessFile(output.c_str(), thumbPath, -1, &w, &h)) {
