@@ -45,8 +45,9 @@ std::string GetUserCacheFolder();
 std::string GetSharingWorkFolder(const char* name);
 // Empties the folder when it exists, creates it (and its parents, 0700)
 // otherwise. Nothing is followed: a link in the folder's place is replaced
-// by a real folder, and links inside it are removed as links.
-bool PrepareWorkFolder(const std::string& folder);
+// by a real folder, and links inside it are removed as links. On failure
+// `why` (optional) gets the system's reason.
+bool PrepareWorkFolder(const std::string& folder, std::string* why = nullptr);
 
 // The title of a picture's small copy on an index page: "sm-" and the
 // picture's title (from its file name), with control characters as '_' and

@@ -338,25 +338,21 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
                    CANCELPROC cancel, PROGRESSPROC progress, const std::string& date) {
   result = WEB_PUBLISH_RESULT();
   if (paths.empty()) return false;
-  if (const std::string refusal = CheckWebPublishOptions(options); !refusal.empty()) {
-    ReportMessage(MESSAGE_ERROR, refusal);
+  // An error that ends the run: said in the message pane and kept for the
+  // caller's message box.
+  auto stop = [&result](const std::string& text) {
+    ReportMessage(MESSAGE_ERROR, text);
+    result.strError = text;
     return false;
-  }
+  };
+  if (const std::string refusal = CheckWebPublishOptions(options); !refusal.empty()) return stop(refusal);
   CFtpSession ftp;
-  if (!ftp.Open(options.strServer, options.strUser, options.strPassword)) {
-    ReportMessage(MESSAGE_ERROR, ftp.LastError());
-    return false;
-  }
-  if (!options.strDirectory.empty() && !ftp.ChangeDirectoryPath(options.strDirectory)) {
-    ReportMessage(MESSAGE_ERROR,
-                  "Could not create or change to the specified directory on the server:\n\n\t\t" + options.strDirectory);
-    return false;
-  }
+  if (!ftp.Open(options.strServer, options.strUser, options.strPassword)) return stop(ftp.LastError());
+  if (!options.strDirectory.empty() && !ftp.ChangeDirectoryPath(options.strDirectory))
+    return stop("Could not create or change to the specified directory on the server:\n\n\t\t" +
+                options.strDirectory);
   const std::string folder = GetSharingWorkFolder("Publish Temp");
-  if (!PrepareWorkFolder(folder)) {
-    ReportMessage(MESSAGE_ERROR, "Cannot create " + folder);
-    return false;
-  }
+  if (std::string why; !PrepareWorkFolder(folder, &why)) return stop("Cannot prepare the folder " + folder + ": " + why + ".");
 
   CImageConverter picture;
   int maxW = 0, maxH = 0;
@@ -388,7 +384,7 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
     if (message) message("Uploading " + name + "...");
     if (!ftp.UploadFile(output, name, progress, cancel)) {
       if (ftp.LastFailureIsFatal()) {
-        ReportMessage(MESSAGE_ERROR, ftp.LastError());
+        stop(ftp.LastError());
         broken = true;
       } else {
         ReportMessage(MESSAGE_ERROR, "Cannot upload " + name + ": " + ftp.LastError());
@@ -411,7 +407,7 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
         if (ftp.UploadFile(thumbPath, thumbName, progress, cancel)) {
           page.AddEntry(name.c_str(), thumbName.c_str(), w, h);
         } else if (ftp.LastFailureIsFatal()) {
-          ReportMessage(MESSAGE_ERROR, ftp.LastError());
+          stop(ftp.LastError());
           broken = true;
         }
       }
@@ -425,8 +421,8 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
     page.WriteHtml(html, date);
     result.bIndexWritten = ftp.UploadText(html, options.strIndexFile);
     if (!result.bIndexWritten) {
-      ReportMessage(MESSAGE_ERROR, ftp.LastError());
-      if (ftp.LastFailureIsFatal()) return false;
+      if (ftp.LastFailureIsFatal()) return stop(ftp.LastError());
+      ReportMessage(MESSAGE_ERROR, "Cannot upload " + options.strIndexFile + ": " + ftp.LastError());
     }
   }
   EmptyFolder(folder, true);

@@ -88,6 +88,7 @@ struct WEB_PUBLISH_RESULT {
   bool bCompleted = false;
   std::vector<std::string> uploaded;  // remote names of the pictures, in order
   std::vector<std::string> failed;    // the file names of the pictures not published
+  std::string strError;  // when the run stopped with an error: its message (also reported)
 };
 
 // The publishing job. `message` gets "Uploading %s...", "Uploading thumbnail
