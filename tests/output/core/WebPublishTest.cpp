@@ -54,7 +54,7 @@ TEST(ScramblePassword, StoredOnlyWhenRemembered) {
   o.strServer = "ftp.example.org";
   o.strPassword = "secret";
   o.bRememberPassword = true;
-  o.Write();
+  EXPECT_EQ(o.Write().place, PASSWORD_IN_FILE);
   EXPECT_EQ(GetProfileString(kWebPublishSection, "Password", "none"), "44JDTBTKW5W4");
   WEB_PUBLISH_OPTIONS back;
   back.Read();
@@ -70,6 +70,23 @@ TEST(ScramblePassword, StoredOnlyWhenRemembered) {
   WriteProfileString(kWebPublishSection, "Password", "B#TU");
   back.Read();
   EXPECT_EQ(back.strPassword, "");
+}
+
+TEST(PasswordPlace, TheUserIsToldWhereThePasswordWent) {
+  const std::pair<PASSWORD_STORAGE, std::string> cases[] = {
+      {{PASSWORD_NOT_KEPT, ""}, ""},
+      {{PASSWORD_IN_KEYRING, ""}, "The FTP password is kept in the desktop's keyring."},
+      {{PASSWORD_IN_FILE, ""},
+       "No keyring service runs on the desktop: the FTP password is kept scrambled in the settings file /c/p.conf."},
+      {{PASSWORD_IN_FILE_LOCKED, ""},
+       "The desktop's keyring stayed locked: the FTP password is kept scrambled in the settings file /c/p.conf."},
+      {{PASSWORD_IN_FILE_REFUSED, "No such secret collection at path: /x"},
+       "The desktop's keyring refused the FTP password (No such secret collection at path: /x): it is kept "
+       "scrambled in the settings file /c/p.conf."},
+      {{PASSWORD_LEFT_LOCKED, ""},
+       "No password was typed: the remembered FTP password stays in the desktop's keyring, which is locked."},
+  };
+  for (const auto& [storage, text] : cases) EXPECT_EQ(PasswordPlaceText(storage, "/c/p.conf"), text);
 }
 
 // Inside a private session bus with a real Secret Service (the test below
