@@ -25,7 +25,7 @@ const char* const kUnlockingNote = "Waiting for the desktop's keyring to be unlo
 const char* const kStillLockedNote =
     "The desktop's keyring stayed locked, so the remembered password\nwas not read: type it, or click OK to be "
     "asked again.";
-const char* const kStoringNote = "Waiting for the desktop's keyring to be unlocked to keep the password...";
+const char* const kStoringNote = "Waiting for the desktop's keyring to be unlocked\nto keep the password...";
 
 }  // namespace
 
