@@ -1,17 +1,26 @@
 #include "output/SharingCommands.h"
 
+#include <wx/msgdlg.h>
 #include <wx/timer.h>
 
 #include "base/MessageReport.h"
 #include "output/EmailDialog.h"
+#include "resources/Strings.h"
 #include "shell/ModalDialog.h"
 #include "shell/ProgressDialog.h"
 
 namespace {
 
-// A result with failures is a warning that names them.
-void ReportResult(int published, const std::vector<std::string>& failed) {
-  ReportMessage(published > 0 && failed.empty() ? MESSAGE_INFO : MESSAGE_WARNING, PublishResultText(published, failed));
+// The result in a message box owned by the window the command came from,
+// and as a line of the message pane. None published is an exclamation, all
+// published information; a result with failures names them and is an
+// exclamation too.
+void ShowResult(wxWindow* parent, int published, const std::vector<std::string>& failed) {
+  const bool success = published > 0 && failed.empty();
+  const std::string text = PublishResultText(published, failed);
+  ReportMessage(success ? MESSAGE_INFO : MESSAGE_WARNING, text);
+  wxMessageBox(wxString::FromUTF8(text), kProductName, wxOK | (success ? wxICON_INFORMATION : wxICON_EXCLAMATION),
+               parent);
 }
 
 // Watches one xdg-email run and deletes itself when it ends.
@@ -43,7 +52,7 @@ bool GenerateHtmlAlbum(wxWindow* parent, const std::vector<std::string>& paths, 
     progress.Stop();
   }
   if (ok) {
-    ReportResult(result.nPublished, result.failed);
+    ShowResult(parent, result.nPublished, result.failed);
     if (result.bIndexWritten && !OpenWithDesktop(result.strIndexPath))
       ReportMessage(MESSAGE_WARNING, "The album page " + result.strIndexPath +
                                          " was written, but no program was found to open it (xdg-open).");
@@ -63,7 +72,10 @@ bool PublishPicturesToWeb(wxWindow* parent, const std::vector<std::string>& path
                   ReportDialogProgress);
     progress.Stop();
   }
-  if (result.bCompleted) ReportResult(result.nPublished, result.failed);
+  if (result.bCompleted)
+    ShowResult(parent, result.nPublished, result.failed);
+  else if (!result.strError.empty())
+    wxMessageBox(wxString::FromUTF8(result.strError), kProductName, wxOK | wxICON_ERROR, parent);
   if (out) *out = result;
   return result.bCompleted;
 }

@@ -13,11 +13,13 @@
 
 class wxWindow;
 
-// Writes the album, reports the result text and opens the page (xdg-open).
-// True when the result was reached.
+// Writes the album, shows the result text in a message box (and the message
+// pane) and opens the page (xdg-open). True when the result was reached.
 bool GenerateHtmlAlbum(wxWindow* parent, const std::vector<std::string>& paths, const HTML_ALBUM_OPTIONS& options,
                        HTML_ALBUM_RESULT* result = nullptr);
-// Publishes over FTP and reports the result text; errors end it with their own message.
+// Publishes over FTP and shows the result text in a message box (and the
+// message pane); an error that ends the run is shown in a box with its own
+// message (the server's reply, the system's reason).
 bool PublishPicturesToWeb(wxWindow* parent, const std::vector<std::string>& paths,
                           const WEB_PUBLISH_OPTIONS& options, WEB_PUBLISH_RESULT* result = nullptr);
 // Converts the attachments and hands them to xdg-email without waiting for

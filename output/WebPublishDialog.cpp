@@ -1,13 +1,33 @@
 #include "output/WebPublishDialog.h"
 
 #include <wx/checkbox.h>
+#include <wx/evtloop.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
+#include <optional>
+
+#include "base/MessageReport.h"
 #include "output/SharingCommands.h"
+#include "platform/SecretStore.h"
+#include "shell/FileConfigProfileStore.h"
 #include "shell/ModalDialog.h"
+
+namespace {
+
+const char* const kLockedNote =
+    "The remembered password is in the desktop's keyring, which is locked:\nit is read when you click OK (the "
+    "keyring asks to be unlocked), or type it.";
+const char* const kUnlockingNote = "Waiting for the desktop's keyring to be unlocked...";
+const char* const kStillLockedNote =
+    "The desktop's keyring stayed locked, so the remembered password\nwas not read: type it, or click OK to be "
+    "asked again.";
+const char* const kStoringNote = "Waiting for the desktop's keyring to be unlocked\nto keep the password...";
+
+}  // namespace
 
 CWebPublishDialog::CWebPublishDialog(wxWindow* parent)
     : CEmailDialog(parent, kWebPublishSection, "Publish To Web") {
@@ -29,6 +49,10 @@ CWebPublishDialog::CWebPublishDialog(wxWindow* parent)
   grid->AddSpacer(0);
   m_remember = new wxCheckBox(this, IDC_WEB_REMEMBER, "Remember Password");
   grid->Add(m_remember);
+  grid->AddSpacer(0);
+  m_passwordNote = new wxStaticText(this, IDC_WEB_PASSWORD_NOTE, wxString());
+  grid->Add(m_passwordNote, 0, wxEXPAND);
+  m_passwordNote->Hide();
   m_generateIndex = new wxCheckBox(this, IDC_WEB_GENERATE_INDEX, "Generate index page:");
   m_index = new wxTextCtrl(this, IDC_WEB_INDEX);
   add(m_generateIndex, m_index);
@@ -48,6 +72,7 @@ bool CWebPublishDialog::TransferDataToWindow() {
   m_generateIndex->SetValue(m_publish.bGenerateIndex);
   m_index->ChangeValue(wxString::FromUTF8(m_publish.strIndexFile));
   m_index->Enable(m_publish.bGenerateIndex);
+  SetPasswordNote(m_publish.bPasswordLocked ? kLockedNote : "");
   return CEmailDialog::TransferDataToWindow();
 }
 
@@ -66,11 +91,46 @@ bool CWebPublishDialog::TransferDataFromWindow() {
     m_server->SetFocus();
     return false;
   }
+  // The keyring may prompt to be unlocked: meanwhile the dialog waits,
+  // disabled (once a call takes long enough to be waited on), and the
+  // program's windows keep handling their events.
+  std::optional<wxWindowDisabler> disabled;
+  const SecretWait wait = [&disabled] {
+    if (!disabled) disabled.emplace();
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_ALL);
+  };
+  if (publish.bRememberPassword && publish.strPassword.empty() && m_publish.bPasswordLocked) {
+    SetPasswordNote(kUnlockingNote);
+    std::string secret;
+    if (UnlockAndLookupSecret(kWebPublishSection, "Password", &secret, wait) != SECRET_FOUND) {
+      SetPasswordNote(kStillLockedNote);
+      m_password->SetFocus();
+      return false;
+    }
+    publish.strPassword = secret;
+    publish.bPasswordLocked = false;
+  }
   if (!CEmailDialog::TransferDataFromWindow()) return false;
   publish.file = GetOptions();
   m_publish = publish;
-  m_publish.Write();
+  if (m_publish.bRememberPassword && IsSecretKeyringLocked()) SetPasswordNote(kStoringNote);
+  const PASSWORD_STORAGE storage = m_publish.Write(wait);
+  SetPasswordNote("");
+  if (const std::string text = PasswordPlaceText(storage, GetSettingsFilePath()); !text.empty()) {
+    const bool expected = storage.place == PASSWORD_IN_KEYRING || storage.place == PASSWORD_IN_FILE;
+    ReportMessage(expected ? MESSAGE_INFO : MESSAGE_WARNING, text);
+  }
   return true;
+}
+
+void CWebPublishDialog::SetPasswordNote(const char* text) {
+  const bool show = *text != '\0';
+  if (m_passwordNote->GetLabel() == text && m_passwordNote->IsShown() == show) return;
+  m_passwordNote->SetLabel(text);
+  m_passwordNote->Show(show);
+  Layout();
+  GetSizer()->SetSizeHints(this);
+  Update();
 }
 
 bool PublishToWebCommand(wxWindow* parent, const std::vector<std::string>& paths) {

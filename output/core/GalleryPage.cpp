@@ -179,14 +179,20 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
       thumb.SetJpegOptions(jpeg);
       thumb.SetMaxSize(options.nThumbnailSize, options.nThumbnailSize);
       thumb.SetOutputFolder(folder.c_str());
-      thumb.SetFileTitle(("sm-" + GetFileTitlePart(name)).c_str(), 1);
+      thumb.SetFileTitle(SmallPictureTitle(name).c_str(), 1);
       thumb.SetOutputFormat(gif ? 0 : OutputFormatIndex(IMAGE_FORMAT_JPEG));
       std::string thumbPath;
       int w = 0, h = 0;
-      if (thumb.ProcessFile(output.c_str(), thumbPath, -1, &w, &h))
-        page.AddEntry(name.c_str(), GetFileNamePart(thumbPath).c_str(), w, h);
-      ++result.nPublished;
       result.pictures.push_back(output);
+      if (thumb.ProcessFile(output.c_str(), thumbPath, -1, &w, &h)) {
+        page.AddEntry(name.c_str(), GetFileNamePart(thumbPath).c_str(), w, h);
+        ++result.nPublished;
+      } else {
+        // The page counts what it shows: a picture without its thumbnail is
+        // not on it (the converter has said why the thumbnail failed).
+        ReportMessage(MESSAGE_ERROR, "Cannot make the thumbnail of " + output + ": the picture is left off the album page.");
+        result.failed.push_back(GetFileNamePart(source));
+      }
     } else {
       result.failed.push_back(GetFileNamePart(source));
     }

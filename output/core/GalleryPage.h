@@ -67,12 +67,14 @@ extern const char* const kHtmlAlbumSection;  // "HTML Album Options"
 std::string CheckHtmlAlbumOptions(const HTML_ALBUM_OPTIONS& options);
 
 struct HTML_ALBUM_RESULT {
-  int nPublished = 0;
+  int nPublished = 0;  // the pictures on the page
   bool bCancelled = false;
   bool bIndexWritten = false;
   std::string strIndexPath;
   std::vector<std::string> pictures;  // the files written, in order
-  std::vector<std::string> failed;    // the file names of the pictures that could not be converted
+  // The file names of the pictures not on the page: those that could not be
+  // converted, and those whose small picture could not be made.
+  std::vector<std::string> failed;
 };
 
 // The album job. `message` (may be empty) receives "Generating thumbnail

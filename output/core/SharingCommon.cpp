@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -81,19 +82,27 @@ std::string GetUserCacheFolder() {
 
 std::string GetSharingWorkFolder(const char* name) { return GetUserCacheFolder() + name + "/"; }
 
-bool PrepareWorkFolder(const std::string& folder) {
+bool PrepareWorkFolder(const std::string& folder, std::string* why) {
+  auto fail = [why](const std::string& reason) {
+    if (why) *why = reason;
+    return false;
+  };
   std::string path = folder;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return EmptyFolder(path, false);
+    if (S_ISDIR(st.st_mode)) {
+      errno = 0;
+      if (EmptyFolder(path, false)) return true;
+      return fail(errno ? std::strerror(errno) : "a file in it could not be removed");
+    }
     // A link (or anything else) in the work folder's place goes, never
     // what it points to; a real folder takes its place.
-    if (::unlink(path.c_str()) != 0) return false;
+    if (::unlink(path.c_str()) != 0) return fail(std::strerror(errno));
   }
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
-  if (ec) return false;
+  if (ec) return fail(ec.message());
   ::chmod(path.c_str(), 0700);
   return true;
 }
@@ -107,3 +116,22 @@ bool IsValidTypedFileName(const std::string& name) {
   return true;
 }
 
+
+std::string SmallPictureTitle(const std::string& pictureName) {
+  constexpr size_t kNameMax = 255;          // bytes in a file name
+  constexpr size_t kNumberRoom = 7;         // "-100000", the highest number a taken name gets
+  const std::string prefix = "sm-";
+  const size_t dot = pictureName.find_last_of('.');
+  const size_t extension = dot == std::string::npos || dot == 0 ? 0 : pictureName.size() - dot;
+  std::string title = pictureName.substr(0, pictureName.size() - extension);
+  for (char& c : title)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '/') c = '_';
+  const size_t room = kNameMax - kNumberRoom - prefix.size() - std::min(extension, kNameMax - kNumberRoom - prefix.size());
+  if (title.size() > room) {
+    size_t cut = room;
+    // Not inside a UTF-8 sequence: back up over its continuation bytes.
+    while (cut > 0 && (static_cast<unsigned char>(title[cut]) & 0xC0) == 0x80) --cut;
+    title.resize(cut);
+  }
+  return prefix + title;
+}

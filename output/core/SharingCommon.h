@@ -45,8 +45,16 @@ std::string GetUserCacheFolder();
 std::string GetSharingWorkFolder(const char* name);
 // Empties the folder when it exists, creates it (and its parents, 0700)
 // otherwise. Nothing is followed: a link in the folder's place is replaced
-// by a real folder, and links inside it are removed as links.
-bool PrepareWorkFolder(const std::string& folder);
+// by a real folder, and links inside it are removed as links. On failure
+// `why` (optional) gets the system's reason.
+bool PrepareWorkFolder(const std::string& folder, std::string* why = nullptr);
+
+// The title of a picture's small copy on an index page: "sm-" and the
+// picture's title (from its file name), with control characters as '_' and
+// cut at a character boundary so that the small copy's name, with the
+// picture's extension and room for the number a taken name is given
+// ("-100000"), fits in a file name of 255 bytes. Valid for any picture name.
+std::string SmallPictureTitle(const std::string& pictureName);
 
 // A typed file name (index page) that stays inside its folder and cannot
 // inject commands: not empty, no '/' or '\', no control character, not "." or "..".

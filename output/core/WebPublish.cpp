@@ -60,25 +60,28 @@ void WEB_PUBLISH_OPTIONS::Read() {
   bGenerateIndex = GetProfileInt(s, "Generate Index Page", 1) != 0;
   strIndexFile = GetProfileString(s, "Index File Name", "photo_album.htm");
   strPassword.clear();
+  bPasswordLocked = false;
   if (!bRememberPassword) return;
-  // The desktop's Secret Service keeps the password where it runs; a
-  // scrambled one left in the settings file by an older version is read
-  // once and moved there.
-  std::string secret;
-  const SECRET_LOOKUP found = LookupSecret(s, "Password", &secret);
   std::string stored = GetProfileString(s, "Password", "");
-  if (found == SECRET_FOUND) {
-    strPassword = secret;
-    if (!stored.empty()) Profile().DeleteEntry(s, "Password");
+  if (!stored.empty() && ScramblePassword(stored, kPasswordKey, false)) {
+    // The settings file holds one only when the keyring could not take the
+    // value typed last (or an older version wrote it): it wins, and moves
+    // into the keyring when that is open (storing then asks nothing).
+    strPassword = stored;
+    if (IsSecretServiceAvailable() && !IsSecretKeyringLocked() &&
+        StoreSecret(s, "Password", kPasswordLabel, strPassword) == SECRET_STORED)
+      Profile().DeleteEntry(s, "Password");
     return;
   }
-  if (stored.empty() || !ScramblePassword(stored, kPasswordKey, false)) return;
-  strPassword = stored;
-  if (found == SECRET_NONE && StoreSecret(s, "Password", kPasswordLabel, strPassword))
-    Profile().DeleteEntry(s, "Password");
+  std::string secret;
+  switch (LookupSecret(s, "Password", &secret)) {
+    case SECRET_FOUND: strPassword = secret; break;
+    case SECRET_LOCKED: bPasswordLocked = true; break;
+    default: break;
+  }
 }
 
-void WEB_PUBLISH_OPTIONS::Write() const {
+PASSWORD_STORAGE WEB_PUBLISH_OPTIONS::Write(const SecretWait& wait) const {
   const char* s = kWebPublishSection;
   WriteProfileString(s, "Server Name", strServer);
   WriteProfileString(s, "Server Directory", strDirectory);
@@ -86,17 +89,51 @@ void WEB_PUBLISH_OPTIONS::Write() const {
   WriteProfileInt(s, "Remember Password", bRememberPassword ? 1 : 0);
   WriteProfileInt(s, "Generate Index Page", bGenerateIndex ? 1 : 0);
   WriteProfileString(s, "Index File Name", strIndexFile);
-  std::string scrambled = strPassword;
-  if (bRememberPassword && StoreSecret(s, "Password", kPasswordLabel, strPassword)) {
+  file.Write(s);
+  PASSWORD_STORAGE storage;
+  if (!bRememberPassword) {
     Profile().DeleteEntry(s, "Password");
-  } else if (bRememberPassword && ScramblePassword(scrambled, kPasswordKey, true)) {
-    // No Secret Service: the settings file keeps it, scrambled.
+    ClearSecret(s, "Password");
+    return storage;
+  }
+  if (bPasswordLocked && strPassword.empty()) {
+    // Nothing was typed over the remembered one the locked keyring keeps.
+    storage.place = PASSWORD_LEFT_LOCKED;
+    return storage;
+  }
+  switch (StoreSecret(s, "Password", kPasswordLabel, strPassword, wait, &storage.why)) {
+    case SECRET_STORED:
+      Profile().DeleteEntry(s, "Password");
+      storage.place = PASSWORD_IN_KEYRING;
+      return storage;
+    case SECRET_STORE_LOCKED: storage.place = PASSWORD_IN_FILE_LOCKED; break;
+    case SECRET_STORE_REFUSED: storage.place = PASSWORD_IN_FILE_REFUSED; break;
+    default: storage.place = PASSWORD_IN_FILE; break;
+  }
+  // The keyring could not take it: the settings file keeps it, scrambled,
+  // and being the newer it wins over the keyring's older value when read.
+  std::string scrambled = strPassword;
+  if (ScramblePassword(scrambled, kPasswordKey, true)) {
     WriteProfileString(s, "Password", scrambled);
   } else {
     Profile().DeleteEntry(s, "Password");
-    ClearSecret(s, "Password");
+    storage.place = PASSWORD_NOT_KEPT;
   }
-  file.Write(s);
+  return storage;
+}
+
+std::string PasswordPlaceText(const PASSWORD_STORAGE& storage, const std::string& settingsFile) {
+  const std::string kept = "is kept scrambled in the settings file " + settingsFile + ".";
+  switch (storage.place) {
+    case PASSWORD_IN_KEYRING: return "The FTP password is kept in the desktop's keyring.";
+    case PASSWORD_IN_FILE: return "No keyring service runs on the desktop: the FTP password " + kept;
+    case PASSWORD_IN_FILE_LOCKED: return "The desktop's keyring stayed locked: the FTP password " + kept;
+    case PASSWORD_IN_FILE_REFUSED:
+      return "The desktop's keyring refused the FTP password (" + storage.why + "): it " + kept;
+    case PASSWORD_LEFT_LOCKED:
+      return "No password was typed: the remembered FTP password stays in the desktop's keyring, which is locked.";
+    default: return {};
+  }
 }
 
 static bool HasControl(const std::string& text) {
@@ -338,25 +375,21 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
                    CANCELPROC cancel, PROGRESSPROC progress, const std::string& date) {
   result = WEB_PUBLISH_RESULT();
   if (paths.empty()) return false;
-  if (const std::string refusal = CheckWebPublishOptions(options); !refusal.empty()) {
-    ReportMessage(MESSAGE_ERROR, refusal);
+  // An error that ends the run: said in the message pane and kept for the
+  // caller's message box.
+  auto stop = [&result](const std::string& text) {
+    ReportMessage(MESSAGE_ERROR, text);
+    result.strError = text;
     return false;
-  }
+  };
+  if (const std::string refusal = CheckWebPublishOptions(options); !refusal.empty()) return stop(refusal);
   CFtpSession ftp;
-  if (!ftp.Open(options.strServer, options.strUser, options.strPassword)) {
-    ReportMessage(MESSAGE_ERROR, ftp.LastError());
-    return false;
-  }
-  if (!options.strDirectory.empty() && !ftp.ChangeDirectoryPath(options.strDirectory)) {
-    ReportMessage(MESSAGE_ERROR,
-                  "Could not create or change to the specified directory on the server:\n\n\t\t" + options.strDirectory);
-    return false;
-  }
+  if (!ftp.Open(options.strServer, options.strUser, options.strPassword)) return stop(ftp.LastError());
+  if (!options.strDirectory.empty() && !ftp.ChangeDirectoryPath(options.strDirectory))
+    return stop("Could not create or change to the specified directory on the server:\n\n\t\t" +
+                options.strDirectory);
   const std::string folder = GetSharingWorkFolder("Publish Temp");
-  if (!PrepareWorkFolder(folder)) {
-    ReportMessage(MESSAGE_ERROR, "Cannot create " + folder);
-    return false;
-  }
+  if (std::string why; !PrepareWorkFolder(folder, &why)) return stop("Cannot prepare the folder " + folder + ": " + why + ".");
 
   CImageConverter picture;
   int maxW = 0, maxH = 0;
@@ -388,7 +421,7 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
     if (message) message("Uploading " + name + "...");
     if (!ftp.UploadFile(output, name, progress, cancel)) {
       if (ftp.LastFailureIsFatal()) {
-        ReportMessage(MESSAGE_ERROR, ftp.LastError());
+        stop(ftp.LastError());
         broken = true;
       } else {
         ReportMessage(MESSAGE_ERROR, "Cannot upload " + name + ": " + ftp.LastError());
@@ -402,7 +435,7 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
       CImageConverter thumb;
       thumb.SetMaxSize(100, 100);
       thumb.SetOutputFolder(folder.c_str());
-      thumb.SetFileTitle(("sm-" + GetFileTitlePart(name)).c_str(), 1);
+      thumb.SetFileTitle(SmallPictureTitle(name).c_str(), 1);
       std::string thumbPath;
       int w = 0, h = 0;
       if (thumb.ProcessFile(output.c_str(), thumbPath, -1, &w, &h)) {
@@ -411,7 +444,7 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
         if (ftp.UploadFile(thumbPath, thumbName, progress, cancel)) {
           page.AddEntry(name.c_str(), thumbName.c_str(), w, h);
         } else if (ftp.LastFailureIsFatal()) {
-          ReportMessage(MESSAGE_ERROR, ftp.LastError());
+          stop(ftp.LastError());
           broken = true;
         }
       }
@@ -425,8 +458,8 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
     page.WriteHtml(html, date);
     result.bIndexWritten = ftp.UploadText(html, options.strIndexFile);
     if (!result.bIndexWritten) {
-      ReportMessage(MESSAGE_ERROR, ftp.LastError());
-      if (ftp.LastFailureIsFatal()) return false;
+      if (ftp.LastFailureIsFatal()) return stop(ftp.LastError());
+      ReportMessage(MESSAGE_ERROR, "Cannot upload " + options.strIndexFile + ": " + ftp.LastError());
     }
   }
   EmptyFolder(folder, true);

@@ -13,6 +13,7 @@
 
 #include "base/JobCallbacks.h"
 #include "output/core/SharingCommon.h"
+#include "platform/SecretStore.h"
 
 extern const char* const kWebPublishSection;  // "Web Publish Options"
 extern const char* const kPasswordKey;        // the scrambling key
@@ -20,6 +21,23 @@ extern const char* const kScrambleAlphabet;   // 36 symbols: 0..30 data, 31..35 
 
 // Scrambles (true) or unscrambles (false) the text in place; false leaves it unchanged.
 bool ScramblePassword(std::string& text, const char* key, bool scramble);
+
+// Where Write put a remembered password, and what the user is told of it.
+enum PASSWORD_PLACE {
+  PASSWORD_NOT_KEPT,           // not remembered: gone from the keyring's unlocked items and the file
+  PASSWORD_IN_KEYRING,         // in the desktop's keyring
+  PASSWORD_IN_FILE,            // scrambled in the settings file: no keyring runs
+  PASSWORD_IN_FILE_LOCKED,     // scrambled in the settings file: the keyring stayed locked
+  PASSWORD_IN_FILE_REFUSED,    // scrambled in the settings file: the keyring gave an error
+  PASSWORD_LEFT_LOCKED,        // nothing typed while the remembered one sits in the locked keyring: kept there
+};
+struct PASSWORD_STORAGE {
+  PASSWORD_PLACE place = PASSWORD_NOT_KEPT;
+  std::string why;  // the keyring's message (PASSWORD_IN_FILE_REFUSED)
+};
+// The sentence telling where the password went (empty for PASSWORD_NOT_KEPT),
+// naming the settings file where it went there.
+std::string PasswordPlaceText(const PASSWORD_STORAGE& storage, const std::string& settingsFile);
 
 struct WEB_PUBLISH_OPTIONS {
   SHARING_FILE_OPTIONS file;
@@ -30,8 +48,18 @@ struct WEB_PUBLISH_OPTIONS {
   std::string strIndexFile = "photo_album.htm";  // "Index File Name"
   bool bRememberPassword = false;  // "Remember Password"
   bool bGenerateIndex = true;      // "Generate Index Page"
+  // Read found the remembered password in a locked keyring and left it there
+  // (reading it would have prompted); strPassword is then empty.
+  bool bPasswordLocked = false;
+  // The remembered password: the settings file's scrambled one when it has
+  // one (it is written there only when the keyring could not take the value
+  // typed last, so it is the newer, and it moves into the keyring once that
+  // is unlocked), else the keyring's. Never prompts.
   void Read();
-  void Write() const;
+  // Writes the settings. A remembered password goes to the keyring (which may
+  // prompt to be unlocked: `wait` keeps the windows going meanwhile, see
+  // StoreSecret), else scrambled to the settings file.
+  PASSWORD_STORAGE Write(const SecretWait& wait = {}) const;
 };
 
 // The message refusing the options, empty when they are fine: a server name,
@@ -88,6 +116,7 @@ struct WEB_PUBLISH_RESULT {
   bool bCompleted = false;
   std::vector<std::string> uploaded;  // remote names of the pictures, in order
   std::vector<std::string> failed;    // the file names of the pictures not published
+  std::string strError;  // when the run stopped with an error: its message (also reported)
 };
 
 // The publishing job. `message` gets "Uploading %s...", "Uploading thumbnail

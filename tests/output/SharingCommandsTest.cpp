@@ -18,12 +18,14 @@
 #include "shell/ProgressDialog.h"
 #include "tests/output/core/OutputJobTestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/WxTestSupport.h"
 
 namespace {
 
 using namespace output_test;
 using shell_testing::FrameFixture;
 using testing_support::PumpUntil;
+using testing_support::AnswerMessageBoxes;
 using testing_support::ShellQuote;
 
 class SharingCommands : public ::testing::Test {
@@ -65,6 +67,7 @@ TEST_F(SharingCommands, AlbumCancelKeepsWhatWasWrittenReportsAndOpensThePage) {
   const fs::path log = dir / "open.log";
   Stub("xdg-open", "printf '%s\\n' \"$1\" > " + ShellQuote(log.string()) + "\n");
   testing_support::RecordingMessageSink sink;
+  AnswerMessageBoxes boxes([](const auto&) { return wxID_OK; });
   HTML_ALBUM_OPTIONS options;
   options.strFolder = (dir / "album").string();
   HTML_ALBUM_RESULT result;
@@ -73,6 +76,9 @@ TEST_F(SharingCommands, AlbumCancelKeepsWhatWasWrittenReportsAndOpensThePage) {
   EXPECT_TRUE(result.bCancelled);
   EXPECT_EQ(result.nPublished, 1);
   EXPECT_EQ(g_pProgressDialog, nullptr);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].message, "1 picture has been published to web successfully.");
+  EXPECT_TRUE(boxes.boxes[0].style & wxICON_INFORMATION);
   ASSERT_EQ(sink.messages.size(), 1u);
   EXPECT_EQ(sink.messages[0], std::make_pair(static_cast<int>(MESSAGE_INFO),
                                              std::string("1 picture has been published to web successfully.")));
@@ -89,6 +95,7 @@ TEST_F(SharingCommands, AlbumOfAScriptNamedPictureLinksToItAsAFile) {
   pump.Install();
   Stub("xdg-open", "exit 0\n");
   testing_support::RecordingMessageSink sink;
+  AnswerMessageBoxes boxes([](const auto&) { return wxID_OK; });
   const fs::path hostile = dir / "src" / "javascript:alert(document.domain).png";
   WritePicture(hostile, 60, 40, 9);
   HTML_ALBUM_OPTIONS options;
@@ -191,12 +198,16 @@ TEST_F(SharingCommands, AlbumWithFailuresSaysSoWithCountsAndNames) {
     paths.insert(paths.begin() + 1, (dir / "src" / name).string());
   }
   testing_support::RecordingMessageSink sink;
+  AnswerMessageBoxes boxes([](const auto&) { return wxID_OK; });
   HTML_ALBUM_OPTIONS options;
   options.strFolder = (dir / "album").string();
   HTML_ALBUM_RESULT result;
   ASSERT_TRUE(GenerateHtmlAlbum(f.frame, paths, options, &result));
   EXPECT_EQ(result.nPublished, 3);
   EXPECT_EQ(result.failed, (std::vector<std::string>{"bad2.png", "bad1.png"}));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].message, "3 of 5 pictures have been published to web. 2 failed: bad2.png, bad1.png.");
+  EXPECT_TRUE(boxes.boxes[0].style & wxICON_EXCLAMATION);
   ASSERT_FALSE(sink.messages.empty());
   EXPECT_EQ(sink.messages.back(),
             std::make_pair(static_cast<int>(MESSAGE_WARNING),
@@ -214,6 +225,7 @@ TEST_F(SharingCommands, AlbumWithoutAnOpenerSaysWhereThePageIs) {
   pump.Install();
   setenv("PATH", (dir / "bin").c_str(), 1);  // holds no xdg-open
   testing_support::RecordingMessageSink sink;
+  AnswerMessageBoxes boxes([](const auto&) { return wxID_OK; });
   HTML_ALBUM_OPTIONS options;
   options.strFolder = (dir / "album").string();
   HTML_ALBUM_RESULT result;
@@ -223,6 +235,57 @@ TEST_F(SharingCommands, AlbumWithoutAnOpenerSaysWhereThePageIs) {
   EXPECT_EQ(sink.messages[1].first, static_cast<int>(MESSAGE_WARNING));
   EXPECT_EQ(sink.messages[1].second, "The album page " + (dir / "album/index.html").string() +
                                          " was written, but no program was found to open it (xdg-open).");
+}
+
+}  // namespace
+
+namespace {
+
+// Web publishing to a real FTP server on the loopback ends in a message box
+// owned by the window the command came from: the result, or the error that
+// stopped the run (the server's own reply).
+TEST_F(SharingCommands, WebPublishingEndsInAMessageBox) {
+  FrameFixture f;
+  CEventPump pump;
+  pump.Install();
+  std::ofstream(dir / "src" / "bad.png") << "not a picture";
+  struct Case {
+    const char* what;
+    std::vector<std::string> pictures;
+    const char* password;
+    std::string text;  // the box's text, or how it begins
+    long icon;
+    bool completed;
+  };
+  const Case cases[] = {
+      {"two pictures", {paths[0], paths[1]}, "s3cret", "2 pictures have been published to web successfully.",
+       wxICON_INFORMATION, true},
+      {"one picture", {paths[2]}, "s3cret", "1 picture has been published to web successfully.", wxICON_INFORMATION,
+       true},
+      {"nothing to publish", {(dir / "src" / "bad.png").string()}, "s3cret",
+       "No picture was published to web. 1 failed: bad.png.", wxICON_EXCLAMATION, true},
+      {"a wrong password", {paths[0]}, "wrong", "530 ", wxICON_ERROR, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoopbackFtpServer server(dir / ("root-" + std::to_string(&c - cases)));
+    server.Start();
+    if (HasFatalFailure() || IsSkipped()) return;
+    WEB_PUBLISH_OPTIONS options;
+    options.strServer = server.Address();
+    options.strUser = "alice";
+    options.strPassword = c.password;
+    testing_support::RecordingMessageSink sink;
+    AnswerMessageBoxes boxes([](const auto&) { return wxID_OK; });
+    WEB_PUBLISH_RESULT result;
+    EXPECT_EQ(PublishPicturesToWeb(f.frame, c.pictures, options, &result), c.completed);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].message.rfind(c.text, 0), 0u) << boxes.boxes[0].message;
+    EXPECT_EQ(boxes.boxes[0].style & (wxICON_INFORMATION | wxICON_EXCLAMATION | wxICON_ERROR), c.icon);
+    // The message pane keeps it too.
+    ASSERT_FALSE(sink.messages.empty());
+    EXPECT_EQ(sink.messages.back().second, boxes.boxes[0].message);
+  }
 }
 
 }  // namespace

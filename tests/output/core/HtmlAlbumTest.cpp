@@ -10,6 +10,7 @@
 
 #include "formats/AtomicFileWriter.h"
 #include "output/core/GalleryPage.h"
+#include "output/core/ImageConverter.h"
 #include "tests/output/core/OutputJobTestSupport.h"
 
 namespace {
@@ -136,6 +137,66 @@ for alt in p.alts: print(alt)
   for (const std::string& n : names) {
     const std::string jpg = n.substr(0, n.size() - 4) + ".jpg";
     EXPECT_NE(out.find(jpg + "\n"), std::string::npos) << jpg << " not among the alt texts:\n" << out;
+  }
+}
+
+// Every picture counted as published is on the page: names that hold control
+// characters or fill a whole file name (255 bytes, also with a character of
+// several bytes where the thumbnail's name must be cut) still get a
+// thumbnail whose name is valid and fits.
+TEST_F(HtmlAlbum, EveryPictureCountedIsOnThePageWhateverItsName) {
+  MakeSources();
+  std::string wide = std::string(240, 'W');  // then five 'é', one across where the thumbnail's name is cut
+  for (int i = 0; i < 5; ++i) wide += "\xC3\xA9";
+  const std::vector<std::string> names = {"first.png",   "two\nlines.png",  "tab\there.png", "bell\x07.png",
+                                          std::string(251, 'L') + ".png", wide + "Z.png", "last.png"};
+  std::vector<std::string> paths;
+  unsigned seed = 1;
+  for (const std::string& n : names) {
+    ASSERT_LE(n.size(), 255u);
+    WritePicture(Src(n), 60, 40, seed++);
+    paths.push_back(Src(n).string());
+  }
+  testing_support::RecordingMessageSink sink;
+  HTML_ALBUM_OPTIONS options;
+  options.strFolder = (dir / "album").string();
+  options.nThumbnailSize = 30;
+  HTML_ALBUM_RESULT result;
+  ASSERT_TRUE(RunHtmlAlbum(paths, options, result, nullptr, nullptr, nullptr, "today"));
+  EXPECT_EQ(result.nPublished, 7);
+  EXPECT_TRUE(result.failed.empty());
+  ASSERT_TRUE(result.bIndexWritten);
+  const std::string html = ReadText(dir / "album/index.html");
+  size_t cells = 0;
+  for (size_t at = html.find("<img "); at != std::string::npos; at = html.find("<img ", at + 1)) ++cells;
+  EXPECT_EQ(cells, 7u) << html;
+  for (const auto& e : fs::directory_iterator(dir / "album")) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("sm-", 0) != 0) continue;
+    EXPECT_LE(name.size(), 255u - 7u) << name;  // room for a number when the name is taken
+    for (const char c : name) EXPECT_GE(static_cast<unsigned char>(c), 0x20u) << name;
+    EXPECT_NE(html.find("src=\"" + HtmlEscape(PercentEncodeName(name)) + "\""), std::string::npos) << name;
+  }
+  EXPECT_TRUE(sink.messages.empty()) << sink.messages.front().second;
+}
+
+TEST(SmallPictureTitle, FitsAndIsValidForAnyPictureName) {
+  struct Case {
+    std::string picture, title;
+  };
+  const Case cases[] = {
+      {"Trip01.jpg", "sm-Trip01"},
+      {"two\nlines.jpg", "sm-two_lines"},
+      {"\x7f\x01.gif", "sm-__"},
+      {"noext", "sm-noext"},
+      {std::string(251, 'x') + ".jpg", "sm-" + std::string(241, 'x')},
+      // A two-byte character across the cut is left out whole.
+      {std::string(240, 'x') + "\xC3\xA9\xC3\xA9.jpg", "sm-" + std::string(240, 'x')},
+  };
+  for (const Case& c : cases) {
+    const std::string title = SmallPictureTitle(c.picture);
+    EXPECT_EQ(title, c.title) << c.picture;
+    EXPECT_TRUE(IsValidFileTitle(title)) << title;
   }
 }
 

@@ -1,9 +1,15 @@
 #pragma once
 // Helpers of the output job tests: pictures written as files, files read
-// back, and a private Trash for each test process.
+// back, a private Trash for each test process, a loopback FTP server and a
+// private Secret Service.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,6 +17,7 @@
 #include <vector>
 
 #include "formats/ImageFile.h"
+#include "platform/ProgramLauncher.h"
 #include "platform/SecretStore.h"
 #include "tests/support/TestSupport.h"
 
@@ -84,6 +91,45 @@ inline bool ReadsAsScheme(const std::string& link) {
   const size_t colon = link.find(':');
   return colon != std::string::npos && colon < link.find_first_of("/?#");
 }
+
+// A real FTP server on the loopback (pyftpdlib) serving `root` to alice with
+// the password s3cret; it stops when this object goes, or by itself within a
+// minute. Start() asserts; Address() is "127.0.0.1:port".
+class LoopbackFtpServer {
+ public:
+  explicit LoopbackFtpServer(fs::path root) : m_root(std::move(root)) {}
+  ~LoopbackFtpServer() { Stop(); }
+  void Start() {
+    REQUIRE_TOOL(testing_support::Python());
+    ASSERT_EQ(testing_support::RunCommand(testing_support::Python() + " -c 'import pyftpdlib'"), 0)
+        << "python3-pyftpdlib is missing";
+    fs::create_directories(m_root);
+    const fs::path portFile = m_dir / "port";
+    m_pid = SpawnProgram({testing_support::Python(),
+                          (testing_support::SourceDir() / "tests/fixtures/ftp/loopback_ftp_server.py").string(),
+                          m_root.string(), "alice", "s3cret", portFile.string(), "60"});
+    ASSERT_GT(m_pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(portFile) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists(portFile)) << "the FTP server did not start";
+    std::ifstream(portFile) >> m_port;
+  }
+  void Stop() {
+    if (m_pid > 0) {
+      ::kill(m_pid, SIGKILL);
+      ::waitpid(m_pid, nullptr, 0);
+      m_pid = -1;
+    }
+  }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(m_port); }
+
+ private:
+  fs::path m_root;
+  TempDir m_dir;
+  pid_t m_pid = -1;
+  int m_port = 0;
+};
 
 // No session bus: the Secret Service cannot be asked, and the password is
 // kept in the settings file, scrambled.

@@ -54,7 +54,7 @@ TEST(ScramblePassword, StoredOnlyWhenRemembered) {
   o.strServer = "ftp.example.org";
   o.strPassword = "secret";
   o.bRememberPassword = true;
-  o.Write();
+  EXPECT_EQ(o.Write().place, PASSWORD_IN_FILE);
   EXPECT_EQ(GetProfileString(kWebPublishSection, "Password", "none"), "44JDTBTKW5W4");
   WEB_PUBLISH_OPTIONS back;
   back.Read();
@@ -70,6 +70,23 @@ TEST(ScramblePassword, StoredOnlyWhenRemembered) {
   WriteProfileString(kWebPublishSection, "Password", "B#TU");
   back.Read();
   EXPECT_EQ(back.strPassword, "");
+}
+
+TEST(PasswordPlace, TheUserIsToldWhereThePasswordWent) {
+  const std::pair<PASSWORD_STORAGE, std::string> cases[] = {
+      {{PASSWORD_NOT_KEPT, ""}, ""},
+      {{PASSWORD_IN_KEYRING, ""}, "The FTP password is kept in the desktop's keyring."},
+      {{PASSWORD_IN_FILE, ""},
+       "No keyring service runs on the desktop: the FTP password is kept scrambled in the settings file /c/p.conf."},
+      {{PASSWORD_IN_FILE_LOCKED, ""},
+       "The desktop's keyring stayed locked: the FTP password is kept scrambled in the settings file /c/p.conf."},
+      {{PASSWORD_IN_FILE_REFUSED, "No such secret collection at path: /x"},
+       "The desktop's keyring refused the FTP password (No such secret collection at path: /x): it is kept "
+       "scrambled in the settings file /c/p.conf."},
+      {{PASSWORD_LEFT_LOCKED, ""},
+       "No password was typed: the remembered FTP password stays in the desktop's keyring, which is locked."},
+  };
+  for (const auto& [storage, text] : cases) EXPECT_EQ(PasswordPlaceText(storage, "/c/p.conf"), text);
 }
 
 // Inside a private session bus with a real Secret Service (the test below
@@ -144,34 +161,15 @@ class WebPublish : public ::testing::Test {
  protected:
   void SetUp() override {
     TrashHome();
-    REQUIRE_TOOL(testing_support::Python());
-    ASSERT_EQ(testing_support::RunCommand(testing_support::Python() + " -c 'import pyftpdlib'"), 0)
-        << "python3-pyftpdlib is missing";
     setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
-    fs::create_directories(dir / "root");
     fs::create_directories(dir / "src");
-    const fs::path portFile = dir / "port";
-    m_server = SpawnProgram({testing_support::Python(),
-                             (testing_support::SourceDir() / "tests/fixtures/ftp/loopback_ftp_server.py").string(),
-                             (dir / "root").string(), "alice", "s3cret", portFile.string(), "60"});
-    ASSERT_GT(m_server, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!fs::exists(portFile) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(fs::exists(portFile)) << "the FTP server did not start";
-    std::ifstream(portFile) >> m_port;
-    options.strServer = "127.0.0.1:" + std::to_string(m_port);
+    m_server.Start();
+    if (HasFatalFailure() || IsSkipped()) return;
+    options.strServer = m_server.Address();
     options.strUser = "alice";
     options.strPassword = "s3cret";
   }
-  void TearDown() override { StopServer(); }
-  void StopServer() {
-    if (m_server > 0) {
-      ::kill(m_server, SIGKILL);
-      ::waitpid(m_server, nullptr, 0);
-      m_server = -1;
-    }
-  }
+  void StopServer() { m_server.Stop(); }
   std::vector<std::string> Pictures(int count) {
     std::vector<std::string> paths;
     for (int i = 0; i < count; ++i) {
@@ -182,8 +180,7 @@ class WebPublish : public ::testing::Test {
     return paths;
   }
   TempDir dir;
-  pid_t m_server = -1;
-  int m_port = 0;
+  LoopbackFtpServer m_server{dir / "root"};
   WEB_PUBLISH_OPTIONS options;
 };
 
