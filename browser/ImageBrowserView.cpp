@@ -201,6 +201,9 @@ void CImageBrowserView::OnEnterBrowse() {
 void CImageBrowserView::BrowseFolder(const std::string& folder) {
   m_bEntered = true;
   SetBrowseFolder(folder);
+  // Whatever a reload still running puts back, the next one lists the
+  // folder anew.
+  m_strListing.clear();
   m_items.clear();
   m_nAnchor = -1;
   m_nCaret = -1;
@@ -289,11 +292,18 @@ void CImageBrowserView::OnReloadTick() {
     // After a purge every thumbnail is made again, the ones on screen too.
     m_scanner->Refresh(folder, m_items, !purge);
     // A folder shown anew comes in the chosen order; a refresh of the one
-    // shown keeps its order (a drag's included) and puts new files last.
+    // shown keeps its order (a drag's included) and puts the files new to
+    // the view last, in the chosen order among themselves, so a listing
+    // read while nothing was shown (a folder entered again, one that came
+    // back after it was replaced) is in that order as well.
     const std::string listing = folder + (m_settings.bRecursive ? "\n+" : "\n");
     if (listing != m_strListing) {
       m_items.Sort(m_settings.nSortKey, m_settings.bReverseSort);
       m_strListing = listing;
+    } else {
+      int firstNew = m_items.GetCount();
+      while (firstNew > 0 && m_items[static_cast<size_t>(firstNew - 1)].m_nPrevIndex < 0) --firstNew;
+      m_items.SortRange(firstNew, m_items.GetCount() - firstNew, m_settings.nSortKey, m_settings.bReverseSort);
     }
     // Thumbnails of another size (kept from before a size change) are
     // brought to this one: larger ones shrink, smaller ones are made again.
