@@ -119,7 +119,8 @@ void COrganizeBrowserView::OnLeaveBrowse() {
 }
 
 void COrganizeBrowserView::SyncNavigation() {
-  if (m_tree && !IsCameraMode() && !GetBrowseFolder().empty()) m_tree->SelectPath(GetBrowseFolder());
+  // The cameras are no folder of the tree: nothing is highlighted then.
+  if (m_tree) m_tree->SelectPath(IsCameraMode() ? std::string() : GetBrowseFolder());
   if (m_bar) {
     m_bar->SetRemembered(m_address.GetRemembered());
     if (!IsCameraMode()) m_bar->SetPath(m_address.GetPath().empty() ? GetBrowseFolder() : m_address.GetPath());
