@@ -522,6 +522,27 @@ TEST(Navigation, LongFavoritesKeepTheirFolderNameInTheMenu) {
   EXPECT_EQ(label.substr(0, 10), "/media/pho");
   EXPECT_NE(label.find("..."), std::string::npos);
   EXPECT_EQ(label.substr(label.size() - 18), "/Day 2 at the lake");
+  // The folder's own name whole, whatever its length and a trailing '/'.
+  const std::string start = "/media/photographs/archive of the family/two thousand and twenty four/pics/";
+  const struct {
+    std::string folder, end;
+  } cases[] = {
+      {start + "Mix", "/pics/Mix"},
+      {start + "Mix/", "/pics/Mix/"},
+      {start + "Mixed photographs of the whole family at the lake", "/Mixed photographs of the whole family at the lake"},
+      {start + "Mixed photographs of the whole family at the lake/",
+       "/Mixed photographs of the whole family at the lake/"},
+      {"/" + std::string(70, 'n'), std::string(61, 'n')},
+  };
+  for (const auto& c : cases) {
+    WriteProfileString("Favorite Folder List", "Folder 1", c.folder);
+    f.Open(menu);
+    const std::string shown = menu->FindChildItem(ID_FAVORITE_FIRST)->GetItemLabel().utf8_string();
+    EXPECT_LE(shown.size(), 64u) << c.folder;
+    EXPECT_NE(shown.find("..."), std::string::npos) << c.folder;
+    ASSERT_GE(shown.size(), c.end.size()) << c.folder;
+    EXPECT_EQ(shown.substr(shown.size() - c.end.size()), c.end) << shown;
+  }
 }
 
 }  // namespace
