@@ -38,6 +38,7 @@
 #include "browser/core/FavoriteFolderList.h"
 #include "editor/PictoravellDoc.h"
 #include "formats/CodecJob.h"
+#include "resources/ToolbarResources.h"
 #include "formats/ImageFile.h"
 #include "resources/CommandIds.h"
 #include "shell/EventPump.h"
@@ -121,6 +122,15 @@ class OrganizeFixture {
   COrganizeBrowserView* view = nullptr;
   static inline std::vector<std::string> opened;
 };
+
+// Browse's turn buttons say what they turn: the thumbnails (the files'
+// pictures are not changed).
+TEST(OrganizeView, TurnButtonsSayTheyTurnTheThumbnails) {
+  std::map<int, std::string> help;
+  for (const TOOLBAR_BUTTON_RESOURCE& button : GetToolbarResource(IDR_BROWSE_TOOLBAR)) help[button.command] = button.help;
+  EXPECT_EQ(help[ID_ROTATE_270], "Turn the selected thumbnails left");
+  EXPECT_EQ(help[ID_ROTATE_90], "Turn the selected thumbnails right");
+}
 
 TEST(OrganizeView, MenuCommandsFollowTheSelectionAndTheBusyState) {
   OrganizeFixture f;
