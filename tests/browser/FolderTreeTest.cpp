@@ -350,6 +350,14 @@ TEST(FolderTree, FollowsTypedFoldersAndShowsNoFolderForTheCameras) {
   ASSERT_TRUE(f.Loaded(before));
   ASSERT_TRUE(f.view->IsCameraMode());
   EXPECT_EQ(tree->GetSelectedPath(), "");
+  if (const char* dir = std::getenv("PICTORAVELL_SCREENSHOT_DIR"); dir && *dir) {
+    f.frame->Raise();
+    testing_support::PumpFor(500);
+    const wxRect r = f.frame->GetScreenRect();
+    testing_support::RunCommand("import -window root -crop " + std::to_string(r.width) + "x" +
+                                std::to_string(r.height) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y) +
+                                " " + testing_support::ShellQuote(std::string(dir) + "/folders-page-cameras.png"));
+  }
   before = f.view->GetReloadCount();
   f.docs->Command(ID_GO_BACK);
   ASSERT_TRUE(f.Loaded(before));
