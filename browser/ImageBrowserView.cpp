@@ -240,8 +240,7 @@ void CImageBrowserView::ReopenWatcher() {
   StopTimer(TIMER_CHANGE_POLL);
   m_watcher.Close();
   if (m_settings.bCameraMode || m_settings.strBrowseFolder.empty()) return;
-  if (m_watcher.Open(m_settings.strBrowseFolder, m_settings.bRecursive, m_scanner->GetCacheRoot()) && !m_bPaused)
-    StartTimer(TIMER_CHANGE_POLL, 1000);
+  m_watcher.Open(m_settings.strBrowseFolder, m_settings.bRecursive, m_scanner->GetCacheRoot());
 }
 
 void CImageBrowserView::OnPollTick() {
@@ -278,6 +277,10 @@ void CImageBrowserView::OnReloadTick() {
   }
   m_bStop = false;
   const std::string folder = m_settings.strBrowseFolder;
+  // Watched from before the folder is read: a change while it is read (the
+  // folder swapped for a link, a file added while the thumbnails are made)
+  // is seen at the first poll after the reload, which then reads it again.
+  ReopenWatcher();
   if (!folder.empty()) {
     m_scanner->SetRecursive(m_settings.bRecursive);
     m_scanner->SetCancel(&CheckBrowserStop);
@@ -316,7 +319,7 @@ void CImageBrowserView::OnReloadTick() {
   }
   m_bBusy = false;
   ++m_nReloads;
-  ReopenWatcher();
+  PollChanges(true);
 }
 
 void CImageBrowserView::BrowseCameras(const std::vector<std::string>& roots) {

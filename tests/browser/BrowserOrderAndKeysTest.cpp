@@ -177,6 +177,32 @@ TEST(BrowserOrder, AFolderSwappedForALinkAndBackComesBackByItself) {
   EXPECT_EQ(Names(f.view->GetItems()), byName);
 }
 
+// A file added while the folder is being read (its thumbnails made) is
+// seen: the view reads the folder again by itself once done, and then
+// rests (reading the folder is no change of it).
+TEST(BrowserOrder, AFileAddedWhileTheFolderIsReadComesByItself) {
+  ViewFixture f("while-read");
+  MakeGreyPictures(f.folder, 30, 600, 450);
+  // Added from inside the reload (its events are pumped while it works),
+  // once the listing is shown and the thumbnails are being made.
+  bool added = false;
+  wxTimer during;
+  during.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (added || !f.view->IsBusy() || f.view->GetItems().GetCount() != 30) return;
+    added = true;
+    browser_testing::fs::copy_file(f.folder / "g020.jpg", f.folder / "zzz.jpg");
+  });
+  during.Start(5);
+  ASSERT_TRUE(f.Load());
+  during.Stop();
+  ASSERT_TRUE(added) << "the reload was over before the file could be added";
+  EXPECT_TRUE(PumpUntil([&] { return f.view->GetItems().GetCount() == 31 && !f.view->IsBusy(); }, 10000))
+      << "the file added meanwhile is not seen";
+  const int reloads = f.view->GetReloadCount();
+  PumpFor(2500);
+  EXPECT_EQ(f.view->GetReloadCount(), reloads) << "the view keeps reading the folder";
+}
+
 TEST(BrowserOrder, CameraCardsAreSortedWithinEachCard) {
   ViewFixture f("camera-order");
   const path card = f.root / "CARD";
