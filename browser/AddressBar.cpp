@@ -6,7 +6,12 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "base/MessageReport.h"
+#include "browser/core/AddressHistory.h"
+#include "platform/FolderListing.h"
 
 CAddressBar::CAddressBar(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
@@ -42,14 +47,41 @@ void CAddressBar::SetRemembered(const std::vector<std::string>& folders) {
   RestoreText();
 }
 
+namespace {
+
+// Why a path names no folder, as the system says it.
+std::string WhyNoFolder(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? std::string() : "it is a file, not a folder";
+  switch (errno) {
+    case ENOENT: return "it does not exist";
+    case ENOTDIR: return "a part of it is a file, not a folder";
+    case EACCES: return "no permission to reach it";
+    case ENAMETOOLONG: return "the name is too long";
+    case ELOOP: return "too many links lead round in it";
+    default: return std::strerror(errno);
+  }
+}
+
+}  // namespace
+
 void CAddressBar::OnEnter() {
   const std::string text = m_combo->GetValue().utf8_string();
-  struct stat st {};
-  if (!text.empty() && ::stat(text.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    if (m_navigate) m_navigate(text);
+  // Read where the user can see: a relative path in the folder shown, "~"
+  // the home folder; the folder is shown and remembered by its full path.
+  const std::string folder = CAddressHistory::ResolveTypedPath(text, m_path, HomeFolder());
+  std::string why;
+  if (text.empty())
+    why = "no path was typed";
+  else if (folder.empty())
+    why = "a relative path needs a folder shown to start from";
+  else
+    why = WhyNoFolder(folder);
+  if (why.empty()) {
+    if (m_navigate) m_navigate(folder);
     return;
   }
-  ReportMessage(MESSAGE_ERROR, "The path is not a valid directory");
+  ReportMessage(MESSAGE_ERROR, "The path is not a valid directory: " + (folder.empty() ? text : folder) + " (" + why + ")");
   RestoreText();
 }
 

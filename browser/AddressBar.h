@@ -2,8 +2,11 @@
 // CAddressBar: the bar above the thumbnails in browse mode: the label
 // "Browse in", an editable drop-down of the remembered folders (newest
 // first) and a button that opens the folder chooser. Enter in the box goes
-// to the folder typed when it is one; otherwise "The path is not a valid
-// directory" is reported and the box shows the current folder again. The
+// to the folder typed when it is one (a relative path read in the folder
+// shown, "~" the home folder, made absolute before it is shown or
+// remembered); otherwise "The path is not a valid directory", with the path
+// and what stands in the way, is reported and the box shows the current
+// folder again. The
 // lists themselves are the view's CAddressHistory; the bar shows them and
 // hands every folder chosen to its navigate callback.
 

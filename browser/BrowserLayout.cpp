@@ -23,11 +23,11 @@ bool CBrowserLayout::Compute(const CBrowserItemList& items, int32_t clientWidth)
   m_nRows = CountRows(m_nItems, m_nColumns);
   bool fits = true;
   const int32_t rowPitch = m_metrics.nCellHeight + m_metrics.nGapY;
-  const int32_t maxRows = rowPitch > 0 ? std::max<int32_t>(1, (kMaxScrollExtent - GetHeaderHeight()) / rowPitch) : 1;
+  const int32_t maxRows = rowPitch > 0 ? std::max<int32_t>(1, (m_nMaxExtent - GetHeaderHeight()) / rowPitch) : 1;
   if (m_nRows > maxRows) {
     m_nColumns = std::max<int32_t>(2, (m_nItems + maxRows - 1) / maxRows);
     m_nRows = CountRows(m_nItems, m_nColumns);
-    if (pitch > 0 && m_nColumns > kMaxScrollExtent / pitch) fits = false;
+    if (pitch > 0 && m_nColumns > m_nMaxExtent / pitch) fits = false;
   }
   ComputeRowHeights(items);
   return fits;

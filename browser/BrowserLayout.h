@@ -21,8 +21,11 @@ struct CCameraGroup {
   int nPhotos = 0;
 };
 
-// The scroll extent stays below this many pixels in both directions.
-constexpr int32_t kMaxScrollExtent = 0x7FFF;
+// The scroll extent stays below this many pixels in both directions: the
+// range in which the toolkit's scrolling and drawing coordinates (24-bit
+// fixed point) stay exact. A folder of tens of thousands of files is laid
+// out to the window's width well within it.
+constexpr int32_t kMaxScrollExtent = 0x7FFFFF;
 constexpr int32_t kGroupHeaderHeight = 40;
 extern const char* const kTooManyFilesMessage;  // "There are too many files to display in this window !"
 
@@ -31,6 +34,8 @@ class CBrowserLayout {
   BROWSER_CELL_METRICS m_metrics;
   bool m_bCameraMode = false;
   std::vector<CCameraGroup> m_groups;
+  // The scroll extent's limit (kMaxScrollExtent; tests take a smaller one).
+  int32_t m_nMaxExtent = kMaxScrollExtent;
 
   // Computes columns, rows and row heights for a client width. Returns false
   // when even the widened grid exceeds the scroll extent (the caller warns;

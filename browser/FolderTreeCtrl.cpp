@@ -4,6 +4,8 @@
 #include <wx/dnd.h>
 #include <wx/imaglist.h>
 
+#include <algorithm>
+
 #include "base/MessageReport.h"
 #include "browser/ThemeIcon.h"
 #include "platform/CameraCards.h"
@@ -139,6 +141,40 @@ void CFolderTreeCtrl::Fill(const wxTreeItemId& item) {
   SetItemHasChildren(item, GetChildrenCount(item, false) > 0);
 }
 
+void CFolderTreeCtrl::AddNewSubfolders(const wxTreeItemId& item) {
+  const std::string folder = GetItemPath(item);
+  if (folder.empty()) return;
+  std::vector<wxTreeItemId> children;
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId child = GetFirstChild(item, cookie); child.IsOk(); child = GetNextChild(item, cookie))
+    children.push_back(child);
+  // The listing's order: a new folder goes after the shown one listed
+  // before it.
+  size_t position = 0;
+  for (const std::string& name : ListSubfolders(folder)) {
+    const std::string path = JoinFolder(folder, name);
+    auto shown = std::find_if(children.begin(), children.end(),
+                              [&](const wxTreeItemId& child) { return GetItemPath(child) == path; });
+    if (shown != children.end()) {
+      position = std::max(position, GetIndexOf(item, *shown) + 1);
+      continue;
+    }
+    const wxTreeItemId added =
+        InsertItem(item, position++, wxString::FromUTF8(name), ICON_FOLDER, -1, new CFolderItemData(path));
+    SetItemImage(added, ICON_FOLDER_OPEN, wxTreeItemIcon_Expanded);
+    SetItemHasChildren(added, HasSubfolders(path));
+  }
+  SetItemHasChildren(item, GetChildrenCount(item, false) > 0);
+}
+
+size_t CFolderTreeCtrl::GetIndexOf(const wxTreeItemId& parent, const wxTreeItemId& item) const {
+  size_t index = 0;
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId child = GetFirstChild(parent, cookie); child.IsOk(); child = GetNextChild(parent, cookie), ++index)
+    if (child == item) return index;
+  return index;
+}
+
 void CFolderTreeCtrl::OnExpanding(wxTreeEvent& event) { Fill(event.GetItem()); }
 
 // Closing a folder above the one shown browses nowhere: the highlight goes.
@@ -223,13 +259,19 @@ bool CFolderTreeCtrl::SelectPath(const std::string& wanted) {
       break;
     }
     Fill(item);
-    wxTreeItemId next;
-    wxTreeItemIdValue childCookie;
-    for (wxTreeItemId child = GetFirstChild(item, childCookie); child.IsOk(); child = GetNextChild(item, childCookie))
-      if (IsWithin(path, GetItemPath(child))) {
-        next = child;
-        break;
-      }
+    auto childHolding = [&] {
+      wxTreeItemIdValue childCookie;
+      for (wxTreeItemId child = GetFirstChild(item, childCookie); child.IsOk();
+           child = GetNextChild(item, childCookie))
+        if (IsWithin(path, GetItemPath(child))) return child;
+      return wxTreeItemId();
+    };
+    wxTreeItemId next = childHolding();
+    // A folder made after its parent's children were read.
+    if (!next.IsOk()) {
+      AddNewSubfolders(item);
+      next = childHolding();
+    }
     if (!next.IsOk()) break;
     Expand(item);
     item = next;

@@ -48,7 +48,9 @@ class CFolderTreeCtrl : public wxTreeCtrl {
   // Selects the item of a folder, opening the folders above it. Paths are
   // compared byte for byte; the search goes down only into a folder whose
   // path followed by '/' begins the wanted one. A path that does not exist
-  // clears the selection. True when the folder's item is selected.
+  // clears the selection, as does an empty path (nothing browsed is a
+  // folder: the cameras). A folder made after its parent's children were
+  // read is added on the way. True when the folder's item is selected.
   bool SelectPath(const std::string& path);
   // The height of the items now visible (the page sizes itself to it).
   int GetItemsHeight() const;
@@ -73,6 +75,10 @@ class CFolderTreeCtrl : public wxTreeCtrl {
   void OnSelChanged(wxTreeEvent& event);
   // Reads the children of a folder item once.
   void Fill(const wxTreeItemId& item);
+  // Adds the subfolders made since the item's children were read, each in
+  // its place in the listing's order.
+  void AddNewSubfolders(const wxTreeItemId& item);
+  size_t GetIndexOf(const wxTreeItemId& parent, const wxTreeItemId& item) const;
   wxTreeItemId AddFolder(const wxTreeItemId& parent, const std::string& label, const std::string& path,
                          ICON icon = ICON_FOLDER);
 

@@ -201,6 +201,9 @@ void CImageBrowserView::OnEnterBrowse() {
 void CImageBrowserView::BrowseFolder(const std::string& folder) {
   m_bEntered = true;
   SetBrowseFolder(folder);
+  // Whatever a reload still running puts back, the next one lists the
+  // folder anew.
+  m_strListing.clear();
   m_items.clear();
   m_nAnchor = -1;
   m_nCaret = -1;
@@ -237,8 +240,7 @@ void CImageBrowserView::ReopenWatcher() {
   StopTimer(TIMER_CHANGE_POLL);
   m_watcher.Close();
   if (m_settings.bCameraMode || m_settings.strBrowseFolder.empty()) return;
-  if (m_watcher.Open(m_settings.strBrowseFolder, m_settings.bRecursive, m_scanner->GetCacheRoot()) && !m_bPaused)
-    StartTimer(TIMER_CHANGE_POLL, 1000);
+  m_watcher.Open(m_settings.strBrowseFolder, m_settings.bRecursive, m_scanner->GetCacheRoot());
 }
 
 void CImageBrowserView::OnPollTick() {
@@ -275,6 +277,10 @@ void CImageBrowserView::OnReloadTick() {
   }
   m_bStop = false;
   const std::string folder = m_settings.strBrowseFolder;
+  // Watched from before the folder is read: a change while it is read (the
+  // folder swapped for a link, a file added while the thumbnails are made)
+  // is seen at the first poll after the reload, which then reads it again.
+  ReopenWatcher();
   if (!folder.empty()) {
     m_scanner->SetRecursive(m_settings.bRecursive);
     m_scanner->SetCancel(&CheckBrowserStop);
@@ -289,11 +295,18 @@ void CImageBrowserView::OnReloadTick() {
     // After a purge every thumbnail is made again, the ones on screen too.
     m_scanner->Refresh(folder, m_items, !purge);
     // A folder shown anew comes in the chosen order; a refresh of the one
-    // shown keeps its order (a drag's included) and puts new files last.
+    // shown keeps its order (a drag's included) and puts the files new to
+    // the view last, in the chosen order among themselves, so a listing
+    // read while nothing was shown (a folder entered again, one that came
+    // back after it was replaced) is in that order as well.
     const std::string listing = folder + (m_settings.bRecursive ? "\n+" : "\n");
     if (listing != m_strListing) {
       m_items.Sort(m_settings.nSortKey, m_settings.bReverseSort);
       m_strListing = listing;
+    } else {
+      int firstNew = m_items.GetCount();
+      while (firstNew > 0 && m_items[static_cast<size_t>(firstNew - 1)].m_nPrevIndex < 0) --firstNew;
+      m_items.SortRange(firstNew, m_items.GetCount() - firstNew, m_settings.nSortKey, m_settings.bReverseSort);
     }
     // Thumbnails of another size (kept from before a size change) are
     // brought to this one: larger ones shrink, smaller ones are made again.
@@ -306,7 +319,7 @@ void CImageBrowserView::OnReloadTick() {
   }
   m_bBusy = false;
   ++m_nReloads;
-  ReopenWatcher();
+  PollChanges(true);
 }
 
 void CImageBrowserView::BrowseCameras(const std::vector<std::string>& roots) {

@@ -39,14 +39,19 @@ const char kPlaceholder[] = "Favorite Folder";
 constexpr size_t kMenuLabelChars = 64;
 
 // A menu label shows '&' as itself; a long path is shortened in the middle
-// ("/home/me/Pic...s/2024/Day 2 at the lake"), so the folder's own name shows.
+// ("/home/me/Pic...s/2024/Day 2 at the lake"), so the folder's own name (the
+// last part, also of a path stored with a trailing '/') shows whole; only a
+// name too long for the entry by itself loses its start.
 wxString MenuLabel(const std::string& path) {
   wxString label = wxString::FromUTF8(path);
   if (label.length() > kMenuLabelChars) {
     const size_t keep = kMenuLabelChars - 3;
-    const size_t slash = label.rfind('/');
+    size_t end = label.length();
+    while (end > 1 && label[end - 1] == '/') --end;
+    const size_t slash = label.rfind('/', end - 1);
+    // The name with the '/' before it and any trailing '/'.
     const size_t name = slash == wxString::npos ? label.length() : label.length() - slash;
-    const size_t tail = std::clamp(name, keep / 2, keep - 8);
+    const size_t tail = std::clamp(name, keep / 2, keep);
     label = label.Left(keep - tail) + "..." + label.Right(tail);
   }
   label.Replace("&", "&&");
@@ -119,7 +124,8 @@ void COrganizeBrowserView::OnLeaveBrowse() {
 }
 
 void COrganizeBrowserView::SyncNavigation() {
-  if (m_tree && !IsCameraMode() && !GetBrowseFolder().empty()) m_tree->SelectPath(GetBrowseFolder());
+  // The cameras are no folder of the tree: nothing is highlighted then.
+  if (m_tree) m_tree->SelectPath(IsCameraMode() ? std::string() : GetBrowseFolder());
   if (m_bar) {
     m_bar->SetRemembered(m_address.GetRemembered());
     if (!IsCameraMode()) m_bar->SetPath(m_address.GetPath().empty() ? GetBrowseFolder() : m_address.GetPath());

@@ -14,6 +14,8 @@ namespace {
 
 constexpr uint32_t kChangeEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_MODIFY |
                                    IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+// The folder's entry in its parent: made, deleted, or renamed to or away.
+constexpr uint32_t kEntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 // Deep trees end somewhere: a link loop is also caught by the inode set.
 constexpr int kMaxDepth = 64;
 
@@ -36,6 +38,8 @@ void CFolderWatcher::Close() {
   if (m_fd >= 0) close(m_fd);
   m_fd = -1;
   m_nWatches = 0;
+  m_parentWatch = -1;
+  m_strEntryName.clear();
   m_bSignalled = false;
 }
 
@@ -50,6 +54,12 @@ bool CFolderWatcher::Open(const std::string& folder, bool withSubfolders, const 
     return false;
   }
   m_nWatches = 1;
+  const size_t slash = top.rfind('/');
+  if (slash != std::string::npos && slash + 1 < top.size()) {
+    const std::string parent = slash == 0 ? std::string("/") : top.substr(0, slash);
+    m_parentWatch = inotify_add_watch(m_fd, parent.c_str(), kEntryEvents | IN_ONLYDIR);
+    m_strEntryName = top.substr(slash + 1);
+  }
   if (withSubfolders) AddTree(top, true, ignore, 0);
   return true;
 }
@@ -75,7 +85,10 @@ void CFolderWatcher::AddTree(const std::string& folder, bool withSubfolders, con
         if (stat(sub.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
         if (IsAtOrBelow(Normal(sub), ignoreBelow)) continue;
         if (!seen->insert({st.st_dev, st.st_ino}).second) continue;
-        if (inotify_add_watch(m_fd, sub.c_str(), kChangeEvents | IN_ONLYDIR) >= 0) ++m_nWatches;
+        const int watch = inotify_add_watch(m_fd, sub.c_str(), kChangeEvents | IN_ONLYDIR);
+        if (watch >= 0) ++m_nWatches;
+        // The parent reached again through a link: it is now watched whole.
+        if (watch >= 0 && watch == m_parentWatch) m_parentWatch = -1;
         AddTree(sub, withSubfolders, ignoreBelow, depth + 1);
       }
       closedir(dir);
@@ -92,7 +105,11 @@ bool CFolderWatcher::IsSignalled() {
     if (n <= 0) break;
     for (ssize_t at = 0; at < n;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if (event->mask & kChangeEvents) m_bSignalled = true;
+      if (event->wd == m_parentWatch) {
+        if ((event->mask & kEntryEvents) && event->len > 0 && m_strEntryName == event->name) m_bSignalled = true;
+      } else if (event->mask & kChangeEvents) {
+        m_bSignalled = true;
+      }
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
   }

@@ -8,6 +8,11 @@
 // reload opens a new one. Folders at or below an ignored folder (the
 // thumbnail cache, when it lies inside the browsed tree) are not watched, so
 // writing the cache never looks like a change of the pictures.
+//
+// The watches follow the folders themselves, not their paths: the folder's
+// own entry in its parent is watched as well, so the folder renamed away,
+// replaced (by a link, or another folder moved to its name) or put back is
+// a change of what the path shows.
 
 #include <string>
 
@@ -37,5 +42,10 @@ class CFolderWatcher {
 
   int m_fd = -1;
   int m_nWatches = 0;
+  // The watch on the folder's parent, of which only events naming the
+  // folder count; -1 when there is none (the folder is "/", or the parent
+  // is watched as a folder of the tree anyway).
+  int m_parentWatch = -1;
+  std::string m_strEntryName;
   bool m_bSignalled = false;
 };

@@ -1,6 +1,7 @@
 #include "browser/core/AddressHistory.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "base/Profile.h"
 
@@ -13,7 +14,31 @@ std::string CAddressHistory::NormalizePath(const std::string& path) {
   return path;
 }
 
-std::string CAddressHistory::Navigate(const std::string& path) {
+std::string CAddressHistory::ResolveTypedPath(const std::string& typed, const std::string& current,
+                                              const std::string& home) {
+  if (typed.empty()) return {};
+  std::filesystem::path path;
+  if (typed[0] == '/') {
+    path = typed;
+  } else if (typed == "~" || typed.compare(0, 2, "~/") == 0) {
+    path = std::filesystem::path(home) / typed.substr(typed.size() > 1 ? 2 : 1);
+  } else if (!current.empty() && current[0] == '/') {
+    path = std::filesystem::path(current) / typed;
+  } else {
+    return {};
+  }
+  std::string normal = path.lexically_normal().string();
+  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  return normal;
+}
+
+std::string CAddressHistory::Navigate(const std::string& given) {
+  std::string path = given;
+  if (!path.empty() && path[0] != '/') {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (!error) path = absolute.lexically_normal().string();
+  }
   std::string normal = NormalizePath(path);
   if (normal != m_strPath) {
     m_strPath = normal;
@@ -54,7 +79,7 @@ void CAddressHistory::LoadHistory() {
   for (size_t i = 0;; ++i) {
     std::string value = GetProfileString(m_strProfileSection, AddressValueName(i));
     if (value.empty()) break;
-    m_mru.push_back(value);
+    if (value[0] == '/') m_mru.push_back(value);
   }
 }
 

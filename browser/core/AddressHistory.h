@@ -13,9 +13,18 @@ class CAddressHistory {
   // Drops one trailing '/' unless the path is "/" itself.
   static std::string NormalizePath(const std::string& path);
 
+  // The folder a typed path names, absolute: "~" and "~/..." are in the home
+  // folder, any other relative path is in the folder shown (`current`,
+  // when that is an absolute path); "." and ".." parts are taken out and a
+  // trailing '/' dropped (except on "/"). Empty when a relative path has no
+  // folder shown to be read in.
+  static std::string ResolveTypedPath(const std::string& typed, const std::string& current, const std::string& home);
+
   // Goes to a folder: a path different from the current one cuts the forward
   // history, is appended and remembered. Answers the normalised path (the
-  // caller reloads it in every case, also when it did not change).
+  // caller reloads it in every case, also when it did not change). A
+  // relative path is made absolute first (against the working folder: a
+  // folder named on the command line), so no entry depends on it later.
   std::string Navigate(const std::string& path);
 
   bool CanGoBack() const { return m_nHistoryPos > 1; }
@@ -33,7 +42,8 @@ class CAddressHistory {
   // Profile section of the remembered folders ("Browser History" in browse
   // mode); empty keeps no list.
   void SetProfileSection(const std::string& section) { m_strProfileSection = section; }
-  // Values "Address-%d" from 0 until the first empty one.
+  // Values "Address-%d" from 0 until the first empty one; a value that is
+  // not an absolute path names no folder for sure and is passed over.
   void LoadHistory();
   // Deletes the section and writes one value per remembered folder.
   void SaveHistory() const;

@@ -93,6 +93,7 @@ CBrowserItem& CBrowserItem::operator=(const CBrowserItem& other) {
   m_nPrevIndex = other.m_nPrevIndex;
   m_nRotation = other.m_nRotation;
   m_nBitsPerPixel = other.m_nBitsPerPixel;
+  m_bUnreadable = other.m_bUnreadable;
   return *this;
 }
 
@@ -352,8 +353,21 @@ bool CBrowserItem::MakeThumbnail(int32_t cellWidth, int32_t cellHeight, PROGRESS
 void CBrowserItem::ReadFileInfo(int32_t cellWidth, int32_t cellHeight) {
   if (m_strName.empty()) return;
   CImageFileInfo info;
-  CMessageSubject subject(m_strName);
-  if (!ReadImageFileInfo(GetFullPath(), &info)) return;
+  bool read = false;
+  std::vector<std::pair<int, std::string>> said;
+  {
+    // A header that cannot be read is not reported here: the thumbnail is
+    // made from the file later in the same load, and that reports it, so
+    // the user is told once.
+    CMessageCapture capture;
+    {
+      CMessageSubject subject(m_strName);
+      read = ReadImageFileInfo(GetFullPath(), &info);
+    }
+    said = std::move(capture.messages);
+  }
+  if (!read) return;
+  for (const auto& [level, text] : said) ReportMessage(level, text);
   m_nWidth = info.m_nWidth;
   m_nHeight = info.m_nHeight;
   m_nBitsPerPixel = info.m_nBitsPerPixel;

@@ -174,6 +174,7 @@ class CBrowserItem {
   int32_t m_nRotation = 0;  // running sum of the turns, in degrees
   int32_t m_nBitsPerPixel = 0;
   // The last try to make its thumbnail failed (a damaged or unreadable
-  // file): drawn with a mark, unlike a thumbnail not made yet. Not cached.
+  // file): drawn with a mark, unlike a thumbnail not made yet. Not cached;
+  // copies keep it, so a refresh does not try an unchanged file again.
   int32_t m_bUnreadable = 0;
 };

@@ -1,6 +1,7 @@
 #include "browser/core/FileCommands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "base/MessageReport.h"
@@ -15,6 +16,20 @@ bool IsValidTypedName(const std::string& name) {
     if (c == '/' || c < 0x20 || c == 0x7F) return false;
   return true;
 }
+
+namespace {
+
+// Whether the name ends in the extension (letter case aside) with something
+// before it.
+bool EndsWithExtension(const std::string& name, const std::string& extension) {
+  if (extension.empty() || name.size() <= extension.size()) return false;
+  return std::equal(extension.begin(), extension.end(), name.end() - static_cast<std::ptrdiff_t>(extension.size()),
+                    [](char a, char b) {
+                      return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                    });
+}
+
+}  // namespace
 
 std::vector<std::string> MakeSeriesNames(const std::vector<std::string>& oldNames, const std::string& base,
                                          int digits) {
@@ -31,7 +46,12 @@ std::vector<std::string> MakeSeriesNames(const std::vector<std::string>& oldName
       std::snprintf(number, sizeof number, "%.*d", digits, counter++);
       name += number;
     }
-    names.push_back(name + GetFileExtension(old));
+    const std::string extension = GetFileExtension(old);
+    // One file's name typed with its extension gets it once.
+    if (!serial && EndsWithExtension(name, extension))
+      names.push_back(name);
+    else
+      names.push_back(name + extension);
   }
   return names;
 }

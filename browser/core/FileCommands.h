@@ -26,7 +26,9 @@ bool IsValidTypedName(const std::string& name);
 
 // The new names of a series: base, then (only for more than one file) the
 // counter from 1 with at least `digits` digits ("%s%.*d"), then each old
-// name's extension (from its last '.' on).
+// name's extension (from its last '.' on). The name of one file that already
+// ends in that extension (letter case aside: "Beach.JPG" for a.jpg) is
+// given it only once.
 std::vector<std::string> MakeSeriesNames(const std::vector<std::string>& oldNames, const std::string& base,
                                          int digits);
 

@@ -440,7 +440,7 @@ int CFolderScanner::MakeThumbnails(const std::string& folderGiven, CBrowserItemL
   std::vector<int> where;  // the index of each job's item when the run began
   for (int i = 0; i < items.GetCount(); ++i) {
     const CBrowserItem& item = items[static_cast<size_t>(i)];
-    if (item.m_strFolder != folder || item.HasThumbnail()) continue;
+    if (item.m_strFolder != folder || item.HasThumbnail() || item.m_bUnreadable) continue;
     jobs.push_back({item.GetFullPath(), item.m_nRotation});
     where.push_back(i);
   }
@@ -506,9 +506,11 @@ void CFolderScanner::Refresh(const std::string& folder, CBrowserItemList& items,
     kept[item.GetFullPath()] = Kept{item.m_bSelected, i, item.m_nRotation};
   }
   m_held.clear();
+  // A file found unreadable stays so while unchanged: it is neither read
+  // nor reported again until it changes or the cache is purged.
   if (keepThumbnails)
     for (const CBrowserItem& item : items)
-      if (item.HasThumbnail()) m_held.emplace(item.GetFullPath(), item);
+      if (item.HasThumbnail() || item.m_bUnreadable) m_held.emplace(item.GetFullPath(), item);
   CBrowserItemList fresh;
   ScanFolder(folder, fresh);
   m_held.clear();

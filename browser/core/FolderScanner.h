@@ -59,7 +59,7 @@ class CFolderScanner {
   void ScanFolder(const std::string& folder, CBrowserItemList& out);
 
   // Makes the missing thumbnails of the items of exactly this folder, in
-  // list order, and saves the folder's cache when any was made. made(index)
+  // list order (not of files already found unreadable), and saves the folder's cache when any was made. made(index)
   // is called for each thumbnail as it is attached (to draw it at once).
   // Returns the number made. The list object must outlive the call (the
   // view hides rather than destroys itself while a run is on the stack).
@@ -73,7 +73,8 @@ class CFolderScanner {
   // there keep their selection, their order and their rotation (a rotation
   // applied again is saved to the cache); new files follow in directory
   // order; files gone are dropped.
-  // A file whose item in the list already holds a thumbnail, with the same
+  // A file whose item in the list already holds a thumbnail (or was found
+  // unreadable, which MakeThumbnails then does not try again), with the same
   // last-write time and size as the directory now shows, keeps that item's
   // facts and thumbnail (shared, not copied), as it would keep its cache
   // record: the list in hand is as current as the cache file, since every

@@ -156,16 +156,30 @@ TEST(BrowserLayout, CameraGroupsStartRowsOfTheirOwnUnderHeaderBands) {
   EXPECT_EQ(layout.HitTest(items, 5000, 5000), -1);
 }
 
-TEST(BrowserLayout, TwentyThousandFilesWidenTheGridOrWarn) {
+TEST(BrowserLayout, TwentyThousandFilesFitTheWindowsWidth) {
   CBrowserLayout layout;
   layout.m_metrics = GetCellMetrics(4, true, 17);  // box 160, gap y 37: row pitch 197
+  CBrowserItemList items(20000);
+  ASSERT_TRUE(layout.Compute(items, 800));
+  // 800 / 192 = 4 columns, as for a few files.
+  EXPECT_EQ(layout.GetColumns(), 4);
+  EXPECT_EQ(layout.GetRows(), 5000);
+  EXPECT_EQ(layout.GetExtentHeight(), 5000 * 197);
+  EXPECT_LE(layout.GetExtentWidth(), 800);
+  EXPECT_LT(layout.GetExtentHeight(), kMaxScrollExtent);
+}
+
+TEST(BrowserLayout, PastTheScrollLimitTheGridWidensOrWarns) {
+  CBrowserLayout layout;
+  layout.m_metrics = GetCellMetrics(4, true, 17);  // box 160, gap y 37: row pitch 197
+  layout.m_nMaxExtent = 0x7FFF;
   CBrowserItemList items(20000);
   ASSERT_TRUE(layout.Compute(items, 800));
   // 32767 / 197 = 166 rows at most: ceil(20000 / 166) = 121 columns.
   EXPECT_EQ(layout.GetColumns(), 121);
   EXPECT_EQ(layout.GetRows(), 166);
-  EXPECT_LT(layout.GetExtentHeight(), kMaxScrollExtent);
-  EXPECT_LT(layout.GetExtentWidth(), kMaxScrollExtent);
+  EXPECT_LT(layout.GetExtentHeight(), 0x7FFF);
+  EXPECT_LT(layout.GetExtentWidth(), 0x7FFF);
   // Twice as many cannot fit even widened (241 columns of 192 pixels).
   CBrowserItemList many(40000);
   EXPECT_FALSE(layout.Compute(many, 800));

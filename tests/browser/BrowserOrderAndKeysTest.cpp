@@ -109,6 +109,100 @@ TEST(BrowserOrder, EveryFolderComesInTheChosenOrderAlsoAfterARestart) {
   EXPECT_EQ(Names(f.view->GetItems()), reversed);
 }
 
+// The same folder entered again (the address bar's Return, a remembered
+// folder) is read anew, and comes in the ticked order like any other; a
+// refresh then keeps that order.
+TEST(BrowserOrder, AFolderEnteredAgainComesInTheChosenOrder) {
+  ViewFixture f("again");
+  const path photos = f.root / "photos";
+  const std::vector<std::string> bySize = MakePhotos(photos);
+  const std::vector<std::string> byName = Sorted(DirectoryOrder(photos));
+  ASSERT_NE(DirectoryOrder(photos), byName) << "the directory lists its files sorted; the test shows nothing";
+  struct Case {
+    const char* what;
+    int key;
+    bool reverse;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"name", SORT_BY_NAME, false, byName},
+      {"size reversed", SORT_BY_SIZE, true, std::vector<std::string>(bySize.rbegin(), bySize.rend())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Browse(f.view, photos));
+    f.view->SortItems(c.key);
+    if (f.view->GetSettings().bReverseSort != c.reverse) f.view->ReverseOrder();
+    ASSERT_EQ(Names(f.view->GetItems()), c.expected);
+    for (const char* how : {"entered again", "entered with a slash", "refreshed", "reloaded whole"}) {
+      SCOPED_TRACE(how);
+      const int before = f.view->GetReloadCount();
+      if (std::string(how) == "entered again") {
+        f.view->BrowseFolder(photos.string());
+      } else if (std::string(how) == "entered with a slash") {
+        f.view->BrowseFolder(photos.string() + "/");
+      } else {
+        f.view->Reload(std::string(how) == "reloaded whole");
+      }
+      ASSERT_TRUE(PumpUntil([&] { return f.view->GetReloadCount() > before && !f.view->IsBusy(); }, 20000));
+      EXPECT_EQ(Names(f.view->GetItems()), c.expected);
+    }
+  }
+}
+
+// The browsed folder swapped for a link to another folder and back: each
+// change is seen by itself (no F5), and the pictures come back in the
+// ticked order.
+TEST(BrowserOrder, AFolderSwappedForALinkAndBackComesBackByItself) {
+  ViewFixture f("swapped");
+  const path photos = f.root / "photos", kept = f.root / "photos-kept", other = f.root / "other";
+  MakePhotos(photos);
+  const std::vector<std::string> byName = Sorted(DirectoryOrder(photos));
+  ASSERT_NE(DirectoryOrder(photos), byName);
+  browser_testing::fs::create_directories(other);
+  ASSERT_TRUE(Browse(f.view, photos));
+  ASSERT_EQ(Names(f.view->GetItems()), byName);
+
+  browser_testing::fs::rename(photos, kept);
+  browser_testing::fs::create_directory_symlink(other, photos);
+  EXPECT_TRUE(PumpUntil([&] { return f.view->GetItems().GetCount() == 0 && !f.view->IsBusy(); }, 10000))
+      << "the swap for a link is not seen";
+  // The link goes and the folder is put back.
+  const int before = f.view->GetReloadCount();
+  browser_testing::fs::remove(photos);
+  browser_testing::fs::rename(kept, photos);
+  ASSERT_TRUE(PumpUntil([&] { return f.view->GetReloadCount() > before && f.view->GetItems().GetCount() == 8 &&
+                                     !f.view->IsBusy(); }, 10000))
+      << "the folder put back is not seen";
+  EXPECT_EQ(Names(f.view->GetItems()), byName);
+}
+
+// A file added while the folder is being read (its thumbnails made) is
+// seen: the view reads the folder again by itself once done, and then
+// rests (reading the folder is no change of it).
+TEST(BrowserOrder, AFileAddedWhileTheFolderIsReadComesByItself) {
+  ViewFixture f("while-read");
+  MakeGreyPictures(f.folder, 30, 600, 450);
+  // Added from inside the reload (its events are pumped while it works),
+  // once the listing is shown and the thumbnails are being made.
+  bool added = false;
+  wxTimer during;
+  during.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (added || !f.view->IsBusy() || f.view->GetItems().GetCount() != 30) return;
+    added = true;
+    browser_testing::fs::copy_file(f.folder / "g020.jpg", f.folder / "zzz.jpg");
+  });
+  during.Start(5);
+  ASSERT_TRUE(f.Load());
+  during.Stop();
+  ASSERT_TRUE(added) << "the reload was over before the file could be added";
+  EXPECT_TRUE(PumpUntil([&] { return f.view->GetItems().GetCount() == 31 && !f.view->IsBusy(); }, 10000))
+      << "the file added meanwhile is not seen";
+  const int reloads = f.view->GetReloadCount();
+  PumpFor(2500);
+  EXPECT_EQ(f.view->GetReloadCount(), reloads) << "the view keeps reading the folder";
+}
+
 TEST(BrowserOrder, CameraCardsAreSortedWithinEachCard) {
   ViewFixture f("camera-order");
   const path card = f.root / "CARD";

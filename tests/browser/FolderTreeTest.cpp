@@ -135,6 +135,27 @@ TEST(FolderTree, SelectPathComparesBytesAndDescendsOnlyIntoPrefixes) {
   EXPECT_EQ(f.tree->GetChildrenCount(photos, false), 2u);
 }
 
+TEST(FolderTree, SelectPathFindsFoldersMadeAfterTheirParentWasRead) {
+  TreeFixture f;
+  f.tree->Expand(f.Top());
+  ASSERT_TRUE(f.tree->SelectPath(f.Path("T/Photos/2021")));
+  fs::create_directories(f.root / "T/Beach/2023");
+  fs::create_directories(f.root / "T/Photos/2019");
+  for (const char* made : {"T/Beach/2023", "T/Photos/2019"}) {
+    EXPECT_TRUE(f.tree->SelectPath(f.Path(made))) << made;
+    EXPECT_EQ(f.tree->GetSelectedPath(), f.Path(made));
+  }
+  // Each in its place in the file-name order, shown once.
+  EXPECT_EQ(ChildLabels(*f.tree, f.Top()), (std::vector<std::string>{"a", "Alpha", "Beach", "beta", "Photos", "x"}));
+  EXPECT_EQ(ChildLabels(*f.tree, f.tree->FindChild(f.Top(), "Photos")),
+            (std::vector<std::string>{"2019", "2020", "2021"}));
+  EXPECT_TRUE(f.tree->ItemHasChildren(f.tree->FindChild(f.Top(), "Beach")));
+  // An empty path (no folder shown) clears the highlight.
+  EXPECT_FALSE(f.tree->SelectPath(""));
+  EXPECT_EQ(f.tree->GetSelectedPath(), "");
+  EXPECT_TRUE(f.selected.empty());
+}
+
 TEST(FolderTree, DroppedFilesAreCopiedWithoutOverwriting) {
   TreeFixture f;
   fs::create_directories(f.root / "from/folder");
@@ -293,6 +314,54 @@ TEST(FolderTree, FoldersPageTreeDrivesTheBrowseView) {
                                 std::to_string(r.height) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y) +
                                 " " + testing_support::ShellQuote(std::string(dir) + "/folders-page-browse.png"));
   }
+}
+
+// The tree follows the address bar, also to a folder made after its parent
+// was opened, and highlights nothing while the cameras are shown.
+TEST(FolderTree, FollowsTypedFoldersAndShowsNoFolderForTheCameras) {
+  FoldersPageFixture f;
+  ASSERT_NE(f.view, nullptr);
+  const fs::path card = f.root / "CARD";
+  browser_testing::MakeGreyPictures(card / "DCIM" / "100CAM", 1, 40, 30);
+  ASSERT_EQ(::setenv("PICTORAVELL_CARD_ROOTS", card.string().c_str(), 1), 0);
+  struct Unset {
+    ~Unset() { ::unsetenv("PICTORAVELL_CARD_ROOTS"); }
+  } unset;
+  ASSERT_TRUE(f.frame->SetMode(MODE_BROWSE));
+  CFolderTreeCtrl* tree = f.view->GetFolderTree();
+  ASSERT_NE(tree, nullptr);
+  tree->SetRoots({{"Home", f.root.string()}});
+  int before = f.view->GetReloadCount();
+  f.frame->GetBrowseView()->BrowseFolder((f.root / "Pictures/Holiday").string());
+  ASSERT_TRUE(f.Loaded(before));
+  ASSERT_EQ(tree->GetSelectedPath(), (f.root / "Pictures/Holiday").string());
+  // Made now, after Pictures was opened, and typed in the address bar.
+  fs::create_directories(f.root / "Pictures/Zoo");
+  CAddressBar* bar = f.view->GetAddressBar();
+  ASSERT_NE(bar, nullptr);
+  bar->GetCombo()->ChangeValue(wxString::FromUTF8((f.root / "Pictures/Zoo").string()));
+  before = f.view->GetReloadCount();
+  bar->OnEnter();
+  ASSERT_TRUE(f.Loaded(before));
+  EXPECT_EQ(tree->GetSelectedPath(), (f.root / "Pictures/Zoo").string());
+  // The cameras: no folder highlighted; a folder again: highlighted.
+  before = f.view->GetReloadCount();
+  f.docs->Command(ID_BROWSE_CAMERA);
+  ASSERT_TRUE(f.Loaded(before));
+  ASSERT_TRUE(f.view->IsCameraMode());
+  EXPECT_EQ(tree->GetSelectedPath(), "");
+  if (const char* dir = std::getenv("PICTORAVELL_SCREENSHOT_DIR"); dir && *dir) {
+    f.frame->Raise();
+    testing_support::PumpFor(500);
+    const wxRect r = f.frame->GetScreenRect();
+    testing_support::RunCommand("import -window root -crop " + std::to_string(r.width) + "x" +
+                                std::to_string(r.height) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y) +
+                                " " + testing_support::ShellQuote(std::string(dir) + "/folders-page-cameras.png"));
+  }
+  before = f.view->GetReloadCount();
+  f.docs->Command(ID_GO_BACK);
+  ASSERT_TRUE(f.Loaded(before));
+  EXPECT_EQ(tree->GetSelectedPath(), (f.root / "Pictures/Holiday").string());
 }
 
 // The tree fills the Folders page and the page fills the task pane, at every

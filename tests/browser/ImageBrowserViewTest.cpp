@@ -581,26 +581,39 @@ TEST(BrowserView, PasteCopiesWithProgressAndAsksBeforeReplacing) {
   }
 }
 
-TEST(BrowserView, TooManyFilesForTheScrollExtentAreReported) {
+// A folder of 20,000 files is laid out to the window's width, like a small
+// one, with no warning and no sideways scrolling, and its last row is drawn
+// when scrolled to.
+TEST(BrowserView, TwentyThousandFilesAreLaidOutToTheWindowsWidth) {
   ViewFixture f("many");
-  std::vector<std::string> messages;
-  class Sink : public IMessageSink {
-   public:
-    explicit Sink(std::vector<std::string>& m) : m_messages(m) {}
-    void AddMessage(int, const std::string& text) override { m_messages.push_back(text); }
-    std::vector<std::string>& m_messages;
-  } sink(messages);
-  IMessageSink* previous = SetMessageSink(&sink);
+  CMessageCapture capture;
+  f.view->PauseTimers();
   f.view->SetThumbnailSize(4);
-  f.view->GetItems().resize(20000);
+  CBrowserItemList& items = f.view->GetItems();
+  items.resize(20000);
+  for (size_t i = 0; i < items.size(); ++i) {
+    items[i].SetFolder(f.folder.string());
+    items[i].m_strName = "photo" + std::to_string(i) + ".jpg";
+  }
+  f.view->RecalcLayout(true);
+  EXPECT_TRUE(capture.messages.empty());
+  const int pitch = f.view->GetLayout().GetPitch();
+  EXPECT_EQ(f.view->GetLayout().GetColumns(), std::max(2, f.view->GetClientSize().x / pitch));
+  EXPECT_LE(f.view->GetVirtualSize().x, f.view->GetClientSize().x);
+  EXPECT_EQ(f.view->GetVirtualSize().y, f.view->GetLayout().GetExtentHeight());
+  // The last picture, scrolled into view, is where the screen shows it.
+  f.view->SelectOnly(19999);
+  ASSERT_TRUE(f.view->EnsureVisible(19999, true));
+  f.view->Update();
+  PumpFor(50);
+  const wxRect last = f.view->GetCellClientRect(19999);
+  EXPECT_GE(last.y, 0);
+  EXPECT_LE(last.GetBottom(), f.view->GetClientSize().y);
+  EXPECT_EQ(f.view->HitTest(wxPoint(last.x + last.width / 2, last.y + last.height / 3)), 19999);
+  EXPECT_EQ(f.view->GetCaptionText(19999), "photo19999.jpg");
+  paint_testing::SaveForLooking(paint_testing::CaptureWindow(f.view), "browser-twenty-thousand-end.png");
+  items.clear();
   f.view->RecalcLayout(false);
-  EXPECT_TRUE(messages.empty());
-  EXPECT_GT(f.view->GetLayout().GetColumns(), 100);
-  f.view->GetItems().resize(40000);
-  f.view->RecalcLayout(false);
-  EXPECT_EQ(messages, std::vector<std::string>{"There are too many files to display in this window !"});
-  f.view->GetItems().clear();
-  SetMessageSink(previous);
 }
 
 TEST(BrowserView, BrowseModeOfTheMainWindowShowsTheViewAndRoutesClipboardCommands) {

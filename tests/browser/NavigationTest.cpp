@@ -21,6 +21,7 @@
 #include "browser/OrganizeBrowserView.h"
 #include "browser/OrganizeFavoritesDlg.h"
 #include "browser/core/FavoriteFolderList.h"
+#include "platform/FolderListing.h"
 #include "resources/CommandIds.h"
 #include "shell/MainFrame.h"
 #include "shell/ModalDialog.h"
@@ -437,16 +438,47 @@ TEST(Navigation, AddressBarGoesToTypedFoldersAndRefusesOthers) {
   EXPECT_EQ(combo->GetString(0).utf8_string(), f.Path("C"));
   // A file, or a folder that is not there: the message, the text restored.
   std::ofstream(f.root / "A" / "note.txt") << "x";
-  for (const std::string& wrong : {f.Path("A") + "/note.txt", f.Path("missing")}) {
+  // Each named with what stands in the way.
+  const struct {
+    std::string typed, message;
+  } wrongs[] = {
+      {f.Path("A") + "/note.txt", "The path is not a valid directory: " + f.Path("A") + "/note.txt (it is a file, not a folder)"},
+      {f.Path("missing"), "The path is not a valid directory: " + f.Path("missing") + " (it does not exist)"},
+      {"missing", "The path is not a valid directory: " + f.Path("C") + "/missing (it does not exist)"},
+  };
+  for (const auto& [wrong, message] : wrongs) {
     CMessageCapture capture;
     combo->ChangeValue(wxString::FromUTF8(wrong));
     bar->OnEnter();
     ASSERT_EQ(capture.messages.size(), 1u) << wrong;
     EXPECT_EQ(capture.messages[0].first, MESSAGE_ERROR);
-    EXPECT_EQ(capture.messages[0].second, "The path is not a valid directory");
+    EXPECT_EQ(capture.messages[0].second, message);
     EXPECT_EQ(combo->GetValue().utf8_string(), f.Path("C"));
     EXPECT_EQ(f.view->GetBrowseFolder(), f.Path("C"));
   }
+  // A relative path is read in the folder shown (not the program's working
+  // folder) and shown and remembered by its full path; "~" is the home
+  // folder.
+  fs::create_directories(f.root / "C" / "pics" / "Ren");
+  browser_testing::MakeGreyPictures(f.root / "C" / "pics" / "Ren", 1, 40, 30);
+  combo->ChangeValue("pics/Ren");
+  before = f.view->GetReloadCount();
+  bar->OnEnter();
+  ASSERT_TRUE(f.Loaded(before));
+  EXPECT_EQ(f.view->GetBrowseFolder(), f.Path("C") + "/pics/Ren");
+  EXPECT_EQ(combo->GetValue().utf8_string(), f.Path("C") + "/pics/Ren");
+  EXPECT_EQ(combo->GetString(0).utf8_string(), f.Path("C") + "/pics/Ren");
+  EXPECT_EQ(f.view->GetItems().GetCount(), 1);
+  combo->ChangeValue("..");
+  before = f.view->GetReloadCount();
+  bar->OnEnter();
+  ASSERT_TRUE(f.Loaded(before));
+  EXPECT_EQ(f.view->GetBrowseFolder(), f.Path("C") + "/pics");
+  combo->ChangeValue("~");
+  before = f.view->GetReloadCount();
+  bar->OnEnter();
+  ASSERT_TRUE(f.Loaded(before));
+  EXPECT_EQ(f.view->GetBrowseFolder(), HomeFolder());
   // The root stays "/".
   combo->ChangeValue("/");
   before = f.view->GetReloadCount();
@@ -490,6 +522,27 @@ TEST(Navigation, LongFavoritesKeepTheirFolderNameInTheMenu) {
   EXPECT_EQ(label.substr(0, 10), "/media/pho");
   EXPECT_NE(label.find("..."), std::string::npos);
   EXPECT_EQ(label.substr(label.size() - 18), "/Day 2 at the lake");
+  // The folder's own name whole, whatever its length and a trailing '/'.
+  const std::string start = "/media/photographs/archive of the family/two thousand and twenty four/pics/";
+  const struct {
+    std::string folder, end;
+  } cases[] = {
+      {start + "Mix", "/pics/Mix"},
+      {start + "Mix/", "/pics/Mix/"},
+      {start + "Mixed photographs of the whole family at the lake", "/Mixed photographs of the whole family at the lake"},
+      {start + "Mixed photographs of the whole family at the lake/",
+       "/Mixed photographs of the whole family at the lake/"},
+      {"/" + std::string(70, 'n'), std::string(61, 'n')},
+  };
+  for (const auto& c : cases) {
+    WriteProfileString("Favorite Folder List", "Folder 1", c.folder);
+    f.Open(menu);
+    const std::string shown = menu->FindChildItem(ID_FAVORITE_FIRST)->GetItemLabel().utf8_string();
+    EXPECT_LE(shown.size(), 64u) << c.folder;
+    EXPECT_NE(shown.find("..."), std::string::npos) << c.folder;
+    ASSERT_GE(shown.size(), c.end.size()) << c.folder;
+    EXPECT_EQ(shown.substr(shown.size() - c.end.size()), c.end) << shown;
+  }
 }
 
 }  // namespace

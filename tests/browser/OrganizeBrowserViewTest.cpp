@@ -38,6 +38,7 @@
 #include "browser/core/FavoriteFolderList.h"
 #include "editor/PictoravellDoc.h"
 #include "formats/CodecJob.h"
+#include "resources/ToolbarResources.h"
 #include "formats/ImageFile.h"
 #include "resources/CommandIds.h"
 #include "shell/EventPump.h"
@@ -121,6 +122,15 @@ class OrganizeFixture {
   COrganizeBrowserView* view = nullptr;
   static inline std::vector<std::string> opened;
 };
+
+// Browse's turn buttons say what they turn: the thumbnails (the files'
+// pictures are not changed).
+TEST(OrganizeView, TurnButtonsSayTheyTurnTheThumbnails) {
+  std::map<int, std::string> help;
+  for (const TOOLBAR_BUTTON_RESOURCE& button : GetToolbarResource(IDR_BROWSE_TOOLBAR)) help[button.command] = button.help;
+  EXPECT_EQ(help[ID_ROTATE_270], "Turn the selected thumbnails left");
+  EXPECT_EQ(help[ID_ROTATE_90], "Turn the selected thumbnails right");
+}
 
 TEST(OrganizeView, MenuCommandsFollowTheSelectionAndTheBusyState) {
   OrganizeFixture f;
@@ -906,6 +916,50 @@ TEST(OrganizeView, ADamagedPictureIsNamedInItsMessage) {
 
 // A file that cannot be read is marked in its cell; a thumbnail not made yet
 // leaves the cell empty, so the two no longer look alike.
+// A file that cannot be read is told once per load: not for its header and
+// again for its picture, and not again at a refresh while it is unchanged;
+// changed, or after Reload All, it is read (and told) once more.
+TEST(OrganizeView, AnUnreadableFileIsToldOncePerLoad) {
+  OrganizeFixture f;
+  std::ofstream(f.folder / "broken.png") << "not a picture at all";
+  testing_support::RecordingMessageSink sink;
+  auto told = [&] {
+    int count = 0;
+    for (const auto& [level, text] : sink.messages)
+      if (level != MESSAGE_INFO && text.find("broken.png") != std::string::npos) ++count;
+    sink.messages.clear();
+    return count;
+  };
+  auto unreadable = [&] {
+    for (const CBrowserItem& item : f.view->GetItems())
+      if (item.m_strName == "broken.png") return item.m_bUnreadable != 0;
+    return false;
+  };
+  ASSERT_TRUE(f.EnterAndLoad());
+  ASSERT_TRUE(PumpUntil([&] { return unreadable() && !f.view->IsBusy(); }, 20000));
+  EXPECT_EQ(told(), 1) << "the first load";
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int told;
+  } steps[] = {
+      {"refresh", [&] { f.docs->Command(ID_BROWSE_REFRESH); }, 0},
+      {"refresh again", [&] { f.docs->Command(ID_BROWSE_REFRESH); }, 0},
+      {"changed", [&] {
+         std::ofstream(f.folder / "broken.png") << "still not a picture, and longer";
+         f.docs->Command(ID_BROWSE_REFRESH);
+       }, 1},
+      {"reload all", [&] { f.docs->Command(ID_BROWSE_RELOAD_ALL); }, 1},
+  };
+  for (const Step& step : steps) {
+    const int before = f.view->GetReloadCount();
+    step.act();
+    ASSERT_TRUE(PumpUntil([&] { return f.view->GetReloadCount() > before && !f.view->IsBusy(); }, 20000)) << step.what;
+    ASSERT_TRUE(PumpUntil([&] { return unreadable(); }, 5000)) << step.what;
+    EXPECT_EQ(told(), step.told) << step.what;
+  }
+}
+
 TEST(OrganizeView, AnUnreadableFileIsMarkedUnlikeAThumbnailNotMadeYet) {
   OrganizeFixture f;
   std::ofstream(f.folder / "broken.png") << "not a picture at all";

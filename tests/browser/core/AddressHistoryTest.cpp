@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "base/Profile.h"
 #include "browser/core/AddressHistory.h"
 #include "browser/core/FavoriteFolderList.h"
@@ -22,6 +24,43 @@ TEST_F(NavigationModelTest, NormalisesOnlyTheTrailingSeparator) {
   CAddressHistory h;
   EXPECT_EQ(h.Navigate("/"), "/");
   EXPECT_EQ(h.GetPath(), "/");
+}
+
+TEST_F(NavigationModelTest, TypedPathsAreReadInTheFolderShownAndMadeAbsolute) {
+  struct Case {
+    const char *typed, *current, *expected;
+  } cases[] = {
+      {"/pics/Ren", "/home/me", "/pics/Ren"},
+      {"pics/Ren", "/home/me/shown", "/home/me/shown/pics/Ren"},
+      {"pics/Ren/", "/home/me/shown", "/home/me/shown/pics/Ren"},
+      {"./a/../b", "/x", "/x/b"},
+      {"..", "/x/y", "/x"},
+      {"/a//b/./c/", "/x", "/a/b/c"},
+      {"/", "/x", "/"},
+      {"~", "/x", "/home/me"},
+      {"~/Pictures", "/x", "/home/me/Pictures"},
+      {"~other", "/x", "/x/~other"},
+      {"pics", "My Camera", ""},  // no folder shown to read it in
+      {"pics", "", ""},
+      {"", "/x", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CAddressHistory::ResolveTypedPath(c.typed, c.current, "/home/me"), c.expected) << c.typed;
+}
+
+TEST_F(NavigationModelTest, RelativePathsNeverReachTheLists) {
+  CAddressHistory h;
+  h.SetProfileSection("Browser History");
+  const std::string here = std::filesystem::current_path().string();
+  EXPECT_EQ(h.Navigate("pics/Ren"), here + "/pics/Ren");
+  EXPECT_EQ(h.GetHistory(), (Paths{here + "/pics/Ren"}));
+  EXPECT_EQ(h.GetRemembered(), (Paths{here + "/pics/Ren"}));
+  // One stored before is not offered.
+  WriteProfileString("Browser History", "Address-0", "/one");
+  WriteProfileString("Browser History", "Address-1", "pics/Ren");
+  WriteProfileString("Browser History", "Address-2", "/two");
+  h.LoadHistory();
+  EXPECT_EQ(h.GetRemembered(), (Paths{"/one", "/two"}));
 }
 
 TEST_F(NavigationModelTest, BackTwiceThenNewFolderCutsForwardHistory) {

@@ -85,6 +85,16 @@ TEST(SeriesNames, NumberSeveralFilesAndLeaveOneWithoutASerial) {
       {{"x.tar.gz", "y.gif"}, 0, {"Trip1.gz", "Trip2.gif"}},
   };
   for (const Case& c : cases) EXPECT_EQ(MakeSeriesNames(c.old, "Trip", c.digits), c.expected);
+  // One file's name typed with its own extension, in any letter case.
+  const struct {
+    const char *old, *typed, *expected;
+  } typed[] = {
+      {"a.jpg", "Beach.jpg", "Beach.jpg"},   {"a.jpg", "Beach.JPG", "Beach.JPG"}, {"a.JPG", "Beach.jpg", "Beach.jpg"},
+      {"a.png", "Beach.jpg", "Beach.jpg.png"}, {"a.jpg", "Beach.jpgx", "Beach.jpgx.jpg"}, {"a.jpg", ".jpg", ".jpg.jpg"},
+      {"README", "Beach", "Beach"},
+  };
+  for (const auto& t : typed)
+    EXPECT_EQ(MakeSeriesNames({t.old}, t.typed, 2), std::vector<std::string>{t.expected}) << t.old << " " << t.typed;
   std::vector<std::string> twelve(12, "p.png");
   EXPECT_EQ(MakeSeriesNames(twelve, "T", 1)[11], "T12.png");
 }
@@ -116,6 +126,10 @@ TEST(RenameSelected, OneFileKeepsNoSerialAndAnUnchangedNameAsksNothing) {
   EXPECT_EQ(asked[0].newName, "Trip.jpg");
   EXPECT_FALSE(asked[0].offerYesToAll);
   EXPECT_EQ(ReadText(dir / "Trip.jpg"), "holiday.jpg");
+  // Typed with the extension: not given it again.
+  EXPECT_EQ(RenameSelectedItems(items, "Beach.JPG", 2, Answering(asked, {ANSWER_YES, ANSWER_YES})), 1);
+  EXPECT_EQ(ReadText(dir / "Beach.JPG"), "holiday.jpg");
+  EXPECT_EQ(items[0].m_strName, "Beach.JPG");
 }
 
 TEST(RenameSelected, NeverOverwritesAnExistingFile) {

@@ -581,6 +581,29 @@ TEST(FolderWatcher, SignalsChangesAndIgnoresTheCache) {
   EXPECT_FALSE(watcher.IsOpen());
 }
 
+// The watch follows the folder's path: the folder's entry removed, renamed
+// or replaced is a change even where the watched folder itself sees nothing
+// (a link's removal leaves the folder it led to as it was); other entries
+// of the parent are not.
+TEST(FolderWatcher, SignalsTheFolderSwappedForALinkAndBack) {
+  TempDir dir;
+  const fs::path pics = dir / "pics", other = dir / "other";
+  fs::create_directories(other);
+  fs::create_directory_symlink(other, pics);
+  CFolderWatcher watcher;
+  for (bool withSubfolders : {false, true}) {
+    ASSERT_TRUE(watcher.Open(pics.string(), withSubfolders));
+    fs::create_directories(dir / "neighbour");
+    testing_support::WriteFileBytes(dir / "beside.jpg", {1});
+    fs::remove(dir / "beside.jpg");
+    fs::remove(dir / "neighbour");
+    EXPECT_FALSE(watcher.IsSignalled()) << "other entries of the parent";
+    fs::remove(pics);
+    EXPECT_TRUE(watcher.IsSignalled()) << "the link removed";
+    fs::create_directory_symlink(other, pics);
+  }
+}
+
 }  // namespace
 
 namespace {
