@@ -471,8 +471,8 @@ TEST(ImageConverterRecycle, AFailedSaveKeepsTheSourceWhereItWas) {
   EXPECT_FALSE(fs::exists(TrashedFile("c.png")));
   EXPECT_TRUE(fs::is_empty(dir / "locked"));
   ASSERT_FALSE(sink.messages.empty());
-  EXPECT_EQ(sink.messages.back().second, "File save failed: The disk is either full or write-protected. Cannot write " +
-                                             (dir / "locked/c.png").string() + ": Permission denied.");
+  EXPECT_EQ(sink.messages.back().second,
+            "File save failed: Cannot write " + (dir / "locked/c.png").string() + ": no permission.");
 }
 
 TEST(ImageConverterFiles, ATitleThatLeavesItsFolderIsRefused) {
