@@ -515,6 +515,7 @@ void EncodeImageFile(const CImageFileRequest& request, const GIF_SAVE_OPTIONS* g
   }
   encoded.m_nResult = IMAGEIO_OK;
   encoded.m_bOneFile = setup.frameCount == 1 || !setup.oneFilePerFrame;
+  encoded.m_bIncomplete = request.m_bIncomplete;
 
   CBufferedFile stream;
   CCodecJob job;
