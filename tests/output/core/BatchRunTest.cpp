@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "base/StatusStack.h"
@@ -229,6 +235,46 @@ TEST_P(BatchRunTest, AnOutputFolderThatCannotBeMadeRefusesTheRun) {
             "Results of running batch script: S\n\n0 file(s) processed\n0 file(s) completed\n0 file(s) failed"
             "\n\nThe run did not start. The output folder " + folder +
                 " cannot be made: a part of the path is not a folder.");
+}
+
+// A run onto a disk that takes no more: every file's one message names the
+// file written and the cause, never a writer's own "Write Error" or
+// "Unknown error". The limit is a file size limit of a child process.
+TEST_P(BatchRunTest, AFullDiskNamesEachFileAndTheCause) {
+  TempDir dir;
+  WritePicture(dir / "a.png", 200, 150, 1);
+  WritePicture(dir / "b.png", 200, 150, 2);
+  fs::create_directories(dir / "out");
+  const int workers = GetParam();
+  for (int format : {7, 8}) {  // JPEG, PNG
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {1024, 1024};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      CImageConverter job;
+      job.SetOutputFolder((dir / "out").c_str());
+      job.SetOutputFormat(format);
+      const RunRecord r = RunOver(job, {(dir / "a.png").string(), (dir / "b.png").string()}, workers);
+      const std::string ext = format == 7 ? ".jpg" : ".png";
+      const std::vector<std::pair<int, std::string>> expected = {
+          {MESSAGE_ERROR, "File save failed: The disk is either full or write-protected. Cannot write " +
+                              (dir / "out/a").string() + ext + ": the file is too large for the disk."},
+          {MESSAGE_ERROR, "File save failed: The disk is either full or write-protected. Cannot write " +
+                              (dir / "out/b").string() + ext + ": the file is too large for the disk."}};
+      if (r.messages != expected || r.counts.failed != 2 || r.report.failed.size() != 2) {
+        for (const auto& m : r.messages) std::fprintf(stderr, "message: %s\n", m.second.c_str());
+        ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << format;
+  }
+  EXPECT_TRUE(fs::is_empty(dir / "out"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, BatchRunTest, ::testing::Values(1, 4));
