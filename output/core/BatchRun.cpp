@@ -156,7 +156,6 @@ BatchRunReport CBatchRun::GetReport() const {
   report.counts = m_counts;
   report.files = static_cast<int>(m_files.size());
   report.refusal = m_strRefusal;
-  report.cancelled = m_bStop && m_strRefusal.empty();
   for (size_t k = 0; k < m_results.size() && k < m_files.size(); ++k) {
     const std::string name = GetFileNamePart(m_files[k]);
     switch (m_results[k]) {
@@ -166,6 +165,9 @@ BatchRunReport CBatchRun::GetReport() const {
       case BATCH_FILE_COMPLETED: break;
     }
   }
+  // A stop that came after the last file was done changed nothing.
+  report.cancelled = m_bStop && m_strRefusal.empty() &&
+                     (!report.cancelledFile.empty() || m_counts.processed < report.files);
   return report;
 }
 

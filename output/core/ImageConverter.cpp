@@ -165,7 +165,7 @@ bool CImageConverter::PrepareOutputFolder(std::string& why) const {
   std::error_code ec;
   if (std::filesystem::is_directory(m_strOutputFolder, ec)) return true;
   if (std::filesystem::exists(m_strOutputFolder, ec)) {
-    why = "The output folder " + m_strOutputFolder + " cannot be used: " + GetSystemErrorText(ENOTDIR) + ".";
+    why = "The output folder " + m_strOutputFolder + " cannot be used: it is a file, not a folder.";
     return false;
   }
   std::filesystem::create_directories(m_strOutputFolder, ec);

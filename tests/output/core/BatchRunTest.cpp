@@ -141,6 +141,25 @@ TEST_P(BatchRunTest, CancelCountsTheCurrentFileAsFailedAndStops) {
   EXPECT_EQ(GetStatusDepth(), 0);
 }
 
+// A stop asked while the last file is written, too late to abandon it,
+// leaves a run that did everything: the results say nothing of a cancel.
+TEST_P(BatchRunTest, AStopAfterTheLastFileIsNoCancel) {
+  TempDir dir;
+  WritePicture(dir / "a.png", 20, 10, 1);
+  fs::create_directories(dir / "out");
+  CImageConverter job;
+  job.SetOutputFolder((dir / "out").c_str());
+  CBatchRun run(job, {(dir / "a.png").string()});
+  run.SetWorkerCount(GetParam());
+  run.SetResultCallback([&](int, bool, const std::string&) { run.RequestStop(); });
+  run.Run();
+  const BatchRunReport report = run.GetReport();
+  EXPECT_EQ(report.counts.completed, 1);
+  EXPECT_FALSE(report.cancelled);
+  EXPECT_EQ(FormatBatchRunReport("S", report),
+            "Results of running batch script: S\n\n1 file(s) processed\n1 file(s) completed\n0 file(s) failed");
+}
+
 // The job's own cancel callback answering true stops the run the same way.
 bool g_cancelNow = false;
 bool CancelWhenAsked() { return g_cancelNow; }
@@ -231,6 +250,11 @@ TEST_P(BatchRunTest, AnOutputFolderThatCannotBeMadeRefusesTheRun) {
   EXPECT_TRUE(r.messages.empty());
   EXPECT_EQ(r.report.refusal, "The output folder " + folder + " cannot be made: a part of the path is not a folder.");
   EXPECT_FALSE(r.report.cancelled);
+  // A file where the folder should be cannot be used either.
+  testing_support::WriteFileBytes(dir / "taken", {'x'});
+  job.SetOutputFolder((dir / "taken").c_str());
+  EXPECT_EQ(RunOver(job, {(dir / "a.png").string()}, GetParam()).report.refusal,
+            "The output folder " + (dir / "taken").string() + " cannot be used: it is a file, not a folder.");
   EXPECT_EQ(FormatBatchRunReport("S", r.report),
             "Results of running batch script: S\n\n0 file(s) processed\n0 file(s) completed\n0 file(s) failed"
             "\n\nThe run did not start. The output folder " + folder +
