@@ -19,6 +19,7 @@
 
 #include "base/MessageReport.h"
 #include "base/Profile.h"
+#include "base/ResultText.h"
 #include "base/StatusStack.h"
 #include "app/OrganizeHooks.h"
 #include "output/core/EmailPictures.h"
@@ -194,7 +195,7 @@ bool CPictoravellApp::OpenDocumentFile(const std::string& path) {
   if (ec) full = path;
   LogLine("open " + full);
   if (access(full.c_str(), R_OK) != 0) {
-    ReportMessage(MESSAGE_ERROR, "Failed to open " + full + ": " + std::strerror(errno));
+    ReportMessage(MESSAGE_ERROR, "Failed to open " + full + ": " + GetSystemErrorText(errno) + ".");
     LogLine("failed " + full);
     return false;
   }

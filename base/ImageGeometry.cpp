@@ -1,9 +1,33 @@
 #include "base/ImageGeometry.h"
 
+#include <algorithm>
+#include <string>
+
 #include "base/ResultCodes.h"
+#include "base/ResultText.h"
 
 namespace {
 int64_t g_byteBudget = int64_t{1} << 30;
+
+// Megabytes, rounded up (a plane of one byte over the limit does not read
+// as the limit itself).
+int64_t MegabytesUp(int64_t bytes) { return (bytes + (int64_t{1} << 20) - 1) >> 20; }
+}  // namespace
+
+int TooLargeResult(int64_t width, int64_t height, int bitsPerPixel, int64_t maxSide) {
+  const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
+  std::string text;
+  if (width > maxSide || height > maxSide) {
+    text = "The picture is too large: " + size + "; this program holds pictures of at most " +
+           std::to_string(maxSide) + " x " + std::to_string(maxSide) + " pixels.";
+  } else {
+    const int64_t limit = std::min<int64_t>(g_byteBudget, INT32_MAX - 64);
+    text = "The picture is too large: " + size + " need " + std::to_string(MegabytesUp(RowBytes(width, bitsPerPixel) * height)) +
+           " MB at " + std::to_string(bitsPerPixel) + " bits a pixel; this program holds at most " +
+           std::to_string(limit >> 20) + " MB a picture.";
+  }
+  SetResultDetail(IMAGEIO_TOO_LARGE, std::move(text));
+  return IMAGEIO_TOO_LARGE;
 }
 
 int64_t RowBytes(int64_t width, int bitsPerPixel) {
@@ -14,9 +38,9 @@ int CheckImageGeometry(int64_t width, int64_t height, int bitsPerPixel) {
   if (width <= 0 || height <= 0) return IMAGEIO_CORRUPT;
   if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 24)
     return IMAGEIO_CORRUPT;
-  if (width > kMaxImageSide || height > kMaxImageSide) return IMAGEIO_NO_MEMORY;
+  if (width > kMaxImageSide || height > kMaxImageSide) return TooLargeResult(width, height, bitsPerPixel);
   const int64_t bytes = RowBytes(width, bitsPerPixel) * height;
-  if (bytes > g_byteBudget || bytes > INT32_MAX - 64) return IMAGEIO_NO_MEMORY;
+  if (bytes > g_byteBudget || bytes > INT32_MAX - 64) return TooLargeResult(width, height, bitsPerPixel);
   return IMAGEIO_OK;
 }
 

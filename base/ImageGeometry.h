@@ -15,8 +15,15 @@ int64_t RowBytes(int64_t width, int bitsPerPixel);
 
 // Result code (base/ResultCodes.h) for a plane of this geometry:
 // IMAGEIO_OK, IMAGEIO_CORRUPT for a side <= 0 or an unknown depth,
-// IMAGEIO_NO_MEMORY for a side above 32767 or a plane above the budget.
+// IMAGEIO_TOO_LARGE (TooLargeResult) for a side above 32767 or a plane above
+// the budget.
 int CheckImageGeometry(int64_t width, int64_t height, int bitsPerPixel);
+
+// Records on this thread what IMAGEIO_TOO_LARGE says about a picture of this
+// size ("The picture is too large: 100000 x 100000 pixels; this program holds
+// pictures of at most 32767 x 32767 pixels.", or the megabytes it needs and
+// the budget when its sides fit) and returns IMAGEIO_TOO_LARGE.
+int TooLargeResult(int64_t width, int64_t height, int bitsPerPixel, int64_t maxSide = kMaxImageSide);
 
 // Largest number of bytes one pixel plane may take. Default 1 GiB.
 int64_t GetImageByteBudget();

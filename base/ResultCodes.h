@@ -18,4 +18,6 @@ enum ErrorCode {
   IMAGEIO_INTERNAL_ERROR = 9,
   IMAGEIO_UNKNOWN_ERROR = 10,
   IMAGEIO_NOT_REGULAR_FILE = 11,  // a FIFO, socket or device: never opened
+  IMAGEIO_TOO_LARGE = 12,     // beyond the size guard: the text names the size and the limit
+  IMAGEIO_SYSTEM_ERROR = 13,  // the system refused a file operation: the text names its cause
 };

@@ -1,10 +1,26 @@
 #include "base/ResultText.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
 #include "base/ResultCodes.h"
 
 #include "base/MessageReport.h"
 
+namespace {
+
+struct ResultDetail {
+  int code = IMAGEIO_OK;
+  std::string text;
+};
+thread_local ResultDetail t_detail;
+
+}  // namespace
+
 const char* GetResultText(int code) {
+  if ((code == IMAGEIO_SYSTEM_ERROR || code == IMAGEIO_TOO_LARGE) && t_detail.code == code && !t_detail.text.empty())
+    return t_detail.text.c_str();
   switch (code) {
     case IMAGEIO_NO_MEMORY: return "Not enough memory !";
     case IMAGEIO_BAD_FORMAT: return "File format is not supported !";
@@ -15,10 +31,53 @@ const char* GetResultText(int code) {
     case IMAGEIO_INTERNAL_ERROR: return "Application internal error !";
     case IMAGEIO_UNKNOWN_ERROR: return "Unknown error !";
     case IMAGEIO_NOT_REGULAR_FILE: return "Not a regular file (a pipe, socket or device) and cannot be read !";
+    case IMAGEIO_TOO_LARGE: return "The picture is too large for this program !";
+    case IMAGEIO_SYSTEM_ERROR: return "The system refused to read or write the file !";
     default: return nullptr;
   }
 }
 
 void ReportResultError(int code) {
   if (const char* text = GetResultText(code)) ReportMessage(MESSAGE_ERROR, text);
+}
+
+void SetResultDetail(int code, std::string text) {
+  t_detail.code = code;
+  t_detail.text = std::move(text);
+}
+
+std::string GetSystemErrorText(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT: return "the disk is full";
+    case EFBIG: return "the file is too large for the disk";
+    case ENAMETOOLONG: return "the file name is too long";
+    case EMFILE:
+    case ENFILE: return "too many files are open";
+    case EACCES:
+    case EPERM: return "no permission";
+    case EROFS: return "the disk is read-only";
+    case ENOENT: return "the file or its folder does not exist";
+    case ENOTDIR: return "a part of the path is not a folder";
+    case EISDIR: return "it is a folder";
+    case ENOMEM: return "not enough memory";
+    case ELOOP: return "too many symbolic links in the path";
+    case EEXIST: return "the file already exists";
+    case EBUSY:
+    case ETXTBSY: return "the file is in use";
+    case 0:
+    case EIO: return "the disk could not be read or written (input/output error)";
+    default: {
+      std::string text = std::strerror(error);
+      if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+      return text;
+    }
+  }
+}
+
+int SystemErrorResult(int error) {
+  std::string text = GetSystemErrorText(error);
+  text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  SetResultDetail(IMAGEIO_SYSTEM_ERROR, text + ".");
+  return IMAGEIO_SYSTEM_ERROR;
 }

@@ -1,10 +1,29 @@
 #pragma once
 // What the user is told about a result code (base/ResultCodes.h): the
-// message table.
+// message table, and the particulars a code carries on the thread that
+// produced it (the cause of IMAGEIO_SYSTEM_ERROR, the size of an
+// IMAGEIO_TOO_LARGE picture).
+
+#include <string>
 
 // The message of a code, or null (success, already reported, cancelled,
-// unknown codes).
+// unknown codes). IMAGEIO_SYSTEM_ERROR and IMAGEIO_TOO_LARGE read as the
+// particulars this thread last recorded for them; the pointer stays valid
+// until the thread records new ones.
 const char* GetResultText(int code);
 
 // Reports the code's message at error level; silent for codes without text.
 void ReportResultError(int code);
+
+// Records the text `code` reads as on this thread until the next record.
+void SetResultDetail(int code, std::string text);
+
+// A system error (errno) in this program's own words, to follow a colon:
+// "the disk is full", "the file name is too long", "too many files are
+// open", "no permission", "the disk is read-only", ...; the system's own
+// text for causes without words of ours.
+std::string GetSystemErrorText(int error);
+
+// Records `error` as the cause of IMAGEIO_SYSTEM_ERROR on this thread and
+// returns IMAGEIO_SYSTEM_ERROR (0 reads as an input/output error).
+int SystemErrorResult(int error);

@@ -182,7 +182,7 @@ bool CPictoravellDoc::LoadImageFile(const std::string& path) {
 bool CPictoravellDoc::DoOpenDocument(const wxString& path) {
   const std::string file = path.utf8_string();
   if (access(file.c_str(), R_OK) != 0) {
-    ReportMessage(MESSAGE_ERROR, "Failed to open " + FileTitle(file) + ": " + std::strerror(errno));
+    ReportMessage(MESSAGE_ERROR, "Failed to open " + FileTitle(file) + ": " + GetSystemErrorText(errno) + ".");
     return false;
   }
   if (!LoadImageFile(file)) return false;

@@ -219,7 +219,9 @@ ATOMIC_WRITE_STATUS CAtomicFileWriter::CommitAsNew(const std::string& path) {
 }
 
 void CAtomicFileWriter::Abandon() {
+  const int error = errno;  // the cause of the failure that abandons the file, for the caller's message
   if (!m_temp.empty()) ::unlink(m_temp.c_str());
   m_temp.clear();
   ReleaseLock();
+  errno = error;
 }

@@ -47,7 +47,7 @@ bool CBufferedFile::Open(const char* path, int mode) {
 void CBufferedFile::Close() {
   if (m_nMode == kWrite && m_pBuffer) FlushBuffer();
   UnmapView();
-  if (m_hFile >= 0 && ::close(m_hFile) != 0 && m_nMode == kWrite) m_bWriteError = true;
+  if (m_hFile >= 0 && ::close(m_hFile) != 0 && m_nMode == kWrite) SetWriteError(errno);
   m_hFile = -1;
   m_nCount = 0;
   m_nMode = kClosed;
@@ -198,7 +198,7 @@ int64_t CBufferedFile::ReadAtSpans(int64_t offset, const ReadSpan* spans, int co
 
 void CBufferedFile::RawWrite(const void* buffer, int n) {
   if (m_hFile < 0 || m_nMode != kWrite) {
-    m_bWriteError = true;
+    SetWriteError(EBADF);
     return;
   }
   const auto* in = static_cast<const uint8_t*>(buffer);
@@ -207,7 +207,7 @@ void CBufferedFile::RawWrite(const void* buffer, int n) {
     const ssize_t put = ::write(m_hFile, in + done, static_cast<size_t>(n - done));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
-      m_bWriteError = true;
+      SetWriteError(put < 0 ? errno : ENOSPC);  // a write that takes nothing: no room
       return;
     }
     done += static_cast<int>(put);

@@ -68,15 +68,23 @@ class CBufferedFile {
   virtual void ClearError() { m_bError = false; }
 
   bool GetWriteError() const { return m_bWriteError; }
+  // The system's cause of the first failed write or close (errno; 0 when
+  // none failed or the system gave none).
+  int GetWriteErrno() const { return m_nWriteErrno; }
   int GetMode() const { return m_nMode; }
   bool IsBuffered() const { return m_pBuffer != nullptr; }
 
  protected:
   bool m_bError = false;
   bool m_bWriteError = false;
+  int m_nWriteErrno = 0;
   int m_nMode = kClosed;
 
  private:
+  void SetWriteError(int error) {
+    if (!m_bWriteError) m_nWriteErrno = error;
+    m_bWriteError = true;
+  }
   void FillBuffer();
   void FlushBuffer();
   int RawRead(void* buffer, int n);

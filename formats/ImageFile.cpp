@@ -10,6 +10,7 @@
 
 #include "base/MessageReport.h"
 #include "base/RegularFile.h"
+#include "base/ResultText.h"
 #include "formats/AtomicFileWriter.h"
 #include "formats/BufferedFile.h"
 #include "formats/CodecJob.h"
@@ -20,13 +21,30 @@ namespace {
 const char kReadOnlyMessage[] = "File save failed: The file may be read-only or in use by other application.";
 const char kDiskFullMessage[] = "File save failed: The disk is either full or write-protected.";
 
-// One of the two texts above with the file and, when the system gave one,
-// the cause: "... write-protected. Cannot write /x/a.png: No space left on
-// device." `error` is the errno of the failing call (0: none known).
-std::string SaveFailedText(const char* text, const std::string& path, int error) {
-  std::string message = std::string(text) + " Cannot write " + path;
-  if (error != 0) message += std::string(": ") + std::strerror(error);
+// The text of a save the system refused, naming the file and the cause in
+// this program's words: "File save failed: The disk is either full or
+// write-protected. Cannot write /x/a.png: the disk is full." The disk text
+// stands only where the disk is full or write-protected (or no cause is
+// known); other causes follow "File save failed:" alone ("... Cannot write
+// /x/a.png: too many files are open."). `error` is the errno of the failing
+// call (0: none known).
+std::string SaveFailedText(const std::string& path, int error) {
+  const bool disk = error == 0 || error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS;
+  std::string message = disk ? std::string(kDiskFullMessage) : std::string("File save failed:");
+  message += " Cannot write " + path;
+  if (error != 0) message += ": " + GetSystemErrorText(error);
   return message + ".";
+}
+
+// The read-only text with the file and the cause.
+std::string ReadOnlyText(const std::string& path, int error) {
+  std::string message = kReadOnlyMessage;
+  message += " Cannot write ";
+  message += path;
+  message += ": ";
+  message += GetSystemErrorText(error);
+  message += '.';
+  return message;
 }
 
 // How many leading bytes the signature check looks at (a PICT's version
@@ -157,8 +175,12 @@ int ReadImageFile(CImageFileRequest* request) {
 
   const IMAGE_FORMAT_INFO* entry = FindImageFormat(GetImageFileFormat(request->m_strFileName));
   CBufferedFile stream;
-  // A file that cannot be opened reads as empty; the reader's checks decide.
-  stream.Open(request->m_strFileName.c_str(), CBufferedFile::kRead);
+  // A file the system will not open fails with its cause (no such file, a
+  // name too long, too many open files, no permission...).
+  if (!stream.Open(request->m_strFileName.c_str(), CBufferedFile::kRead)) {
+    request->m_frames.clear();
+    return SystemErrorResult(errno);
+  }
 
   const bool multi = entry && entry->multiFrame;
   int count = 1;
@@ -319,19 +341,21 @@ EncodeOutcome EncodeIntoTemporary(const WriteSetup& setup, CAtomicFileWriter& wr
   int result = setup.entry->write(job, options);
   if (result == IMAGEIO_OK && job.m_nResult != IMAGEIO_OK) result = job.m_nResult;
   stream.EndBuffer();
-  const int writeError = errno;  // the failed write's, when one failed
   stream.Close();
   const bool writeFailed = stream.GetWriteError();
+  const int writeError = stream.GetWriteErrno();
   stream.ClearError();
+  // A write the system refused is the cause, whatever the writer made of it
+  // (a writer stops at the failed write with a code of its own).
+  if (writeFailed && result != IMAGEIO_CANCELLED) return {ENCODE_WRITE_FAILED, IMAGEIO_FAILED, writeError};
   if (result != IMAGEIO_OK) return {ENCODE_WRITER_FAILED, result, 0};  // the writer removes its temporary file
-  if (writeFailed) return {ENCODE_WRITE_FAILED, IMAGEIO_FAILED, writeError};
   return {};
 }
 
 // The message of a failed encoding; its result.
 int ReportEncodeOutcome(const EncodeOutcome& outcome, const std::string& output) {
   if (outcome.stage == ENCODE_NO_TEMPORARY || outcome.stage == ENCODE_WRITE_FAILED)
-    ReportMessage(MESSAGE_ERROR, SaveFailedText(kDiskFullMessage, output, outcome.error));
+    ReportMessage(MESSAGE_ERROR, SaveFailedText(output, outcome.error));
   return outcome.result;
 }
 
@@ -364,14 +388,14 @@ int CommitNewName(CAtomicFileWriter& writer, const std::string& wanted, std::str
   }
   switch (status) {
     case ATOMIC_OK: return IMAGEIO_OK;
-    case ATOMIC_TARGET_BUSY: ReportMessage(MESSAGE_ERROR, SaveFailedText(kReadOnlyMessage, output, errno)); break;
-    default: ReportMessage(MESSAGE_ERROR, SaveFailedText(kDiskFullMessage, output, errno)); break;
+    case ATOMIC_TARGET_BUSY: ReportMessage(MESSAGE_ERROR, ReadOnlyText(output, errno)); break;
+    default: ReportMessage(MESSAGE_ERROR, SaveFailedText(output, errno)); break;
   }
   return IMAGEIO_FAILED;
 }
 
 int ReportReadOnly(const std::string& output) {
-  ReportMessage(MESSAGE_ERROR, SaveFailedText(kReadOnlyMessage, output, EACCES));
+  ReportMessage(MESSAGE_ERROR, ReadOnlyText(output, EACCES));
   return IMAGEIO_FAILED;
 }
 
@@ -491,6 +515,7 @@ void EncodeImageFile(const CImageFileRequest& request, const GIF_SAVE_OPTIONS* g
   }
   encoded.m_nResult = IMAGEIO_OK;
   encoded.m_bOneFile = setup.frameCount == 1 || !setup.oneFilePerFrame;
+  encoded.m_bIncomplete = request.m_bIncomplete;
 
   CBufferedFile stream;
   CCodecJob job;

@@ -109,6 +109,7 @@ class CEncodedImageWrite {
   struct File;  // one output file
   int m_nResult = IMAGEIO_INTERNAL_ERROR;  // what failed before any file: IMAGEIO_OK when none did
   bool m_bOneFile = true;                  // every frame goes to the one file
+  bool m_bIncomplete = false;              // the picture was read only in part (the request's flag)
   std::vector<std::unique_ptr<File>> m_files;
 };
 void EncodeImageFile(const CImageFileRequest& request, const GIF_SAVE_OPTIONS* gifOptions,

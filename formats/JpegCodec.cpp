@@ -266,7 +266,7 @@ int DecodeJpegBody(jpeg_decompress_struct* cinfo, JpegErrorManager* err, JpegRea
   int32_t height = static_cast<int32_t>(cinfo->image_height);
   const int bpp = layout == kLayoutGray ? 8 : 24;
   if (const int code = CheckImageGeometry(width, height, bpp); code != IMAGEIO_OK) return code;
-  if (width > st->maxSide || height > st->maxSide) return IMAGEIO_NO_MEMORY;
+  if (width > st->maxSide || height > st->maxSide) return TooLargeResult(width, height, bpp, st->maxSide);
   // The caller's sizes are those shown; the decoder's are those stored.
   st->fullWidth = sideways ? height : width;
   st->fullHeight = sideways ? width : height;

@@ -35,7 +35,7 @@ int WriteJpegWithOptions(CCodecJob* job);
 // failure are still copied.
 bool GetJpegInfo(CBufferedFile* stream, CImageFileInfo* info, bool wantThumbnail);
 
-// Decodes like ReadJpeg, refusing (IMAGEIO_NO_MEMORY) images with a side
+// Decodes like ReadJpeg, refusing (IMAGEIO_TOO_LARGE) images with a side
 // above maxSide before anything is allocated. Used for embedded thumbnails.
 int ReadJpegLimited(CCodecJob* job, int32_t maxSide);
 

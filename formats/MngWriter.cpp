@@ -13,6 +13,7 @@
 
 #include "base/ImageGeometry.h"
 #include "base/MessageReport.h"
+#include "base/ResultText.h"
 #include "base/ResultCodes.h"
 #include "formats/AtomicFileWriter.h"
 #include "imaging/FrameOptimizer.h"
@@ -211,7 +212,7 @@ int WriteMngFile(const std::string& path, const CAnimFrame* frames, int count, i
   if (result != IMAGEIO_OK) return result;
   const std::string name = path.substr(path.find_last_of('/') + 1);
   const auto fail = [&](int error) {
-    ReportMessage(MESSAGE_ERROR, "Failed to save " + name + ": " + std::strerror(error));
+    ReportMessage(MESSAGE_ERROR, "Failed to save " + name + ": " + GetSystemErrorText(error) + ".");
     return IMAGEIO_FAILED;
   };
   CAtomicFileWriter writer(path);

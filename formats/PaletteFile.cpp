@@ -1,5 +1,6 @@
 #include "formats/PaletteFile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -80,13 +81,20 @@ bool SavePaletteFile(const RGBQUAD* entries, int count, const std::string& path,
     target += "pal";
   }
   CAtomicFileWriter writer(target);
-  if (!writer.Begin()) return false;
+  errno = 0;
+  if (!writer.Begin()) {
+    if (errno == 0) errno = EACCES;  // a folder without write permission, refused by the writer itself
+    return false;
+  }
   {
     CBufferedFile file;
     if (!file.Open(writer.TempPath().c_str(), CBufferedFile::kWrite)) return false;
     const bool ok = WritePaletteFile(entries, count, file);
     file.Close();
-    if (!ok || file.GetWriteError()) return false;
+    if (!ok || file.GetWriteError()) {
+      errno = file.GetWriteErrno();
+      return false;
+    }
   }
   if (writer.Commit() != ATOMIC_OK) return false;
   if (written) *written = target;

@@ -44,8 +44,6 @@ void PngReadProc(png_structp png, png_bytep data, size_t length) {
   if (done < length) png_error(png, "Read Error");
 }
 
-constexpr const char* kWriteErrorText = "Write Error";
-
 void PngWriteProc(png_structp png, png_bytep data, size_t length) {
   auto* stream = static_cast<CBufferedFile*>(png_get_io_ptr(png));
   while (length > 0) {
@@ -54,8 +52,9 @@ void PngWriteProc(png_structp png, png_bytep data, size_t length) {
     data += chunk;
     length -= static_cast<size_t>(chunk);
   }
-  // A full disk ends the work instead of compressing into the void.
-  if (stream->GetWriteError()) png_error(png, kWriteErrorText);
+  // A full disk ends the work instead of compressing into the void; the
+  // stream keeps the system's cause, which the file's writer reports.
+  if (stream->GetWriteError()) png_longjmp(png, 1);
 }
 
 void PngFlushProc(png_structp) {}
@@ -152,7 +151,7 @@ int ReadPngHeaderBody(png_structp png, png_infop info, PngReadLayout* out) {
                nullptr, nullptr);
   // Refused before libpng sizes its own row buffers for the picture.
   if (out->width > static_cast<png_uint_32>(kMaxImageSide) || out->height > static_cast<png_uint_32>(kMaxImageSide))
-    return IMAGEIO_NO_MEMORY;
+    return TooLargeResult(out->width, out->height, 24);
   const int depth = out->fileBitDepth;
   const int type = out->fileColorType;
   out->paletteCount = 0;
@@ -755,10 +754,7 @@ int WritePngImage(CCodecJob* job, bool fast) {
   if (!WritePngBody(s.png, s.info, &st)) return st.cancelled ? IMAGEIO_CANCELLED : IMAGEIO_FAILED;
   // The tail may still sit in the stream's buffer: flush it and check.
   buffering.End();
-  if (job->m_pStream->GetWriteError()) {
-    ReportMessage(MESSAGE_ERROR, kWriteErrorText);
-    return IMAGEIO_FAILED;
-  }
+  if (job->m_pStream->GetWriteError()) return IMAGEIO_FAILED;  // the stream's cause, reported by the file's writer
   return IMAGEIO_OK;
 }
 

@@ -5,7 +5,9 @@
 //
 // Every libpng error is reported with ReportMessage at error level and the
 // operation ends with IMAGEIO_FAILED (already reported); nothing the library
-// allocated outlives the call.
+// allocated outlives the call. A write the stream refuses ends a writer with
+// IMAGEIO_FAILED without a message of its own: the stream keeps the system's
+// cause (CBufferedFile::GetWriteErrno), which the file's writer reports.
 
 #include "formats/CodecJob.h"
 

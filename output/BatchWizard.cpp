@@ -17,13 +17,6 @@ constexpr int kStartTimerId = 1001;
 
 wxString Utf8(const std::string& text) { return wxString::FromUTF8(text); }
 
-std::vector<std::string> FileNamesOf(const std::vector<std::string>& paths) {
-  std::vector<std::string> names;
-  names.reserve(paths.size());
-  for (const std::string& path : paths) names.push_back(GetFileNamePart(path));
-  return names;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -31,7 +24,6 @@ std::vector<std::string> FileNamesOf(const std::vector<std::string>& paths) {
 CBatchProgressDialog::CBatchProgressDialog(wxWindow* parent, CImageConverter& job, std::vector<std::string> files)
     : wxDialog(parent, 292, "Batch Progress"),
       m_job(job),
-      m_names(FileNamesOf(files)),
       m_run(job, std::move(files)),
       m_timer(this, kStartTimerId) {
   g_pBatchProgressDlg = this;
@@ -57,9 +49,6 @@ CBatchProgressDialog::CBatchProgressDialog(wxWindow* parent, CImageConverter& jo
     m_bar->SetValue(std::clamp(k * kStepsPerFile, 0, m_bar->GetRange()));
     Update();
     if (m_onFileStarted) m_onFileStarted(k);
-  });
-  m_run.SetResultCallback([this](int k, bool ok, const std::string&) {
-    if (!ok && k >= 0 && static_cast<size_t>(k) < m_names.size()) m_failedFiles.push_back(m_names[static_cast<size_t>(k)]);
   });
   m_timer.StartOnce(200);
 }
@@ -299,19 +288,16 @@ void CBatchWizard::OnRun() {
   CImageConverter job;
   script.ApplyTo(job);
   if (m_selection.beforeRun) m_selection.beforeRun();
-  BatchRunCounts counts;
-  std::vector<std::string> failedFiles;
+  BatchRunReport report;
   {
     CBatchProgressDialog progress(this, job, m_selection.files);
     if (m_beforeProgress) m_beforeProgress(progress);
     RunModalDialog(progress);
-    counts = progress.GetCounts();
-    failedFiles = progress.GetFailedFiles();
+    report = progress.GetReport();
   }
   if (m_selection.afterRun) m_selection.afterRun();
-  wxMessageBox(Utf8(FormatBatchResults(script.m_strName, counts.processed, counts.completed, counts.failed,
-                                       failedFiles)),
-                    kBatchResultsCaption, wxOK | wxICON_INFORMATION, this);
+  wxMessageBox(Utf8(FormatBatchRunReport(script.m_strName, report)), kBatchResultsCaption,
+               wxOK | wxICON_INFORMATION, this);
   RefreshSelection();
 }
 

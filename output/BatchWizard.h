@@ -65,8 +65,8 @@ class CBatchProgressDialog : public wxDialog {
   static constexpr int kStepsPerFile = 100;
   bool Abort();
   const BatchRunCounts& GetCounts() const { return m_run.GetCounts(); }
-  // The names of the files that failed, in list order.
-  const std::vector<std::string>& GetFailedFiles() const { return m_failedFiles; }
+  // What the run did: counts, failed files, files read only in part, cancel.
+  BatchRunReport GetReport() const { return m_run.GetReport(); }
   // Workers of the run (tests); the default uses every core.
   void SetWorkerCount(int workers) { m_run.SetWorkerCount(workers); }
   // Told when a file starts, after the dialog shows it (tests).
@@ -75,8 +75,6 @@ class CBatchProgressDialog : public wxDialog {
  private:
   void OnTimer(wxTimerEvent& event);
   CImageConverter& m_job;
-  std::vector<std::string> m_names;  // the files' names, in list order
-  std::vector<std::string> m_failedFiles;
   CBatchRun m_run;
   wxTimer m_timer;
   wxStaticText* m_count;

@@ -4,7 +4,14 @@
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/MessageReport.h"
 #include "base/Profile.h"
+#include "base/RegularFile.h"
+#include "base/ResultText.h"
 #include "formats/PaletteFile.h"
 #include "shell/ImageFileDialog.h"
 
@@ -63,11 +70,27 @@ bool RunPaletteFileDialog(std::string& path, bool load, wxWindow* parent) {
 bool LoadPaletteFileWithDialog(int* count, RGBQUAD* entries, wxWindow* parent) {
   std::string path;
   if (!RunPaletteFileDialog(path, true, parent)) return false;
-  return LoadPaletteFile(count, entries, path);
+  if (LoadPaletteFile(count, entries, path)) return true;
+  // The system's cause when it will not open the file, else its contents.
+  std::string cause;
+  if (const int fd = OpenRegularFile(path.c_str()); fd < 0) {
+    cause = GetSystemErrorText(errno) + ".";
+  } else {
+    ::close(fd);
+    cause = "it holds no palette colours (not a palette file, or a damaged one).";
+  }
+  ReportMessage(MESSAGE_ERROR, "Failed to open " + wxFileName(wxString::FromUTF8(path)).GetFullName().utf8_string() +
+                                   ": " + cause);
+  return false;
 }
 
 bool SavePaletteFileWithDialog(const RGBQUAD* entries, int count, wxWindow* parent) {
   std::string path;
   if (!RunPaletteFileDialog(path, false, parent)) return false;
-  return SavePaletteFile(entries, count, path);
+  errno = 0;
+  if (SavePaletteFile(entries, count, path)) return true;
+  const int error = errno;
+  ReportMessage(MESSAGE_ERROR, "Failed to save " + wxFileName(wxString::FromUTF8(path)).GetFullName().utf8_string() +
+                                   ": " + GetSystemErrorText(error) + ".");
+  return false;
 }

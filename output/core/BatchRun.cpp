@@ -14,7 +14,10 @@
 #include "base/ResultCodes.h"
 #include "base/MessageReport.h"
 #include "base/StatusStack.h"
+#include "output/core/BatchScript.h"
 #include "output/core/ImageConverter.h"
+#include "output/core/SharingCommon.h"
+#include "platform/PathFunctions.h"
 #include "platform/UsableCpus.h"
 
 namespace {
@@ -117,6 +120,8 @@ BatchRunCounts CBatchRun::Run() {
   m_counts = {};
   m_bStop = false;
   m_nPeakHeldBytes = 0;
+  m_results.clear();
+  if (!m_job.PrepareOutputFolder(m_strRefusal)) return m_counts;
   CRunCallbacks callbacks(this, m_job);
   // A title the job refuses fails every file with its message: the plain
   // run reports that once per file.
@@ -134,9 +139,53 @@ void CBatchRun::RunSerial() {
     ++m_counts.processed;
     std::string written;
     const bool ok = m_job.ConvertTo(m_files[static_cast<size_t>(k)].c_str(), written, SerialOf(k));
-    ++(ok ? m_counts.completed : m_counts.failed);
-    if (m_onResult) m_onResult(k, ok, ok ? written : std::string());
+    FinishFile(k, ok, written);
   }
+}
+
+void CBatchRun::FinishFile(int k, bool ok, const std::string& written) {
+  ++(ok ? m_counts.completed : m_counts.failed);
+  // A file the stop abandoned is no bad file; one done in spite of it is done.
+  m_results.push_back(ok ? (m_job.WasSourceIncomplete() ? BATCH_FILE_INCOMPLETE : BATCH_FILE_COMPLETED)
+                         : (m_bStop ? BATCH_FILE_CANCELLED : BATCH_FILE_FAILED));
+  if (m_onResult) m_onResult(k, ok, ok ? written : std::string());
+}
+
+BatchRunReport CBatchRun::GetReport() const {
+  BatchRunReport report;
+  report.counts = m_counts;
+  report.files = static_cast<int>(m_files.size());
+  report.refusal = m_strRefusal;
+  for (size_t k = 0; k < m_results.size() && k < m_files.size(); ++k) {
+    const std::string name = GetFileNamePart(m_files[k]);
+    switch (m_results[k]) {
+      case BATCH_FILE_FAILED: report.failed.push_back(name); break;
+      case BATCH_FILE_INCOMPLETE: report.incomplete.push_back(name); break;
+      case BATCH_FILE_CANCELLED: report.cancelledFile = name; break;
+      case BATCH_FILE_COMPLETED: break;
+    }
+  }
+  // A stop that came after the last file was done changed nothing.
+  report.cancelled = m_bStop && m_strRefusal.empty() &&
+                     (!report.cancelledFile.empty() || m_counts.processed < report.files);
+  return report;
+}
+
+std::string FormatBatchRunReport(const std::string& scriptName, const BatchRunReport& report) {
+  const BatchRunCounts& counts = report.counts;
+  std::string text = FormatBatchResults(scriptName, counts.processed, counts.completed, counts.failed, report.failed);
+  if (!report.incomplete.empty())
+    text += "\n\nRead only in part (what could be read was written; the original files are kept): " +
+            JoinFileNames(report.incomplete);
+  if (!report.refusal.empty()) text += "\n\nThe run did not start. " + report.refusal;
+  if (report.cancelled) {
+    const int notReached = std::max(0, report.files - counts.processed);
+    text += "\n\nThe run was cancelled.";
+    if (!report.cancelledFile.empty())
+      text += " " + report.cancelledFile + " was left unfinished (it counts as failed, nothing was written for it).";
+    if (notReached > 0) text += " " + std::to_string(notReached) + " file(s) were not processed.";
+  }
+  return text;
 }
 
 void CBatchRun::RunParallel() {
@@ -278,8 +327,7 @@ void CBatchRun::RunParallel() {
         ok = false;
       }
     }
-    ++(ok ? m_counts.completed : m_counts.failed);
-    if (m_onResult) m_onResult(k, ok, ok ? written : std::string());
+    FinishFile(k, ok, written);
     file.encoded = CEncodedImageWrite();  // an uncommitted one removes its temporary files
     {
       std::lock_guard lock(mutex);

@@ -35,6 +35,26 @@ struct BatchRunCounts {
   int failed = 0;
 };
 
+// How one file of a run ended. A file read only in part is written (it
+// counts as completed) and its source kept; the file in hand when the run
+// was stopped counts as failed but is no bad file.
+enum BATCH_FILE_RESULT { BATCH_FILE_COMPLETED, BATCH_FILE_INCOMPLETE, BATCH_FILE_FAILED, BATCH_FILE_CANCELLED };
+
+// What the results box tells after a run.
+struct BatchRunReport {
+  BatchRunCounts counts;
+  int files = 0;                        // files in the run
+  std::vector<std::string> failed;      // names of the files that failed, in list order
+  std::vector<std::string> incomplete;  // names of the files read only in part
+  bool cancelled = false;               // the run was stopped before its end
+  std::string cancelledFile;            // the name of the file left unfinished by the stop, if one was
+  std::string refusal;                  // why the run did not start at all (empty when it ran)
+};
+
+// The text of the results box: the counts, then the failed files, the files
+// read only in part, the cancel and a refusal, each in its own paragraph.
+std::string FormatBatchRunReport(const std::string& scriptName, const BatchRunReport& report);
+
 class CBatchRun {
  public:
   CBatchRun(CImageConverter& job, std::vector<std::string> files);
@@ -59,8 +79,16 @@ class CBatchRun {
     m_onResult = std::move(callback);
   }
 
-  // Runs over every file until done or stopped; returns the counters.
+  // Runs over every file until done or stopped; returns the counters. An
+  // output folder that does not exist is made first; one that cannot be
+  // refuses the run before any file (GetRefusal says why).
   BatchRunCounts Run();
+  // How each file processed by the last run ended, in list order.
+  const std::vector<BATCH_FILE_RESULT>& GetFileResults() const { return m_results; }
+  // Why the last run did not start; empty when it ran.
+  const std::string& GetRefusal() const { return m_strRefusal; }
+  // The last run's report, with the files' names.
+  BatchRunReport GetReport() const;
 
   // The stop flag: set by Cancel (any thread) or when the job's cancel
   // callback answers true.
@@ -72,6 +100,8 @@ class CBatchRun {
   void RunSerial();
   void RunParallel();
   int SerialOf(int index) const { return m_files.size() < 2 ? -1 : index + 1; }
+  // Counts file k's end and tells the result callback.
+  void FinishFile(int k, bool ok, const std::string& written);
 
   CImageConverter& m_job;
   std::vector<std::string> m_files;
@@ -82,4 +112,6 @@ class CBatchRun {
   std::function<void(int, bool, const std::string&)> m_onResult;
   std::atomic<bool> m_bStop{false};
   BatchRunCounts m_counts;
+  std::vector<BATCH_FILE_RESULT> m_results;
+  std::string m_strRefusal;
 };

@@ -2,12 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 
 #include "base/MessageReport.h"
 #include "base/Profile.h"
+#include "base/ResultText.h"
 #include "formats/AtomicFileWriter.h"
 #include "formats/ImageFormats.h"
 #include "output/core/ImageConverter.h"
@@ -119,19 +121,32 @@ namespace {
 
 bool IsGifFile(const std::string& path) { return GetImageFormat(path) == IMAGE_FORMAT_GIF; }
 
-bool WriteTextAtomically(const std::string& path, const std::string& text) {
+// False with the system's cause in `error`.
+bool WriteTextAtomically(const std::string& path, const std::string& text, int& error) {
   CAtomicFileWriter writer(path);
-  if (!writer.Begin()) return false;
-  {
-    std::ofstream out(writer.TempPath(), std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      writer.Abandon();
-      return false;
-    }
+  errno = 0;
+  if (!writer.Begin()) {
+    error = errno != 0 ? errno : EACCES;  // a folder without write permission, refused by the writer itself
+    return false;
   }
-  return writer.Commit() == ATOMIC_OK;
+  std::FILE* out = std::fopen(writer.TempPath().c_str(), "wb");
+  if (!out) {
+    error = errno;
+    return false;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
+  error = written ? 0 : errno;
+  if (std::fclose(out) != 0 && written) error = errno;
+  if (error != 0) {
+    writer.Abandon();
+    return false;
+  }
+  errno = 0;
+  if (writer.Commit() != ATOMIC_OK) {
+    error = errno != 0 ? errno : EIO;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -147,7 +162,12 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
   if (paths.empty()) return true;
   std::string folder = options.strFolder;
   if (folder.back() != '/') folder += '/';
-  if (!FolderExists(folder)) ::mkdir(folder.c_str(), 0777);
+  // A folder that cannot be made stops the album before any picture, with
+  // its reason (each picture would fail on it).
+  if (!FolderExists(folder) && ::mkdir(folder.c_str(), 0777) != 0) {
+    ReportMessage(MESSAGE_ERROR, "The album folder " + folder + " cannot be made: " + GetSystemErrorText(errno) + ".");
+    return false;
+  }
 
   if (message) message("Generating thumbnail images...");
   const int n = static_cast<int>(paths.size());
@@ -204,8 +224,10 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
     std::string html;
     page.WriteHtml(html, date);
     result.strIndexPath = folder + options.strIndexFile;
-    result.bIndexWritten = WriteTextAtomically(result.strIndexPath, html);
-    if (!result.bIndexWritten) ReportMessage(MESSAGE_ERROR, "Cannot write " + result.strIndexPath);
+    int error = 0;
+    result.bIndexWritten = WriteTextAtomically(result.strIndexPath, html, error);
+    if (!result.bIndexWritten)
+      ReportMessage(MESSAGE_ERROR, "Cannot write " + result.strIndexPath + ": " + GetSystemErrorText(error) + ".");
     if (progress) progress(result.nPublished + 1, n + 1);
   }
   return true;

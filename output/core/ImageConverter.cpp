@@ -1,6 +1,7 @@
 #include "output/core/ImageConverter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -158,8 +159,33 @@ bool CImageConverter::CheckFileTitle() const {
   return false;
 }
 
+bool CImageConverter::PrepareOutputFolder(std::string& why) const {
+  why.clear();
+  if (m_strOutputFolder.empty()) return true;
+  std::error_code ec;
+  if (std::filesystem::is_directory(m_strOutputFolder, ec)) return true;
+  if (std::filesystem::exists(m_strOutputFolder, ec)) {
+    why = "The output folder " + m_strOutputFolder + " cannot be used: it is a file, not a folder.";
+    return false;
+  }
+  std::filesystem::create_directories(m_strOutputFolder, ec);
+  if (!ec && std::filesystem::is_directory(m_strOutputFolder, ec)) return true;
+  why = "The output folder " + m_strOutputFolder + " cannot be made: " + GetSystemErrorText(ec ? ec.value() : EIO) + ".";
+  return false;
+}
+
+bool CImageConverter::NoteIncompleteSource(bool incomplete, const std::string& source, const std::string& written) {
+  m_bSourceIncomplete = incomplete;
+  if (incomplete)
+    ReportMessage(MESSAGE_WARNING, GetFileNamePart(source) + " was read only in part (the file ends early or is "
+                                   "damaged): " + GetFileNamePart(written) + " holds what could be read, and the "
+                                   "original file is kept.");
+  return incomplete;
+}
+
 bool CImageConverter::ProcessFile(const char* source, std::string& outputPath, int serial, int* width, int* height) {
   m_request = CImageFileRequest();
+  m_bSourceIncomplete = false;
   if (!source || !*source) return false;
   const std::string sourcePath = source;
   if (!CheckFileTitle()) return false;
@@ -391,6 +417,7 @@ void ReportSaveFailure(int code, const std::string& outputPath) {
 }  // namespace
 
 bool CImageConverter::SaveFile(const std::string& source, CImageFileRequest& request, std::string& outputPath) {
+  m_bSourceIncomplete = false;
   const WriteSettings settings = ReadWriteSettings();
   AddressRequest(request, outputPath, settings.signature, m_pfnCancel, m_pfnProgress);
   GIF_SAVE_OPTIONS gif;
@@ -408,6 +435,8 @@ bool CImageConverter::SaveFile(const std::string& source, CImageFileRequest& req
   if (code != IMAGEIO_OK) return false;  // the source stays where it was
   outputPath = request.m_strSavedName;
   const bool oneFile = request.GetFrameCount() == 1 || (format == IMAGE_FORMAT_GIF && !gif.nSaveSingleImage);
+  // A source read only in part is never replaced by what could be read of it.
+  if (NoteIncompleteSource(request.m_bIncomplete, source, outputPath)) return true;
   if (m_bRecycleSource) RecycleSource(source, replacesSource ? wanted : std::string(), oneFile, outputPath);
   return true;
 }
@@ -426,6 +455,7 @@ void CImageConverter::EncodeFile(CImageFileRequest& request, const std::string& 
 }
 
 bool CImageConverter::CommitFile(const std::string& source, CEncodedImageWrite& encoded, std::string& outputPath) {
+  m_bSourceIncomplete = false;
   const std::string wanted = outputPath;
   const bool replacesSource = ReplacesSource(wanted, source);
   std::string saved;
@@ -433,6 +463,7 @@ bool CImageConverter::CommitFile(const std::string& source, CEncodedImageWrite& 
   ReportSaveFailure(code, outputPath);
   if (code != IMAGEIO_OK) return false;  // the source stays where it was
   outputPath = saved;
+  if (NoteIncompleteSource(encoded.m_bIncomplete, source, outputPath)) return true;
   if (m_bRecycleSource) RecycleSource(source, replacesSource ? wanted : std::string(), encoded.m_bOneFile, outputPath);
   return true;
 }

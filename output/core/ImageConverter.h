@@ -139,6 +139,17 @@ class CImageConverter {
   // false, with a message, when the file title would leave its folder.
   bool CheckFileTitle() const;
 
+  // Makes the output folder (with the folders above it) when it does not
+  // exist; nothing to do without one. False, with `why` ("The output folder
+  // /x/y cannot be made: no permission."), when it cannot be made or is no
+  // folder.
+  bool PrepareOutputFolder(std::string& why) const;
+
+  // The last file written (ProcessFile, SaveFile, CommitFile) was read only
+  // in part: what could be read was written, with a warning, and its source
+  // was kept even when recycling was asked.
+  bool WasSourceIncomplete() const { return m_bSourceIncomplete; }
+
   // The frames of the last file converted (kept until the next file).
   const CImageFileRequest& GetRequest() const { return m_request; }
 
@@ -184,5 +195,9 @@ class CImageConverter {
   void RecycleSource(const std::string& source, const std::string& wanted, bool oneFile, std::string& outputPath);
   bool ConvertColorMode(CImageFileRequest& request, int* colors, CANCELPROC cancel, PROGRESSPROC progress) const;
 
+  // The warning for a source read only in part; whether it is.
+  bool NoteIncompleteSource(bool incomplete, const std::string& source, const std::string& written);
+
   CImageFileRequest m_request;
+  bool m_bSourceIncomplete = false;
 };

@@ -53,7 +53,7 @@ PREPARED_SLIDE PrepareSlide(const std::string& path, int32_t clientWidth, int32_
   CCollectingSink sink(&slide.messages);
   if (access(path.c_str(), R_OK) != 0) {
     slide.result = IMAGEIO_FAILED;
-    ReportMessage(MESSAGE_ERROR, "Failed to open " + FileName(path) + ": " + std::strerror(errno));
+    ReportMessage(MESSAGE_ERROR, "Failed to open " + FileName(path) + ": " + GetSystemErrorText(errno) + ".");
     return slide;
   }
   try {

@@ -22,7 +22,9 @@ TEST(ResultCodes, TextsOfEveryCode) {
       {IMAGEIO_INTERNAL_ERROR, "Application internal error !"},
       {IMAGEIO_UNKNOWN_ERROR, "Unknown error !"},
       {IMAGEIO_NOT_REGULAR_FILE, "Not a regular file (a pipe, socket or device) and cannot be read !"},
-      {12, nullptr},
+      {IMAGEIO_TOO_LARGE, "The picture is too large for this program !"},
+      {IMAGEIO_SYSTEM_ERROR, "The system refused to read or write the file !"},
+      {14, nullptr},
   };
   for (const auto& c : cases) {
     const char* got = GetResultText(c.code);

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <set>
 #include <wx/filedlg.h>
+#include <sys/stat.h>
 
 #include "base/Profile.h"
 #include "editor/ColorOptionsDialogs.h"
@@ -884,6 +885,43 @@ TEST(BitmapOptions, PreviewFollowsTheSliderWhenReleased) {
 }  // namespace
 
 namespace {
+
+// A palette that cannot be saved or loaded is reported with the file and the
+// cause, never dropped in silence; a cancel says nothing.
+TEST(PaletteFileDialog, AFailedSaveOrLoadSaysWhy) {
+  ScopedMemoryProfile profile;
+  TempDir dir;
+  const std::filesystem::path locked = dir.path() / "locked";
+  std::filesystem::create_directory(locked);
+  ::chmod(locked.c_str(), 0555);
+  testing_support::WriteFileBytes(dir.path() / "junk.pal", {'n', 'o', 'p', 'e'});
+  auto choose = [](const std::filesystem::path& path) {
+    return [path](wxDialog& d) {
+      auto& chooser = dynamic_cast<wxFileDialog&>(d);
+      chooser.SetPath(path.string());
+      EXPECT_TRUE(PumpUntil([&] { return chooser.GetPath() == path.string(); }, 10000)) << chooser.GetPath();
+      testing_support::LetNameCompletionRun();
+      testing_support::PressOk(d);
+    };
+  };
+  DialogScript script;
+  RecordingMessageSink sink;
+  script.Run(choose(locked / "mine.pal"));
+  RGBQUAD entries[2] = {{1, 2, 3, 0}, {4, 5, 6, 0}};
+  EXPECT_FALSE(SavePaletteFileWithDialog(entries, 2));
+  script.Run(choose(dir.path() / "junk.pal"));
+  int count = 0;
+  RGBQUAD loaded[256];
+  EXPECT_FALSE(LoadPaletteFileWithDialog(&count, loaded));
+  script.Answer(wxID_CANCEL);
+  EXPECT_FALSE(LoadPaletteFileWithDialog(&count, loaded));
+  ::chmod(locked.c_str(), 0755);
+  EXPECT_EQ(sink.messages,
+            (std::vector<std::pair<int, std::string>>{
+                {MESSAGE_ERROR, "Failed to save mine.pal: no permission."},
+                {MESSAGE_ERROR, "Failed to open junk.pal: it holds no palette colours (not a palette file, or a "
+                                "damaged one)."}}));
+}
 
 // Saving under a name without the extension asks about the final name; No
 // shows the dialog again and the old file stays.

@@ -81,6 +81,36 @@ TEST(DocumentLoad, AFileTheReaderRejectsIsReportedAndLeavesTheDocument) {
   EXPECT_EQ(GetStatusDepth(), 0);     // "Reading ..." popped again
 }
 
+// A picture too large to hold, or a file the system will not open, is
+// reported with the file and the real cause, never "Not enough memory" or
+// "Unknown error".
+TEST(DocumentLoad, TheMessageNamesTheFileAndTheRealCause) {
+  TempDir dir;
+  // A GIF whose one frame declares 65535 x 65535 pixels.
+  const auto huge = dir.path() / "huge.gif";
+  testing_support::WriteFileBytes(huge, {'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+                                         0x2C, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 2, 2, 0x44, 0x01, 0, 0x3B});
+  std::string deep = dir.path().string();
+  while (deep.size() < 4455) deep += "/" + std::string(200, 'd');
+  deep += "/deep.jpg";
+  const struct {
+    std::string path;
+    const char* message;
+  } cases[] = {
+      {huge.string(), "Failed to open huge.gif: The picture is too large: 65535 x 65535 pixels; this program holds "
+                      "pictures of at most 32767 x 32767 pixels."},
+      {deep, "Failed to open deep.jpg: The file name is too long."},
+      {(dir.path() / "gone.png").string(), "Failed to open gone.png: The file or its folder does not exist."},
+  };
+  for (const auto& c : cases) {
+    CPictoravellDoc doc;
+    RecordingMessageSink sink;
+    EXPECT_FALSE(doc.LoadImageFile(c.path));
+    ASSERT_EQ(sink.messages.size(), 1u) << c.message;
+    EXPECT_EQ(sink.messages[0], std::make_pair(int(MESSAGE_ERROR), std::string(c.message)));
+  }
+}
+
 TEST(DocumentLoad, CommentIsHeldWithCrLf) {
   TempDir dir;
   CImageFileRequest request;

@@ -609,11 +609,11 @@ BmpSpec Spec(int w, int h, int bits, int compression, std::vector<uint8_t> data,
 
 TEST(BmpHostile, HeadersGiveResultCodes) {
   std::vector<HostileCase> cases = {
-      {"huge-width", Spec(1 << 30, 1, 24, 0, {1, 2, 3, 4}), IMAGEIO_NO_MEMORY},
-      {"huge-both", Spec(32767, 32767, 32, 0, {1, 2, 3, 4}), IMAGEIO_NO_MEMORY},
+      {"huge-width", Spec(1 << 30, 1, 24, 0, {1, 2, 3, 4}), IMAGEIO_TOO_LARGE},
+      {"huge-both", Spec(32767, 32767, 32, 0, {1, 2, 3, 4}), IMAGEIO_TOO_LARGE},
       {"zero-width", Spec(0, 4, 24, 0, {1, 2, 3}), IMAGEIO_CORRUPT},
       {"negative-width", Spec(-5, 4, 24, 0, {1, 2, 3}), IMAGEIO_CORRUPT},
-      {"min-height", Spec(4, INT32_MIN, 24, 0, {1, 2, 3}), IMAGEIO_NO_MEMORY},
+      {"min-height", Spec(4, INT32_MIN, 24, 0, {1, 2, 3}), IMAGEIO_TOO_LARGE},
       {"two-bits", Spec(4, 4, 2, 0, {1, 2, 3}), IMAGEIO_BAD_COLOR_MODE},
       {"jpeg-inside", Spec(4, 4, 24, 4, {1, 2, 3}), IMAGEIO_BAD_FORMAT},
       {"rle8-at-4-bits", Spec(4, 4, 4, 1, {1, 2, 0, 1}, TestPalette(16)), IMAGEIO_BAD_FORMAT},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/ImageGeometry.h"
+#include "base/ResultText.h"
 #include "base/StatusStack.h"
 #include "formats/GifCodec.h"
 #include "formats/MemStream.h"
@@ -313,7 +314,10 @@ TEST(GifRead, HugeImageSizeIsRefusedBeforeAllocating) {
   b.Word(0).Word(0).Word(65535).Word(65535) << std::initializer_list<int>{0};
   b.Append(Pixels({1}));
   b << std::initializer_list<int>{0x3B};
-  EXPECT_EQ(ReadGifBytes(b).result, IMAGEIO_NO_MEMORY);
+  EXPECT_EQ(ReadGifBytes(b).result, IMAGEIO_TOO_LARGE);
+  EXPECT_STREQ(GetResultText(IMAGEIO_TOO_LARGE),
+               "The picture is too large: 65535 x 65535 pixels; this program holds pictures of at most "
+               "32767 x 32767 pixels.");
 }
 
 TEST(GifRead, ZeroSizedImageGivesAnEmptyFrame) {

@@ -4,18 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "formats/AtomicFileWriter.h"
 #include "formats/CodecJob.h"
 #include "base/Profile.h"
+#include "base/ResultText.h"
 #include "formats/ImageFile.h"
 #include "formats/ImageFileHost.h"
 #include "tests/support/TestSupport.h"
@@ -256,7 +261,8 @@ TEST(ImageFile, ReadFailureClearsTheFrames) {
   EXPECT_EQ(ReadImageFile(&r), IMAGEIO_CORRUPT);
   EXPECT_TRUE(r.m_frames.empty());
   r.m_strFileName = (dir / "missing.bmp").string();
-  EXPECT_EQ(ReadImageFile(&r), IMAGEIO_CORRUPT);
+  EXPECT_EQ(ReadImageFile(&r), IMAGEIO_SYSTEM_ERROR);
+  EXPECT_STREQ(GetResultText(IMAGEIO_SYSTEM_ERROR), "The file or its folder does not exist.");
 }
 
 TEST(ImageFile, WithoutNameTheHeadlessDialogCancels) {
@@ -597,7 +603,7 @@ TEST(ImageFileSave, ReadOnlyTargetIsRefusedWithTheMessageAndKept) {
   ASSERT_EQ(sink.messages.size(), 1u);
   EXPECT_EQ(sink.messages[0],
             std::make_pair(int(MESSAGE_ERROR), "File save failed: The file may be read-only or in use by other "
-                                               "application. Cannot write " + target.string() + ": Permission denied."));
+                                               "application. Cannot write " + target.string() + ": no permission."));
   EXPECT_EQ(ReadFileBytes(target), original);
   EXPECT_FALSE(HasTempFiles(dir.path()));
   ::chmod(target.c_str(), 0644);
@@ -617,8 +623,7 @@ TEST(ImageFileSave, ReadOnlyFolderFailsWithTheMessageAndLeavesNothing) {
   AddFrame(w, Picture(5, 5));
   EXPECT_EQ(WriteImageFile(&w, OVERWRITE_REPLACE, nullptr, nullptr), IMAGEIO_FAILED);
   ASSERT_EQ(sink.messages.size(), 1u);
-  EXPECT_EQ(sink.messages[0].second, "File save failed: The disk is either full or write-protected. Cannot write " +
-                                         target.string() + ": Permission denied.");
+  EXPECT_EQ(sink.messages[0].second, "File save failed: Cannot write " + target.string() + ": no permission.");
   ::chmod(folder.c_str(), 0755);
   EXPECT_EQ(ReadFileBytes(target), original);
   EXPECT_EQ(Listing(folder), (std::vector<std::string>{"x.bmp"}));
@@ -645,7 +650,7 @@ TEST(ImageFileSave, FullDiskFailsWithTheMessageAndKeepsTheOldFile) {
     const int rc = WriteImageFile(&w, OVERWRITE_REPLACE, nullptr, nullptr);
     const bool message = sink.messages.size() == 1 && sink.messages[0].first == MESSAGE_ERROR &&
                          sink.messages[0].second == "File save failed: The disk is either full or write-protected. "
-                                                    "Cannot write " + target.string() + ": File too large.";
+                                                    "Cannot write " + target.string() + ": the file is too large for the disk.";
     ::_exit(rc == IMAGEIO_FAILED && message ? 0 : 10 + rc);
   }
   int status = 0;
@@ -654,6 +659,135 @@ TEST(ImageFileSave, FullDiskFailsWithTheMessageAndKeepsTheOldFile) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(ReadFileBytes(target), original);
   EXPECT_FALSE(HasTempFiles(dir.path()));
+}
+
+// Runs `body` in a forked child and gives its exit status (77: skipped).
+int InChild(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) ::_exit(body());
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// The one message of a failed save, or what went wrong instead (for the
+// child's report): "" when the save failed with IMAGEIO_FAILED and exactly
+// `expected`.
+bool SaveFailsWith(const fs::path& target, const std::string& expected) {
+  RecordingMessageSink sink;
+  CImageFileRequest w;
+  w.m_strFileName = target.string();
+  AddFrame(w, Picture(200, 100));
+  const int rc = WriteImageFile(&w, OVERWRITE_REPLACE, nullptr, nullptr);
+  const bool ok = rc == IMAGEIO_FAILED && sink.messages.size() == 1 && sink.messages[0].first == MESSAGE_ERROR &&
+                  sink.messages[0].second == expected;
+  if (!ok) {
+    std::fprintf(stderr, "%s: result %d\n", target.filename().c_str(), rc);
+    for (const auto& m : sink.messages) std::fprintf(stderr, "  message: %s\n", m.second.c_str());
+  }
+  return ok;
+}
+
+// Every writer stops at a write the system refuses, and the one message
+// names the file and the system's cause, never a writer's own "Write Error"
+// or "Unknown error": a file size limit here (EFBIG), a full disk below.
+TEST(ImageFileSave, EveryFormatNamesTheRefusedWriteAndItsCause) {
+  for (const char* name : {"a.bmp", "a.png", "a.jpg", "a.gif", "a.tif", "a.tga", "a.pcx", "a.pct"}) {
+    TempDir dir;
+    const fs::path target = dir / name;
+    const int status = InChild([&] {
+      ::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {2048, 2048};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      return SaveFailsWith(target, "File save failed: The disk is either full or write-protected. Cannot write " +
+                                       target.string() + ": the file is too large for the disk.")
+                 ? 0
+                 : 1;
+    });
+    EXPECT_EQ(status, 0) << name;
+    EXPECT_FALSE(HasTempFiles(dir.path())) << name;
+  }
+}
+
+// A real full disk: a small memory file system mounted in a private mount
+// namespace of a child (skipped where mounting is refused).
+TEST(ImageFileSave, FullDiskNamesTheFullDisk) {
+  TempDir dir;
+  const fs::path mountPoint = dir / "small";
+  fs::create_directory(mountPoint);
+  const int status = InChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=16k") != 0)
+      return 77;
+    // Fill the disk to its last block.
+    {
+      FILE* filler = std::fopen((mountPoint / "filler").c_str(), "wb");
+      if (!filler) return 2;
+      const std::vector<char> block(512, 'f');
+      while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+      }
+      std::fclose(filler);
+    }
+    int failures = 0;
+    for (const char* name : {"full.png", "full.jpg", "full.bmp"}) {
+      const fs::path target = mountPoint / name;
+      if (!SaveFailsWith(target, "File save failed: The disk is either full or write-protected. Cannot write " +
+                                     target.string() + ": the disk is full."))
+        ++failures;
+    }
+    return failures == 0 ? 0 : 1;
+  });
+  if (status == 77) GTEST_SKIP() << "no private mount of a small file system here";
+  EXPECT_EQ(status, 0);
+}
+
+// Causes that are not the disk's are named as they are.
+TEST(ImageFileSave, OtherCausesAreNamedNotTakenForAFullDisk) {
+  TempDir dir;
+  // A name longer than a folder takes.
+  const fs::path longName = dir / (std::string(300, 'n') + ".png");
+  EXPECT_TRUE(SaveFailsWith(longName, "File save failed: Cannot write " + longName.string() +
+                                          ": the file name is too long."));
+  const fs::path target = dir / "open.png";
+  const int status = InChild([&] {
+    // No descriptor left for the temporary file.
+    const int lowest = ::dup(0);
+    if (lowest < 0) return 2;
+    ::close(lowest);
+    struct rlimit limit = {static_cast<rlim_t>(lowest), static_cast<rlim_t>(lowest)};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 3;
+    return SaveFailsWith(target, "File save failed: Cannot write " + target.string() + ": too many files are open.")
+               ? 0
+               : 1;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(HasTempFiles(dir.path()));
+}
+
+// A file the system will not open for reading fails with its cause.
+TEST(ImageFile, ReadingNamesTheSystemsCause) {
+  TempDir dir;
+  std::string deep = dir.path().string();
+  while (deep.size() < 4455) deep += "/" + std::string(200, 'd');
+  deep += "/deep.jpg";
+  CImageFileRequest r;
+  r.m_strFileName = deep;
+  EXPECT_EQ(ReadImageFile(&r), IMAGEIO_SYSTEM_ERROR);
+  EXPECT_STREQ(GetResultText(IMAGEIO_SYSTEM_ERROR), "The file name is too long.");
+  WriteFileBytes(dir / "a.png", {1, 2, 3});
+  const int status = InChild([&] {
+    const int lowest = ::dup(0);
+    if (lowest < 0) return 2;
+    ::close(lowest);
+    struct rlimit limit = {static_cast<rlim_t>(lowest), static_cast<rlim_t>(lowest)};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 3;
+    CImageFileRequest request;
+    request.m_strFileName = (dir / "a.png").string();
+    if (ReadImageFile(&request) != IMAGEIO_SYSTEM_ERROR) return 4;
+    return std::string(GetResultText(IMAGEIO_SYSTEM_ERROR)) == "Too many files are open." ? 0 : 5;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 TEST(ImageFileSave, WriterCancelKeepsTheOldFileAndRemovesTheTemporary) {

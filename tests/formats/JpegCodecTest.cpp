@@ -4,6 +4,8 @@
 #include <chrono>
 #include <vector>
 
+#include "base/ImageGeometry.h"
+#include "base/ResultText.h"
 #include "formats/JpegCodec.h"
 #include "tests/formats/JpegPngTestHelpers.h"
 
@@ -385,6 +387,27 @@ std::vector<uint8_t> WithDeclaredSize(std::vector<uint8_t> bytes, int width, int
 
 // A small file that declares a huge picture is refused before the
 // coefficient buffer or the image is allocated, and quickly.
+// A picture beyond the size guard says so, with its size and the limit; one
+// within the sides but past the memory budget names the megabytes.
+TEST(JpegReader, TooLargePictureNamesItsSizeAndTheLimit) {
+  CCodecJob job;
+  EXPECT_EQ(ReadBytesWith(ReadJpeg, WithDeclaredSize(EncodeJpeg(MakeTestPicture(16, 16), {}), 65500, 65500), job),
+            IMAGEIO_TOO_LARGE);
+  EXPECT_STREQ(GetResultText(IMAGEIO_TOO_LARGE),
+               "The picture is too large: 65500 x 65500 pixels; this program holds pictures of at most "
+               "32767 x 32767 pixels.");
+  const int64_t saved = GetImageByteBudget();
+  SetImageByteBudget(int64_t{100} << 20);
+  CCodecJob budgeted;
+  const int code =
+      ReadBytesWith(ReadJpeg, WithDeclaredSize(EncodeJpeg(MakeTestPicture(16, 16), {}), 8000, 8000), budgeted);
+  SetImageByteBudget(saved);
+  EXPECT_EQ(code, IMAGEIO_TOO_LARGE);
+  EXPECT_STREQ(GetResultText(IMAGEIO_TOO_LARGE),
+               "The picture is too large: 8000 x 8000 pixels need 184 MB at 24 bits a pixel; this program holds at "
+               "most 100 MB a picture.");
+}
+
 TEST(JpegReader, HugeDeclaredImageIsRefusedUpFront) {
   JPEG_SAVE_OPTIONS progressive;
   progressive.nProgressive = 1;
@@ -398,7 +421,7 @@ TEST(JpegReader, HugeDeclaredImageIsRefusedUpFront) {
     const auto bytes = WithDeclaredSize(EncodeJpeg(MakeTestPicture(16, 16), options), c.width, c.height);
     CCodecJob job;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ReadBytesWith(ReadJpeg, bytes, job), IMAGEIO_NO_MEMORY) << c.width;
+    EXPECT_EQ(ReadBytesWith(ReadJpeg, bytes, job), IMAGEIO_TOO_LARGE) << c.width;
     EXPECT_TRUE(job.m_image.IsEmpty());
     (void)start;
     CMemStream stream(bytes.data(), static_cast<int>(bytes.size()));

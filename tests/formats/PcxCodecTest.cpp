@@ -157,7 +157,7 @@ TEST(PcxReader, RefusesLayoutsAndHeadersItCannotHold) {
          h[4] = 5;
          return h;
        }(), IMAGEIO_CORRUPT},
-      {"wider than the model holds", PcxHeader(8, 1, 40000, 1, 2), IMAGEIO_NO_MEMORY},
+      {"wider than the model holds", PcxHeader(8, 1, 40000, 1, 2), IMAGEIO_TOO_LARGE},
   };
   for (const auto& c : cases) {
     const auto read = ReadBytesWithCodec(ReadPcx, c.file);

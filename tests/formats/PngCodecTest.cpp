@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/MessageReport.h"
+#include "base/ResultText.h"
 #include "formats/PngCodec.h"
 #include "tests/formats/JpegPngTestHelpers.h"
 
@@ -526,8 +527,8 @@ TEST(PngReader, DamagedAndHugeFilesGiveResultCodes) {
       {"bad crc", badCrc, IMAGEIO_FAILED, true},
       {"bad data", badData, IMAGEIO_FAILED, true},
       {"not png", Bytes(100, 'x'), IMAGEIO_FAILED, true},
-      {"30000 x 30000 rgb", DeclaredPng(30000, 30000, 2), IMAGEIO_NO_MEMORY, false},
-      {"40000 x 1 gray", DeclaredPng(40000, 1, 0), IMAGEIO_NO_MEMORY, false},
+      {"30000 x 30000 rgb", DeclaredPng(30000, 30000, 2), IMAGEIO_TOO_LARGE, false},
+      {"40000 x 1 gray", DeclaredPng(40000, 1, 0), IMAGEIO_TOO_LARGE, false},
       {"huge text chunk", HugeTextChunk(), IMAGEIO_FAILED, true},
   };
   for (const auto& c : cases) {
@@ -550,7 +551,18 @@ TEST(PngReader, DamagedAndHugeFilesGiveResultCodes) {
 
 namespace {
 
-// A full disk is a failure, reported once, never a file taken for written.
+// A picture beyond the size guard says so, with its size and the limit.
+TEST(PngReader, TooLargePictureNamesItsSizeAndTheLimit) {
+  CCodecJob job;
+  EXPECT_EQ(ReadBytesWith(ReadPng, DeclaredPng(100000, 100000, 2), job), IMAGEIO_TOO_LARGE);
+  EXPECT_STREQ(GetResultText(IMAGEIO_TOO_LARGE),
+               "The picture is too large: 100000 x 100000 pixels; this program holds pictures of at most "
+               "32767 x 32767 pixels.");
+}
+
+// A full disk is a failure, never a file taken for written; the writer says
+// nothing itself, the stream keeps the system's cause for the file's writer
+// to report (ImageFileSave.SystemCausesAreNamed).
 TEST(PngWriter, FullDiskFails) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   for (int size : {8, 300}) {
@@ -561,8 +573,8 @@ TEST(PngWriter, FullDiskFails) {
     job.m_image = MakeTestPicture(size, size);
     RecordingMessageSink sink;
     EXPECT_EQ(WritePng(&job), IMAGEIO_FAILED) << size;
-    ASSERT_EQ(sink.messages.size(), 1u);
-    EXPECT_EQ(sink.messages[0], (std::pair<int, std::string>{MESSAGE_ERROR, "Write Error"}));
+    EXPECT_TRUE(sink.messages.empty()) << size;
+    EXPECT_EQ(file.GetWriteErrno(), ENOSPC) << size;
   }
 }
 

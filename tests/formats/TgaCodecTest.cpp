@@ -306,7 +306,7 @@ TEST(TgaReader, RefusesHeadersThatMakeNoSense) {
       {"map entries of 7 bits", TgaFile(1, 1, 1, 8, 0, {0, 0}, 1, 0, 1, 7), IMAGEIO_CORRUPT},
       {"zero width", TgaFile(2, 0, 1, 24, 0, {}), IMAGEIO_CORRUPT},
       {"zero height", TgaFile(2, 1, 0, 24, 0, {}), IMAGEIO_CORRUPT},
-      {"wider than the model holds", TgaFile(2, 40000, 1, 24, 0, {}), IMAGEIO_NO_MEMORY},
+      {"wider than the model holds", TgaFile(2, 40000, 1, 24, 0, {}), IMAGEIO_TOO_LARGE},
       {"truncated colour map", TgaFile(1, 1, 1, 8, 0, {1, 2}, 1, 0, 4, 24), IMAGEIO_CORRUPT},
   };
   for (const auto& c : cases) {

@@ -41,8 +41,8 @@ TEST(PixelPlane, HostileSizesAreRefusedWithoutAllocating) {
   EXPECT_FALSE(plane.Create(1, 32768, 8));
   EXPECT_FALSE(plane.Create(32767, 32767, 24));  // 3.2 GB: over the budget
   EXPECT_EQ(plane.GetSize(), 0);
-  EXPECT_EQ(CheckImageGeometry(1 << 20, 1 << 20, 24), 2 /*IMAGEIO_NO_MEMORY*/);
-  EXPECT_EQ(CheckImageGeometry(INT32_MAX, INT32_MAX, 24), 2);
+  EXPECT_EQ(CheckImageGeometry(1 << 20, 1 << 20, 24), 12 /*IMAGEIO_TOO_LARGE*/);
+  EXPECT_EQ(CheckImageGeometry(INT32_MAX, INT32_MAX, 24), 12);
   EXPECT_EQ(CheckImageGeometry(0, 5, 8), 5 /*IMAGEIO_CORRUPT*/);
   CRasterImage image;
   EXPECT_FALSE(image.Create(40000, 40000, 24));

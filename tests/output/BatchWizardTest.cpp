@@ -461,10 +461,36 @@ TEST(BatchWizardWindow, CancelInTheProgressDialogStopsAfterTheCurrentFile) {
   ASSERT_EQ(dialogs.messages().size(), 1u);
   EXPECT_EQ(dialogs.messages()[0],
             "Results of running batch script: Gray\n\n2 file(s) processed\n1 file(s) completed\n1 file(s) failed"
-            "\n\nFailed: p1.png");
+            "\n\nThe run was cancelled. p1.png was left unfinished (it counts as failed, nothing was written for it)."
+            " 2 file(s) were not processed.");
   EXPECT_TRUE(fs::exists(dir / "p0.bmp"));
   EXPECT_FALSE(fs::exists(dir / "p1.bmp"));
   EXPECT_FALSE(fs::exists(dir / "p2.bmp"));
+}
+
+// A common output folder that cannot be made refuses the run before any
+// file, and the result box says why; one read only in part is named there.
+TEST(BatchWizardWindow, TheResultBoxSaysWhyARunDidNotStart) {
+  WizardFixture fixture;
+  DialogScript dialogs;
+  TempDir dir;
+  WritePng(dir / "a.png", 40, 30);
+  testing_support::WriteFileBytes(dir / "plain", {'x'});
+  const std::string folder = (dir / "plain/out").string();
+  CBatchScript script;
+  script.m_strName = "Elsewhere";
+  script.m_nDestination = 1;
+  script.m_strCommonFolder = folder;
+  ASSERT_TRUE(script.Save());
+  CBatchWizard wizard(nullptr, BatchSelection{{(dir / "a.png").string()}, {}, {}});
+  dialogs.Run([](wxDialog&) {});
+  dialogs.Answer(wxID_OK);
+  Click(wizard.FindWindow(IDC_SCRIPT_RUN));
+  ASSERT_EQ(dialogs.messages().size(), 1u);
+  EXPECT_EQ(dialogs.messages()[0],
+            "Results of running batch script: Elsewhere\n\n0 file(s) processed\n0 file(s) completed\n0 file(s) failed"
+            "\n\nThe run did not start. The output folder " + folder +
+                " cannot be made: a part of the path is not a folder.");
 }
 
 // The bar follows files done out of the total: at "Now processing k+1 of n"

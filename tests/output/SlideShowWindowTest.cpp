@@ -298,7 +298,7 @@ TEST(SlideShowWindow, DamagedAndVanishedFilesAreSkippedWithAMessage) {
       if (t.rfind(prefix, 0) == 0) return true;
     return false;
   };
-  EXPECT_TRUE(has("Failed to open vanished.png: No such file or directory")) << ::testing::PrintToString(texts);
+  EXPECT_TRUE(has("Failed to open vanished.png: the file or its folder does not exist.")) << ::testing::PrintToString(texts);
   EXPECT_TRUE(has("Failed to open damaged.jpg: ")) << ::testing::PrintToString(texts);
   // Each bad file is reported once, however often the show comes round.
   EXPECT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "base/StatusStack.h"
@@ -22,6 +28,7 @@ using testing_support::RecordingMessageSink;
 
 struct RunRecord {
   BatchRunCounts counts;
+  BatchRunReport report;
   std::vector<std::string> shown;     // what the dialog showed before each file
   std::vector<std::string> results;   // file written, or "-" for a failure
   std::vector<std::pair<int, std::string>> messages;
@@ -43,6 +50,7 @@ RunRecord RunOver(CImageConverter& job, const std::vector<std::string>& files, i
     record.results.push_back(ok ? GetFileNamePart(written) : "-");
   });
   record.counts = run.Run();
+  record.report = run.GetReport();
   record.messages = sink.messages;
   return record;
 }
@@ -117,12 +125,39 @@ TEST_P(BatchRunTest, CancelCountsTheCurrentFileAsFailedAndStops) {
   EXPECT_EQ(r.counts.completed, 1);
   EXPECT_EQ(r.counts.failed, 1);
   EXPECT_EQ(r.results, (std::vector<std::string>{"f0.png", "-"}));
+  // The results say the run was cancelled; the file in hand is no bad file.
+  EXPECT_EQ(r.report.failed, std::vector<std::string>{});
+  EXPECT_TRUE(r.report.cancelled);
+  EXPECT_EQ(r.report.cancelledFile, "f1.png");
+  EXPECT_EQ(FormatBatchRunReport("S", r.report),
+            "Results of running batch script: S\n\n2 file(s) processed\n1 file(s) completed\n1 file(s) failed"
+            "\n\nThe run was cancelled. f1.png was left unfinished (it counts as failed, nothing was written for it)."
+            " 2 file(s) were not processed.");
   EXPECT_TRUE(fs::exists(dir / "out/f0.png"));
   EXPECT_FALSE(fs::exists(dir / "out/f1.png"));
   EXPECT_FALSE(fs::exists(dir / "out/f2.png"));
   // Files encoded ahead of the stop leave no temporary file behind.
   EXPECT_EQ(FolderContents(dir / "out").size(), 1u);
   EXPECT_EQ(GetStatusDepth(), 0);
+}
+
+// A stop asked while the last file is written, too late to abandon it,
+// leaves a run that did everything: the results say nothing of a cancel.
+TEST_P(BatchRunTest, AStopAfterTheLastFileIsNoCancel) {
+  TempDir dir;
+  WritePicture(dir / "a.png", 20, 10, 1);
+  fs::create_directories(dir / "out");
+  CImageConverter job;
+  job.SetOutputFolder((dir / "out").c_str());
+  CBatchRun run(job, {(dir / "a.png").string()});
+  run.SetWorkerCount(GetParam());
+  run.SetResultCallback([&](int, bool, const std::string&) { run.RequestStop(); });
+  run.Run();
+  const BatchRunReport report = run.GetReport();
+  EXPECT_EQ(report.counts.completed, 1);
+  EXPECT_FALSE(report.cancelled);
+  EXPECT_EQ(FormatBatchRunReport("S", report),
+            "Results of running batch script: S\n\n1 file(s) processed\n1 file(s) completed\n0 file(s) failed");
 }
 
 // The job's own cancel callback answering true stops the run the same way.
@@ -147,6 +182,123 @@ TEST_P(BatchRunTest, TheJobsCancelCallbackStopsTheRun) {
   EXPECT_EQ(r.counts.completed, 1);
   EXPECT_EQ(r.counts.failed, 1);
   EXPECT_EQ(job.m_pfnCancel, &CancelWhenAsked);  // the caller's callback is back
+}
+
+// A picture read only in part (a JPEG cut short) is written from what could
+// be read, named in the results as read only in part, and its source is
+// kept even though the run recycles its sources.
+TEST_P(BatchRunTest, AFileReadOnlyInPartIsNamedAndItsSourceKept) {
+  TempDir dir;
+  TrashHome();
+  WritePicture(dir / "whole.png", 120, 90, 2);
+  WritePicture(dir / "cut.jpg", 120, 90, 3);
+  std::vector<uint8_t> bytes = testing_support::ReadFileBytes(dir / "cut.jpg");
+  bytes.resize(bytes.size() * 6 / 10);
+  testing_support::WriteFileBytes(dir / "cut.jpg", bytes);
+  const std::vector<uint8_t> cut = bytes;
+  fs::create_directories(dir / "out");
+  CImageConverter job;
+  job.SetOutputFolder((dir / "out").c_str());
+  job.SetOutputFormat(8);
+  job.SetRecycleSource(true);
+  const RunRecord r = RunOver(job, {(dir / "cut.jpg").string(), (dir / "whole.png").string()}, GetParam());
+  EXPECT_EQ(r.counts.completed, 2);
+  EXPECT_EQ(r.results, (std::vector<std::string>{"cut.png", "whole.png"}));
+  EXPECT_EQ(r.report.incomplete, std::vector<std::string>{"cut.jpg"});
+  EXPECT_TRUE(r.report.failed.empty());
+  EXPECT_EQ(testing_support::ReadFileBytes(dir / "cut.jpg"), cut);  // kept where it was, as it was
+  EXPECT_FALSE(fs::exists(TrashedFile("cut.jpg")));
+  EXPECT_FALSE(fs::exists(dir / "whole.png"));  // the whole one was recycled as asked
+  EXPECT_TRUE(std::any_of(r.messages.begin(), r.messages.end(), [](const auto& m) {
+    return m.first == MESSAGE_WARNING &&
+           m.second == "cut.jpg was read only in part (the file ends early or is damaged): cut.png holds what could "
+                       "be read, and the original file is kept.";
+  }));
+  EXPECT_EQ(FormatBatchRunReport("S", r.report),
+            "Results of running batch script: S\n\n2 file(s) processed\n2 file(s) completed\n0 file(s) failed"
+            "\n\nRead only in part (what could be read was written; the original files are kept): cut.jpg");
+}
+
+// A common output folder that does not exist is made, with the folders
+// above it.
+TEST_P(BatchRunTest, AMissingOutputFolderIsMade) {
+  TempDir dir;
+  WritePicture(dir / "a.png", 20, 10, 1);
+  WritePicture(dir / "b.png", 20, 10, 2);
+  CImageConverter job;
+  job.SetOutputFolder((dir / "new/deeper").c_str());
+  const RunRecord r = RunOver(job, {(dir / "a.png").string(), (dir / "b.png").string()}, GetParam());
+  EXPECT_EQ(r.counts.completed, 2);
+  EXPECT_TRUE(fs::exists(dir / "new/deeper/a.png"));
+  EXPECT_TRUE(fs::exists(dir / "new/deeper/b.png"));
+  EXPECT_TRUE(r.report.refusal.empty());
+}
+
+// One that cannot be made refuses the run before any file, with its reason,
+// instead of failing every file with a disk message.
+TEST_P(BatchRunTest, AnOutputFolderThatCannotBeMadeRefusesTheRun) {
+  TempDir dir;
+  WritePicture(dir / "a.png", 20, 10, 1);
+  WritePicture(dir / "b.png", 20, 10, 2);
+  testing_support::WriteFileBytes(dir / "plain", {'x'});
+  CImageConverter job;
+  const std::string folder = (dir / "plain/out").string();
+  job.SetOutputFolder(folder.c_str());
+  const RunRecord r = RunOver(job, {(dir / "a.png").string(), (dir / "b.png").string()}, GetParam());
+  EXPECT_EQ(r.counts.processed, 0);
+  EXPECT_TRUE(r.shown.empty());
+  EXPECT_TRUE(r.messages.empty());
+  EXPECT_EQ(r.report.refusal, "The output folder " + folder + " cannot be made: a part of the path is not a folder.");
+  EXPECT_FALSE(r.report.cancelled);
+  // A file where the folder should be cannot be used either.
+  testing_support::WriteFileBytes(dir / "taken", {'x'});
+  job.SetOutputFolder((dir / "taken").c_str());
+  EXPECT_EQ(RunOver(job, {(dir / "a.png").string()}, GetParam()).report.refusal,
+            "The output folder " + (dir / "taken").string() + " cannot be used: it is a file, not a folder.");
+  EXPECT_EQ(FormatBatchRunReport("S", r.report),
+            "Results of running batch script: S\n\n0 file(s) processed\n0 file(s) completed\n0 file(s) failed"
+            "\n\nThe run did not start. The output folder " + folder +
+                " cannot be made: a part of the path is not a folder.");
+}
+
+// A run onto a disk that takes no more: every file's one message names the
+// file written and the cause, never a writer's own "Write Error" or
+// "Unknown error". The limit is a file size limit of a child process.
+TEST_P(BatchRunTest, AFullDiskNamesEachFileAndTheCause) {
+  TempDir dir;
+  WritePicture(dir / "a.png", 200, 150, 1);
+  WritePicture(dir / "b.png", 200, 150, 2);
+  fs::create_directories(dir / "out");
+  const int workers = GetParam();
+  for (int format : {7, 8}) {  // JPEG, PNG
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {1024, 1024};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      CImageConverter job;
+      job.SetOutputFolder((dir / "out").c_str());
+      job.SetOutputFormat(format);
+      const RunRecord r = RunOver(job, {(dir / "a.png").string(), (dir / "b.png").string()}, workers);
+      const std::string ext = format == 7 ? ".jpg" : ".png";
+      const std::vector<std::pair<int, std::string>> expected = {
+          {MESSAGE_ERROR, "File save failed: The disk is either full or write-protected. Cannot write " +
+                              (dir / "out/a").string() + ext + ": the file is too large for the disk."},
+          {MESSAGE_ERROR, "File save failed: The disk is either full or write-protected. Cannot write " +
+                              (dir / "out/b").string() + ext + ": the file is too large for the disk."}};
+      if (r.messages != expected || r.counts.failed != 2 || r.report.failed.size() != 2) {
+        for (const auto& m : r.messages) std::fprintf(stderr, "message: %s\n", m.second.c_str());
+        ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << format;
+  }
+  EXPECT_TRUE(fs::is_empty(dir / "out"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, BatchRunTest, ::testing::Values(1, 4));

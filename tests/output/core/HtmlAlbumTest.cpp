@@ -269,6 +269,30 @@ TEST_F(HtmlAlbum, RefusesAnEmptyOrRelativeFolderAndBadIndexNames) {
   EXPECT_FALSE(fs::exists(dir / "album"));
 }
 
+// An album folder that cannot be made stops the album with its reason; an
+// index page that cannot be written is named with its cause.
+TEST_F(HtmlAlbum, AFolderOrIndexThatCannotBeWrittenSaysWhy) {
+  MakeSources();
+  WritePicture(Src("a.png"), 30, 20, 1);
+  testing_support::WriteFileBytes(dir / "plain", {'x'});
+  testing_support::RecordingMessageSink sink;
+  HTML_ALBUM_OPTIONS options;
+  options.strFolder = (dir / "plain/album").string();
+  HTML_ALBUM_RESULT result;
+  EXPECT_FALSE(RunHtmlAlbum({Src("a.png").string()}, options, result, nullptr, nullptr, nullptr));
+  ASSERT_EQ(sink.messages.size(), 1u);
+  EXPECT_EQ(sink.messages[0].second,
+            "The album folder " + (dir / "plain/album/").string() + " cannot be made: a part of the path is not a folder.");
+  // An index name taken by a folder.
+  sink.messages.clear();
+  options.strFolder = (dir / "album").string();
+  fs::create_directories(dir / "album/index.html");
+  EXPECT_TRUE(RunHtmlAlbum({Src("a.png").string()}, options, result, nullptr, nullptr, nullptr));
+  EXPECT_FALSE(result.bIndexWritten);
+  ASSERT_FALSE(sink.messages.empty());
+  EXPECT_EQ(sink.messages.back().second, "Cannot write " + (dir / "album/index.html").string() + ": it is a folder.");
+}
+
 int g_cancelCalls = 0;
 bool CancelAfterTwo() { return ++g_cancelCalls >= 2; }
 std::vector<std::pair<int, int>> g_progress;

@@ -400,14 +400,15 @@ TEST(ImageConverterRecycle, SourceGoesToTheTrashOnlyAfterTheNewFileIsWritten) {
 TEST(ImageConverterRecycle, AResultForTheSourcesOwnNameTakesItOnceTheSourceIsInTheTrash) {
   TrashHome();
   TempDir dir;
-  WritePicture(dir / "b.png", 80, 60);
+  // A name no other test of the process sends to its Trash.
+  WritePicture(dir / "own-name.png", 80, 60);
   CImageConverter job;
   job.SetRecycleSource(true);
   job.SetScale(50);
-  EXPECT_EQ(Convert(job, dir / "b.png"), (dir / "b.png").string());
-  EXPECT_EQ(ReadBack(dir / "b.png").m_nWidth, 40);
-  EXPECT_FALSE(fs::exists(dir / "b-1.png"));
-  EXPECT_EQ(ReadBack(TrashedFile("b.png")).m_nWidth, 80);
+  EXPECT_EQ(Convert(job, dir / "own-name.png"), (dir / "own-name.png").string());
+  EXPECT_EQ(ReadBack(dir / "own-name.png").m_nWidth, 40);
+  EXPECT_FALSE(fs::exists(dir / "own-name-1.png"));
+  EXPECT_EQ(ReadBack(TrashedFile("own-name.png")).m_nWidth, 80);
 }
 
 // Where the Trash cannot take the original, the new file is still written,
@@ -471,8 +472,8 @@ TEST(ImageConverterRecycle, AFailedSaveKeepsTheSourceWhereItWas) {
   EXPECT_FALSE(fs::exists(TrashedFile("c.png")));
   EXPECT_TRUE(fs::is_empty(dir / "locked"));
   ASSERT_FALSE(sink.messages.empty());
-  EXPECT_EQ(sink.messages.back().second, "File save failed: The disk is either full or write-protected. Cannot write " +
-                                             (dir / "locked/c.png").string() + ": Permission denied.");
+  EXPECT_EQ(sink.messages.back().second,
+            "File save failed: Cannot write " + (dir / "locked/c.png").string() + ": no permission.");
 }
 
 TEST(ImageConverterFiles, ATitleThatLeavesItsFolderIsRefused) {

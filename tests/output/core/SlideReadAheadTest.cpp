@@ -67,7 +67,7 @@ TEST(SlideReadAhead, DamagedAndVanishedFilesGiveAMessage) {
   testing_support::WriteFileBytes(dir / "cut.png", bytes);
   testing_support::WriteFileBytes(dir / "noise.jpg", std::vector<uint8_t>(500, 0x5A));
   const BadFile cases[] = {
-      {"gone.jpg", "", "Failed to open gone.jpg: No such file or directory"},
+      {"gone.jpg", "", "Failed to open gone.jpg: the file or its folder does not exist."},
       {"cut.png", "-", "Failed to open cut.png: "},
       {"noise.jpg", "-", "Failed to open noise.jpg: "},
   };
