@@ -19,6 +19,7 @@
 
 #include "base/MessageReport.h"
 #include "base/Profile.h"
+#include "base/ShownName.h"
 #include "base/StatusStack.h"
 #include "app/OrganizeHooks.h"
 #include "output/core/EmailPictures.h"
@@ -176,13 +177,13 @@ void CPictoravellApp::RunStartUpArgument(const std::string& argument, bool last)
     messages = std::move(capture.messages);
   }
   if (!opened && messages.empty())
-    messages.emplace_back(MESSAGE_ERROR, "Failed to open " + argument + ": the file cannot be read.");
+    messages.emplace_back(MESSAGE_ERROR, "Failed to open " + ShownName(argument) + ": the file cannot be read.");
   // What went wrong goes to the message pane and, as the program was
   // started from a command line, to its standard error too; each error
   // names the file (a reader's own message may not).
-  const std::string name = std::filesystem::path(argument).filename().string();
+  const std::string name = ShownName(std::filesystem::path(argument).filename().string());
   for (auto& [level, text] : messages) {
-    if (level == MESSAGE_ERROR && text.find(name) == std::string::npos) text = "Failed to open " + argument + ": " + text;
+    if (level == MESSAGE_ERROR && text.find(name) == std::string::npos) text = "Failed to open " + ShownName(argument) + ": " + text;
     ReportMessage(level, text);
     if (level == MESSAGE_ERROR) std::fprintf(stderr, "pictoravell: %s\n", text.c_str());
   }
@@ -194,7 +195,7 @@ bool CPictoravellApp::OpenDocumentFile(const std::string& path) {
   if (ec) full = path;
   LogLine("open " + full);
   if (access(full.c_str(), R_OK) != 0) {
-    ReportMessage(MESSAGE_ERROR, "Failed to open " + full + ": " + std::strerror(errno));
+    ReportMessage(MESSAGE_ERROR, "Failed to open " + ShownName(full) + ": " + std::strerror(errno));
     LogLine("failed " + full);
     return false;
   }

@@ -18,6 +18,7 @@
 #include "browser/ThemeIcon.h"
 #include "browser/core/FilePaste.h"
 #include "resources/CommandIds.h"
+#include "shell/PathText.h"
 #include "shell/ProgressDialog.h"
 #include "shell/UiTheme.h"
 
@@ -541,7 +542,7 @@ wxBitmap CImageBrowserView::RenderCell(int index) {
     dc.SetFont(m_fontCaption);
     dc.SetTextForeground(ThemeColour(wxSYS_COLOUR_WINDOWTEXT));
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    const wxString shown = wxControl::Ellipsize(wxString::FromUTF8(item.m_strName), dc, wxELLIPSIZE_END, w);
+    const wxString shown = wxControl::Ellipsize(ShownText(item.m_strName), dc, wxELLIPSIZE_END, w);
     const wxRect band(0, h - m_nCaptionHeight, w, m_nCaptionHeight);
     dc.DrawLabel(shown, band, wxALIGN_CENTER_HORIZONTAL | wxALIGN_TOP);
   }
@@ -581,7 +582,7 @@ wxString CImageBrowserView::GetCaptionText(int index) {
   wxBitmap scratch(1, 1, 24);
   wxMemoryDC dc(scratch);
   dc.SetFont(m_fontCaption);
-  return wxControl::Ellipsize(wxString::FromUTF8(m_items[static_cast<size_t>(index)].m_strName), dc, wxELLIPSIZE_END,
+  return wxControl::Ellipsize(ShownText(m_items[static_cast<size_t>(index)].m_strName), dc, wxELLIPSIZE_END,
                               m_layout.GetCellRect(index).Width());
 }
 
@@ -613,7 +614,7 @@ void CImageBrowserView::PaintArea(wxDC& dc, const wxRect& clientBox) {
       dc.DrawRectangle(band);
       const wxBitmap& icon = GetDriveIcon();
       if (icon.IsOk()) dc.DrawBitmap(icon, 12, top + 4, true);
-      wxString text = wxString::FromUTF8(group.strName);
+      wxString text = ShownText(group.strName);
       if (group.nPhotos > 0) text += wxString::Format("  %d Photo", group.nPhotos) + (group.nPhotos > 1 ? "s" : "");
       dc.SetFont(m_fontCaption);
       dc.SetTextForeground(ThemeColour(wxSYS_COLOUR_HIGHLIGHTTEXT));

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/MessageReport.h"
+#include "base/ShownName.h"
 #include "base/StatusStack.h"
 #include "formats/ImageFile.h"
 #include "imaging/Resample.h"
@@ -86,8 +87,10 @@ int RenameSelectedItems(CBrowserItemList& items, const std::string& base, int di
     if (item.m_bSelected) oldNames.push_back(item.m_strName);
   if (oldNames.empty()) return 0;
   // An empty base for one file would leave only the extension (a hidden
-  // file); names must also stay inside the folder.
-  if (!IsValidTypedName(base)) {
+  // file); names must also stay inside the folder. Control characters and
+  // bytes that are not UTF-8 may come from the old name the user kept.
+  if (base.empty() || base == "." || base == ".." || base.find('/') != std::string::npos ||
+      base.find('\0') != std::string::npos) {
     if (refused) *refused = true;
     return 0;
   }
@@ -128,7 +131,7 @@ int DeleteSelectedItems(const CBrowserItemList& items, const CONFIRM_READ_ONLY& 
     if (DeleteToRecycleBin(item.GetFullPath(), &why))
       ++deleted;
     else
-      ReportMessage(MESSAGE_ERROR, "Cannot delete " + item.m_strName + ": " + why + ".");
+      ReportMessage(MESSAGE_ERROR, "Cannot delete " + ShownName(item.m_strName) + ": " + why + ".");
   }
   return deleted;
 }
@@ -140,7 +143,7 @@ std::string SelectionPhrase(const CBrowserItemList& items) {
   const int count = items.GetSelectedCount();
   if (count == 1)
     for (const CBrowserItem& item : items)
-      if (item.m_bSelected) return "'" + item.m_strName + "'";
+      if (item.m_bSelected) return "'" + ShownName(item.m_strName) + "'";
   return "these " + std::to_string(count) + " files";
 }
 

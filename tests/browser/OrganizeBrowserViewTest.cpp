@@ -43,6 +43,7 @@
 #include "shell/EventPump.h"
 #include "shell/MainFrame.h"
 #include "shell/ModalDialog.h"
+#include "shell/PathText.h"
 #include "shell/StandInViews.h"
 #include "tests/browser/BrowserViewTestSupport.h"
 #include "tests/editor/EditorTestSupport.h"
@@ -1025,3 +1026,101 @@ TEST(OrganizeView, FilePropertiesShowsExifRowsOfACachedItem) {
 }
 
 }  // namespace
+
+namespace {
+
+// U+FFFD and the newline's symbol U+240A, as UTF-8.
+const std::string kMark = "\xEF\xBF\xBD";
+const std::string kNewlineSymbol = "\xE2\x90\x8A";
+
+int IndexOfName(const CBrowserItemList& items, const std::string& name) {
+  for (int i = 0; i < items.GetCount(); ++i)
+    if (items[i].m_strName == name) return i;
+  return -1;
+}
+
+}  // namespace
+
+// A name that is not UTF-8 (or holds a newline) is shown with its odd bytes
+// visible in the caption, the Delete question and the Rename Files dialog;
+// opening, renaming and deleting act on the file's own bytes.
+TEST(OrganizeView, NamesThatAreNotUtf8AreShownAndActedOnByTheirBytes) {
+  OrganizeFixture f;
+  const std::string bad = "bad\xFF\xFEname.jpg";
+  const std::string lines = "two\nlines.jpg";
+  fs::copy_file(f.folder / "g020.jpg", f.folder / bad);
+  fs::copy_file(f.folder / "g220.jpg", f.folder / lines);
+  InstallOrganizeHooks([](const std::string& path) {
+    OrganizeFixture::opened.push_back(path);
+    return OpenImageDocument(path) != nullptr;
+  });
+  testing_support::RecordingMessageSink sink;
+  ASSERT_TRUE(f.EnterAndLoad());
+  const int b = IndexOfName(f.view->GetItems(), bad);
+  const int l = IndexOfName(f.view->GetItems(), lines);
+  ASSERT_GE(b, 0);
+  ASSERT_GE(l, 0);
+  // The captions: the odd bytes as marks, the newline as its symbol.
+  EXPECT_EQ(f.view->GetCaptionText(b).utf8_string().rfind("bad" + kMark + kMark, 0), 0u)
+      << f.view->GetCaptionText(b).utf8_string();
+  EXPECT_EQ(f.view->GetCaptionText(l).utf8_string().rfind("two" + kNewlineSymbol + "lin", 0), 0u)
+      << f.view->GetCaptionText(l).utf8_string();
+  Shot(f.view->GetScreenRect(), "names-browse.png", [] { return true; });
+
+  // Delete names the file; No keeps it.
+  f.Select({b});
+  {
+    testing_support::DialogScript script;
+    script.Answer(wxID_NO);
+    f.Key(WXK_DELETE);
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages()[0], "Are you sure you want to send 'bad" + kMark + kMark + "name.jpg' to the Trash?");
+  }
+  EXPECT_TRUE(fs::exists(f.folder / bad));
+
+  // Open: the document reads the file by its bytes and is titled as shown.
+  const int before = static_cast<int>(f.docs->manager->GetDocuments().GetCount());
+  f.Key(WXK_RETURN);
+  ASSERT_EQ(static_cast<int>(f.docs->manager->GetDocuments().GetCount()), before + 1);
+  auto* doc = dynamic_cast<CPictoravellDoc*>(f.docs->manager->GetCurrentDocument());
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(PathFromWx(doc->GetFilename()), (f.folder / bad).string());
+  EXPECT_EQ(doc->GetUserReadableName().utf8_string(), "bad" + kMark + kMark + "name.jpg");
+  EXPECT_GT(doc->GetFrameCount(), 0);
+  for (const auto& [level, text] : sink.messages) EXPECT_NE(level, MESSAGE_ERROR) << text;
+  ASSERT_TRUE(f.frame->SetMode(MODE_BROWSE));
+
+  // Rename: the dialog names the file and fills the field with the shown
+  // name; what the user leaves of it keeps its bytes.
+  f.Select({b});
+  std::string subject, field;
+  {
+    testing_support::DialogScript script;
+    script.Run([&](wxDialog& dialog) {
+      auto* text = dynamic_cast<wxStaticText*>(dialog.FindWindow(IDC_RENAME_SUBJECT));
+      auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(IDC_NAME_EDIT));
+      subject = text ? text->GetLabel().utf8_string() : std::string();
+      field = edit ? edit->GetValue().utf8_string() : std::string();
+      if (edit) edit->SetValue(edit->GetValue() + "2");
+      dialog.EndModal(wxID_OK);
+    });
+    f.docs->Command(ID_BROWSE_RENAME);
+  }
+  EXPECT_EQ(subject, "Rename 'bad" + kMark + kMark + "name.jpg'");
+  EXPECT_EQ(field, "bad" + kMark + kMark + "name");
+  const std::string renamed = "bad\xFF\xFEname2.jpg";
+  EXPECT_TRUE(fs::exists(f.folder / renamed));
+  EXPECT_FALSE(fs::exists(f.folder / bad));
+
+  // Delete, answered Yes, sends that very file to the Trash.
+  ASSERT_TRUE(PumpUntil([&] { return IndexOfName(f.view->GetItems(), renamed) >= 0 && !f.view->IsBusy(); }, 20000));
+  f.Select({IndexOfName(f.view->GetItems(), renamed)});
+  {
+    testing_support::DialogScript script;
+    script.Answer(wxID_YES);
+    f.Key(WXK_DELETE);
+  }
+  EXPECT_FALSE(fs::exists(f.folder / renamed));
+  EXPECT_TRUE(fs::exists(f.folder / lines));
+  for (const auto& [level, text] : sink.messages) EXPECT_NE(level, MESSAGE_ERROR) << text;
+}
