@@ -8,6 +8,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/msgdlg.h>
 
 #include <algorithm>
 #include <utility>
@@ -1112,6 +1113,16 @@ void CImageBrowserView::OnEditPaste() {
     };
     result = PasteFiles(files, m_settings.strBrowseFolder, move, ask, &ReportDialogProgress, &CheckDialogAbort);
     progress.Stop();
+  }
+  // Each file that was not pasted is told, with what stood in the way.
+  const std::vector<std::string> failures = FormatPasteFailures(result, m_settings.strBrowseFolder, move);
+  if (!failures.empty()) {
+    constexpr size_t kMaxLines = 12;
+    std::string text;
+    for (size_t i = 0; i < failures.size() && i < kMaxLines; ++i) text += (i ? "\n" : "") + failures[i];
+    if (failures.size() > kMaxLines)
+      text += "\n... and " + std::to_string(failures.size() - kMaxLines) + " more files were not pasted.";
+    wxMessageBox(wxString::FromUTF8(text), move ? "Move Files" : "Copy Files", wxOK | wxICON_ERROR, this);
   }
   if (move && !result.bCancelled && result.nFailed == 0 && result.nSkipped == 0) {
     if (wxTheClipboard->Open()) {
