@@ -85,7 +85,9 @@ bool RunRenameFilesDialog(wxWindow* parent, const std::string& firstName, int co
   dialog.Bind(
       wxEVT_BUTTON,
       [&](wxCommandEvent& event) {
-        if (!IsValidTypedName(S(edit->GetValue()))) {
+        // The name as it will be: a control character kept from the old
+        // name (shown as its symbol) is refused as a typed one is.
+        if (!IsValidTypedName(MergeTypedName(name, S(edit->GetValue())))) {
           wxMessageBox("Please enter a valid file name: it cannot be empty, \".\" or \"..\", or contain '/' or "
                        "control characters.",
                        "Rename Files", wxOK | wxICON_EXCLAMATION, &dialog);
@@ -349,13 +351,14 @@ class CFilePropertiesDlg : public wxDialog {
       m_bFilling = false;
       return true;
     }
-    if (!IsValidTypedName(typed)) {
+    // What the user left of the shown name keeps the file's own bytes; a
+    // control character kept that way is refused as a typed one is.
+    const std::string name = MergeTypedName(item.m_strName, typed);
+    if (!IsValidTypedName(name)) {
       wxMessageBox("A file name cannot be \".\" or \"..\", or contain '/' or control characters.",
                    "File Properties", wxOK | wxICON_EXCLAMATION, this);
       return false;
     }
-    // What the user left of the shown name keeps the file's own bytes.
-    const std::string name = MergeTypedName(item.m_strName, typed);
     const bool readOnly = m_readOnly->GetValue();
     const bool changed = name != item.m_strName || readOnly != (item.m_bReadOnly != 0);
     if (!changed) return true;

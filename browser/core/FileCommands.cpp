@@ -87,10 +87,8 @@ int RenameSelectedItems(CBrowserItemList& items, const std::string& base, int di
     if (item.m_bSelected) oldNames.push_back(item.m_strName);
   if (oldNames.empty()) return 0;
   // An empty base for one file would leave only the extension (a hidden
-  // file); names must also stay inside the folder. Control characters and
-  // bytes that are not UTF-8 may come from the old name the user kept.
-  if (base.empty() || base == "." || base == ".." || base.find('/') != std::string::npos ||
-      base.find('\0') != std::string::npos) {
+  // file); names must also stay inside the folder.
+  if (!IsValidTypedName(base)) {
     if (refused) *refused = true;
     return 0;
   }

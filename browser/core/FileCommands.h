@@ -36,10 +36,8 @@ std::vector<std::string> MakeSeriesNames(const std::vector<std::string>& oldName
 // (No skips it, Cancel ends the walk, Yes To All stops asking). Never
 // replaces an existing file: that rename fails, is reported and the item
 // keeps its name. Returns the number renamed; true in *refused when the
-// base name was refused: empty, "." or "..", or holding '/' or NUL (nothing
-// is touched then). The base may keep bytes of an old name that are not
-// UTF-8 or are control characters (the typed text is checked with
-// IsValidTypedName by the dialog).
+// base name was refused (IsValidTypedName; nothing is touched then). The
+// base may keep bytes of an old name that are not UTF-8.
 int RenameSelectedItems(CBrowserItemList& items, const std::string& base, int digits,
                         const CONFIRM_READ_ONLY& confirm, bool* refused = nullptr);
 

@@ -1112,6 +1112,26 @@ TEST(OrganizeView, NamesThatAreNotUtf8AreShownAndActedOnByTheirBytes) {
   EXPECT_TRUE(fs::exists(f.folder / renamed));
   EXPECT_FALSE(fs::exists(f.folder / bad));
 
+  // A newline kept from the old name is refused as a typed one is: the
+  // dialog says so and stays.
+  f.Select({IndexOfName(f.view->GetItems(), lines)});
+  bool stayed = false;
+  {
+    testing_support::DialogScript script;
+    script.Run([&](wxDialog& dialog) {
+      auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(IDC_NAME_EDIT));
+      if (edit) edit->SetValue(edit->GetValue() + "2");
+      testing_support::ClickButton(dialog.FindWindow(wxID_OK));
+      stayed = dialog.IsModal();
+      dialog.EndModal(wxID_CANCEL);
+    });
+    script.Answer(wxID_OK);
+    f.docs->Command(ID_BROWSE_RENAME);
+    ASSERT_EQ(script.titles(), (std::vector<std::string>{"Rename Files", "Rename Files"}));
+  }
+  EXPECT_TRUE(stayed);
+  EXPECT_TRUE(fs::exists(f.folder / lines));
+
   // Delete, answered Yes, sends that very file to the Trash.
   ASSERT_TRUE(PumpUntil([&] { return IndexOfName(f.view->GetItems(), renamed) >= 0 && !f.view->IsBusy(); }, 20000));
   f.Select({IndexOfName(f.view->GetItems(), renamed)});
