@@ -46,7 +46,7 @@ unsigned g_nextClipboardSerial = 0;
 // The files of a copy or cut on the clipboard. The clipboard deletes it when
 // it is cleared or another program takes over; the view then drops its cut
 // marks (if this was the data of its cut).
-class CBrowserClipboardData : public wxFileDataObject {
+class CBrowserClipboardData : public CPathListData {
  public:
   explicit CBrowserClipboardData(unsigned serial) : m_serial(serial) {}
   ~CBrowserClipboardData() override {
@@ -956,8 +956,8 @@ void CImageBrowserView::StartDrag() {
   if (DragRunner()) {
     DragRunner()(*this, files);
   } else {
-    wxFileDataObject data;
-    for (const std::string& file : files) data.AddFile(wxString::FromUTF8(file));
+    CPathListData data;
+    for (const std::string& file : files) data.AddPath(file);
     wxDropSource source(data, this);
     source.DoDragDrop(wxDrag_CopyOnly);
   }
@@ -1049,7 +1049,7 @@ void CImageBrowserView::OnEditCopy() {
   const std::vector<std::string> files = m_items.CreateDropFiles();
   if (files.empty() || !wxTheClipboard->Open()) return;
   auto* data = new CBrowserClipboardData(++g_nextClipboardSerial);
-  for (const std::string& file : files) data->AddFile(wxString::FromUTF8(file));
+  for (const std::string& file : files) data->AddPath(file);
   wxTheClipboard->SetData(data);
   wxTheClipboard->Close();
 }
@@ -1059,7 +1059,7 @@ void CImageBrowserView::OnEditCut() {
   if (files.empty() || !wxTheClipboard->Open()) return;
   const unsigned serial = ++g_nextClipboardSerial;
   auto* data = new CBrowserClipboardData(serial);
-  for (const std::string& file : files) data->AddFile(wxString::FromUTF8(file));
+  for (const std::string& file : files) data->AddPath(file);
   wxTheClipboard->SetData(data);
   wxTheClipboard->Close();
   // Taking the clipboard ended the previous cut.
@@ -1088,9 +1088,8 @@ void CImageBrowserView::OnEditPaste() {
   std::vector<std::string> files;
   if (!wxTheClipboard->Open()) return;
   if (wxTheClipboard->IsSupported(wxDF_FILENAME)) {
-    wxFileDataObject data;
-    if (wxTheClipboard->GetData(data))
-      for (const wxString& name : data.GetFilenames()) files.push_back(name.utf8_string());
+    CPathListData data;
+    if (wxTheClipboard->GetData(data)) files = data.GetPaths();
   }
   wxTheClipboard->Close();
   if (files.empty()) return;

@@ -49,10 +49,11 @@ std::function<bool(const std::string&)>& OpenFileCallback() {
 // Files dropped on the main window.
 class CFrameDropTarget : public wxFileDropTarget {
  public:
-  explicit CFrameDropTarget(CMainFrame* frame) : m_frame(frame) {}
+  // The files keep their bytes (PathFromWx of the names given).
+  explicit CFrameDropTarget(CMainFrame* frame) : m_frame(frame) { SetDataObject(new CPathListData); }
   bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override {
     std::vector<std::string> paths;
-    for (const auto& file : files) paths.push_back(file.utf8_string());
+    for (const auto& file : files) paths.push_back(PathFromWx(file));
     return m_frame->OnDropFiles(paths);
   }
 

@@ -898,3 +898,27 @@ TEST(BrowserView, APasteThatFailsSaysWhichFilesAndWhy) {
               1 + c.pasted);
   }
 }
+
+// A name that is not UTF-8 goes onto the clipboard by its bytes (another
+// program reads its URI) and a paste copies that very file.
+TEST(BrowserView, CopyAndPasteANameThatIsNotUtf8ByItsBytes) {
+  REQUIRE_TOOL("xclip");
+  ViewFixture f("copy-bytes");
+  MakeGreyPictures(f.folder, 1, 64, 48);
+  const std::string bad = "bad\xFF\xFEname.jpg";
+  browser_testing::fs::rename(f.folder / "g020.jpg", f.folder / bad);
+  ASSERT_TRUE(f.Load());
+  ASSERT_EQ(f.view->GetItems().GetCount(), 1);
+  ClickItem(f, 0);
+  wxUIActionSimulator().Char('c', wxMOD_CONTROL);
+  PumpFor(100);
+  const std::string list = RunAndRead(kReadUriList);
+  EXPECT_NE(list.find("/bad%FF%FEname.jpg"), std::string::npos) << list;
+  testing_support::AnswerMessageBoxes boxes([](const auto&) { return wxID_OK; });
+  const int reloads = f.view->GetReloadCount();
+  f.view->OnEditPaste();
+  ASSERT_TRUE(PumpUntil([&] { return f.view->GetReloadCount() > reloads && !f.view->IsBusy(); }, 10000));
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(ReadFile(f.folder / "bad\xFF\xFEname-1.jpg"), ReadFile(f.folder / bad));
+  EXPECT_EQ(f.view->GetItems().GetCount(), 2);
+}
