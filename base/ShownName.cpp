@@ -46,6 +46,19 @@ void AppendCodePoint(std::string& out, uint32_t c) {
   }
 }
 
+// A control character as text: "\n", "\r", "\t" or "\x" and two hex digits.
+std::string Escape(uint8_t c) {
+  switch (c) {
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\t': return "\\t";
+    default: {
+      static const char kHex[] = "0123456789ABCDEF";
+      return std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+    }
+  }
+}
+
 // One shown character and the bytes of the name it stands for.
 struct PIECE {
   std::string bytes;
@@ -65,10 +78,8 @@ std::vector<PIECE> SplitName(const std::string& name) {
     } else {
       piece.bytes = name.substr(i, length);
       const auto c = static_cast<uint8_t>(name[i]);
-      if (length == 1 && c < 0x20)
-        AppendCodePoint(piece.shown, 0x2400u + c);
-      else if (length == 1 && c == 0x7F)
-        AppendCodePoint(piece.shown, 0x2421);
+      if (length == 1 && (c < 0x20 || c == 0x7F))
+        piece.shown = Escape(c);
       else
         piece.shown = piece.bytes;
       i += length;

@@ -5,8 +5,8 @@
 // control characters (a newline). Commands always act on those bytes; only
 // what is shown goes through ShownName, which is always valid UTF-8 of one
 // line: each byte that is not part of a valid UTF-8 sequence becomes U+FFFD,
-// each control character (U+0000 to U+001F, U+007F) its visible symbol
-// (U+2400 + code, U+2421 for DEL: a newline shows as U+240A).
+// each control character (U+0000 to U+001F, U+007F) an escape any font
+// shows: "\n", "\r", "\t", else "\x" and two hex digits ("\x1B", "\x7F").
 
 #include <string>
 

@@ -86,7 +86,7 @@ bool RunRenameFilesDialog(wxWindow* parent, const std::string& firstName, int co
       wxEVT_BUTTON,
       [&](wxCommandEvent& event) {
         // The name as it will be: a control character kept from the old
-        // name (shown as its symbol) is refused as a typed one is.
+        // name (shown escaped) is refused as a typed one is.
         if (!IsValidTypedName(MergeTypedName(name, S(edit->GetValue())))) {
           wxMessageBox("Please enter a valid file name: it cannot be empty, \".\" or \"..\", or contain '/' or "
                        "control characters.",

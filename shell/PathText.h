@@ -5,7 +5,7 @@
 // toolkit's strings are Unicode: a path that is not valid UTF-8 converted
 // the usual way (wxString::FromUTF8) becomes empty. Two kinds of crossing:
 // - ShownText: what a window shows (captions, questions, messages): one line
-//   of text, invalid bytes as U+FFFD and control characters visible
+//   of text, invalid bytes as U+FFFD and control characters escaped
 //   (base/ShownName.h). Never turned back into a path.
 // - PathToWx / PathFromWx: a path the toolkit carries and hands back (the
 //   document's file name): lossless, each byte that is not valid UTF-8 kept

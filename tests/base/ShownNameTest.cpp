@@ -20,8 +20,8 @@ TEST(ShownName, InvalidBytesAndControlCharactersBecomeVisible) {
       {"valid UTF-8 kept", "caf\xC3\xA9.jpg", "caf\xC3\xA9.jpg"},
       {"four-byte sequence kept", "\xF0\x9F\x98\x80.png", "\xF0\x9F\x98\x80.png"},
       {"two invalid bytes", "bad\xFF\xFEname.jpg", "bad\xEF\xBF\xBD\xEF\xBF\xBDname.jpg"},
-      {"newline", "two\nlines.jpg", "two\xE2\x90\x8Alines.jpg"},
-      {"tab and DEL", "a\tb\x7F", "a\xE2\x90\x89" "b\xE2\x90\xA1"},
+      {"newline", "two\nlines.jpg", "two\\nlines.jpg"},
+      {"tab, return, escape and DEL", "a\tb\r\x1B\x7F", "a\\tb\\r\\x1B\\x7F"},
       {"truncated sequence", "x\xC3", "x\xEF\xBF\xBD"},
       {"overlong slash", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
@@ -51,6 +51,7 @@ TEST(ShownName, AnEditedNameKeepsTheBytesLeftUnchanged) {
       {"valid name", "caf\xC3\xA9", "caf\xC3\xA9s", "caf\xC3\xA9s"},
       {"emptied", bad, "", ""},
       {"a typed mark stays a mark", "plain", "pl\xEF\xBF\xBD" "ain", "pl\xEF\xBF\xBD" "ain"},
+      {"newline removed from its escape", "two\nlines", "two\\lines", "two\\lines"},
   };
   for (const Case& c : cases) EXPECT_EQ(MergeTypedName(c.original, c.typed), c.merged) << c.what;
 }

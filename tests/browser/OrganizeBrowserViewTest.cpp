@@ -1029,9 +1029,9 @@ TEST(OrganizeView, FilePropertiesShowsExifRowsOfACachedItem) {
 
 namespace {
 
-// U+FFFD and the newline's symbol U+240A, as UTF-8.
+// U+FFFD as UTF-8, and a newline as shown.
 const std::string kMark = "\xEF\xBF\xBD";
-const std::string kNewlineSymbol = "\xE2\x90\x8A";
+const std::string kNewlineShown = "\\n";
 
 int IndexOfName(const CBrowserItemList& items, const std::string& name) {
   for (int i = 0; i < items.GetCount(); ++i)
@@ -1060,10 +1060,10 @@ TEST(OrganizeView, NamesThatAreNotUtf8AreShownAndActedOnByTheirBytes) {
   const int l = IndexOfName(f.view->GetItems(), lines);
   ASSERT_GE(b, 0);
   ASSERT_GE(l, 0);
-  // The captions: the odd bytes as marks, the newline as its symbol.
+  // The captions: the odd bytes as marks, the newline escaped.
   EXPECT_EQ(f.view->GetCaptionText(b).utf8_string().rfind("bad" + kMark + kMark, 0), 0u)
       << f.view->GetCaptionText(b).utf8_string();
-  EXPECT_EQ(f.view->GetCaptionText(l).utf8_string().rfind("two" + kNewlineSymbol + "lin", 0), 0u)
+  EXPECT_EQ(f.view->GetCaptionText(l).utf8_string().rfind("two" + kNewlineShown + "lin", 0), 0u)
       << f.view->GetCaptionText(l).utf8_string();
   Shot(f.view->GetScreenRect(), "names-browse.png", [] { return true; });
 
@@ -1112,8 +1112,8 @@ TEST(OrganizeView, NamesThatAreNotUtf8AreShownAndActedOnByTheirBytes) {
   EXPECT_TRUE(fs::exists(f.folder / renamed));
   EXPECT_FALSE(fs::exists(f.folder / bad));
 
-  // A newline kept from the old name is refused as a typed one is: the
-  // dialog says so and stays.
+  // A newline kept from the old name (shown as "\n") is refused as a typed
+  // one is: the dialog says so and stays.
   f.Select({IndexOfName(f.view->GetItems(), lines)});
   bool stayed = false;
   {

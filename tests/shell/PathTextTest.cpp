@@ -31,7 +31,7 @@ TEST(PathText, PathsComeBackByteForByte) {
 
 TEST(PathText, ShownTextMarksOddBytesAndNewlines) {
   EXPECT_EQ(ShownText("bad\xFF.jpg").utf8_string(), "bad\xEF\xBF\xBD.jpg");
-  EXPECT_EQ(ShownText("two\nlines").utf8_string(), "two\xE2\x90\x8Alines");
+  EXPECT_EQ(ShownText("two\nlines").utf8_string(), "two\\nlines");
   EXPECT_EQ(ShownText("caf\xC3\xA9").utf8_string(), "caf\xC3\xA9");
 }
 
