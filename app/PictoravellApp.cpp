@@ -39,6 +39,11 @@
 
 namespace {
 
+std::vector<std::string>& StartUpArguments() {
+  static std::vector<std::string> args;
+  return args;
+}
+
 // Appends a line to the file named by $PICTORAVELL_OPEN_LOG, when set: a
 // record of the documents opened and the command lines handled, for
 // diagnosing start-up and hand-over.
@@ -50,6 +55,8 @@ void LogLine(const std::string& line) {
 }
 
 }  // namespace
+
+void CPictoravellApp::SetStartUpArguments(std::vector<std::string> args) { StartUpArguments() = std::move(args); }
 
 CPictoravellApp::CPictoravellApp() {
   BindCommands();
@@ -106,10 +113,13 @@ bool CPictoravellApp::OnInit() {
     frame->CentreOnFirstStart();
   frame->Show();
 
-  // Each argument by itself; a file that cannot be opened is reported and
-  // the others still open.
-  const int count = argc;
-  for (int i = 1; i < count; ++i) RunStartUpArgument(argv[i].utf8_string(), i == count - 1);
+  // Each argument by itself, by its bytes; a file that cannot be opened is
+  // reported and the others still open.
+  std::vector<std::string> args = StartUpArguments();
+  if (args.empty())
+    for (int i = 0; i < argc; ++i) args.push_back(argv[i].utf8_string());
+  const int count = static_cast<int>(args.size());
+  for (int i = 1; i < count; ++i) RunStartUpArgument(args[static_cast<size_t>(i)], i == count - 1);
 
   PublishInstanceWindow();
   LogLine("ready");
