@@ -1144,3 +1144,26 @@ TEST(OrganizeView, NamesThatAreNotUtf8AreShownAndActedOnByTheirBytes) {
   EXPECT_TRUE(fs::exists(f.folder / lines));
   for (const auto& [level, text] : sink.messages) EXPECT_NE(level, MESSAGE_ERROR) << text;
 }
+
+// Renaming onto a name that is taken changes nothing and says why in the
+// message pane.
+TEST(OrganizeView, RenameOntoATakenNameIsRefusedAndSaid) {
+  OrganizeFixture f;
+  ASSERT_TRUE(f.EnterAndLoad());
+  const int first = IndexOfName(f.view->GetItems(), "g020.jpg");
+  ASSERT_GE(first, 0);
+  f.Select({first});
+  testing_support::RecordingMessageSink sink;
+  {
+    testing_support::DialogScript script;
+    script.Run([&](wxDialog& dialog) {
+      if (auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(IDC_NAME_EDIT))) edit->SetValue("g086");
+      dialog.EndModal(wxID_OK);
+    });
+    f.docs->Command(ID_BROWSE_RENAME);
+  }
+  ASSERT_EQ(sink.messages.size(), 1u);
+  EXPECT_EQ(sink.messages[0].first, MESSAGE_ERROR);
+  EXPECT_EQ(sink.messages[0].second, "Cannot rename g020.jpg to g086.jpg. A file with that name already exists.");
+  EXPECT_TRUE(fs::exists(f.folder / "g020.jpg"));
+}
