@@ -75,3 +75,16 @@ TEST(PathText, PathListDataOffersAndReadsBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The toolkit's own file-name conversion (file dialogs, wxFileName) keeps
+// the bytes the same way, so paths from either side mean the same file.
+TEST(PathText, MatchesTheToolkitsFileNameConversion) {
+  const std::string path = "/pictures/bad\xFF\xFEname.jpg";
+  const wxString toolkit(path.c_str(), *wxConvFileName);
+  EXPECT_EQ(PathToWx(path), toolkit);
+  EXPECT_EQ(std::string(toolkit.fn_str()), path);
+}
+
+}  // namespace
