@@ -1167,3 +1167,47 @@ TEST(OrganizeView, RenameOntoATakenNameIsRefusedAndSaid) {
   EXPECT_EQ(sink.messages[0].second, "Cannot rename g020.jpg to g086.jpg. A file with that name already exists.");
   EXPECT_TRUE(fs::exists(f.folder / "g020.jpg"));
 }
+
+// File Properties shows a name that is not UTF-8 with its marks; OK without
+// a change renames nothing, and an edit keeps the bytes left alone.
+TEST(OrganizeView, FilePropertiesKeepTheBytesOfANameThatIsNotUtf8) {
+  OrganizeFixture f;
+  const std::string bad = "bad\xFF\xFEname.jpg";
+  fs::copy_file(f.folder / "g020.jpg", f.folder / bad);
+  ASSERT_TRUE(f.EnterAndLoad());
+  const int b = IndexOfName(f.view->GetItems(), bad);
+  ASSERT_GE(b, 0);
+  struct Step {
+    const char* what;
+    std::string from, to;  // replaced in the field; empty: left as shown
+    std::string expected;  // the file's name afterwards
+  };
+  const Step steps[] = {
+      {"unchanged", "", "", bad},
+      {"edited", "name", "nome", "bad\xFF\xFEnome.jpg"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    ASSERT_TRUE(PumpUntil([&] { return !f.view->IsBusy(); }, 20000));
+    const int index = IndexOfName(f.view->GetItems(), bad);
+    ASSERT_GE(index, 0);
+    f.Select({index});
+    std::string shown;
+    {
+      CModalDialogHook hook([&](wxDialog& dialog) {
+        auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(IDC_NAME_EDIT));
+        shown = edit->GetValue().utf8_string();
+        if (!step.from.empty()) {
+          wxString value = edit->GetValue();
+          value.Replace(wxString::FromUTF8(step.from), wxString::FromUTF8(step.to));
+          edit->SetValue(value);
+        }
+        return wxID_OK;
+      });
+      f.docs->Command(ID_BROWSE_PROPERTIES);
+    }
+    EXPECT_EQ(shown, "bad" + kMark + kMark + "name.jpg");
+    EXPECT_TRUE(fs::exists(f.folder / step.expected));
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.folder), fs::directory_iterator()), 5);
+  }
+}
