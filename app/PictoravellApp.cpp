@@ -20,6 +20,7 @@
 #include "base/MessageReport.h"
 #include "base/Profile.h"
 #include "base/ResultText.h"
+#include "base/ShownName.h"
 #include "base/StatusStack.h"
 #include "app/OrganizeHooks.h"
 #include "output/core/EmailPictures.h"
@@ -39,6 +40,11 @@
 
 namespace {
 
+std::vector<std::string>& StartUpArguments() {
+  static std::vector<std::string> args;
+  return args;
+}
+
 // Appends a line to the file named by $PICTORAVELL_OPEN_LOG, when set: a
 // record of the documents opened and the command lines handled, for
 // diagnosing start-up and hand-over.
@@ -50,6 +56,8 @@ void LogLine(const std::string& line) {
 }
 
 }  // namespace
+
+void CPictoravellApp::SetStartUpArguments(std::vector<std::string> args) { StartUpArguments() = std::move(args); }
 
 CPictoravellApp::CPictoravellApp() {
   BindCommands();
@@ -106,10 +114,13 @@ bool CPictoravellApp::OnInit() {
     frame->CentreOnFirstStart();
   frame->Show();
 
-  // Each argument by itself; a file that cannot be opened is reported and
-  // the others still open.
-  const int count = argc;
-  for (int i = 1; i < count; ++i) RunStartUpArgument(argv[i].utf8_string(), i == count - 1);
+  // Each argument by itself, by its bytes; a file that cannot be opened is
+  // reported and the others still open.
+  std::vector<std::string> args = StartUpArguments();
+  if (args.empty())
+    for (int i = 0; i < argc; ++i) args.push_back(argv[i].utf8_string());
+  const int count = static_cast<int>(args.size());
+  for (int i = 1; i < count; ++i) RunStartUpArgument(args[static_cast<size_t>(i)], i == count - 1);
 
   PublishInstanceWindow();
   LogLine("ready");
@@ -177,13 +188,13 @@ void CPictoravellApp::RunStartUpArgument(const std::string& argument, bool last)
     messages = std::move(capture.messages);
   }
   if (!opened && messages.empty())
-    messages.emplace_back(MESSAGE_ERROR, "Failed to open " + argument + ": the file cannot be read.");
+    messages.emplace_back(MESSAGE_ERROR, "Failed to open " + ShownName(argument) + ": the file cannot be read.");
   // What went wrong goes to the message pane and, as the program was
   // started from a command line, to its standard error too; each error
   // names the file (a reader's own message may not).
-  const std::string name = std::filesystem::path(argument).filename().string();
+  const std::string name = ShownName(std::filesystem::path(argument).filename().string());
   for (auto& [level, text] : messages) {
-    if (level == MESSAGE_ERROR && text.find(name) == std::string::npos) text = "Failed to open " + argument + ": " + text;
+    if (level == MESSAGE_ERROR && text.find(name) == std::string::npos) text = "Failed to open " + ShownName(argument) + ": " + text;
     ReportMessage(level, text);
     if (level == MESSAGE_ERROR) std::fprintf(stderr, "pictoravell: %s\n", text.c_str());
   }
@@ -195,7 +206,7 @@ bool CPictoravellApp::OpenDocumentFile(const std::string& path) {
   if (ec) full = path;
   LogLine("open " + full);
   if (access(full.c_str(), R_OK) != 0) {
-    ReportMessage(MESSAGE_ERROR, "Failed to open " + full + ": " + GetSystemErrorText(errno) + ".");
+    ReportMessage(MESSAGE_ERROR, "Failed to open " + ShownName(full) + ": " + GetSystemErrorText(errno) + ".");
     LogLine("failed " + full);
     return false;
   }

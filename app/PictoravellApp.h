@@ -31,6 +31,11 @@ class CPictoravellApp : public CSingleInstanceApp {
   CPictoravellApp();
   ~CPictoravellApp() override;
 
+  // The program's arguments as the system gave them (bytes, the program's
+  // name first), kept by main before the toolkit starts: the toolkit's own
+  // argv loses the bytes of a name that are not valid in the locale.
+  static void SetStartUpArguments(std::vector<std::string> args);
+
   bool OnInit() override;
   int OnExit() override;
   void OnInstanceCommandLine(const std::string& commandLine) override;

@@ -49,5 +49,6 @@ int main(int argc, char** argv) {
     }
   }
   CSingleInstanceApp::SetChannel(std::move(channel));
+  CPictoravellApp::SetStartUpArguments(args);
   return wxEntry(argc, argv);
 }

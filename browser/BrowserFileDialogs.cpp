@@ -3,6 +3,7 @@
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/control.h>
 #include <wx/datetime.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
@@ -14,12 +15,14 @@
 #include <cstdio>
 
 #include "base/Profile.h"
+#include "base/ShownName.h"
 #include "browser/ImageBrowserView.h"
 #include "formats/CodecJob.h"
 #include "formats/ImageFile.h"
 #include "platform/PathFunctions.h"
 #include "shell/ImagePreviewCtrl.h"
 #include "shell/ModalDialog.h"
+#include "shell/PathText.h"
 
 namespace {
 
@@ -50,10 +53,10 @@ bool RunRenameFilesDialog(wxWindow* parent, const std::string& firstName, int co
   wxDialog dialog(parent, wxID_ANY, "Rename Files");
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   if (!subject.empty())
-    sizer->Add(new wxStaticText(&dialog, IDC_RENAME_SUBJECT, U(subject)), 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    sizer->Add(new wxStaticText(&dialog, IDC_RENAME_SUBJECT, wxControl::EscapeMnemonics(U(subject))), 0, wxLEFT | wxRIGHT | wxTOP, 10);
   auto* grid = new wxFlexGridSizer(2, 5, 8);
   grid->Add(new wxStaticText(&dialog, wxID_ANY, "New name:"), 0, wxALIGN_CENTER_VERTICAL);
-  auto* edit = new wxTextCtrl(&dialog, IDC_NAME_EDIT, U(name), wxDefaultPosition, wxSize(220, -1));
+  auto* edit = new wxTextCtrl(&dialog, IDC_NAME_EDIT, ShownText(name), wxDefaultPosition, wxSize(220, -1));
   edit->SetMaxLength(256);
   grid->Add(edit, 1, wxEXPAND);
   grid->Add(new wxStaticText(&dialog, wxID_ANY, "Number of digits:"), 0, wxALIGN_CENTER_VERTICAL);
@@ -82,7 +85,9 @@ bool RunRenameFilesDialog(wxWindow* parent, const std::string& firstName, int co
   dialog.Bind(
       wxEVT_BUTTON,
       [&](wxCommandEvent& event) {
-        if (!IsValidTypedName(S(edit->GetValue()))) {
+        // The name as it will be: a control character kept from the old
+        // name (shown escaped) is refused as a typed one is.
+        if (!IsValidTypedName(MergeTypedName(name, S(edit->GetValue())))) {
           wxMessageBox("Please enter a valid file name: it cannot be empty, \".\" or \"..\", or contain '/' or "
                        "control characters.",
                        "Rename Files", wxOK | wxICON_EXCLAMATION, &dialog);
@@ -93,7 +98,8 @@ bool RunRenameFilesDialog(wxWindow* parent, const std::string& firstName, int co
       wxID_OK);
   StartInTextField(dialog, edit);
   if (RunModalDialog(dialog) != wxID_OK) return false;
-  base = S(edit->GetValue());
+  // What the user left of the shown name keeps the file's own bytes.
+  base = MergeTypedName(name, S(edit->GetValue()));
   digits = combo->GetSelection() + 1;
   WriteProfileInt(kOptions, "Number of digits", digits);
   return true;
@@ -107,7 +113,7 @@ READ_ONLY_ANSWER AskWithYesToAll(wxWindow* parent, const wxString& title, const 
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(new wxStaticBitmap(&dialog, 1323, icon), 0, wxALL, 10);
-  auto* text = new wxStaticText(&dialog, IDC_CONFIRM_MESSAGE, U(message));
+  auto* text = new wxStaticText(&dialog, IDC_CONFIRM_MESSAGE, wxControl::EscapeMnemonics(U(message)));
   text->Wrap(360);
   row->Add(text, 1, wxALL | wxALIGN_CENTER_VERTICAL, 10);
   sizer->Add(row, 1, wxEXPAND);
@@ -136,9 +142,9 @@ READ_ONLY_ANSWER ConfirmReadOnlyFile(wxWindow* parent, const std::string& path, 
                                      bool offerYesToAll) {
   const bool rename = !newPath.empty();
   const std::string message =
-      rename ? "Are you sure you want to rename the read-only file '" + GetFileNamePart(path) + "' to '" +
-                   GetFileNamePart(newPath) + "'?"
-             : "The file '" + GetFileNamePart(path) +
+      rename ? "Are you sure you want to rename the read-only file '" + ShownName(GetFileNamePart(path)) + "' to '" +
+                   ShownName(GetFileNamePart(newPath)) + "'?"
+             : "The file '" + ShownName(GetFileNamePart(path)) +
                    "' is a read-only file. Are you sure you want to move it to the Trash?";
   return AskWithYesToAll(parent, rename ? "Confirm File Rename" : "Confirm File Delete",
                          wxArtProvider::GetBitmap(rename ? wxART_WARNING : wxART_DELETE, wxART_MESSAGE_BOX), message,
@@ -296,7 +302,7 @@ class CFilePropertiesDlg : public wxDialog {
     if (m_index < 0) return;
     const CBrowserItem& item = m_view.GetItems()[m_index];
     m_bFilling = true;
-    m_name->SetValue(U(item.m_strName));
+    m_name->SetValue(ShownText(item.m_strName));
     m_bFilling = false;
     m_readOnly->SetValue(item.m_bReadOnly != 0);
     m_archived->SetValue(item.m_bArchive != 0);
@@ -304,7 +310,7 @@ class CFilePropertiesDlg : public wxDialog {
     FOUND_FILE found;
     const uint64_t size = GetFoundFile(item.GetFullPath(), found) ? found.nSize : item.m_nFileSize;
     AddRow("File Size", FormatDiskSize(size));
-    AddRow("Location", item.GetFolder());
+    AddRow("Location", ShownName(item.GetFolder()));
     AddRow("Date Created", FormatFileTime(item.m_ftCreation));
     AddRow("Date Modified", FormatFileTime(item.m_ftLastWrite));
     m_thumb = item.GetThumbFrames();
@@ -335,16 +341,19 @@ class CFilePropertiesDlg : public wxDialog {
   bool ApplyChanges(bool ask) {
     if (m_index < 0) return true;
     CBrowserItem& item = m_view.GetItems()[m_index];
-    const std::string name = S(m_name->GetValue());
-    if (name.empty()) {
+    const std::string typed = S(m_name->GetValue());
+    if (typed.empty()) {
       if (wxMessageBox("Please enter a valid filename, or click CANCEL to discard filename change.",
                        "File Properties", wxOK | wxCANCEL | wxICON_WARNING, this) == wxOK)
         return false;
       m_bFilling = true;
-      m_name->SetValue(U(item.m_strName));
+      m_name->SetValue(ShownText(item.m_strName));
       m_bFilling = false;
       return true;
     }
+    // What the user left of the shown name keeps the file's own bytes; a
+    // control character kept that way is refused as a typed one is.
+    const std::string name = MergeTypedName(item.m_strName, typed);
     if (!IsValidTypedName(name)) {
       wxMessageBox("A file name cannot be \".\" or \"..\", or contain '/' or control characters.",
                    "File Properties", wxOK | wxICON_EXCLAMATION, this);

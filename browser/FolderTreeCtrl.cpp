@@ -8,6 +8,7 @@
 
 #include "base/MessageReport.h"
 #include "browser/ThemeIcon.h"
+#include "shell/PathText.h"
 #include "platform/CameraCards.h"
 #include "platform/FolderListing.h"
 
@@ -44,7 +45,8 @@ CFolderTreeCtrl::ICON RootIcon(const std::string& path) {
 
 class CFolderDropTarget : public wxFileDropTarget {
  public:
-  explicit CFolderDropTarget(CFolderTreeCtrl* tree) : m_tree(tree) {}
+  // The files keep their bytes (PathFromWx of the names given).
+  explicit CFolderDropTarget(CFolderTreeCtrl* tree) : m_tree(tree) { SetDataObject(new CPathListData); }
   wxDragResult OnEnter(wxCoord x, wxCoord y, wxDragResult def) override { return OnDragOver(x, y, def); }
   wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult) override {
     return m_tree->DragOver(wxPoint(x, y)) ? wxDragCopy : wxDragNone;
@@ -53,7 +55,7 @@ class CFolderDropTarget : public wxFileDropTarget {
   bool OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& names) override {
     m_tree->DragOver(wxPoint(x, y));
     std::vector<std::string> files;
-    for (const wxString& name : names) files.push_back(name.utf8_string());
+    for (const wxString& name : names) files.push_back(PathFromWx(name));
     return m_tree->DropFiles(files);
   }
 
@@ -118,7 +120,7 @@ void CFolderTreeCtrl::SetRoots(const std::vector<FOLDER_TREE_ROOT>& roots) {
 
 wxTreeItemId CFolderTreeCtrl::AddFolder(const wxTreeItemId& parent, const std::string& label, const std::string& path,
                                         ICON icon) {
-  const wxTreeItemId item = AppendItem(parent, wxString::FromUTF8(label), icon, -1, new CFolderItemData(path));
+  const wxTreeItemId item = AppendItem(parent, ShownText(label), icon, -1, new CFolderItemData(path));
   if (icon == ICON_FOLDER) SetItemImage(item, ICON_FOLDER_OPEN, wxTreeItemIcon_Expanded);
   SetItemHasChildren(item, HasSubfolders(path));
   return item;
@@ -224,7 +226,7 @@ wxTreeItemId CFolderTreeCtrl::FindChild(const wxTreeItemId& parent, const std::s
   Fill(parent);
   wxTreeItemIdValue cookie;
   for (wxTreeItemId child = GetFirstChild(parent, cookie); child.IsOk(); child = GetNextChild(parent, cookie))
-    if (GetItemText(child).utf8_string() == name) return child;
+    if (GetItemText(child) == ShownText(name)) return child;
   return {};
 }
 

@@ -43,7 +43,8 @@ class CFolderTreeCtrl : public wxTreeCtrl {
   // The folder of an item, empty for none.
   std::string GetItemPath(const wxTreeItemId& item) const;
   std::string GetSelectedPath() const;
-  // The child of an item with that name (its children read when needed).
+  // The child of an item with that name as shown (its children read when
+  // needed).
   wxTreeItemId FindChild(const wxTreeItemId& parent, const std::string& name);
   // Selects the item of a folder, opening the folders above it. Paths are
   // compared byte for byte; the search goes down only into a folder whose

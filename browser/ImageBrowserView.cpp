@@ -8,6 +8,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/msgdlg.h>
 
 #include <algorithm>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "browser/ThemeIcon.h"
 #include "browser/core/FilePaste.h"
 #include "resources/CommandIds.h"
+#include "shell/PathText.h"
 #include "shell/ProgressDialog.h"
 #include "shell/UiTheme.h"
 
@@ -44,7 +46,7 @@ unsigned g_nextClipboardSerial = 0;
 // The files of a copy or cut on the clipboard. The clipboard deletes it when
 // it is cleared or another program takes over; the view then drops its cut
 // marks (if this was the data of its cut).
-class CBrowserClipboardData : public wxFileDataObject {
+class CBrowserClipboardData : public CPathListData {
  public:
   explicit CBrowserClipboardData(unsigned serial) : m_serial(serial) {}
   ~CBrowserClipboardData() override {
@@ -554,7 +556,7 @@ wxBitmap CImageBrowserView::RenderCell(int index) {
     dc.SetFont(m_fontCaption);
     dc.SetTextForeground(ThemeColour(wxSYS_COLOUR_WINDOWTEXT));
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    const wxString shown = wxControl::Ellipsize(wxString::FromUTF8(item.m_strName), dc, wxELLIPSIZE_END, w);
+    const wxString shown = wxControl::Ellipsize(ShownText(item.m_strName), dc, wxELLIPSIZE_END, w);
     const wxRect band(0, h - m_nCaptionHeight, w, m_nCaptionHeight);
     dc.DrawLabel(shown, band, wxALIGN_CENTER_HORIZONTAL | wxALIGN_TOP);
   }
@@ -594,7 +596,7 @@ wxString CImageBrowserView::GetCaptionText(int index) {
   wxBitmap scratch(1, 1, 24);
   wxMemoryDC dc(scratch);
   dc.SetFont(m_fontCaption);
-  return wxControl::Ellipsize(wxString::FromUTF8(m_items[static_cast<size_t>(index)].m_strName), dc, wxELLIPSIZE_END,
+  return wxControl::Ellipsize(ShownText(m_items[static_cast<size_t>(index)].m_strName), dc, wxELLIPSIZE_END,
                               m_layout.GetCellRect(index).Width());
 }
 
@@ -626,7 +628,7 @@ void CImageBrowserView::PaintArea(wxDC& dc, const wxRect& clientBox) {
       dc.DrawRectangle(band);
       const wxBitmap& icon = GetDriveIcon();
       if (icon.IsOk()) dc.DrawBitmap(icon, 12, top + 4, true);
-      wxString text = wxString::FromUTF8(group.strName);
+      wxString text = ShownText(group.strName);
       if (group.nPhotos > 0) text += wxString::Format("  %d Photo", group.nPhotos) + (group.nPhotos > 1 ? "s" : "");
       dc.SetFont(m_fontCaption);
       dc.SetTextForeground(ThemeColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
@@ -967,8 +969,8 @@ void CImageBrowserView::StartDrag() {
   if (DragRunner()) {
     DragRunner()(*this, files);
   } else {
-    wxFileDataObject data;
-    for (const std::string& file : files) data.AddFile(wxString::FromUTF8(file));
+    CPathListData data;
+    for (const std::string& file : files) data.AddPath(file);
     wxDropSource source(data, this);
     source.DoDragDrop(wxDrag_CopyOnly);
   }
@@ -1060,7 +1062,7 @@ void CImageBrowserView::OnEditCopy() {
   const std::vector<std::string> files = m_items.CreateDropFiles();
   if (files.empty() || !wxTheClipboard->Open()) return;
   auto* data = new CBrowserClipboardData(++g_nextClipboardSerial);
-  for (const std::string& file : files) data->AddFile(wxString::FromUTF8(file));
+  for (const std::string& file : files) data->AddPath(file);
   wxTheClipboard->SetData(data);
   wxTheClipboard->Close();
 }
@@ -1070,7 +1072,7 @@ void CImageBrowserView::OnEditCut() {
   if (files.empty() || !wxTheClipboard->Open()) return;
   const unsigned serial = ++g_nextClipboardSerial;
   auto* data = new CBrowserClipboardData(serial);
-  for (const std::string& file : files) data->AddFile(wxString::FromUTF8(file));
+  for (const std::string& file : files) data->AddPath(file);
   wxTheClipboard->SetData(data);
   wxTheClipboard->Close();
   // Taking the clipboard ended the previous cut.
@@ -1099,9 +1101,8 @@ void CImageBrowserView::OnEditPaste() {
   std::vector<std::string> files;
   if (!wxTheClipboard->Open()) return;
   if (wxTheClipboard->IsSupported(wxDF_FILENAME)) {
-    wxFileDataObject data;
-    if (wxTheClipboard->GetData(data))
-      for (const wxString& name : data.GetFilenames()) files.push_back(name.utf8_string());
+    CPathListData data;
+    if (wxTheClipboard->GetData(data)) files = data.GetPaths();
   }
   wxTheClipboard->Close();
   if (files.empty()) return;
@@ -1124,6 +1125,16 @@ void CImageBrowserView::OnEditPaste() {
     };
     result = PasteFiles(files, m_settings.strBrowseFolder, move, ask, &ReportDialogProgress, &CheckDialogAbort);
     progress.Stop();
+  }
+  // Each file that was not pasted is told, with what stood in the way.
+  const std::vector<std::string> failures = FormatPasteFailures(result, m_settings.strBrowseFolder, move);
+  if (!failures.empty()) {
+    constexpr size_t kMaxLines = 12;
+    std::string text;
+    for (size_t i = 0; i < failures.size() && i < kMaxLines; ++i) text += (i ? "\n" : "") + failures[i];
+    if (failures.size() > kMaxLines)
+      text += "\n... and " + std::to_string(failures.size() - kMaxLines) + " more files were not pasted.";
+    wxMessageBox(wxString::FromUTF8(text), move ? "Move Files" : "Copy Files", wxOK | wxICON_ERROR, this);
   }
   if (move && !result.bCancelled && result.nFailed == 0 && result.nSkipped == 0) {
     if (wxTheClipboard->Open()) {

@@ -1,19 +1,21 @@
 // The document's file commands: Close, Save, Save As, Save a Copy As, and
 // the saving they share. The command table is in editor/DocCommands.cpp.
 
-#include <wx/filename.h>
 
 #include <cstdio>
 
 #include "base/MessageReport.h"
 #include "base/ResultText.h"
+#include "base/ShownName.h"
 #include "base/StatusStack.h"
 #include "editor/DocumentInternals.h"
 #include "formats/ImageFile.h"
 #include "formats/ImageFormats.h"
+#include "platform/PathFunctions.h"
 #include "platform/RecentFileList.h"
 #include "platform/UsableCpus.h"
 #include "shell/ImageFileDialog.h"
+#include "shell/PathText.h"
 
 using namespace doc_detail;
 
@@ -41,9 +43,9 @@ bool AgreeToOneFilePerFrame(const std::string& path, int frameCount) {
 }  // namespace
 
 bool CPictoravellDoc::DoSaveDocument(const wxString& path) {
-  if (!AgreeToOneFilePerFrame(path.utf8_string(), GetFrameCount())) return false;
+  if (!AgreeToOneFilePerFrame(PathFromWx(path), GetFrameCount())) return false;
   CImageFileRequest request;
-  request.m_strFileName = path.utf8_string();
+  request.m_strFileName = PathFromWx(path);
   request.m_pfnProgress = ReportProgress;
   request.m_pfnCancel = CheckUserAbort;
   request.m_nWidth = m_nCanvasWidth;
@@ -72,18 +74,20 @@ bool CPictoravellDoc::OnSaveDocument(const wxString& path) {
   if (!wxDocument::OnSaveDocument(path)) return false;
   // Every step now brings back a state that differs from the file.
   MarkHistoryModified();
-  if (g_pRecentFileList) g_pRecentFileList->Add(path.utf8_string());
+  if (g_pRecentFileList) g_pRecentFileList->Add(PathFromWx(path));
   return true;
 }
 
-bool CPictoravellDoc::AskSavePath(std::string& path, const std::string& title) {
+bool CPictoravellDoc::AskSavePath(std::string& path, const std::string& caption) {
   if (Prompts().savePath) return Prompts().savePath(path);
-  const wxFileName current(GetFilename());
-  const std::string name = current.GetName().empty() ? std::string("untitled") : current.GetName().utf8_string();
+  const std::string current = PathFromWx(GetFilename());
+  const std::string title = GetFileTitlePart(current);
+  // The dialog's name field shows the name; the user types the new one.
+  const std::string name = title.empty() ? std::string("untitled") : ShownName(title);
   // The image file dialog adds the chosen format's extension and asks about
   // replacing the file under its final name.
   std::vector<std::string> paths;
-  if (!RunImageFileDialog(paths, false, std::string(), GetImageFormat(current.GetFullName().utf8_string()), title,
+  if (!RunImageFileDialog(paths, false, std::string(), GetImageFormat(GetFileNamePart(current)), caption,
                           false, name) ||
       paths.empty())
     return false;
@@ -94,13 +98,13 @@ bool CPictoravellDoc::AskSavePath(std::string& path, const std::string& title) {
 bool CPictoravellDoc::SaveAs() {
   std::string path;
   if (!AskSavePath(path, "Save As") || path.empty()) return false;
-  if (!OnSaveDocument(wxString::FromUTF8(path))) return false;
-  SetTitle(wxFileName(wxString::FromUTF8(path)).GetFullName());
-  SetFilename(wxString::FromUTF8(path), true);
+  if (!OnSaveDocument(PathToWx(path))) return false;
+  SetTitle(wxString::FromUTF8(FileTitle(path)));
+  SetFilename(PathToWx(path), true);
   return true;
 }
 
-bool CPictoravellDoc::SaveCopyAs(const std::string& path) { return DoSaveDocument(wxString::FromUTF8(path)); }
+bool CPictoravellDoc::SaveCopyAs(const std::string& path) { return DoSaveDocument(PathToWx(path)); }
 
 // --- the commands --------------------------------------------------------------
 

@@ -10,7 +10,6 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
-#include <wx/filename.h>
 #include <wx/msgdlg.h>
 
 #include <unistd.h>
@@ -24,13 +23,16 @@
 #include "base/MessageReport.h"
 #include "base/Profile.h"
 #include "base/ResultText.h"
+#include "base/ShownName.h"
 #include "base/StatusStack.h"
 #include "formats/ImageFile.h"
 #include "imaging/PixelRect.h"
+#include "platform/PathFunctions.h"
 #include "platform/RecentFileList.h"
 #include "resources/Strings.h"
 #include "shell/EditorHost.h"
 #include "shell/ImageFileDialog.h"
+#include "shell/PathText.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CPictoravellDoc, wxDocument);
 
@@ -53,8 +55,13 @@ wxWindow* DialogParent() {
 }
 
 std::string FileTitle(const std::string& path) {
-  std::string title = wxFileName(wxString::FromUTF8(path)).GetFullName().utf8_string();
-  if (title.size() > 260) title.resize(260);
+  std::string title = ShownName(GetFileNamePart(path));
+  if (title.size() > 260) {
+    // Cut at a character's start, so the title stays valid UTF-8.
+    size_t end = 260;
+    while (end > 0 && (static_cast<unsigned char>(title[end]) & 0xC0) == 0x80) --end;
+    title.resize(end);
+  }
   return title;
 }
 
@@ -180,12 +187,13 @@ bool CPictoravellDoc::LoadImageFile(const std::string& path) {
 }
 
 bool CPictoravellDoc::DoOpenDocument(const wxString& path) {
-  const std::string file = path.utf8_string();
+  const std::string file = PathFromWx(path);
   if (access(file.c_str(), R_OK) != 0) {
     ReportMessage(MESSAGE_ERROR, "Failed to open " + FileTitle(file) + ": " + GetSystemErrorText(errno) + ".");
     return false;
   }
   if (!LoadImageFile(file)) return false;
+  SetTitle(wxString::FromUTF8(FileTitle(file)));
   Modify(false);
   return true;
 }
@@ -193,7 +201,7 @@ bool CPictoravellDoc::DoOpenDocument(const wxString& path) {
 bool CPictoravellDoc::OnOpenDocument(const wxString& path) {
   NotifyDocumentList(DOCUMENT_ADDED);
   if (!wxDocument::OnOpenDocument(path)) return false;
-  if (g_pRecentFileList) g_pRecentFileList->Add(path.utf8_string());
+  if (g_pRecentFileList) g_pRecentFileList->Add(PathFromWx(path));
   UpdateViews(HINT_ERASE);
   return true;
 }
@@ -387,7 +395,7 @@ CPictoravellDoc* OpenImageDocument(const std::string& path) {
   wxDocManager* manager = wxDocManager::GetDocumentManager();
   wxDocTemplate* temp = manager ? ImageTemplate(manager) : nullptr;
   if (!temp) return nullptr;
-  const wxString file = wxString::FromUTF8(path);
+  const wxString file = PathToWx(path);
   for (auto* node = manager->GetDocuments().GetFirst(); node; node = node->GetNext()) {
     auto* doc = dynamic_cast<CPictoravellDoc*>(static_cast<wxObject*>(node->GetData()));
     if (doc && doc->GetFilename() == file && doc->GetDocumentSaved()) {

@@ -1,11 +1,13 @@
 #include "output/BatchWizard.h"
 
+#include <wx/control.h>
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
 
 #include "base/StatusStack.h"
 #include "output/BatchScriptPages.h"
 #include "shell/ModalDialog.h"
+#include "shell/PathText.h"
 #include "output/core/ImageConverter.h"
 #include "platform/PathFunctions.h"
 
@@ -42,7 +44,7 @@ CBatchProgressDialog::CBatchProgressDialog(wxWindow* parent, CImageConverter& jo
   Bind(wxEVT_TIMER, &CBatchProgressDialog::OnTimer, this);
   m_run.SetFileCallback([this](int k, int n, const std::string& path) {
     m_count->SetLabel(wxString::Format("Now processing %d of %d", k + 1, n));
-    m_file->SetLabel(Utf8(GetFileNamePart(path)));
+    m_file->SetLabel(wxControl::EscapeMnemonics(ShownText(GetFileNamePart(path))));
     // k files are done out of n.
     m_nFile = k;
     if (m_bar->GetRange() != n * kStepsPerFile) m_bar->SetRange(std::max(1, n * kStepsPerFile));

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <functional>
 
+#include "base/ShownName.h"
 #include "imaging/LayerStack.h"
 #include "shell/DeviceDrawing.h"
+#include "shell/PathText.h"
 #include "shell/ShellFunctions.h"
 #include "shell/UiTheme.h"
 
@@ -233,14 +235,14 @@ void CPrintPages::DrawContactSheetPage(wxDC& dc, int page, bool preview) {
     if (!cell.name.IsEmpty()) {
       dc.SetFont(font);
       const wxString name =
-          wxControl::Ellipsize(wxString::FromUTF8(NameOf(item.path)), dc, wxELLIPSIZE_END, cell.name.Width());
+          wxControl::Ellipsize(ShownText(NameOf(item.path)), dc, wxELLIPSIZE_END, cell.name.Width());
       const int width = dc.GetTextExtent(name).x + 1;
       dc.DrawText(name, cell.name.left + (cell.name.Width() - width) / 2, cell.name.top);
     }
   }
   if (!geometry.folders.IsEmpty() && !folders.empty()) {
     std::string line;
-    for (const std::string& folder : folders) line += (line.empty() ? "" : "; ") + folder;
+    for (const std::string& folder : folders) line += (line.empty() ? "" : "; ") + ShownName(folder);
     dc.SetFont(font);
     const wxString text =
         wxControl::Ellipsize(wxString::FromUTF8(line), dc, wxELLIPSIZE_MIDDLE, geometry.folders.Width());

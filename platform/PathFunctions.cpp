@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/MessageReport.h"
+#include "base/ShownName.h"
 
 namespace fs = std::filesystem;
 
@@ -170,7 +171,7 @@ bool RenameFile(const std::string& oldPath, const std::string& newPath, bool rep
       case ENOENT: cause = "The file no longer exists."; break;
       default: cause = std::string(std::strerror(error)) + "."; break;
     }
-    ReportMessage(MESSAGE_ERROR, "Cannot rename " + GetFileNamePart(oldPath) + " to " + GetFileNamePart(newPath) +
+    ReportMessage(MESSAGE_ERROR, "Cannot rename " + ShownName(GetFileNamePart(oldPath)) + " to " + ShownName(GetFileNamePart(newPath)) +
                                      ". " + cause);
   }
   return ok;

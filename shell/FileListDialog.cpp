@@ -13,6 +13,7 @@
 
 #include "formats/ImageFormats.h"
 #include "shell/ImageFileDialog.h"
+#include "shell/PathText.h"
 #include "shell/UiTheme.h"
 
 namespace {
@@ -103,7 +104,7 @@ void CFileListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
   dc.SetFont(GetFont());
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   dc.SetTextForeground(ThemeColour(IsSelected(n) ? wxSYS_COLOUR_HIGHLIGHTTEXT : wxSYS_COLOUR_WINDOWTEXT));
-  dc.DrawText(wxString::FromUTF8(m_paths[n]), rect.x + kIconSide + 6, rect.y + 1);
+  dc.DrawText(ShownText(m_paths[n]), rect.x + kIconSide + 6, rect.y + 1);
   dc.SetTextForeground(old);
 }
 

@@ -11,8 +11,11 @@
 #include <cctype>
 
 #include "formats/ImageFormats.h"
+#include "base/MessageReport.h"
 #include "base/Profile.h"
+#include "platform/PathFunctions.h"
 #include "shell/MainFrame.h"
+#include "shell/PathText.h"
 
 namespace {
 
@@ -126,7 +129,7 @@ std::string ProposedSaveName(const std::string& name, int filterIndex) {
 }
 
 wxString ChooserStartFolder(const std::string& remembered) {
-  const wxString folder = wxString::FromUTF8(remembered);
+  const wxString folder = PathToWx(remembered);
   if (!folder.empty() && wxFileName::DirExists(folder)) return folder;
   const wxDocument* active = g_pMainFrame ? g_pMainFrame->GetActiveDocument() : nullptr;
   if (active && !active->GetFilename().empty()) {
@@ -216,14 +219,25 @@ int CImageFileDialog::DoModal() {
       dialog.GetPaths(paths);
     else
       paths.Add(dialog.GetPath());
-    for (const wxString& path : paths)
-      if (!path.empty()) m_paths.push_back(path.utf8_string());
-    m_strFolder = m_paths.empty() ? dialog.GetDirectory().utf8_string()
-                                  : wxFileName(wxString::FromUTF8(m_paths.front())).GetPath().utf8_string();
+    int lost = 0;
+    for (const wxString& path : paths) {
+      if (path.empty())
+        ++lost;
+      else
+        m_paths.push_back(PathFromWx(path));
+    }
+    m_strFolder = m_paths.empty() ? PathFromWx(dialog.GetDirectory())
+                                  : PathFromWx(wxFileName(PathToWx(m_paths.front())).GetPath());
+    // The toolkit's chooser gives no path for a file whose path is not
+    // valid UTF-8: the user is told instead of nothing happening.
+    if (lost > 0)
+      ReportMessage(MESSAGE_ERROR, "The file dialog cannot hand over " +
+                                       (lost == 1 ? std::string("the chosen file") : std::to_string(lost) + " files") +
+                                       ": the path is not valid UTF-8. Open it from Browse mode instead.");
   } else {
     const wxFileName chosen(dialog.GetPath());
-    m_strFolder = chosen.GetPath().utf8_string();
-    m_strFileName = chosen.GetFullName().utf8_string();
+    m_strFolder = PathFromWx(chosen.GetPath());
+    m_strFileName = PathFromWx(chosen.GetFullName());
     // A typed extension names the type: the file is written in it, and the
     // next save starts with that type.
     if (const int typed = SaveFilterIndexOfFormat(GetImageFormat(m_strFileName))) {
@@ -262,9 +276,9 @@ bool RunImageFileDialog(std::vector<std::string>& paths, bool open, const std::s
     if (!open) {
       // The question is about the name the file will really have, after the
       // extension was added, and a No shows the dialog again.
-      const wxString final = wxString::FromUTF8(chosen.front());
+      const wxString final = PathToWx(chosen.front());
       if (wxFileName::Exists(final)) {
-        wxMessageDialog ask(parent, wxFileName(final).GetFullName() + " already exists.\nDo you want to replace it?",
+        wxMessageDialog ask(parent, ShownText(GetFileNamePart(chosen.front())) + " already exists.\nDo you want to replace it?",
                             wxString::FromUTF8(title), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
         if (ask.ShowModal() != wxID_YES) {
           folder = dialog.GetFolder();
@@ -303,19 +317,18 @@ bool RunSaveFileDialog(std::string& path, const std::string& title, const std::s
     wxFileDialog dialog(g_pMainFrame, wxString::FromUTF8(title), start, wxString::FromUTF8(name), filter, wxFD_SAVE);
     if (dialog.ShowModal() != wxID_OK) return false;
     const wxFileName chosen(dialog.GetPath());
-    folder = chosen.GetPath().utf8_string();
-    name = chosen.GetFullName().utf8_string();
+    folder = PathFromWx(chosen.GetPath());
+    name = PathFromWx(chosen.GetFullName());
     if (name.empty()) return false;
     std::string final = JoinPath(folder, name);
-    if (wxFileName(wxString::FromUTF8(name)).GetExt().Lower() != wxString::FromUTF8(extension).Lower())
+    if (wxFileName(PathToWx(name)).GetExt().Lower() != wxString::FromUTF8(extension).Lower())
       final += "." + extension;
     if (!folder.empty()) {
       WriteProfileString("File Dialog", "Save Path", folder);
       Profile().Flush();
     }
-    if (wxFileName::Exists(wxString::FromUTF8(final))) {
-      wxMessageDialog ask(g_pMainFrame,
-                          wxFileName(wxString::FromUTF8(final)).GetFullName() + " already exists.\nDo you want to replace it?",
+    if (wxFileName::Exists(PathToWx(final))) {
+      wxMessageDialog ask(g_pMainFrame, ShownText(GetFileNamePart(final)) + " already exists.\nDo you want to replace it?",
                           wxString::FromUTF8(title), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
       if (ask.ShowModal() != wxID_YES) continue;
     }

@@ -21,6 +21,7 @@
 #include "shell/ImageClipboard.h"
 #include "shell/MainStatusBar.h"
 #include "shell/MessagePane.h"
+#include "shell/PathText.h"
 #include "shell/SelectionOptionsDlg.h"
 #include "shell/ShellFunctions.h"
 #include "shell/SingleInstanceApp.h"
@@ -48,10 +49,11 @@ std::function<bool(const std::string&)>& OpenFileCallback() {
 // Files dropped on the main window.
 class CFrameDropTarget : public wxFileDropTarget {
  public:
-  explicit CFrameDropTarget(CMainFrame* frame) : m_frame(frame) {}
+  // The files keep their bytes (PathFromWx of the names given).
+  explicit CFrameDropTarget(CMainFrame* frame) : m_frame(frame) { SetDataObject(new CPathListData); }
   bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override {
     std::vector<std::string> paths;
-    for (const auto& file : files) paths.push_back(file.utf8_string());
+    for (const auto& file : files) paths.push_back(PathFromWx(file));
     return m_frame->OnDropFiles(paths);
   }
 
@@ -273,7 +275,7 @@ bool CMainFrame::IsRecentFileMenuCurrent() const {
   for (int i = 0; i < CRecentFileList::kMaxSize; ++i) {
     wxMenuItem* item = bar->FindItem(ID_FILE_MRU_FIRST + i);
     if ((item != nullptr) != (i < count)) return false;
-    if (item && item->GetItemLabel() != wxString::FromUTF8(list->GetDisplayName(i))) return false;
+    if (item && item->GetItemLabel() != ShownText(list->GetDisplayName(i))) return false;
   }
   return first->IsEnabled();
 }
@@ -295,7 +297,7 @@ void CMainFrame::UpdateRecentFileMenu() {
     first->Enable(false);
     return;
   }
-  first->SetItemLabel(wxString::FromUTF8(list->GetDisplayName(0)));
+  first->SetItemLabel(ShownText(list->GetDisplayName(0)));
   first->Enable(true);
   size_t position = 0;
   for (const auto* node : menu->GetMenuItems()) {
@@ -303,7 +305,7 @@ void CMainFrame::UpdateRecentFileMenu() {
     ++position;
   }
   for (int i = 1; i < list->GetCount() && i < CRecentFileList::kMaxSize; ++i)
-    menu->Insert(position + static_cast<size_t>(i), ID_FILE_MRU_FIRST + i, wxString::FromUTF8(list->GetDisplayName(i)),
+    menu->Insert(position + static_cast<size_t>(i), ID_FILE_MRU_FIRST + i, ShownText(list->GetDisplayName(i)),
                  "Open this image");
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "base/Profile.h"
+#include "shell/PathText.h"
 
 CMessagePane* g_pMessagePane = nullptr;
 
@@ -347,7 +348,7 @@ void CMessagePane::Render(wxDC& dc) {
     if (y > inner.GetBottom()) break;
     const Entry& e = m_messages[static_cast<std::size_t>(i)];
     if (m_icons[e.level].IsOk()) dc.DrawBitmap(m_icons[e.level], inner.x + 2, y + 2, true);
-    dc.DrawText(wxString::FromUTF8(e.text), inner.x + 22, y + 2);
+    dc.DrawText(ShownText(e.text), inner.x + 22, y + 2);
   }
 }
 

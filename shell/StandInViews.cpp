@@ -1,11 +1,13 @@
 #include "shell/StandInViews.h"
 
+#include <wx/control.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include "resources/CommandIds.h"
 #include "resources/Strings.h"
 #include "shell/MainFrame.h"
+#include "shell/PathText.h"
 
 namespace {
 std::function<IBrowseContent*(wxWindow*)>& ContentFactory() {
@@ -73,7 +75,7 @@ void COrganizeView::BrowseFolder(const std::string& folder) {
   if (m_content)
     m_content->BrowseFolder(folder);
   else
-    m_label->SetLabel(wxString::FromUTF8("Browse: " + folder));
+    m_label->SetLabel(wxControl::EscapeMnemonics(ShownText("Browse: " + folder)));
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/MessageReport.h"
+#include "base/ShownName.h"
 #include "base/StatusStack.h"
 #include "formats/ImageFile.h"
 #include "imaging/Resample.h"
@@ -148,7 +149,7 @@ int DeleteSelectedItems(const CBrowserItemList& items, const CONFIRM_READ_ONLY& 
     if (DeleteToRecycleBin(item.GetFullPath(), &why))
       ++deleted;
     else
-      ReportMessage(MESSAGE_ERROR, "Cannot delete " + item.m_strName + ": " + why + ".");
+      ReportMessage(MESSAGE_ERROR, "Cannot delete " + ShownName(item.m_strName) + ": " + why + ".");
   }
   return deleted;
 }
@@ -160,7 +161,7 @@ std::string SelectionPhrase(const CBrowserItemList& items) {
   const int count = items.GetSelectedCount();
   if (count == 1)
     for (const CBrowserItem& item : items)
-      if (item.m_bSelected) return "'" + item.m_strName + "'";
+      if (item.m_bSelected) return "'" + ShownName(item.m_strName) + "'";
   return "these " + std::to_string(count) + " files";
 }
 

@@ -37,8 +37,9 @@ std::vector<std::string> MakeSeriesNames(const std::vector<std::string>& oldName
 // disk when the command runs (whatever the item's cached flag says) asks
 // (No skips it, Cancel ends the walk, Yes To All stops asking). Never
 // replaces an existing file: that rename fails, is reported and the item
-// keeps its name. Returns the number renamed; false in *refused when the
-// base name was refused (nothing is touched then).
+// keeps its name. Returns the number renamed; true in *refused when the
+// base name was refused (IsValidTypedName; nothing is touched then). The
+// base may keep bytes of an old name that are not UTF-8.
 int RenameSelectedItems(CBrowserItemList& items, const std::string& base, int digits,
                         const CONFIRM_READ_ONLY& confirm, bool* refused = nullptr);
 

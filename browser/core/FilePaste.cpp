@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "base/RegularFile.h"
+#include "base/ShownName.h"
 
 namespace {
 
@@ -23,51 +26,73 @@ std::string WithSlash(std::string folder) {
   return folder;
 }
 
+// The longest name the folder holds (255 where the system does not say).
+size_t NameMax(const std::string& folder) {
+  const long max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return max > 0 ? static_cast<size_t>(max) : 255;
+}
+
+// The pattern of a temporary file for the name: ".name.XXXXXX", the name cut
+// so that the whole fits in the folder's name length.
+std::string TemporaryPattern(const std::string& folder, const std::string& name) {
+  const size_t fixed = std::string(".").size() + std::string(".XXXXXX").size();
+  const size_t max = NameMax(folder);
+  const size_t keep = max > fixed ? std::min(name.size(), max - fixed) : 0;
+  return folder + "." + name.substr(0, keep) + ".XXXXXX";
+}
+
 // Writes a copy of the source into a new temporary file in the folder;
-// returns its path, empty on failure (nothing left behind).
-std::string CopyToTemporary(const std::string& source, const std::string& folder, const std::string& name) {
+// returns its path, empty on failure with the cause in `error` (nothing
+// left behind).
+std::string CopyToTemporary(const std::string& source, const std::string& folder, const std::string& name,
+                            int& error) {
   const int in = OpenRegularFile(source.c_str());
-  if (in < 0) return std::string();
+  if (in < 0) {
+    error = errno;
+    return std::string();
+  }
   struct stat st {};
   if (::fstat(in, &st) != 0) {
+    error = errno;
     ::close(in);
     return std::string();
   }
-  std::string temp = folder + "." + name + ".XXXXXX";
+  std::string temp = TemporaryPattern(folder, name);
   std::vector<char> pattern(temp.begin(), temp.end());
   pattern.push_back('\0');
   const int out = ::mkstemp(pattern.data());
   if (out < 0) {
+    error = errno;
     ::close(in);
     return std::string();
   }
   temp.assign(pattern.data());
-  bool ok = true;
+  error = 0;
   std::vector<char> buffer(1 << 16);
   for (;;) {
     const ssize_t n = ::read(in, buffer.data(), buffer.size());
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      ok = false;
+      error = errno;
       break;
     }
     for (ssize_t written = 0; written < n;) {
       const ssize_t w = ::write(out, buffer.data() + written, static_cast<size_t>(n - written));
       if (w < 0) {
         if (errno == EINTR) continue;
-        ok = false;
+        error = errno;
         break;
       }
       written += w;
     }
-    if (!ok) break;
+    if (error != 0) break;
   }
   ::fchmod(out, st.st_mode & 07777);
-  if (::fsync(out) != 0) ok = false;
-  if (::close(out) != 0) ok = false;
+  if (::fsync(out) != 0 && error == 0) error = errno;
+  if (::close(out) != 0 && error == 0) error = errno;
   ::close(in);
-  if (!ok) {
+  if (error != 0) {
     ::unlink(temp.c_str());
     return std::string();
   }
@@ -81,14 +106,26 @@ bool PlaceFile(const std::string& from, const std::string& target, bool replace)
   return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
 }
 
-bool CopyFile(const std::string& source, const std::string& folder, const std::string& target, bool replace) {
-  const std::string temp = CopyToTemporary(source, folder, NamePart(target));
+bool CopyFile(const std::string& source, const std::string& folder, const std::string& target, bool replace,
+              int& error) {
+  const std::string temp = CopyToTemporary(source, folder, NamePart(target), error);
   if (temp.empty()) return false;
   if (!PlaceFile(temp, target, replace)) {
+    error = errno;
     ::unlink(temp.c_str());
     return false;
   }
   return true;
+}
+
+// The system's words for an error, as the user reads them.
+std::string CauseOf(int error) {
+  switch (error) {
+    case EEXIST: return "A file with that name already exists";
+    case EISDIR: return "It is a folder";
+    case kNotRegularFileErrno: return "It is not a regular file";
+    default: return std::strerror(error);
+  }
 }
 
 }  // namespace
@@ -117,8 +154,11 @@ PASTE_RESULT PasteFiles(const std::vector<std::string>& sources, const std::stri
     }
     const std::string& source = sources[static_cast<size_t>(i)];
     struct stat from {};
-    if (::stat(source.c_str(), &from) != 0 || !S_ISREG(from.st_mode)) {
+    const bool found = ::stat(source.c_str(), &from) == 0;
+    if (!found || !S_ISREG(from.st_mode)) {
+      const int error = !found ? errno : S_ISDIR(from.st_mode) ? EISDIR : kNotRegularFileErrno;
       ++result.nFailed;
+      result.failures.push_back({source, CauseOf(error)});
       if (progress) progress(i + 1, total);
       continue;
     }
@@ -149,19 +189,38 @@ PASTE_RESULT PasteFiles(const std::vector<std::string>& sources, const std::stri
       }
     }
     bool ok = false;
+    int error = 0;
     if (move) {
       ok = PlaceFile(source, target, replace);
-      if (!ok && errno == EXDEV) ok = CopyFile(source, dir, target, replace) && ::unlink(source.c_str()) == 0;
+      error = ok ? 0 : errno;
+      if (!ok && error == EXDEV) {
+        ok = CopyFile(source, dir, target, replace, error);
+        if (ok && ::unlink(source.c_str()) != 0) {
+          // The copy stays: a file is never lost, at worst it is in both places.
+          error = errno;
+          result.created.push_back(target);
+          ok = false;
+        }
+      }
     } else {
-      ok = CopyFile(source, dir, target, replace);
+      ok = CopyFile(source, dir, target, replace, error);
     }
     if (ok) {
       ++result.nDone;
       result.created.push_back(target);
     } else {
       ++result.nFailed;
+      result.failures.push_back({source, CauseOf(error)});
     }
     if (progress) progress(i + 1, total);
   }
   return result;
+}
+
+std::vector<std::string> FormatPasteFailures(const PASTE_RESULT& result, const std::string& folder, bool move) {
+  std::vector<std::string> lines;
+  for (const PASTE_FAILURE& failure : result.failures)
+    lines.push_back(std::string(move ? "Failed to move '" : "Failed to copy '") + ShownName(NamePart(failure.source)) +
+                    "' into '" + ShownName(WithSlash(folder)) + "': " + failure.cause + ".");
+  return lines;
 }

@@ -1,9 +1,10 @@
 #include "browser/core/FolderDrop.h"
 
 #include <filesystem>
-#include <system_error>
 
+#include "base/ShownName.h"
 #include "browser/core/AddressHistory.h"
+#include "browser/core/FilePaste.h"
 
 namespace fs = std::filesystem;
 
@@ -14,15 +15,22 @@ FOLDER_DROP_RESULT CopyDroppedFiles(const std::vector<std::string>& files, const
     const fs::path source(file);
     const std::string parent = CAddressHistory::NormalizePath(source.parent_path().string());
     if (parent == target) continue;
-    const std::string name = source.filename().string();
-    std::error_code error;
-    const bool regular = fs::is_regular_file(source, error);
-    // copy_file refuses an existing target: nothing is overwritten.
-    if (!regular || !fs::copy_file(source, fs::path(target) / name, fs::copy_options::none, error)) {
-      result.failures.push_back("Failed to copy '" + name + "' into '" + target + "'");
+    // Copied as a paste copies (a temporary file renamed into place), but an
+    // existing file is never replaced.
+    bool taken = false;
+    const PASTE_RESULT pasted = PasteFiles({file}, target, false, [&taken](const std::string&) {
+      taken = true;
+      return PASTE_SKIP;
+    });
+    if (pasted.nDone > 0) {
+      ++result.copied;
       continue;
     }
-    ++result.copied;
+    const std::string cause = taken                     ? std::string("A file with that name already exists")
+                              : pasted.failures.empty() ? std::string("The copy did not take place")
+                                                        : pasted.failures.front().cause;
+    result.failures.push_back("Failed to copy '" + ShownName(source.filename().string()) + "' into '" +
+                              ShownName(target) + "': " + cause + ".");
   }
   return result;
 }

@@ -179,8 +179,9 @@ TEST(FolderTree, DroppedFilesAreCopiedWithoutOverwriting) {
   EXPECT_EQ(Read(f.root / "T/beta/taken.jpg"), "kept");
   ASSERT_EQ(capture.messages.size(), 2u);
   EXPECT_EQ(capture.messages[0].first, MESSAGE_ERROR);
-  EXPECT_EQ(capture.messages[0].second, "Failed to copy 'taken.jpg' into '" + f.Path("T/beta") + "'");
-  EXPECT_EQ(capture.messages[1].second, "Failed to copy 'folder' into '" + f.Path("T/beta") + "'");
+  EXPECT_EQ(capture.messages[0].second,
+            "Failed to copy 'taken.jpg' into '" + f.Path("T/beta") + "': A file with that name already exists.");
+  EXPECT_EQ(capture.messages[1].second, "Failed to copy 'folder' into '" + f.Path("T/beta") + "': It is a folder.");
   // Without a highlighted folder a drop does nothing.
   EXPECT_FALSE(f.tree->DropFiles({(f.root / "from/new.jpg").string()}));
 }

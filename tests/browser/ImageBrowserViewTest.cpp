@@ -12,8 +12,10 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -27,6 +29,7 @@
 #include "shell/ProgressDialog.h"
 #include "shell/StandInViews.h"
 #include "tests/browser/BrowserViewTestSupport.h"
+#include "tests/browser/core/BrowserTestFiles.h"
 #include "tests/shell/PaintTestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -847,3 +850,88 @@ TEST(BrowserView, PasteAfterCutMovesTheFilesAndEmptiesTheClipboard) {
 }
 
 }  // namespace
+
+namespace {
+
+void PutFilesOnClipboard(const std::vector<std::string>& files) {
+  ASSERT_TRUE(wxTheClipboard->Open());
+  auto* data = new wxFileDataObject;
+  for (const std::string& file : files) data->AddFile(wxString::FromUTF8(file));
+  wxTheClipboard->SetData(data);
+  wxTheClipboard->Close();
+}
+
+}  // namespace
+
+// Files that cannot be pasted are told in one box, each with its cause; the
+// others are pasted.
+TEST(BrowserView, APasteThatFailsSaysWhichFilesAndWhy) {
+  struct Case {
+    const char* name;
+    bool fullDisk;
+    int pasted;  // files added to the folder
+  };
+  const Case cases[] = {{"gone-and-folder", false, 1}, {"full-disk", true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewFixture f(std::string("paste-fails-") + c.name);
+    MakeGreyPictures(f.folder, 1, 64, 48);
+    const path other = f.root / "other";
+    browser_testing::fs::create_directories(other / "sub");
+    std::ofstream(other / "big.jpg") << std::string(200000, 'b');
+    ASSERT_TRUE(f.Load());
+    if (c.fullDisk)
+      PutFilesOnClipboard({(other / "big.jpg").string()});
+    else
+      PutFilesOnClipboard({(other / "gone.jpg").string(), (other / "big.jpg").string(), (other / "sub").string()});
+    testing_support::AnswerMessageBoxes boxes([](const auto&) { return wxID_OK; });
+    const int reloads = f.view->GetReloadCount();
+    {
+      std::unique_ptr<browser_test::FullDisk> full(c.fullDisk ? new browser_test::FullDisk(4096) : nullptr);
+      f.view->OnEditPaste();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return f.view->GetReloadCount() > reloads && !f.view->IsBusy(); }, 10000));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].caption, "Copy Files");
+    EXPECT_TRUE(boxes.boxes[0].style & wxICON_ERROR);
+    const std::string folder = f.folder.string() + "/";
+    std::vector<std::string> expected;
+    if (c.fullDisk) {
+      expected = {"Failed to copy 'big.jpg' into '" + folder + "': " + std::strerror(EFBIG) + "."};
+    } else {
+      expected = {"Failed to copy 'gone.jpg' into '" + folder + "': " + std::strerror(ENOENT) + ".",
+                  "Failed to copy 'sub' into '" + folder + "': It is a folder."};
+    }
+    std::string joined;
+    for (const std::string& line : expected) joined += (joined.empty() ? "" : "\n") + line;
+    EXPECT_EQ(boxes.boxes[0].message, joined);
+    EXPECT_EQ(f.view->GetItems().GetCount(), 1 + c.pasted);
+    // Nothing half-written is left in the folder.
+    EXPECT_EQ(std::distance(browser_testing::fs::directory_iterator(f.folder), browser_testing::fs::directory_iterator()),
+              1 + c.pasted);
+  }
+}
+
+// A name that is not UTF-8 goes onto the clipboard by its bytes (another
+// program reads its URI) and a paste copies that very file.
+TEST(BrowserView, CopyAndPasteANameThatIsNotUtf8ByItsBytes) {
+  REQUIRE_TOOL("xclip");
+  ViewFixture f("copy-bytes");
+  MakeGreyPictures(f.folder, 1, 64, 48);
+  const std::string bad = "bad\xFF\xFEname.jpg";
+  browser_testing::fs::rename(f.folder / "g020.jpg", f.folder / bad);
+  ASSERT_TRUE(f.Load());
+  ASSERT_EQ(f.view->GetItems().GetCount(), 1);
+  ClickItem(f, 0);
+  wxUIActionSimulator().Char('c', wxMOD_CONTROL);
+  PumpFor(100);
+  const std::string list = RunAndRead(kReadUriList);
+  EXPECT_NE(list.find("/bad%FF%FEname.jpg"), std::string::npos) << list;
+  testing_support::AnswerMessageBoxes boxes([](const auto&) { return wxID_OK; });
+  const int reloads = f.view->GetReloadCount();
+  f.view->OnEditPaste();
+  ASSERT_TRUE(PumpUntil([&] { return f.view->GetReloadCount() > reloads && !f.view->IsBusy(); }, 10000));
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(ReadFile(f.folder / "bad\xFF\xFEname-1.jpg"), ReadFile(f.folder / bad));
+  EXPECT_EQ(f.view->GetItems().GetCount(), 2);
+}

@@ -44,6 +44,7 @@
 #include "shell/EventPump.h"
 #include "shell/MainFrame.h"
 #include "shell/ModalDialog.h"
+#include "shell/PathText.h"
 #include "shell/StandInViews.h"
 #include "tests/browser/BrowserViewTestSupport.h"
 #include "tests/editor/EditorTestSupport.h"
@@ -1079,3 +1080,188 @@ TEST(OrganizeView, FilePropertiesShowsExifRowsOfACachedItem) {
 }
 
 }  // namespace
+
+namespace {
+
+// U+FFFD as UTF-8, and a newline as shown.
+const std::string kMark = "\xEF\xBF\xBD";
+const std::string kNewlineShown = "\\n";
+
+int IndexOfName(const CBrowserItemList& items, const std::string& name) {
+  for (int i = 0; i < items.GetCount(); ++i)
+    if (items[i].m_strName == name) return i;
+  return -1;
+}
+
+}  // namespace
+
+// A name that is not UTF-8 (or holds a newline) is shown with its odd bytes
+// visible in the caption, the Delete question and the Rename Files dialog;
+// opening, renaming and deleting act on the file's own bytes.
+TEST(OrganizeView, NamesThatAreNotUtf8AreShownAndActedOnByTheirBytes) {
+  OrganizeFixture f;
+  const std::string bad = "bad\xFF\xFEname.jpg";
+  const std::string lines = "two\nlines.jpg";
+  fs::copy_file(f.folder / "g020.jpg", f.folder / bad);
+  fs::copy_file(f.folder / "g220.jpg", f.folder / lines);
+  InstallOrganizeHooks([](const std::string& path) {
+    OrganizeFixture::opened.push_back(path);
+    return OpenImageDocument(path) != nullptr;
+  });
+  testing_support::RecordingMessageSink sink;
+  ASSERT_TRUE(f.EnterAndLoad());
+  const int b = IndexOfName(f.view->GetItems(), bad);
+  const int l = IndexOfName(f.view->GetItems(), lines);
+  ASSERT_GE(b, 0);
+  ASSERT_GE(l, 0);
+  // The captions: the odd bytes as marks, the newline escaped.
+  EXPECT_EQ(f.view->GetCaptionText(b).utf8_string().rfind("bad" + kMark + kMark, 0), 0u)
+      << f.view->GetCaptionText(b).utf8_string();
+  EXPECT_EQ(f.view->GetCaptionText(l).utf8_string().rfind("two" + kNewlineShown + "lin", 0), 0u)
+      << f.view->GetCaptionText(l).utf8_string();
+  Shot(f.view->GetScreenRect(), "names-browse.png", [] { return true; });
+
+  // Delete names the file; No keeps it.
+  f.Select({b});
+  {
+    testing_support::DialogScript script;
+    script.Answer(wxID_NO);
+    f.Key(WXK_DELETE);
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages()[0], "Are you sure you want to send 'bad" + kMark + kMark + "name.jpg' to the Trash?");
+  }
+  EXPECT_TRUE(fs::exists(f.folder / bad));
+
+  // Open: the document reads the file by its bytes and is titled as shown.
+  const int before = static_cast<int>(f.docs->manager->GetDocuments().GetCount());
+  f.Key(WXK_RETURN);
+  ASSERT_EQ(static_cast<int>(f.docs->manager->GetDocuments().GetCount()), before + 1);
+  auto* doc = dynamic_cast<CPictoravellDoc*>(f.docs->manager->GetCurrentDocument());
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(PathFromWx(doc->GetFilename()), (f.folder / bad).string());
+  EXPECT_EQ(doc->GetUserReadableName().utf8_string(), "bad" + kMark + kMark + "name.jpg");
+  EXPECT_GT(doc->GetFrameCount(), 0);
+  for (const auto& [level, text] : sink.messages) EXPECT_NE(level, MESSAGE_ERROR) << text;
+  ASSERT_TRUE(f.frame->SetMode(MODE_BROWSE));
+
+  // Rename: the dialog names the file and fills the field with the shown
+  // name; what the user leaves of it keeps its bytes.
+  f.Select({b});
+  std::string subject, field;
+  {
+    testing_support::DialogScript script;
+    script.Run([&](wxDialog& dialog) {
+      auto* text = dynamic_cast<wxStaticText*>(dialog.FindWindow(IDC_RENAME_SUBJECT));
+      auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(IDC_NAME_EDIT));
+      subject = text ? text->GetLabel().utf8_string() : std::string();
+      field = edit ? edit->GetValue().utf8_string() : std::string();
+      if (edit) edit->SetValue(edit->GetValue() + "2");
+      dialog.EndModal(wxID_OK);
+    });
+    f.docs->Command(ID_BROWSE_RENAME);
+  }
+  EXPECT_EQ(subject, "Rename 'bad" + kMark + kMark + "name.jpg'");
+  EXPECT_EQ(field, "bad" + kMark + kMark + "name");
+  const std::string renamed = "bad\xFF\xFEname2.jpg";
+  EXPECT_TRUE(fs::exists(f.folder / renamed));
+  EXPECT_FALSE(fs::exists(f.folder / bad));
+
+  // A newline kept from the old name (shown as "\n") is refused as a typed
+  // one is: the dialog says so and stays.
+  f.Select({IndexOfName(f.view->GetItems(), lines)});
+  bool stayed = false;
+  {
+    testing_support::DialogScript script;
+    script.Run([&](wxDialog& dialog) {
+      auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(IDC_NAME_EDIT));
+      if (edit) edit->SetValue(edit->GetValue() + "2");
+      testing_support::ClickButton(dialog.FindWindow(wxID_OK));
+      stayed = dialog.IsModal();
+      dialog.EndModal(wxID_CANCEL);
+    });
+    script.Answer(wxID_OK);
+    f.docs->Command(ID_BROWSE_RENAME);
+    ASSERT_EQ(script.titles(), (std::vector<std::string>{"Rename Files", "Rename Files"}));
+  }
+  EXPECT_TRUE(stayed);
+  EXPECT_TRUE(fs::exists(f.folder / lines));
+
+  // Delete, answered Yes, sends that very file to the Trash.
+  ASSERT_TRUE(PumpUntil([&] { return IndexOfName(f.view->GetItems(), renamed) >= 0 && !f.view->IsBusy(); }, 20000));
+  f.Select({IndexOfName(f.view->GetItems(), renamed)});
+  {
+    testing_support::DialogScript script;
+    script.Answer(wxID_YES);
+    f.Key(WXK_DELETE);
+  }
+  EXPECT_FALSE(fs::exists(f.folder / renamed));
+  EXPECT_TRUE(fs::exists(f.folder / lines));
+  for (const auto& [level, text] : sink.messages) EXPECT_NE(level, MESSAGE_ERROR) << text;
+}
+
+// Renaming onto a name that is taken changes nothing and says why in the
+// message pane.
+TEST(OrganizeView, RenameOntoATakenNameIsRefusedAndSaid) {
+  OrganizeFixture f;
+  ASSERT_TRUE(f.EnterAndLoad());
+  const int first = IndexOfName(f.view->GetItems(), "g020.jpg");
+  ASSERT_GE(first, 0);
+  f.Select({first});
+  testing_support::RecordingMessageSink sink;
+  {
+    testing_support::DialogScript script;
+    script.Run([&](wxDialog& dialog) {
+      if (auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(IDC_NAME_EDIT))) edit->SetValue("g086");
+      dialog.EndModal(wxID_OK);
+    });
+    f.docs->Command(ID_BROWSE_RENAME);
+  }
+  ASSERT_EQ(sink.messages.size(), 1u);
+  EXPECT_EQ(sink.messages[0].first, MESSAGE_ERROR);
+  EXPECT_EQ(sink.messages[0].second, "Cannot rename g020.jpg to g086.jpg. A file with that name already exists.");
+  EXPECT_TRUE(fs::exists(f.folder / "g020.jpg"));
+}
+
+// File Properties shows a name that is not UTF-8 with its marks; OK without
+// a change renames nothing, and an edit keeps the bytes left alone.
+TEST(OrganizeView, FilePropertiesKeepTheBytesOfANameThatIsNotUtf8) {
+  OrganizeFixture f;
+  const std::string bad = "bad\xFF\xFEname.jpg";
+  fs::copy_file(f.folder / "g020.jpg", f.folder / bad);
+  ASSERT_TRUE(f.EnterAndLoad());
+  const int b = IndexOfName(f.view->GetItems(), bad);
+  ASSERT_GE(b, 0);
+  struct Step {
+    const char* what;
+    std::string from, to;  // replaced in the field; empty: left as shown
+    std::string expected;  // the file's name afterwards
+  };
+  const Step steps[] = {
+      {"unchanged", "", "", bad},
+      {"edited", "name", "nome", "bad\xFF\xFEnome.jpg"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    ASSERT_TRUE(PumpUntil([&] { return !f.view->IsBusy(); }, 20000));
+    const int index = IndexOfName(f.view->GetItems(), bad);
+    ASSERT_GE(index, 0);
+    f.Select({index});
+    std::string shown;
+    {
+      CModalDialogHook hook([&](wxDialog& dialog) {
+        auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(IDC_NAME_EDIT));
+        shown = edit->GetValue().utf8_string();
+        if (!step.from.empty()) {
+          wxString value = edit->GetValue();
+          value.Replace(wxString::FromUTF8(step.from), wxString::FromUTF8(step.to));
+          edit->SetValue(value);
+        }
+        return wxID_OK;
+      });
+      f.docs->Command(ID_BROWSE_PROPERTIES);
+    }
+    EXPECT_EQ(shown, "bad" + kMark + kMark + "name.jpg");
+    EXPECT_TRUE(fs::exists(f.folder / step.expected));
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.folder), fs::directory_iterator()), 5);
+  }
+}

@@ -13,6 +13,7 @@
 #include "base/Profile.h"
 #include "shell/FileConfigProfileStore.h"
 #include "shell/ImageFileDialog.h"
+#include "shell/PathText.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WxDialogScript.h"
@@ -361,6 +362,48 @@ TEST(ImageFileDialog, MultiburstChooserOffersTheCaptureSpeedAndKeepsIt) {
   EXPECT_EQ(selected, 2);
   // Other open dialogs keep their filter.
   EXPECT_EQ(CImageFileDialog::GetRememberedOpenIndex(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The toolkit's chooser hands over no path for a file whose path is not
+// UTF-8: the user is told so instead of nothing happening.
+TEST(ImageFileDialog, AFileTheChooserCannotHandOverIsSaid) {
+  FrameFixture f;
+  TempDir dir;
+  ScopedFileProfile profile(dir / "settings.conf");
+  const fs::path folder = dir / "odd\xFF folder";
+  fs::create_directories(folder);
+  Touch(folder / "picture.jpg");
+  testing_support::RecordingMessageSink sink;
+  DialogScript script;
+  script.Run([&](wxDialog& d) {
+    auto& chooser = dynamic_cast<wxFileDialog&>(d);
+    d.Raise();
+    wxUIActionSimulator sim;
+    wxArrayString paths;
+    // Select what the folder shows, as Ctrl+A does in the file list.
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          sim.Char('a', wxMOD_CONTROL);
+          testing_support::PumpFor(30);
+          chooser.GetPaths(paths);
+          return !paths.empty();
+        },
+        5000));
+    PressOk(d);
+  });
+  std::vector<std::string> paths;
+  EXPECT_FALSE(RunImageFileDialog(paths, true, folder.string(), IMAGE_FORMAT_UNKNOWN, "Open File", true));
+  ASSERT_EQ(sink.messages.size(), 1u);
+  EXPECT_EQ(sink.messages[0].first, MESSAGE_ERROR);
+  EXPECT_EQ(sink.messages[0].second,
+            "The file dialog cannot hand over the chosen file: the path is not valid UTF-8. Open it from Browse mode "
+            "instead.");
+  // The folder remembered stays the one that was.
+  EXPECT_EQ(GetProfileString("File Dialog", "Open Path", "none"), "none");
 }
 
 }  // namespace

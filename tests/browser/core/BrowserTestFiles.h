@@ -2,6 +2,9 @@
 // Test files for the browser core: thumbnails made in memory, and JPEG
 // photographs with EXIF thumbnails made with ImageMagick and exiftool.
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +16,28 @@
 namespace browser_test {
 
 namespace fs = std::filesystem;
+
+// While it lives, files may grow to a few bytes only: a disk that is full
+// (writes fail with EFBIG instead of raising SIGXFSZ).
+class FullDisk {
+ public:
+  explicit FullDisk(rlim_t bytes) : m_oldHandler(std::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &m_old);
+    rlimit now = m_old;
+    now.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &now);
+  }
+  ~FullDisk() {
+    ::setrlimit(RLIMIT_FSIZE, &m_old);
+    std::signal(SIGXFSZ, m_oldHandler);
+  }
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+
+ private:
+  void (*m_oldHandler)(int);
+  rlimit m_old{};
+};
 
 // A one-frame 24-bit thumbnail of w x h (a test picture).
 inline CThumbFrames MakeThumbFrames(int w, int h, unsigned seed = 1) {

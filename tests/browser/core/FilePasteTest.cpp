@@ -1,10 +1,13 @@
 #include "browser/core/FilePaste.h"
+#include "tests/browser/core/BrowserTestFiles.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -126,3 +129,74 @@ TEST_F(PasteFolders, CancelBeforeAFileEndsThePaste) {
 }
 
 }  // namespace
+
+namespace {
+
+// The longest name the folder holds; "n" repeated, with the extension.
+std::string LongestName(const fs::path& folder, const std::string& extension) {
+  const long max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return std::string(static_cast<size_t>(max > 0 ? max : 255) - extension.size(), 'n') + extension;
+}
+
+size_t CountEntries(const fs::path& folder) {
+  return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+}  // namespace
+
+// Every file that is not pasted is told with its cause; nothing half-written
+// stays behind.
+TEST_F(PasteFolders, EachFailedFileIsToldWithItsCause) {
+  const std::string name = LongestName(root / "to", ".jpg");
+  const std::string longest = Write(root / "from" / name, "long name");
+  const std::string big = Write(root / "from/big.png", std::string(100000, 'b'));
+  fs::create_directories(root / "from/sub");
+  struct Case {
+    const char* what;
+    std::vector<std::string> sources;
+    bool move;
+    bool fullDisk;
+    int done;
+    std::vector<std::string> told;
+  };
+  const std::string to = (root / "to").string();
+  const std::string bad = (root / "from/bad\xFF\xFE.jpg").string();
+  Write(bad, "bytes");
+  const Case cases[] = {
+      {"a copy of the longest name", {longest}, false, false, 1, {}},
+      {"a move of the longest name", {longest}, true, false, 1, {}},
+      {"a full disk",
+       {big},
+       false,
+       true,
+       0,
+       {"Failed to copy 'big.png' into '" + to + "/': " + std::strerror(EFBIG) + "."}},
+      {"a folder and a file gone",
+       {(root / "from/sub").string(), (root / "from/gone.jpg").string()},
+       true,
+       false,
+       0,
+       {"Failed to move 'sub' into '" + to + "/': It is a folder.",
+        "Failed to move 'gone.jpg' into '" + to + "/': " + std::strerror(ENOENT) + "."}},
+      {"a name that is not UTF-8 copied by its bytes", {bad}, false, false, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root / "to");
+    fs::create_directories(root / "to");
+    PASTE_RESULT r;
+    {
+      std::unique_ptr<browser_test::FullDisk> full(c.fullDisk ? new browser_test::FullDisk(4096) : nullptr);
+      r = PasteFiles(c.sources, to, c.move, nullptr);
+    }
+    EXPECT_EQ(r.nDone, c.done);
+    EXPECT_EQ(r.nFailed, static_cast<int>(c.told.size()));
+    EXPECT_EQ(FormatPasteFailures(r, to, c.move), c.told);
+    EXPECT_EQ(CountEntries(root / "to"), static_cast<size_t>(c.done));  // no temporary file stays
+    for (const std::string& source : c.sources)
+      if (c.done > 0) {
+        EXPECT_EQ(Read(root / "to" / fs::path(source).filename()), c.move ? "long name" : Read(source));
+      }
+    if (c.move && c.done > 0) Write(longest, "long name");  // back for the next case
+  }
+}

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "browser/core/FolderDrop.h"
+#include "tests/browser/core/BrowserTestFiles.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -34,8 +36,8 @@ TEST(FolderDrop, CopiesWithoutOverwritingAndRefusesFolders) {
                        to + "/");
   EXPECT_EQ(result.copied, 1);
   ASSERT_EQ(result.failures.size(), 2u);
-  EXPECT_EQ(result.failures[0], "Failed to copy 'taken.jpg' into '" + to + "'");
-  EXPECT_EQ(result.failures[1], "Failed to copy 'sub' into '" + to + "'");
+  EXPECT_EQ(result.failures[0], "Failed to copy 'taken.jpg' into '" + to + "': A file with that name already exists.");
+  EXPECT_EQ(result.failures[1], "Failed to copy 'sub' into '" + to + "': It is a folder.");
   EXPECT_EQ(Read(dir / "to/new.jpg"), "new");
   EXPECT_EQ(Read(dir / "to/taken.jpg"), "kept");  // byte-identical
   EXPECT_FALSE(fs::exists(dir / "to/sub"));
@@ -43,4 +45,28 @@ TEST(FolderDrop, CopiesWithoutOverwritingAndRefusesFolders) {
   const FOLDER_DROP_RESULT same = CopyDroppedFiles({(dir / "to/here.jpg").string()}, to);
   EXPECT_EQ(same.copied, 0);
   EXPECT_TRUE(same.failures.empty());
+}
+
+// What stood in the way is said, and names are shown as they read; nothing
+// half-written stays in the folder.
+TEST(FolderDrop, FailuresSayTheirCause) {
+  TempDir dir;
+  fs::create_directories(dir / "from");
+  fs::create_directories(dir / "to");
+  std::ofstream(dir / "from/big.png") << std::string(100000, 'b');
+  std::ofstream(dir / "from/bad\xFF.png") << "bad";
+  std::ofstream(dir / "to/bad\xFF.png") << "kept";
+  const std::string to = (dir / "to").string();
+  FOLDER_DROP_RESULT result;
+  {
+    browser_test::FullDisk full(4096);
+    result = CopyDroppedFiles({(dir / "from/big.png").string()}, to);
+  }
+  const FOLDER_DROP_RESULT taken = CopyDroppedFiles({(dir / "from/bad\xFF.png").string()}, to);
+  EXPECT_EQ(result.failures,
+            std::vector<std::string>{"Failed to copy 'big.png' into '" + to + "': " + std::strerror(EFBIG) + "."});
+  EXPECT_EQ(taken.failures, std::vector<std::string>{"Failed to copy 'bad\xEF\xBF\xBD.png' into '" + to +
+                                                     "': A file with that name already exists."});
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "to"), fs::directory_iterator()), 1);
+  EXPECT_EQ(Read(dir / "to/bad\xFF.png"), "kept");
 }

@@ -1,0 +1,52 @@
+#pragma once
+// Where file names and paths cross into the toolkit.
+//
+// Paths are bytes (std::string) everywhere a command acts on a file. The
+// toolkit's strings are Unicode: a path that is not valid UTF-8 converted
+// the usual way (wxString::FromUTF8) becomes empty. Two kinds of crossing:
+// - ShownText: what a window shows (captions, questions, messages): one line
+//   of text, invalid bytes as U+FFFD and control characters escaped
+//   (base/ShownName.h). Never turned back into a path.
+// - PathToWx / PathFromWx: a path the toolkit carries and hands back (the
+//   document's file name): lossless, each byte that is not valid UTF-8 kept
+//   as a private-use character, so PathFromWx(PathToWx(p)) == p.
+// - CPathListData: files on the clipboard and in drag and drop.
+
+#include <wx/dataobj.h>
+#include <wx/string.h>
+
+#include <string>
+#include <vector>
+
+wxString ShownText(const std::string& bytes);
+
+wxString PathToWx(const std::string& path);
+std::string PathFromWx(const wxString& path);
+
+// A file's URI ("file:///pictures/a%20b.jpg"): every byte but the letters,
+// digits, '/' and "-._~!$&'()*+,;=:@" percent-encoded.
+std::string PathToFileUri(const std::string& path);
+// The path of a "file:" URI (an empty or "localhost" host), percent-decoded
+// to its bytes; empty for anything else.
+std::string FileUriToPath(const std::string& uri);
+
+// The toolkit's file list (text/uri-list) with the files' bytes kept both
+// ways: what it offers is made from the paths' bytes, what it receives from
+// another program is decoded to bytes. Its filename strings (GetFilenames,
+// a drop target's OnDropFiles) are PathToWx forms: PathFromWx gives the
+// bytes back.
+class CPathListData : public wxFileDataObject {
+ public:
+  void AddPath(const std::string& path) { AddFile(PathToWx(path)); }
+  std::vector<std::string> GetPaths() const;
+
+  using wxFileDataObject::GetDataHere;
+  using wxFileDataObject::GetDataSize;
+  using wxFileDataObject::SetData;
+  size_t GetDataSize() const override;
+  bool GetDataHere(void* buf) const override;
+  bool SetData(size_t len, const void* buf) override;
+
+ private:
+  std::string UriList() const;
+};
