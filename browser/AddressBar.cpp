@@ -1,5 +1,6 @@
 #include "browser/AddressBar.h"
 
+
 #include <sys/stat.h>
 #include <wx/button.h>
 #include <wx/dirdlg.h>
@@ -10,8 +11,11 @@
 #include <cstring>
 
 #include "base/MessageReport.h"
+#include "base/ResultText.h"
+#include "base/ShownName.h"
 #include "browser/core/AddressHistory.h"
 #include "platform/FolderListing.h"
+#include "shell/PathText.h"
 
 CAddressBar::CAddressBar(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
@@ -34,7 +38,7 @@ void CAddressBar::SetPath(const std::string& text) {
 }
 
 void CAddressBar::RestoreText() {
-  m_combo->ChangeValue(wxString::FromUTF8(m_path));
+  m_combo->ChangeValue(PathToWx(m_path));
   m_combo->SelectAll();
 }
 
@@ -42,7 +46,7 @@ void CAddressBar::SetRemembered(const std::vector<std::string>& folders) {
   if (folders == m_list) return;
   m_list = folders;
   wxArrayString items;
-  for (const std::string& folder : folders) items.Add(wxString::FromUTF8(folder));
+  for (const std::string& folder : folders) items.Add(PathToWx(folder));
   m_combo->Set(items);
   RestoreText();
 }
@@ -59,14 +63,14 @@ std::string WhyNoFolder(const std::string& path) {
     case EACCES: return "no permission to reach it";
     case ENAMETOOLONG: return "the name is too long";
     case ELOOP: return "too many links lead round in it";
-    default: return std::strerror(errno);
+    default: return GetSystemErrorText(errno);
   }
 }
 
 }  // namespace
 
 void CAddressBar::OnEnter() {
-  const std::string text = m_combo->GetValue().utf8_string();
+  const std::string text = PathFromWx(m_combo->GetValue());
   // Read where the user can see: a relative path in the folder shown, "~"
   // the home folder; the folder is shown and remembered by its full path.
   const std::string folder = CAddressHistory::ResolveTypedPath(text, m_path, HomeFolder());
@@ -81,7 +85,7 @@ void CAddressBar::OnEnter() {
     if (m_navigate) m_navigate(folder);
     return;
   }
-  ReportMessage(MESSAGE_ERROR, "The path is not a valid directory: " + (folder.empty() ? text : folder) + " (" + why + ")");
+  ReportMessage(MESSAGE_ERROR, "The path is not a valid directory: " + ShownName(folder.empty() ? text : folder) + " (" + why + ")");
   RestoreText();
 }
 
@@ -96,8 +100,8 @@ void CAddressBar::OnSelect(wxCommandEvent& event) {
 }
 
 void CAddressBar::OnBrowse() {
-  wxDirDialog chooser(this, "Choose a folder", wxString::FromUTF8(m_path), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+  wxDirDialog chooser(this, "Choose a folder", PathToWx(m_path), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
   if (chooser.ShowModal() != wxID_OK) return;
-  const std::string folder = chooser.GetPath().utf8_string();
+  const std::string folder = PathFromWx(chooser.GetPath());
   if (!folder.empty() && m_navigate) m_navigate(folder);
 }

@@ -162,7 +162,7 @@ void CFolderTreeCtrl::AddNewSubfolders(const wxTreeItemId& item) {
       continue;
     }
     const wxTreeItemId added =
-        InsertItem(item, position++, wxString::FromUTF8(name), ICON_FOLDER, -1, new CFolderItemData(path));
+        InsertItem(item, position++, ShownText(name), ICON_FOLDER, -1, new CFolderItemData(path));
     SetItemImage(added, ICON_FOLDER_OPEN, wxTreeItemIcon_Expanded);
     SetItemHasChildren(added, HasSubfolders(path));
   }

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "shell/ModalDialog.h"
+#include "shell/PathText.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ class COrganizeFavoritesDlg : public wxDialog {
     m_tree->SetWindowStyleFlag(m_tree->GetWindowStyleFlag() | wxBORDER_SUNKEN);
     m_list = new wxListCtrl(this, IDC_FAVORITE_LIST, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxBORDER_SUNKEN);
     m_list->InsertColumn(0, "Folder Path");
-    for (size_t i = 0; i < folders.size(); ++i) m_list->InsertItem(static_cast<long>(i), wxString::FromUTF8(folders[i]));
+    for (size_t i = 0; i < folders.size(); ++i) m_list->InsertItem(static_cast<long>(i), PathToWx(folders[i]));
     m_list->SetColumnWidth(0, wxLIST_AUTOSIZE_USEHEADER);
     auto* buttons = new wxBoxSizer(wxVERTICAL);
     for (auto [id, label] : {std::pair{IDC_FAVORITE_ADD, "Add"}, std::pair{IDC_FAVORITE_UP, "Move Up"},
@@ -53,7 +54,7 @@ class COrganizeFavoritesDlg : public wxDialog {
 
   std::vector<std::string> Rows() const {
     std::vector<std::string> rows;
-    for (long i = 0; i < m_list->GetItemCount(); ++i) rows.push_back(m_list->GetItemText(i).utf8_string());
+    for (long i = 0; i < m_list->GetItemCount(); ++i) rows.push_back(PathFromWx(m_list->GetItemText(i)));
     return rows;
   }
 
@@ -80,7 +81,7 @@ class COrganizeFavoritesDlg : public wxDialog {
   void Add() {
     const std::vector<std::string> rows = Rows();
     if (m_selected.empty() || std::find(rows.begin(), rows.end(), m_selected) != rows.end()) return;
-    m_list->InsertItem(m_list->GetItemCount(), wxString::FromUTF8(m_selected));
+    m_list->InsertItem(m_list->GetItemCount(), PathToWx(m_selected));
     m_list->SetColumnWidth(0, wxLIST_AUTOSIZE_USEHEADER);
     UpdateButtons();
   }

@@ -16,6 +16,7 @@
 #include "platform/CameraCards.h"
 #include "resources/CommandIds.h"
 #include "shell/ModalDialog.h"
+#include "shell/PathText.h"
 #include "shell/TaskPanePages.h"
 
 namespace {
@@ -43,7 +44,7 @@ constexpr size_t kMenuLabelChars = 64;
 // last part, also of a path stored with a trailing '/') shows whole; only a
 // name too long for the entry by itself loses its start.
 wxString MenuLabel(const std::string& path) {
-  wxString label = wxString::FromUTF8(path);
+  wxString label = ShownText(path);
   if (label.length() > kMenuLabelChars) {
     const size_t keep = kMenuLabelChars - 3;
     size_t end = label.length();
@@ -208,7 +209,7 @@ std::string ChooseFavoriteFolder(wxWindow* parent, const std::vector<std::string
   auto* list = new wxListCtrl(&dialog, kFavoriteListId, wxDefaultPosition, wxDefaultSize,
                               wxLC_REPORT | wxLC_SINGLE_SEL);
   list->InsertColumn(0, "Folder Path");
-  for (size_t i = 0; i < folders.size(); ++i) list->InsertItem(static_cast<long>(i), wxString::FromUTF8(folders[i]));
+  for (size_t i = 0; i < folders.size(); ++i) list->InsertItem(static_cast<long>(i), ShownText(folders[i]));
   list->SetColumnWidth(0, wxLIST_AUTOSIZE_USEHEADER);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(list, 1, wxEXPAND | wxALL, 8);
@@ -219,7 +220,7 @@ std::string ChooseFavoriteFolder(wxWindow* parent, const std::vector<std::string
   ok->Enable(false);
   auto follow = [&] {
     const long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    chosen = row >= 0 ? list->GetItemText(row).utf8_string() : std::string();
+    chosen = row >= 0 ? folders[static_cast<size_t>(row)] : std::string();
     ok->Enable(!chosen.empty());
   };
   list->Bind(wxEVT_LIST_ITEM_SELECTED, [&](wxListEvent&) { follow(); });

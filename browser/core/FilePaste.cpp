@@ -1,5 +1,6 @@
 #include "browser/core/FilePaste.h"
 
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -7,11 +8,13 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "base/RegularFile.h"
+#include "base/ResultText.h"
 #include "base/ShownName.h"
 
 namespace {
@@ -124,7 +127,11 @@ std::string CauseOf(int error) {
     case EEXIST: return "A file with that name already exists";
     case EISDIR: return "It is a folder";
     case kNotRegularFileErrno: return "It is not a regular file";
-    default: return std::strerror(error);
+    default: {
+      std::string text = GetSystemErrorText(error);
+      text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+      return text;
+    }
   }
 }
 
