@@ -7,6 +7,9 @@
 // operation ends with IMAGEIO_FAILED (already reported); nothing the library
 // allocated outlives the call.
 
+#include <cstdint>
+#include <vector>
+
 #include "formats/CodecJob.h"
 
 // Every colour type and depth reads as an indexed (1, 4, 8-bit), gray
@@ -19,7 +22,11 @@ int ReadPng(CCodecJob* job);
 // and mask, with the comment as a "Description" text chunk.
 int WritePng(CCodecJob* job);
 // As WritePng, for handing a picture to another program at once: not
-// interlaced, the fastest compression, rows filtered by their left neighbour.
+// interlaced, rows filtered by their left neighbour, deflated at the fastest
+// level in one piece (the whole file is made in memory before it is written).
 int WritePngFast(CCodecJob* job);
+// The bytes WritePngFast writes, without a stream (no comment); empty when
+// memory runs out or the image cannot be written.
+std::vector<uint8_t> EncodePngFast(const CRasterImage& image);
 // Size, depth (channels x bit depth) and the text chunks as properties.
 bool GetPngInfo(CBufferedFile* stream, CImageFileInfo* info);

@@ -320,14 +320,15 @@ TEST(PngReader, PaletteEntriesAreGammaCorrectedLikeThePixels) {
   }
 }
 
-Bytes EncodePng(const CRasterImage& image, int* result = nullptr, const std::string& comment = {}) {
+Bytes EncodePng(const CRasterImage& image, int* result = nullptr, const std::string& comment = {},
+                int (*writer)(CCodecJob*) = WritePng) {
   CMemStream out;
   out.Open(nullptr, CBufferedFile::kWrite);
   CCodecJob job;
   job.m_pStream = &out;
   job.m_image = image;
   job.m_strComment = comment;
-  const int r = WritePng(&job);
+  const int r = writer(&job);
   if (result) *result = r;
   return StreamBytes(out);
 }
@@ -365,10 +366,11 @@ struct WriteCase {
   int bitDepth, colorType;
 };
 
-// Every writer layout: pngcheck accepts the file, its header says what the
-// layout table promises, it is interlaced, and Pillow and our reader give
-// back the image exactly (a palette image with a mask that uses every index
-// keeps all its colours).
+// Every writer layout, by both writers: pngcheck accepts the file, its
+// header says what the layout table promises, it is interlaced (the fast
+// writer's is not), and Pillow and our reader give back the image exactly (a
+// palette image with a mask that uses every index keeps all its colours).
+// The fast writer's bytes are also what EncodePngFast gives.
 TEST(PngWriter, EveryLayoutIsValidAndReadsBackIdentically) {
   REQUIRE_TOOL("pngcheck");
   TempDir dir;
@@ -403,14 +405,31 @@ TEST(PngWriter, EveryLayoutIsValidAndReadsBackIdentically) {
       {"24-bit", MakeTestPicture(23, 9), 8, 2},
       {"24-bit masked", rgbMasked, 8, 6},
   };
+  const struct {
+    const char* name;
+    int (*write)(CCodecJob*);
+    int interlace;
+  } writers[] = {{"WritePng", WritePng, 1}, {"WritePngFast", WritePngFast, 0}};
+  for (const auto& writer : writers)
   for (const auto& c : cases) {
+    SCOPED_TRACE(writer.name);
     int result = -1;
-    const Bytes bytes = EncodePng(c.image, &result, "written by a test");
+    const Bytes bytes = EncodePng(c.image, &result, "written by a test", writer.write);
     ASSERT_EQ(result, IMAGEIO_OK) << c.name;
     ASSERT_GT(bytes.size(), 33u);
     EXPECT_EQ(bytes[24], c.bitDepth) << c.name;
     EXPECT_EQ(bytes[25], c.colorType) << c.name;
-    EXPECT_EQ(bytes[28], 1) << c.name << ": interlaced";
+    EXPECT_EQ(bytes[28], writer.interlace) << c.name << ": interlace method";
+    if (writer.write == WritePngFast) {
+      const Bytes plain = EncodePngFast(c.image);
+      ASSERT_FALSE(plain.empty()) << c.name;
+      WriteFileBytes(dir / "plain.png", plain);
+      std::string got;
+      EXPECT_EQ(RunCommand("pngcheck " + Q(dir / "plain.png") + " 2>&1", &got), 0) << c.name << "\n" << got;
+      CCodecJob plainJob;
+      ASSERT_EQ(ReadBytesWith(ReadPng, plain, plainJob), IMAGEIO_OK) << c.name;
+      EXPECT_EQ(CompareRgb(c.image, plainJob.m_image), "") << c.name << " (without comment)";
+    }
     const auto png = dir / "w.png";
     WriteFileBytes(png, bytes);
     std::string out;
