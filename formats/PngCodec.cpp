@@ -845,6 +845,59 @@ int MakeFastPng(const CRasterImage& image, const std::string& comment, CANCELPRO
   return IMAGEIO_OK;
 }
 
+// The stored writer: rows unfiltered, in deflate's stored blocks (no
+// compression), so the file is made at the speed of copying memory and its
+// size is known before it is made. IDAT chunks hold kStoredBlocksPerIdat
+// blocks each.
+constexpr size_t kStoredBlock = 65535;
+constexpr size_t kStoredBlocksPerIdat = 16;
+
+struct StoredPngPlan {
+  PngWriteLayout layout;
+  size_t line = 0;     // a row with its filter byte
+  size_t data = 0;     // the rows together
+  size_t blocks = 0;   // stored blocks
+  size_t idats = 0;
+  size_t size = 0;     // the whole file
+};
+
+bool PlanStoredPng(const CRasterImage& image, StoredPngPlan& p) {
+  if (image.IsEmpty()) return false;
+  const int bpp = image.GetBitsPerPixel();
+  if (bpp != 24 && image.GetPaletteSize() < (1 << bpp)) return false;
+  ChooseWriteLayout(image, p.layout);
+  p.line = p.layout.rowBytes + 1;
+  p.data = p.line * static_cast<size_t>(image.GetHeight());
+  p.blocks = std::max<size_t>(1, (p.data + kStoredBlock - 1) / kStoredBlock);
+  p.idats = (p.blocks + kStoredBlocksPerIdat - 1) / kStoredBlocksPerIdat;
+  const size_t stream = 2 + 5 * p.blocks + p.data + 4;
+  p.size = 8 + (12 + 13) + 12 * p.idats + stream + 12;
+  if (!p.layout.palette.empty()) p.size += 12 + 3 * p.layout.palette.size();
+  if (!p.layout.trans.empty()) p.size += 12 + p.layout.trans.size();
+  return true;
+}
+
+void PutU32(uint8_t*& at, uint32_t v) {
+  at[0] = static_cast<uint8_t>(v >> 24);
+  at[1] = static_cast<uint8_t>(v >> 16);
+  at[2] = static_cast<uint8_t>(v >> 8);
+  at[3] = static_cast<uint8_t>(v);
+  at += 4;
+}
+
+// A chunk's length and type; EndChunk adds the CRC of type and data.
+uint8_t* BeginChunk(uint8_t*& at, const char type[4], size_t size) {
+  PutU32(at, static_cast<uint32_t>(size));
+  uint8_t* start = at;
+  std::memcpy(at, type, 4);
+  at += 4;
+  return start;
+}
+
+void EndChunk(uint8_t*& at, const uint8_t* start) {
+  PutU32(at, static_cast<uint32_t>(libdeflate_crc32(0, start, static_cast<size_t>(at - start))));
+}
+
 int WritePngFastImage(CCodecJob* job) {
   const CRasterImage& image = job->m_image;
   if (image.IsEmpty()) return IMAGEIO_INTERNAL_ERROR;
@@ -925,6 +978,91 @@ int WritePngFast(CCodecJob* job) {
     result = IMAGEIO_NO_MEMORY;
   }
   return job->m_nResult = result;
+}
+
+size_t StoredPngSize(const CRasterImage& image) {
+  StoredPngPlan plan;
+  return PlanStoredPng(image, plan) ? plan.size : 0;
+}
+
+bool WriteStoredPng(const CRasterImage& image, uint8_t* out, size_t size) {
+  StoredPngPlan p;
+  if (!out || !PlanStoredPng(image, p) || size != p.size) return false;
+  const PngWriteLayout& l = p.layout;
+  const int32_t width = image.GetWidth(), height = image.GetHeight();
+  uint8_t* at = out;
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::memcpy(at, kSignature, 8);
+  at += 8;
+  uint8_t* chunk = BeginChunk(at, "IHDR", 13);
+  PutU32(at, static_cast<uint32_t>(width));
+  PutU32(at, static_cast<uint32_t>(height));
+  *at++ = static_cast<uint8_t>(l.bitDepth);
+  *at++ = static_cast<uint8_t>(l.colorType);
+  *at++ = 0;
+  *at++ = 0;
+  *at++ = 0;
+  EndChunk(at, chunk);
+  if (!l.palette.empty()) {
+    chunk = BeginChunk(at, "PLTE", 3 * l.palette.size());
+    for (const png_color& c : l.palette) {
+      *at++ = c.red;
+      *at++ = c.green;
+      *at++ = c.blue;
+    }
+    EndChunk(at, chunk);
+  }
+  if (!l.trans.empty()) {
+    chunk = BeginChunk(at, "tRNS", l.trans.size());
+    std::memcpy(at, l.trans.data(), l.trans.size());
+    at += l.trans.size();
+    EndChunk(at, chunk);
+  }
+  // The rows are made one at a time and copied into the blocks.
+  std::vector<uint8_t> row(p.line);
+  int32_t y = -1;
+  size_t offset = p.line;  // of the next byte in the current row
+  uint32_t adler = 1;
+  size_t left = p.data;
+  for (size_t block = 0; block < p.blocks; ++block) {
+    const bool first = block == 0, last = block + 1 == p.blocks;
+    if (block % kStoredBlocksPerIdat == 0) {
+      const size_t blocks = std::min(kStoredBlocksPerIdat, p.blocks - block);
+      const size_t bytes = std::min(left, blocks * kStoredBlock);
+      chunk = BeginChunk(at, "IDAT", (first ? 2 : 0) + 5 * blocks + bytes + (block + blocks == p.blocks ? 4 : 0));
+    }
+    if (first) {
+      *at++ = 0x78;  // deflate, 32 KB window
+      *at++ = 0x01;  // no dictionary, fastest
+    }
+    const size_t n = std::min(left, kStoredBlock);
+    *at++ = last ? 1 : 0;
+    *at++ = static_cast<uint8_t>(n);
+    *at++ = static_cast<uint8_t>(n >> 8);
+    *at++ = static_cast<uint8_t>(~n);
+    *at++ = static_cast<uint8_t>(~n >> 8);
+    uint8_t* const data = at;
+    for (size_t done = 0; done < n;) {
+      if (offset == p.line) {
+        ++y;
+        row[0] = PNG_FILTER_VALUE_NONE;
+        FillPngRow(image, l, y, row.data() + 1);
+        offset = 0;
+      }
+      const size_t take = std::min(n - done, p.line - offset);
+      std::memcpy(at, row.data() + offset, take);
+      at += take;
+      offset += take;
+      done += take;
+    }
+    adler = libdeflate_adler32(adler, data, n);
+    left -= n;
+    if (last) PutU32(at, adler);
+    if (last || (block + 1) % kStoredBlocksPerIdat == 0) EndChunk(at, chunk);
+  }
+  chunk = BeginChunk(at, "IEND", 0);
+  EndChunk(at, chunk);
+  return at == out + size;
 }
 
 std::vector<uint8_t> EncodePngFast(const CRasterImage& image) {

@@ -7,6 +7,7 @@
 // operation ends with IMAGEIO_FAILED (already reported); nothing the library
 // allocated outlives the call.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -28,5 +29,12 @@ int WritePngFast(CCodecJob* job);
 // The bytes WritePngFast writes, without a stream (no comment); empty when
 // memory runs out or the image cannot be written.
 std::vector<uint8_t> EncodePngFast(const CRasterImage& image);
+// A PNG of the image's rows as they are, in deflate's stored blocks: made at
+// the speed of copying memory straight into a buffer of StoredPngSize bytes
+// (the size is known before anything is made), for a picture that must be
+// handed over at once. StoredPngSize is 0 for an image that cannot be
+// written; WriteStoredPng is false then and for a buffer of another size.
+size_t StoredPngSize(const CRasterImage& image);
+bool WriteStoredPng(const CRasterImage& image, uint8_t* out, size_t size);
 // Size, depth (channels x bit depth) and the text chunks as properties.
 bool GetPngInfo(CBufferedFile* stream, CImageFileInfo* info);

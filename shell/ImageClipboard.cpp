@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "formats/ImageBytes.h"
+#include "formats/PngCodec.h"
 
 namespace {
 
@@ -91,6 +92,12 @@ struct CImageDataObject::Ahead {
   std::vector<uint8_t> png;
 };
 
+namespace {
+std::function<void()> g_encodingGate;
+}  // namespace
+
+void SetClipboardEncodingGate(std::function<void()> gate) { g_encodingGate = std::move(gate); }
+
 CImageDataObject::CImageDataObject(const CRasterImage& image) : m_image(image) {}
 
 void CImageDataObject::EncodeAhead() {
@@ -103,7 +110,8 @@ void CImageDataObject::EncodeAhead() {
   if (own.GetPaletteSize() > 0) own.GetWritablePalette();
   m_ahead = std::make_shared<Ahead>();
   ++m_encodes;
-  std::thread([ahead = m_ahead, image = std::move(own)]() mutable {
+  std::thread([ahead = m_ahead, image = std::move(own), gate = g_encodingGate]() mutable {
+    if (gate) gate();
     std::vector<uint8_t> png = EncodePngBytes(image, true);
     image.Free();
     const std::lock_guard<std::mutex> hold(ahead->lock);
@@ -138,15 +146,19 @@ void CImageDataObject::GetAllFormats(wxDataFormat* formats, Direction dir) const
   formats[1] = BmpClipboardFormat();
 }
 
+bool CImageDataObject::TakeAhead() const {
+  if (!m_png.empty()) return true;
+  if (!m_ahead) return false;
+  const std::lock_guard<std::mutex> hold(m_ahead->lock);
+  if (!m_ahead->done) return false;
+  m_png = std::move(m_ahead->png);
+  return true;
+}
+
 const std::vector<uint8_t>& CImageDataObject::Bytes(const wxDataFormat& format) const {
   static const std::vector<uint8_t> none;
   if (format == PngClipboardFormat()) {
-    if (m_png.empty() && m_ahead) {
-      // Asked before the worker finished: the rest of its work is awaited.
-      std::unique_lock<std::mutex> hold(m_ahead->lock);
-      m_ahead->finished.wait(hold, [this] { return m_ahead->done; });
-      m_png = std::move(m_ahead->png);
-    } else if (m_png.empty()) {
+    if (!TakeAhead() && !m_ahead) {
       m_png = EncodePngBytes(m_image, true);
       ++m_encodes;
     }
@@ -162,11 +174,31 @@ const std::vector<uint8_t>& CImageDataObject::Bytes(const wxDataFormat& format) 
   return none;
 }
 
-size_t CImageDataObject::GetDataSize(const wxDataFormat& format) const { return Bytes(format).size(); }
+// A PNG asked for while the worker still encodes is answered at once with the
+// stored PNG (the rows as they are, made straight into the toolkit's buffer
+// at the speed of copying memory): waiting for the worker would hold the
+// window's event loop, and so every key and paint, for as long as the
+// encoding takes on a busy machine, and pumping events meanwhile would let the
+// clipboard change under the answer. The toolkit asks for the size and then
+// for the bytes, one after the other: the size chooses the answer.
+size_t CImageDataObject::GetDataSize(const wxDataFormat& format) const {
+  m_storedAnswer = false;
+  if (format == PngClipboardFormat() && !TakeAhead() && m_ahead) {
+    m_storedAnswer = true;
+    ++m_storedAnswers;
+    return StoredPngSize(m_image);
+  }
+  return Bytes(format).size();
+}
 
 bool CImageDataObject::GetDataHere(const wxDataFormat& format, void* buffer) const {
+  if (!buffer) return false;
+  if (format == PngClipboardFormat() && m_storedAnswer) {
+    m_storedAnswer = false;
+    return WriteStoredPng(m_image, static_cast<uint8_t*>(buffer), StoredPngSize(m_image));
+  }
   const auto& bytes = Bytes(format);
-  if (bytes.empty() || !buffer) return false;
+  if (bytes.empty()) return false;
   std::memcpy(buffer, bytes.data(), bytes.size());
   return true;
 }

@@ -10,6 +10,7 @@
 #include <wx/dataobj.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,8 +22,9 @@ wxDataFormat BmpClipboardFormat();
 
 // A data object with the image as PNG and BMP, encoded on first request;
 // EncodeAhead makes the PNG on a worker thread at once, so that another
-// program asking for it later finds it ready and the window never waits for
-// the encoding.
+// program asking for it later finds it ready. The window never waits for the
+// worker: a program asking before it is done gets a stored PNG (the rows
+// uncompressed), made at once.
 class CImageDataObject : public wxDataObject {
  public:
   explicit CImageDataObject(const CRasterImage& image);
@@ -38,18 +40,29 @@ class CImageDataObject : public wxDataObject {
   bool GetDataHere(const wxDataFormat& format, void* buffer) const override;
   bool SetData(const wxDataFormat& format, size_t len, const void* buf) override;
 
-  // How often each encoding was made (tests: once each at most).
+  // How often each encoding was made (tests: once each at most), and how
+  // often a stored PNG was handed out instead of the worker's.
   int GetEncodeCount() const { return m_encodes; }
+  int GetStoredAnswerCount() const { return m_storedAnswers; }
 
  private:
+  // Takes the worker's PNG when it is done; whether the PNG is in hand.
+  bool TakeAhead() const;
   const std::vector<uint8_t>& Bytes(const wxDataFormat& format) const;
   CRasterImage m_image;
   mutable std::vector<uint8_t> m_png, m_bmp;
   mutable int m_encodes = 0;
+  mutable int m_storedAnswers = 0;
+  // The size asked last was the stored PNG's: the bytes asked next are too.
+  mutable bool m_storedAnswer = false;
   // The worker's result, shared with it: the worker may outlive the object.
   struct Ahead;
   std::shared_ptr<Ahead> m_ahead;
 };
+
+// Tests: every encoding worker calls the gate before it encodes (to hold it
+// there); an empty function removes it.
+void SetClipboardEncodingGate(std::function<void()> gate);
 
 // Puts the image on the clipboard; the program owns the clipboard until
 // another program takes it or it is emptied. False when the clipboard

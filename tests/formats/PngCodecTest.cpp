@@ -366,11 +366,20 @@ struct WriteCase {
   int bitDepth, colorType;
 };
 
-// Every writer layout, by both writers: pngcheck accepts the file, its
-// header says what the layout table promises, it is interlaced (the fast
-// writer's is not), and Pillow and our reader give back the image exactly (a
-// palette image with a mask that uses every index keeps all its colours).
-// The fast writer's bytes are also what EncodePngFast gives.
+// The stored writer as a codec job: the file it makes in a buffer of the
+// size it announces, without the comment.
+int WriteStoredPngJob(CCodecJob* job) {
+  std::vector<uint8_t> bytes(StoredPngSize(job->m_image));
+  if (bytes.empty() || !WriteStoredPng(job->m_image, bytes.data(), bytes.size())) return IMAGEIO_FAILED;
+  job->m_pStream->Write(bytes.data(), static_cast<int>(bytes.size()));
+  return IMAGEIO_OK;
+}
+
+// Every writer layout, by each writer: pngcheck accepts the file, its header
+// says what the layout table promises, it is interlaced (the fast and the
+// stored writer's are not), and Pillow and our reader give back the image
+// exactly (a palette image with a mask that uses every index keeps all its
+// colours). The fast writer's bytes are also what EncodePngFast gives.
 TEST(PngWriter, EveryLayoutIsValidAndReadsBackIdentically) {
   REQUIRE_TOOL("pngcheck");
   TempDir dir;
@@ -409,7 +418,10 @@ TEST(PngWriter, EveryLayoutIsValidAndReadsBackIdentically) {
     const char* name;
     int (*write)(CCodecJob*);
     int interlace;
-  } writers[] = {{"WritePng", WritePng, 1}, {"WritePngFast", WritePngFast, 0}};
+    bool comment;
+  } writers[] = {{"WritePng", WritePng, 1, true},
+                 {"WritePngFast", WritePngFast, 0, true},
+                 {"WriteStoredPng", WriteStoredPngJob, 0, false}};
   for (const auto& writer : writers)
   for (const auto& c : cases) {
     SCOPED_TRACE(writer.name);
@@ -439,8 +451,30 @@ TEST(PngWriter, EveryLayoutIsValidAndReadsBackIdentically) {
     CCodecJob job;
     ASSERT_EQ(ReadBytesWith(ReadPng, bytes, job), IMAGEIO_OK) << c.name;
     EXPECT_EQ(CompareRgb(c.image, job.m_image), "") << c.name << " (ours)";
-    EXPECT_EQ(job.m_strComment, "written by a test");
+    EXPECT_EQ(job.m_strComment, writer.comment ? "written by a test" : "");
   }
+}
+
+// A stored file of many blocks and several IDAT chunks (a row's bytes cross
+// block ends) reads back exactly; a buffer of another size is refused.
+TEST(PngWriter, StoredFileOfManyBlocksReadsBack) {
+  REQUIRE_TOOL("pngcheck");
+  TempDir dir;
+  const CRasterImage image = MakeTestPicture(1001, 700);  // 2.1 MB: 33 blocks, 3 IDAT chunks
+  const size_t size = StoredPngSize(image);
+  ASSERT_GT(size, 1001u * 700 * 3);
+  Bytes bytes(size);
+  ASSERT_TRUE(WriteStoredPng(image, bytes.data(), size));
+  WriteFileBytes(dir / "s.png", bytes);
+  std::string out;
+  EXPECT_EQ(RunCommand("pngcheck -v " + Q(dir / "s.png") + " 2>&1", &out), 0) << out;
+  EXPECT_NE(out.find("zlib: deflated, 32K window, superfast compression"), std::string::npos) << out;
+  CCodecJob job;
+  ASSERT_EQ(ReadBytesWith(ReadPng, bytes, job), IMAGEIO_OK);
+  EXPECT_EQ(CompareRgb(image, job.m_image), "");
+  Bytes other(size + 1);
+  EXPECT_FALSE(WriteStoredPng(image, other.data(), other.size()));
+  EXPECT_EQ(StoredPngSize(CRasterImage()), 0u);
 }
 
 TEST(PngWriter, OneBitLayoutsAndTransparentIndex) {

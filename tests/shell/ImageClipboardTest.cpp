@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <cstdio>
 #include <fstream>
 #include <thread>
@@ -233,6 +236,44 @@ TEST(ImageClipboard, AnotherProgramReadsALargeCopyWhileTheWindowAnswers) {
   std::string size;
   ASSERT_EQ(RunCommand("identify -format '%w %h' " + ShellQuote(png), &size), 0);
   EXPECT_EQ(size, "6000 4000");
+}
+
+// Asked for the PNG while the worker still encodes, the data object answers
+// at once with the stored PNG of the same picture; asked again once the
+// worker is done, with the worker's, without encoding again.
+TEST(ImageClipboard, APngAskedForBeforeTheWorkerIsDoneIsTheStoredOne) {
+  struct Gate {
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+  };
+  auto gate = std::make_shared<Gate>();
+  SetClipboardEncodingGate([gate] {
+    std::unique_lock<std::mutex> hold(gate->lock);
+    gate->opened.wait_for(hold, std::chrono::seconds(20), [&] { return gate->open; });
+  });
+  const CRasterImage picture = testing_support::MakeTestPicture(300, 200);
+  CImageDataObject data(picture);
+  data.EncodeAhead();
+  SetClipboardEncodingGate(nullptr);
+  EXPECT_FALSE(data.IsPngReady());
+  std::vector<uint8_t> stored(data.GetDataSize(PngClipboardFormat()));
+  ASSERT_GT(stored.size(), 300u * 200 * 3);  // the rows uncompressed
+  ASSERT_TRUE(data.GetDataHere(PngClipboardFormat(), stored.data()));
+  EXPECT_EQ(data.GetStoredAnswerCount(), 1);
+  EXPECT_EQ(RgbOf(DecodePngBytes(stored.data(), stored.size())), RgbOf(picture));
+  {
+    const std::lock_guard<std::mutex> hold(gate->lock);
+    gate->open = true;
+    gate->opened.notify_all();
+  }
+  ASSERT_TRUE(PumpUntil([&] { return data.IsPngReady(); }, 20000));
+  std::vector<uint8_t> made(data.GetDataSize(PngClipboardFormat()));
+  ASSERT_TRUE(data.GetDataHere(PngClipboardFormat(), made.data()));
+  EXPECT_LT(made.size(), stored.size());
+  EXPECT_EQ(RgbOf(DecodePngBytes(made.data(), made.size())), RgbOf(picture));
+  EXPECT_EQ(data.GetStoredAnswerCount(), 1);
+  EXPECT_EQ(data.GetEncodeCount(), 1);
 }
 
 TEST(ImageClipboard, EncodesOnlyWhenAskedAndOnce) {
