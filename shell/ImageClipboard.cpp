@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "formats/ImageBytes.h"
 #include "formats/PngCodec.h"
@@ -100,20 +101,44 @@ void SetClipboardEncodingGate(std::function<void()> gate) { g_encodingGate = std
 
 CImageDataObject::CImageDataObject(const CRasterImage& image) : m_image(image) {}
 
+namespace {
+
+// Images lent to workers by data objects that went before their worker was
+// done. Image blocks are shared between copies with a count that only the
+// main thread touches, so the worker reads the pixels through a copy that
+// the main thread made and releases: here, once the worker is done. Never
+// destroyed, so that a worker still running at exit reads nothing freed.
+struct LentImage {
+  std::shared_ptr<CImageDataObject::Ahead> ahead;
+  std::unique_ptr<CRasterImage> image;
+};
+std::vector<LentImage>& LentImages() {
+  static auto* lent = new std::vector<LentImage>;
+  return *lent;
+}
+
+bool IsDone(CImageDataObject::Ahead& ahead) {
+  const std::lock_guard<std::mutex> hold(ahead.lock);
+  return ahead.done;
+}
+
+void ReleaseFinishedLoans() {
+  std::erase_if(LentImages(), [](const LentImage& lent) { return IsDone(*lent.ahead); });
+}
+
+}  // namespace
+
 void CImageDataObject::EncodeAhead() {
   if (m_ahead || !m_png.empty() || m_image.IsEmpty()) return;
-  // The worker gets pixels of its own: image blocks are shared between
-  // copies with a count that only one thread may touch.
-  CRasterImage own = m_image;
-  own.GetWritableBits();
-  if (own.HasMask()) own.GetWritableMaskBits();
-  if (own.GetPaletteSize() > 0) own.GetWritablePalette();
+  // The worker reads the pixels the image shares (a copy-on-write block is
+  // never written while shared: an edit of the document makes its own), so
+  // the copy costs the window nothing.
+  m_lent = std::make_unique<CRasterImage>(m_image);
   m_ahead = std::make_shared<Ahead>();
   ++m_encodes;
-  std::thread([ahead = m_ahead, image = std::move(own), gate = g_encodingGate]() mutable {
+  std::thread([ahead = m_ahead, image = static_cast<const CRasterImage*>(m_lent.get()), gate = g_encodingGate] {
     if (gate) gate();
-    std::vector<uint8_t> png = EncodePngBytes(image, true);
-    image.Free();
+    std::vector<uint8_t> png = EncodePngBytes(*image, true);
     const std::lock_guard<std::mutex> hold(ahead->lock);
     ahead->png = std::move(png);
     ahead->done = true;
@@ -129,6 +154,8 @@ bool CImageDataObject::IsPngReady() const {
 }
 
 CImageDataObject::~CImageDataObject() {
+  if (m_lent && !IsDone(*m_ahead)) LentImages().push_back({m_ahead, std::move(m_lent)});
+  ReleaseFinishedLoans();
   if (g_owned == this) {
     g_owned = nullptr;
     g_ownedImage.Free();

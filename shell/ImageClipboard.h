@@ -45,6 +45,9 @@ class CImageDataObject : public wxDataObject {
   int GetEncodeCount() const { return m_encodes; }
   int GetStoredAnswerCount() const { return m_storedAnswers; }
 
+  // The worker's result, shared with it: the worker may outlive the object.
+  struct Ahead;
+
  private:
   // Takes the worker's PNG when it is done; whether the PNG is in hand.
   bool TakeAhead() const;
@@ -55,9 +58,9 @@ class CImageDataObject : public wxDataObject {
   mutable int m_storedAnswers = 0;
   // The size asked last was the stored PNG's: the bytes asked next are too.
   mutable bool m_storedAnswer = false;
-  // The worker's result, shared with it: the worker may outlive the object.
-  struct Ahead;
   std::shared_ptr<Ahead> m_ahead;
+  // The copy of the image the worker reads (released on this thread).
+  std::unique_ptr<CRasterImage> m_lent;
 };
 
 // Tests: every encoding worker calls the gate before it encodes (to hold it
