@@ -1,5 +1,7 @@
 #include "shell/ImageClipboard.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
 #include <wx/clipbrd.h>
 #include <wx/timer.h>
 
@@ -91,17 +93,22 @@ struct CImageDataObject::Ahead {
   std::condition_variable finished;
   bool done = false;
   std::vector<uint8_t> png;
+  // The stored PNG, made first and kept until the PNG is done.
+  std::shared_ptr<const std::vector<uint8_t>> stored;
 };
 
 namespace {
-std::function<void()> g_encodingGate;
+std::function<void(bool)> g_encodingGate;
 }  // namespace
 
-void SetClipboardEncodingGate(std::function<void()> gate) { g_encodingGate = std::move(gate); }
+void SetClipboardEncodingGate(std::function<void(bool storedMade)> gate) { g_encodingGate = std::move(gate); }
 
 CImageDataObject::CImageDataObject(const CRasterImage& image) : m_image(image) {}
 
 namespace {
+
+// The encoding worker's nice value (the window's is 0).
+constexpr int kWorkerNice = 10;
 
 // Images lent to workers by data objects that went before their worker was
 // done. Image blocks are shared between copies with a count that only the
@@ -137,10 +144,25 @@ void CImageDataObject::EncodeAhead() {
   m_ahead = std::make_shared<Ahead>();
   ++m_encodes;
   std::thread([ahead = m_ahead, image = static_cast<const CRasterImage*>(m_lent.get()), gate = g_encodingGate] {
-    if (gate) gate();
+    // Below the window and the programs reading the clipboard (the X server
+    // among them): on few cores a busy encoder would otherwise delay keys.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
+    if (gate) gate(false);
+    // First the stored PNG (a copy of the rows, in a few dozen milliseconds),
+    // which a request that comes meanwhile takes instead of making its own
+    // on the main thread; then the compressed one.
+    auto stored = std::make_shared<std::vector<uint8_t>>(StoredPngSize(*image));
+    if (!stored->empty() && WriteStoredPng(*image, stored->data(), stored->size())) {
+      const std::lock_guard<std::mutex> hold(ahead->lock);
+      ahead->stored = std::move(stored);
+    }
+    stored.reset();
+    if (gate) gate(true);
     std::vector<uint8_t> png = EncodePngBytes(*image, true);
+    std::shared_ptr<const std::vector<uint8_t>> done;
     const std::lock_guard<std::mutex> hold(ahead->lock);
     ahead->png = std::move(png);
+    done = std::move(ahead->stored);  // freed here, unless a request still holds it
     ahead->done = true;
     ahead->finished.notify_all();
   }).detach();
@@ -202,18 +224,24 @@ const std::vector<uint8_t>& CImageDataObject::Bytes(const wxDataFormat& format) 
 }
 
 // A PNG asked for while the worker still encodes is answered at once with the
-// stored PNG (the rows as they are, made straight into the toolkit's buffer
-// at the speed of copying memory): waiting for the worker would hold the
-// window's event loop, and so every key and paint, for as long as the
-// encoding takes on a busy machine, and pumping events meanwhile would let the
-// clipboard change under the answer. The toolkit asks for the size and then
-// for the bytes, one after the other: the size chooses the answer.
+// stored PNG (the rows as they are, uncompressed): the worker's, which it
+// makes first, or else one made straight into the toolkit's buffer at the
+// speed of copying memory. Waiting for the worker would hold the window's
+// event loop, and so every key and paint, for as long as the encoding takes
+// on a busy machine, and pumping events meanwhile would let the clipboard
+// change under the answer. The toolkit asks for the size and then for the
+// bytes, one after the other: the size chooses the answer.
 size_t CImageDataObject::GetDataSize(const wxDataFormat& format) const {
   m_storedAnswer = false;
+  m_storedReady.reset();
   if (format == PngClipboardFormat() && !TakeAhead() && m_ahead) {
     m_storedAnswer = true;
     ++m_storedAnswers;
-    return StoredPngSize(m_image);
+    {
+      const std::lock_guard<std::mutex> hold(m_ahead->lock);
+      m_storedReady = m_ahead->stored;
+    }
+    return m_storedReady ? m_storedReady->size() : StoredPngSize(m_image);
   }
   return Bytes(format).size();
 }
@@ -222,6 +250,10 @@ bool CImageDataObject::GetDataHere(const wxDataFormat& format, void* buffer) con
   if (!buffer) return false;
   if (format == PngClipboardFormat() && m_storedAnswer) {
     m_storedAnswer = false;
+    if (const auto ready = std::move(m_storedReady)) {
+      std::memcpy(buffer, ready->data(), ready->size());
+      return true;
+    }
     return WriteStoredPng(m_image, static_cast<uint8_t*>(buffer), StoredPngSize(m_image));
   }
   const auto& bytes = Bytes(format);

@@ -24,7 +24,7 @@ wxDataFormat BmpClipboardFormat();
 // EncodeAhead makes the PNG on a worker thread at once, so that another
 // program asking for it later finds it ready. The window never waits for the
 // worker: a program asking before it is done gets a stored PNG (the rows
-// uncompressed), made at once.
+// uncompressed), which the worker makes first, or made at once.
 class CImageDataObject : public wxDataObject {
  public:
   explicit CImageDataObject(const CRasterImage& image);
@@ -58,14 +58,17 @@ class CImageDataObject : public wxDataObject {
   mutable int m_storedAnswers = 0;
   // The size asked last was the stored PNG's: the bytes asked next are too.
   mutable bool m_storedAnswer = false;
+  // The worker's stored PNG, when it had made it by then.
+  mutable std::shared_ptr<const std::vector<uint8_t>> m_storedReady;
   std::shared_ptr<Ahead> m_ahead;
   // The copy of the image the worker reads (released on this thread).
   std::unique_ptr<CRasterImage> m_lent;
 };
 
-// Tests: every encoding worker calls the gate before it encodes (to hold it
-// there); an empty function removes it.
-void SetClipboardEncodingGate(std::function<void()> gate);
+// Tests: every encoding worker calls the gate before it makes the stored PNG
+// (storedMade false) and before it makes the compressed one (true), to hold
+// it there; an empty function removes it.
+void SetClipboardEncodingGate(std::function<void(bool storedMade)> gate);
 
 // Puts the image on the clipboard; the program owns the clipboard until
 // another program takes it or it is emptied. False when the clipboard

@@ -154,7 +154,7 @@ TEST(ClipboardCommands, AnotherProgramReadsALargeCopyWhileTheWindowAnswersKeys) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto gate = std::make_shared<EncodingGate>();  // the worker may outlive a failed case
-    if (c.holdEncoding) SetClipboardEncodingGate([gate] { gate->Hold(); });
+    if (c.holdEncoding) SetClipboardEncodingGate([gate](bool) { gate->Hold(); });
     wxUIActionSimulator sim;
     sim.Char('a', wxMOD_CONTROL);
     sim.Char('c', wxMOD_CONTROL);
