@@ -138,6 +138,28 @@ TEST(ModeTabBar, EmptyCaptionIsSixteenWideAndToolbarButtonsSendCommands) {
   EXPECT_TRUE(testing_support::PumpUntil([&] { return f.frame->GetMode() == MODE_VIEW_EDIT; }));
 }
 
+// The button's help in the status bar goes with the print preview it leaves,
+// though the pointer has not moved off the place where the button was.
+TEST(ModeTabBar, LeavingThePreviewByItsButtonTakesItsHelpTextAway) {
+  FrameFixture f;
+  wxStatusBar* status = f.frame->GetStatusBar();
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(f.frame->SetMode(MODE_PRINT_PREVIEW));
+  CTrueColorToolBar* toolbar = f.frame->GetModeTabBar()->GetToolBar();
+  toolbar->UpdateButtonStates();
+  const int close = toolbar->CommandToIndex(ID_PREVIEW_CLOSE);
+  ASSERT_GE(close, 0);
+  testing_support::PumpFor(30);
+  const wxString before = status->GetStatusText(0);
+  wxUIActionSimulator sim;
+  sim.MouseMove(toolbar->ClientToScreen(toolbar->GetItemRect(close).GetPosition() + wxPoint(6, 6)));
+  ASSERT_TRUE(testing_support::PumpUntil([&] { return status->GetStatusText(0) == "Leave the print preview"; }));
+  sim.MouseClick();
+  ASSERT_TRUE(testing_support::PumpUntil([&] { return f.frame->GetMode() == MODE_VIEW_EDIT; }));
+  testing_support::PumpFor(50);
+  EXPECT_EQ(status->GetStatusText(0), before);
+}
+
 // Each mode's toolbar: the buttons of its resource with the desktop's icons
 // (the program's own art where the theme has none), the labels of the mode,
 // and the enable rules of the frame: a button nobody handles stays grey.
