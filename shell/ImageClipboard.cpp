@@ -15,6 +15,7 @@
 
 #include "formats/ImageBytes.h"
 #include "formats/PngCodec.h"
+#include "imaging/Dib.h"
 
 namespace {
 
@@ -213,13 +214,6 @@ const std::vector<uint8_t>& CImageDataObject::Bytes(const wxDataFormat& format) 
     }
     return m_png;
   }
-  if (format == BmpClipboardFormat()) {
-    if (m_bmp.empty()) {
-      m_bmp = EncodeBmpFileBytes(m_image);
-      ++m_encodes;
-    }
-    return m_bmp;
-  }
   return none;
 }
 
@@ -234,6 +228,9 @@ const std::vector<uint8_t>& CImageDataObject::Bytes(const wxDataFormat& format) 
 size_t CImageDataObject::GetDataSize(const wxDataFormat& format) const {
   m_storedAnswer = false;
   m_storedReady.reset();
+  // A BMP is the rows turned to blue, green, red: written straight into the
+  // toolkit's buffer when asked (one pass, nothing kept).
+  if (format == BmpClipboardFormat()) return BmpFileSize(m_image);
   if (format == PngClipboardFormat() && !TakeAhead() && m_ahead) {
     m_storedAnswer = true;
     ++m_storedAnswers;
@@ -248,6 +245,8 @@ size_t CImageDataObject::GetDataSize(const wxDataFormat& format) const {
 
 bool CImageDataObject::GetDataHere(const wxDataFormat& format, void* buffer) const {
   if (!buffer) return false;
+  if (format == BmpClipboardFormat())
+    return WriteBmpFile(m_image, static_cast<uint8_t*>(buffer), BmpFileSize(m_image));
   if (format == PngClipboardFormat() && m_storedAnswer) {
     m_storedAnswer = false;
     if (const auto ready = std::move(m_storedReady)) {

@@ -12,6 +12,7 @@
 //                        handed over)
 //   BM_ClipboardRead/1   the read of a copy whose PNG is made: from starting
 //                        xclip until it has the whole PNG
+//   BM_ClipboardRead/2   as /1, the copy read as BMP (made when asked)
 // Counters: key_ms_max and key_ms_mean, the time from typing a key (XTest,
 // every 20 ms during the read, from a thread of the benchmark's own) to the
 // window's handling of it, keys the keys answered, and png_bytes the size
@@ -96,7 +97,8 @@ void RunLoopUntil(Pred done) {
 
 void BM_ClipboardRead(benchmark::State& state) {
   ClipScene& s = TheClipScene();
-  const bool made = state.range(0) == 1;
+  const bool made = state.range(0) >= 1;
+  const char* type = state.range(0) == 2 ? "image/bmp" : "image/png";
   const std::string out = "/tmp/pictoravell-clipboard-bench-" + std::to_string(getpid()) + ".png";
   double bytes = 0;
   for (auto _ : state) {
@@ -120,7 +122,7 @@ void BM_ClipboardRead(benchmark::State& state) {
     std::atomic<bool> done{false};
     int code = -1;
     std::thread reader([&] {
-      code = std::system(("xclip -selection clipboard -t image/png -o > " + out).c_str());
+      code = std::system(("xclip -selection clipboard -t " + std::string(type) + " -o > " + out).c_str());
       done = true;
       wxWakeUpIdle();
     });
@@ -173,9 +175,9 @@ void BM_ClipboardRead(benchmark::State& state) {
     state.counters["key_ms_mean"] = sum / static_cast<double>(s.latencies.size());
   }
   state.counters["keys"] = static_cast<double>(s.latencies.size());
-  state.counters["png_bytes"] = bytes;
+  state.counters["bytes"] = bytes;
   s.latencies.clear();
 }
-BENCHMARK(BM_ClipboardRead)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClipboardRead)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

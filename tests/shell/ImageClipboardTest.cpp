@@ -263,7 +263,7 @@ TEST(ImageClipboard, EncodesOnlyWhenAskedAndOnce) {
   EXPECT_EQ(RgbOf(DecodePngBytes(buffer.data(), buffer.size())), RgbOf(Picture(4, 3)));
   std::vector<uint8_t> bmp(data.GetDataSize(BmpClipboardFormat()));
   EXPECT_TRUE(data.GetDataHere(BmpClipboardFormat(), bmp.data()));
-  EXPECT_EQ(data.GetEncodeCount(), 2);
+  EXPECT_EQ(data.GetEncodeCount(), 1);  // the BMP is written into the buffer, not kept
   EXPECT_EQ(RgbOf(DecodeBmpBytes(bmp.data(), bmp.size())), RgbOf(Picture(4, 3)));
   // Without the file header (a packed DIB) it reads too; rubbish does not.
   EXPECT_EQ(RgbOf(DecodeBmpBytes(bmp.data() + 14, bmp.size() - 14)), RgbOf(Picture(4, 3)));
