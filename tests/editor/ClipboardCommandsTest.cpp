@@ -131,9 +131,9 @@ namespace {
 
 // Another program (xclip) reads a large copy, made with Ctrl+A and Ctrl+C on
 // the view, while the user zooms with Ctrl+=: the window answers the key and
-// the read completes with the whole picture, both when the read comes at once
-// (the PNG still being made: the worker is held until the read is done) and
-// when it comes after the PNG is made.
+// the read completes with the whole picture, when the read comes at once (the
+// PNG still being made: the worker is held until the read is done), when it
+// comes after the PNG is made, and as BMP.
 TEST(ClipboardCommands, AnotherProgramReadsALargeCopyWhileTheWindowAnswersKeys) {
   REQUIRE_TOOL("xclip");
   REQUIRE_TOOL("convert");
@@ -150,7 +150,10 @@ TEST(ClipboardCommands, AnotherProgramReadsALargeCopyWhileTheWindowAnswersKeys) 
   const struct {
     const char* name;
     bool holdEncoding;
-  } cases[] = {{"read at once", true}, {"read after the PNG is made", false}};
+    const char* type;
+  } cases[] = {{"read at once", true, "image/png"},
+               {"read after the PNG is made", false, "image/png"},
+               {"read as BMP", false, "image/bmp"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto gate = std::make_shared<EncodingGate>();  // the worker may outlive a failed case
@@ -163,11 +166,11 @@ TEST(ClipboardCommands, AnotherProgramReadsALargeCopyWhileTheWindowAnswersKeys) 
     if (!c.holdEncoding) {
       ASSERT_TRUE(PumpUntil([] { return IsOwnClipboardPngReady(); }, 20000));
     }
-    const std::string png = (dir.path() / "read.png").string();
+    const std::string png = (dir.path() / (c.type == std::string("image/png") ? "read.png" : "read.bmp")).string();
     std::atomic<bool> done{false};
     int code = -1;
     std::thread reader([&] {
-      code = testing_support::RunCommand("xclip -selection clipboard -t image/png -o > " +
+      code = testing_support::RunCommand("xclip -selection clipboard -t " + std::string(c.type) + " -o > " +
                                          testing_support::ShellQuote(png));
       done = true;
     });
@@ -185,7 +188,7 @@ TEST(ClipboardCommands, AnotherProgramReadsALargeCopyWhileTheWindowAnswersKeys) 
       EXPECT_TRUE(readWhileHeld) << "the read waited for the encoding";
       EXPECT_FALSE(gate->timedOut);
     }
-    EXPECT_TRUE(RgbOfFile(png, dir) == expected) << "the PNG read is not the picture";
+    EXPECT_TRUE(RgbOfFile(png, dir) == expected) << "the file read is not the picture";
     ASSERT_TRUE(PumpUntil([] { return IsOwnClipboardPngReady(); }, 20000));
   }
   EmptyOwnClipboard();

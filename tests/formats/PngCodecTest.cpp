@@ -422,36 +422,37 @@ TEST(PngWriter, EveryLayoutIsValidAndReadsBackIdentically) {
   } writers[] = {{"WritePng", WritePng, 1, true},
                  {"WritePngFast", WritePngFast, 0, true},
                  {"WriteStoredPng", WriteStoredPngJob, 0, false}};
-  for (const auto& writer : writers)
-  for (const auto& c : cases) {
-    SCOPED_TRACE(writer.name);
-    int result = -1;
-    const Bytes bytes = EncodePng(c.image, &result, "written by a test", writer.write);
-    ASSERT_EQ(result, IMAGEIO_OK) << c.name;
-    ASSERT_GT(bytes.size(), 33u);
-    EXPECT_EQ(bytes[24], c.bitDepth) << c.name;
-    EXPECT_EQ(bytes[25], c.colorType) << c.name;
-    EXPECT_EQ(bytes[28], writer.interlace) << c.name << ": interlace method";
-    if (writer.write == WritePngFast) {
-      const Bytes plain = EncodePngFast(c.image);
-      ASSERT_FALSE(plain.empty()) << c.name;
-      WriteFileBytes(dir / "plain.png", plain);
-      std::string got;
-      EXPECT_EQ(RunCommand("pngcheck " + Q(dir / "plain.png") + " 2>&1", &got), 0) << c.name << "\n" << got;
-      CCodecJob plainJob;
-      ASSERT_EQ(ReadBytesWith(ReadPng, plain, plainJob), IMAGEIO_OK) << c.name;
-      EXPECT_EQ(CompareRgb(c.image, plainJob.m_image), "") << c.name << " (without comment)";
+  for (const auto& writer : writers) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(writer.name);
+      int result = -1;
+      const Bytes bytes = EncodePng(c.image, &result, "written by a test", writer.write);
+      ASSERT_EQ(result, IMAGEIO_OK) << c.name;
+      ASSERT_GT(bytes.size(), 33u);
+      EXPECT_EQ(bytes[24], c.bitDepth) << c.name;
+      EXPECT_EQ(bytes[25], c.colorType) << c.name;
+      EXPECT_EQ(bytes[28], writer.interlace) << c.name << ": interlace method";
+      if (writer.write == WritePngFast) {
+        const Bytes plain = EncodePngFast(c.image);
+        ASSERT_FALSE(plain.empty()) << c.name;
+        WriteFileBytes(dir / "plain.png", plain);
+        std::string got;
+        EXPECT_EQ(RunCommand("pngcheck " + Q(dir / "plain.png") + " 2>&1", &got), 0) << c.name << "\n" << got;
+        CCodecJob plainJob;
+        ASSERT_EQ(ReadBytesWith(ReadPng, plain, plainJob), IMAGEIO_OK) << c.name;
+        EXPECT_EQ(CompareRgb(c.image, plainJob.m_image), "") << c.name << " (without comment)";
+      }
+      const auto png = dir / "w.png";
+      WriteFileBytes(png, bytes);
+      std::string out;
+      EXPECT_EQ(RunCommand("pngcheck -v " + Q(png) + " 2>&1", &out), 0) << c.name << "\n" << out;
+      Shell(Python() + " " + Q(dir / "decode.py") + " " + Q(png) + " " + Q(dir / "w.pam"));
+      EXPECT_EQ(CompareRgb(c.image, ReadPnm(dir / "w.pam")), "") << c.name << " (Pillow)";
+      CCodecJob job;
+      ASSERT_EQ(ReadBytesWith(ReadPng, bytes, job), IMAGEIO_OK) << c.name;
+      EXPECT_EQ(CompareRgb(c.image, job.m_image), "") << c.name << " (ours)";
+      EXPECT_EQ(job.m_strComment, writer.comment ? "written by a test" : "");
     }
-    const auto png = dir / "w.png";
-    WriteFileBytes(png, bytes);
-    std::string out;
-    EXPECT_EQ(RunCommand("pngcheck -v " + Q(png) + " 2>&1", &out), 0) << c.name << "\n" << out;
-    Shell(Python() + " " + Q(dir / "decode.py") + " " + Q(png) + " " + Q(dir / "w.pam"));
-    EXPECT_EQ(CompareRgb(c.image, ReadPnm(dir / "w.pam")), "") << c.name << " (Pillow)";
-    CCodecJob job;
-    ASSERT_EQ(ReadBytesWith(ReadPng, bytes, job), IMAGEIO_OK) << c.name;
-    EXPECT_EQ(CompareRgb(c.image, job.m_image), "") << c.name << " (ours)";
-    EXPECT_EQ(job.m_strComment, writer.comment ? "written by a test" : "");
   }
 }
 

@@ -8,8 +8,6 @@
 #include <wx/app.h>
 #include <wx/clipbrd.h>
 
-#include <wx/frame.h>
-#include <wx/timer.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,7 +28,6 @@
 
 namespace {
 
-using testing_support::PumpFor;
 using testing_support::PumpUntil;
 using testing_support::ReadFileBytes;
 using testing_support::RunCommand;
