@@ -6,6 +6,8 @@
 
 #include <wx/uiaction.h>
 
+#include <cstdlib>
+
 #include <vector>
 
 #include "resources/CommandIds.h"
@@ -16,6 +18,7 @@
 #include "shell/TaskPane.h"
 #include "shell/UiTheme.h"
 #include "tests/shell/PaintTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 
 namespace {
@@ -158,6 +161,8 @@ TEST(ModeTabBar, LeavingThePreviewByItsButtonTakesItsHelpTextAway) {
   ASSERT_TRUE(testing_support::PumpUntil([&] { return f.frame->GetMode() == MODE_VIEW_EDIT; }));
   testing_support::PumpFor(50);
   EXPECT_EQ(status->GetStatusText(0), before);
+  if (const char* out = std::getenv("PICTORAVELL_SCREENSHOT_DIR"); out && *out)
+    testing_support::RunCommand("import -window root " + testing_support::ShellQuote(std::string(out) + "/left-preview.png"));
 }
 
 // Each mode's toolbar: the buttons of its resource with the desktop's icons
