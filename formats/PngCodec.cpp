@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -799,21 +800,32 @@ int MakeFastPng(const CRasterImage& image, const std::string& comment, CANCELPRO
   // The filter's distance: one pixel, at least one byte.
   const size_t step = static_cast<size_t>(std::max(1, channels * l.bitDepth / 8));
   const size_t line = l.rowBytes + 1;
-  std::vector<uint8_t> rows(line * static_cast<size_t>(height));
+  const size_t rowsSize = line * static_cast<size_t>(height);
+  // Buffers left as they come: every byte is written before it is read (a
+  // zero fill would be a pass over memory of its own).
+  std::unique_ptr<uint8_t[]> rows(new uint8_t[rowsSize]);
+  std::vector<uint8_t> laid(l.rows == kWriteDirect ? 0 : l.rowBytes);
   for (int32_t y = 0; y < height; ++y) {
-    uint8_t* row = rows.data() + line * static_cast<size_t>(y);
+    uint8_t* row = rows.get() + line * static_cast<size_t>(y);
+    const uint8_t* source = image.GetRow(y);
+    if (!laid.empty()) {
+      FillPngRow(image, l, y, laid.data());
+      source = laid.data();
+    }
     row[0] = PNG_FILTER_VALUE_SUB;
-    FillPngRow(image, l, y, row + 1);
-    for (size_t i = l.rowBytes; i > step; --i) row[i] = static_cast<uint8_t>(row[i] - row[i - step]);
+    const size_t first = std::min(step, l.rowBytes);
+    std::memcpy(row + 1, source, first);
+    for (size_t i = first; i < l.rowBytes; ++i) row[1 + i] = static_cast<uint8_t>(source[i] - source[i - step]);
     if (cancel && cancel()) return IMAGEIO_CANCELLED;
     if (progress) progress(y + 1, 2 * height);
   }
   DeflateCompressor deflater;
   if (!deflater.c) return IMAGEIO_NO_MEMORY;
-  std::vector<uint8_t> packed(libdeflate_zlib_compress_bound(deflater.c, rows.size()));
-  const size_t packedSize = libdeflate_zlib_compress(deflater.c, rows.data(), rows.size(), packed.data(), packed.size());
+  const size_t bound = libdeflate_zlib_compress_bound(deflater.c, rowsSize);
+  std::unique_ptr<uint8_t[]> packed(new uint8_t[bound]);
+  const size_t packedSize = libdeflate_zlib_compress(deflater.c, rows.get(), rowsSize, packed.get(), bound);
   if (packedSize == 0) return IMAGEIO_NO_MEMORY;  // cannot happen with the bound's room
-  rows = std::vector<uint8_t>();
+  rows.reset();
 
   out.clear();
   out.reserve(packedSize + 1024 + 3 * l.palette.size() + comment.size());
@@ -839,7 +851,7 @@ int MakeFastPng(const CRasterImage& image, const std::string& comment, CANCELPRO
   if (!l.trans.empty()) w.Chunk("tRNS", l.trans.data(), l.trans.size());
   constexpr size_t kIdatSize = size_t{1} << 22;
   for (size_t at = 0; at < packedSize; at += kIdatSize)
-    w.Chunk("IDAT", packed.data() + at, std::min(kIdatSize, packedSize - at));
+    w.Chunk("IDAT", packed.get() + at, std::min(kIdatSize, packedSize - at));
   w.Chunk("IEND", nullptr, 0);
   if (progress) progress(2 * height, 2 * height);
   return IMAGEIO_OK;

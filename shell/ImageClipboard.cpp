@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -95,7 +96,7 @@ struct CImageDataObject::Ahead {
   bool done = false;
   std::vector<uint8_t> png;
   // The stored PNG, made first and kept until the PNG is done.
-  std::shared_ptr<const std::vector<uint8_t>> stored;
+  std::shared_ptr<const StoredPng> stored;
 };
 
 namespace {
@@ -152,15 +153,17 @@ void CImageDataObject::EncodeAhead() {
     // First the stored PNG (a copy of the rows, in a few dozen milliseconds),
     // which a request that comes meanwhile takes instead of making its own
     // on the main thread; then the compressed one.
-    auto stored = std::make_shared<std::vector<uint8_t>>(StoredPngSize(*image));
-    if (!stored->empty() && WriteStoredPng(*image, stored->data(), stored->size())) {
+    auto stored = std::make_shared<StoredPng>();
+    stored->size = StoredPngSize(*image);
+    stored->bytes.reset(new (std::nothrow) uint8_t[stored->size]);  // written whole: no zero fill
+    if (stored->bytes && WriteStoredPng(*image, stored->bytes.get(), stored->size)) {
       const std::lock_guard<std::mutex> hold(ahead->lock);
       ahead->stored = std::move(stored);
     }
     stored.reset();
     if (gate) gate(true);
     std::vector<uint8_t> png = EncodePngBytes(*image, true);
-    std::shared_ptr<const std::vector<uint8_t>> done;
+    std::shared_ptr<const StoredPng> done;
     const std::lock_guard<std::mutex> hold(ahead->lock);
     ahead->png = std::move(png);
     done = std::move(ahead->stored);  // freed here, unless a request still holds it
@@ -238,7 +241,7 @@ size_t CImageDataObject::GetDataSize(const wxDataFormat& format) const {
       const std::lock_guard<std::mutex> hold(m_ahead->lock);
       m_storedReady = m_ahead->stored;
     }
-    return m_storedReady ? m_storedReady->size() : StoredPngSize(m_image);
+    return m_storedReady ? m_storedReady->size : StoredPngSize(m_image);
   }
   return Bytes(format).size();
 }
@@ -250,7 +253,7 @@ bool CImageDataObject::GetDataHere(const wxDataFormat& format, void* buffer) con
   if (format == PngClipboardFormat() && m_storedAnswer) {
     m_storedAnswer = false;
     if (const auto ready = std::move(m_storedReady)) {
-      std::memcpy(buffer, ready->data(), ready->size());
+      std::memcpy(buffer, ready->bytes.get(), ready->size);
       return true;
     }
     return WriteStoredPng(m_image, static_cast<uint8_t*>(buffer), StoredPngSize(m_image));

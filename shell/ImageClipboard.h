@@ -49,6 +49,11 @@ class CImageDataObject : public wxDataObject {
 
   // The worker's result, shared with it: the worker may outlive the object.
   struct Ahead;
+  // A stored PNG the worker made.
+  struct StoredPng {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
+  };
 
  private:
   // Takes the worker's PNG when it is done; whether the PNG is in hand.
@@ -61,7 +66,7 @@ class CImageDataObject : public wxDataObject {
   // The size asked last was the stored PNG's: the bytes asked next are too.
   mutable bool m_storedAnswer = false;
   // The worker's stored PNG, when it had made it by then.
-  mutable std::shared_ptr<const std::vector<uint8_t>> m_storedReady;
+  mutable std::shared_ptr<const StoredPng> m_storedReady;
   std::shared_ptr<Ahead> m_ahead;
   // The copy of the image the worker reads (released on this thread).
   std::unique_ptr<CRasterImage> m_lent;
