@@ -33,8 +33,6 @@ std::vector<uint8_t> EncodePngBytes(const CRasterImage& image, bool fast) {
   return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetLength());
 }
 
-std::vector<uint8_t> EncodeBmpFileBytes(const CRasterImage& image) { return ImageToBmpFile(image); }
-
 CRasterImage DecodePngBytes(const uint8_t* data, std::size_t size) { return ReadFromBytes(data, size, ReadPng); }
 
 CRasterImage DecodeBmpBytes(const uint8_t* data, std::size_t size) {
