@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "formats/JpegCodec.h"
@@ -90,6 +91,32 @@ void EncodeLoop(benchmark::State& state, int (*write)(CCodecJob*)) {
 
 void BM_JpegEncode24MP(benchmark::State& state) { EncodeLoop(state, WriteJpegAtQuality); }
 void BM_PngEncode24MP(benchmark::State& state) { EncodeLoop(state, WritePng); }
+
+// The clipboard's two PNGs of the picture: the fast one (libdeflate level 1)
+// and the stored one (the rows uncompressed, into a buffer of its size).
+void BM_PngEncodeFast24MP(benchmark::State& state) {
+  Picture();
+  size_t size = 0;
+  for (auto _ : state) {
+    const std::vector<uint8_t> bytes = EncodePngFast(Picture());
+    size = bytes.size();
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.counters["bytes"] = static_cast<double>(size);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * Picture().GetWidth() * Picture().GetHeight() * 3);
+}
+void BM_PngEncodeStored24MP(benchmark::State& state) {
+  Picture();
+  for (auto _ : state) {
+    const size_t size = StoredPngSize(Picture());
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
+    if (!WriteStoredPng(Picture(), bytes.get(), size)) state.SkipWithError("write failed");
+    benchmark::DoNotOptimize(bytes.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * Picture().GetWidth() * Picture().GetHeight() * 3);
+}
+BENCHMARK(BM_PngEncodeFast24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PngEncodeStored24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_JpegDecode24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JpegEncode24MP)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 #include <wx/vlbox.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "editor/model/ImageDocModel.h"
@@ -20,13 +21,25 @@ const char* const kDisposalNames[4] = {"Not specified", "Do not dispose", "Resto
 namespace {
 
 const char kDelayRefusal[] = "Please enter an integer between 0 and 65535.";
+// A row is 16 pixels high, or as high as the font's lines with a margin of 2
+// above and below, so that descenders ("p", "y") show.
 constexpr int kItemHeight = 16;
+constexpr int kTextMargin = 2;
+
+int DisposalItemHeight(const wxWindow* window) {
+  const wxFont font = ThemeFont();
+  int width = 0, height = 0;  // the line's height, its descent included
+  window->GetTextExtent("Restore to previous", &width, &height, nullptr, nullptr, &font);
+  return std::max(kItemHeight, height + 2 * kTextMargin);
+}
 
 // The owner-drawn list of the disposal methods: a glyph and the name.
 class CDisposalList : public wxVListBox {
  public:
   CDisposalList(wxWindow* parent, wxWindowID id)
-      : wxVListBox(parent, id, wxDefaultPosition, wxSize(220, 4 * kItemHeight + 4), wxBORDER_SUNKEN) {
+      : wxVListBox(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN), m_itemHeight(DisposalItemHeight(this)) {
+    // All four rows without a scroll bar.
+    SetInitialSize(wxSize(220, 4 * m_itemHeight + 4));
     SetItemCount(4);
     SetSelection(wxNOT_FOUND);
   }
@@ -41,13 +54,17 @@ class CDisposalList : public wxVListBox {
   void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override {
     const bool selected = IsSelected(n);
     const wxColour text = ThemeColour(selected ? wxSYS_COLOUR_HIGHLIGHTTEXT : wxSYS_COLOUR_WINDOWTEXT);
-    CFrameListCtrl::DrawDisposalGlyph(dc, static_cast<int>(n), rect.x + 3, rect.y + 3, text);
+    // The glyph and the text centred in a row taller than 16 pixels.
+    const int extra = (rect.height - kItemHeight) / 2;
+    CFrameListCtrl::DrawDisposalGlyph(dc, static_cast<int>(n), rect.x + 3, rect.y + extra + 3, text);
     dc.SetFont(ThemeFont());
     dc.SetTextForeground(text);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    dc.DrawText(kDisposalNames[n], rect.x + 16, rect.y + 2);
+    const int textHeight = dc.GetTextExtent(kDisposalNames[n]).y;
+    dc.DrawText(kDisposalNames[n], rect.x + 16, rect.y + std::max(kTextMargin, (rect.height - textHeight) / 2));
   }
-  wxCoord OnMeasureItem(size_t) const override { return kItemHeight; }
+  wxCoord OnMeasureItem(size_t) const override { return m_itemHeight; }
+  int m_itemHeight;
 };
 
 class CAnimationPropertyDlg : public wxDialog {

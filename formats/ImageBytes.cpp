@@ -23,16 +23,15 @@ CRasterImage ReadFromBytes(const uint8_t* data, std::size_t size, int (*reader)(
 
 std::vector<uint8_t> EncodePngBytes(const CRasterImage& image, bool fast) {
   if (image.IsEmpty()) return {};
+  if (fast) return EncodePngFast(image);
   CMemStream stream;
   if (!stream.Open(nullptr, CBufferedFile::kWrite)) return {};
   CCodecJob job;
   job.m_pStream = &stream;
   job.m_image = image;
-  if ((fast ? WritePngFast(&job) : WritePng(&job)) != IMAGEIO_OK || stream.GetWriteError()) return {};
+  if (WritePng(&job) != IMAGEIO_OK || stream.GetWriteError()) return {};
   return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetLength());
 }
-
-std::vector<uint8_t> EncodeBmpFileBytes(const CRasterImage& image) { return ImageToBmpFile(image); }
 
 CRasterImage DecodePngBytes(const uint8_t* data, std::size_t size) { return ReadFromBytes(data, size, ReadPng); }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Images encoded in memory: the PNG and BMP-file bytes the clipboard offers
-// other programs, and the images read back from bytes they offer.
+// Images encoded in memory: the PNG bytes the clipboard offers other
+// programs (the BMP file is imaging/Dib's WriteBmpFile), and the images read
+// back from bytes they offer.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +12,6 @@
 // A PNG of the image (its mask as alpha); empty when it cannot be written.
 // Fast: made as quickly as can be (WritePngFast).
 std::vector<uint8_t> EncodePngBytes(const CRasterImage& image, bool fast = false);
-// A BMP file: a 14-byte file header, a 40-byte info header, uncompressed rows.
-std::vector<uint8_t> EncodeBmpFileBytes(const CRasterImage& image);
 // The image of PNG bytes, or an empty image when they are not a readable PNG.
 CRasterImage DecodePngBytes(const uint8_t* data, std::size_t size);
 // The image of a BMP file, or of a packed DIB without the file header (any

@@ -9,6 +9,10 @@
 // IMAGEIO_FAILED without a message of its own: the stream keeps the system's
 // cause (CBufferedFile::GetWriteErrno), which the file's writer reports.
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include "formats/CodecJob.h"
 
 // Every colour type and depth reads as an indexed (1, 4, 8-bit), gray
@@ -21,7 +25,18 @@ int ReadPng(CCodecJob* job);
 // and mask, with the comment as a "Description" text chunk.
 int WritePng(CCodecJob* job);
 // As WritePng, for handing a picture to another program at once: not
-// interlaced, the fastest compression, rows filtered by their left neighbour.
+// interlaced, rows filtered by their left neighbour, deflated at the fastest
+// level in one piece (the whole file is made in memory before it is written).
 int WritePngFast(CCodecJob* job);
+// The bytes WritePngFast writes, without a stream (no comment); empty when
+// memory runs out or the image cannot be written.
+std::vector<uint8_t> EncodePngFast(const CRasterImage& image);
+// A PNG of the image's rows as they are, in deflate's stored blocks: made at
+// the speed of copying memory straight into a buffer of StoredPngSize bytes
+// (the size is known before anything is made), for a picture that must be
+// handed over at once. StoredPngSize is 0 for an image that cannot be
+// written; WriteStoredPng is false then and for a buffer of another size.
+size_t StoredPngSize(const CRasterImage& image);
+bool WriteStoredPng(const CRasterImage& image, uint8_t* out, size_t size);
 // Size, depth (channels x bit depth) and the text chunks as properties.
 bool GetPngInfo(CBufferedFile* stream, CImageFileInfo* info);

@@ -1,6 +1,8 @@
 #include "imaging/Dib.h"
 
+#include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstring>
 
 #include "base/ImageGeometry.h"
@@ -41,14 +43,24 @@ struct Channel {
 
 }  // namespace
 
-std::vector<uint8_t> ImageToDib(const CRasterImage& image) {
-  if (image.IsEmpty()) return {};
+namespace {
+
+size_t DibSize(const CRasterImage& image) {
+  if (image.IsEmpty()) return 0;
+  const int bpp = image.GetBitsPerPixel();
+  const size_t padded = static_cast<size_t>((image.GetStride() + 3) & ~3);
+  const size_t colors = bpp == 24 ? 0 : size_t{1} << bpp;
+  return 40 + colors * 4 + padded * static_cast<size_t>(image.GetHeight());
+}
+
+// Writes the packed DIB into `out`, DibSize bytes, padding bytes included.
+void WriteDib(const CRasterImage& image, uint8_t* out) {
   const int bpp = image.GetBitsPerPixel();
   const int32_t width = image.GetWidth(), height = image.GetHeight(), stride = image.GetStride();
   const int32_t padded = (stride + 3) & ~3;
   const int colors = bpp == 24 ? 0 : 1 << bpp;
-  std::vector<uint8_t> dib(40 + static_cast<size_t>(colors) * 4 + static_cast<size_t>(padded) * height, 0);
-  uint8_t* h = dib.data();
+  uint8_t* h = out;
+  std::memset(h, 0, 40);
   Put32(h, 40);
   Put32(h + 4, static_cast<uint32_t>(width));
   Put32(h + 8, static_cast<uint32_t>(height));
@@ -61,6 +73,7 @@ std::vector<uint8_t> ImageToDib(const CRasterImage& image) {
   uint8_t* table = h + 40;
   if (colors) {
     const int have = std::min(colors, image.GetPaletteSize());
+    std::memset(table, 0, static_cast<size_t>(colors) * 4);
     std::memcpy(table, image.GetPalette(), static_cast<size_t>(have) * 4);
     for (int i = 0; i < colors; ++i) table[4 * i + 3] = 0;
   }
@@ -74,23 +87,42 @@ std::vector<uint8_t> ImageToDib(const CRasterImage& image) {
         dst[3 * x + 1] = src[3 * x + 1];
         dst[3 * x + 2] = src[3 * x];
       }
+      std::memset(dst + 3 * static_cast<size_t>(width), 0, static_cast<size_t>(padded - 3 * width));
     } else {
       std::memcpy(dst, src, static_cast<size_t>(stride));
+      std::memset(dst + stride, 0, static_cast<size_t>(padded - stride));
     }
   }
+}
+
+}  // namespace
+
+std::vector<uint8_t> ImageToDib(const CRasterImage& image) {
+  std::vector<uint8_t> dib(DibSize(image));
+  if (!dib.empty()) WriteDib(image, dib.data());
   return dib;
 }
 
-std::vector<uint8_t> ImageToBmpFile(const CRasterImage& image) {
-  std::vector<uint8_t> dib = ImageToDib(image);
-  if (dib.empty()) return {};
-  std::vector<uint8_t> file(14 + dib.size());
-  file[0] = 'B';
-  file[1] = 'M';
-  Put32(&file[2], static_cast<uint32_t>(file.size()));
+size_t BmpFileSize(const CRasterImage& image) {
+  const size_t dib = DibSize(image);
+  return dib ? 14 + dib : 0;
+}
+
+bool WriteBmpFile(const CRasterImage& image, uint8_t* out, size_t size) {
+  if (!out || size == 0 || size != BmpFileSize(image) || size > UINT32_MAX) return false;
+  std::memset(out, 0, 14);
+  out[0] = 'B';
+  out[1] = 'M';
+  Put32(out + 2, static_cast<uint32_t>(size));
   const int bpp = image.GetBitsPerPixel();
-  Put32(&file[10], static_cast<uint32_t>(14 + 40 + (bpp == 24 ? 0 : (4 << bpp))));
-  std::memcpy(file.data() + 14, dib.data(), dib.size());
+  Put32(out + 10, static_cast<uint32_t>(14 + 40 + (bpp == 24 ? 0 : (4 << bpp))));
+  WriteDib(image, out + 14);
+  return true;
+}
+
+std::vector<uint8_t> ImageToBmpFile(const CRasterImage& image) {
+  std::vector<uint8_t> file(BmpFileSize(image));
+  if (!file.empty() && !WriteBmpFile(image, file.data(), file.size())) file.clear();
   return file;
 }
 

@@ -26,6 +26,10 @@ CRasterImage DibToImage(const uint8_t* data, size_t size);
 
 // A BMP file of the image: a 14-byte file header, then ImageToDib.
 std::vector<uint8_t> ImageToBmpFile(const CRasterImage& image);
+// The same file written straight into a buffer of BmpFileSize bytes (0 for
+// an empty image), in one pass; false for a buffer of another size.
+size_t BmpFileSize(const CRasterImage& image);
+bool WriteBmpFile(const CRasterImage& image, uint8_t* out, size_t size);
 
 // The image of a DIB held in a block of memory (the clipboard's copy):
 // DibToImage over the whole block; empty for no block.

@@ -166,8 +166,11 @@ void CFlatToolBar::BuildDerivedBitmaps() {
 void CFlatToolBar::SetItems(std::vector<FLAT_TOOL_ITEM> items) {
   m_items = std::move(items);
   m_hot = m_pressed = -1;
-  // The tip of a button that is gone would stay on screen.
+  // The tip and the status-bar help of a button that is gone would stay (a
+  // button that swaps the toolbar, such as leaving the print preview, is
+  // still under the pointer): the next button met shows its own.
   if (GetHandle()) UnsetToolTip();
+  ShowHelp(-1);
   Relayout();
 }
 

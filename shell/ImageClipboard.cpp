@@ -1,5 +1,7 @@
 #include "shell/ImageClipboard.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
 #include <wx/clipbrd.h>
 #include <wx/timer.h>
 
@@ -8,9 +10,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
+#include <vector>
 
 #include "formats/ImageBytes.h"
+#include "formats/PngCodec.h"
+#include "imaging/Dib.h"
 
 namespace {
 
@@ -89,25 +95,78 @@ struct CImageDataObject::Ahead {
   std::condition_variable finished;
   bool done = false;
   std::vector<uint8_t> png;
+  // The stored PNG, made first and kept until the PNG is done.
+  std::shared_ptr<const StoredPng> stored;
 };
+
+namespace {
+std::function<void(bool)> g_encodingGate;
+}  // namespace
+
+void SetClipboardEncodingGate(std::function<void(bool storedMade)> gate) { g_encodingGate = std::move(gate); }
 
 CImageDataObject::CImageDataObject(const CRasterImage& image) : m_image(image) {}
 
+namespace {
+
+// The encoding worker's nice value (the window's is 0).
+constexpr int kWorkerNice = 10;
+
+// Images lent to workers by data objects that went before their worker was
+// done. Image blocks are shared between copies with a count that only the
+// main thread touches, so the worker reads the pixels through a copy that
+// the main thread made and releases: here, once the worker is done. Never
+// destroyed, so that a worker still running at exit reads nothing freed.
+struct LentImage {
+  std::shared_ptr<CImageDataObject::Ahead> ahead;
+  std::unique_ptr<CRasterImage> image;
+};
+std::vector<LentImage>& LentImages() {
+  static auto* lent = new std::vector<LentImage>;
+  return *lent;
+}
+
+bool IsDone(CImageDataObject::Ahead& ahead) {
+  const std::lock_guard<std::mutex> hold(ahead.lock);
+  return ahead.done;
+}
+
+void ReleaseFinishedLoans() {
+  std::erase_if(LentImages(), [](const LentImage& lent) { return IsDone(*lent.ahead); });
+}
+
+}  // namespace
+
 void CImageDataObject::EncodeAhead() {
   if (m_ahead || !m_png.empty() || m_image.IsEmpty()) return;
-  // The worker gets pixels of its own: image blocks are shared between
-  // copies with a count that only one thread may touch.
-  CRasterImage own = m_image;
-  own.GetWritableBits();
-  if (own.HasMask()) own.GetWritableMaskBits();
-  if (own.GetPaletteSize() > 0) own.GetWritablePalette();
+  // The worker reads the pixels the image shares (a copy-on-write block is
+  // never written while shared: an edit of the document makes its own), so
+  // the copy costs the window nothing.
+  m_lent = std::make_unique<CRasterImage>(m_image);
   m_ahead = std::make_shared<Ahead>();
   ++m_encodes;
-  std::thread([ahead = m_ahead, image = std::move(own)]() mutable {
-    std::vector<uint8_t> png = EncodePngBytes(image, true);
-    image.Free();
+  std::thread([ahead = m_ahead, image = static_cast<const CRasterImage*>(m_lent.get()), gate = g_encodingGate] {
+    // Below the window and the programs reading the clipboard (the X server
+    // among them): on few cores a busy encoder would otherwise delay keys.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
+    if (gate) gate(false);
+    // First the stored PNG (a copy of the rows, in a few dozen milliseconds),
+    // which a request that comes meanwhile takes instead of making its own
+    // on the main thread; then the compressed one.
+    auto stored = std::make_shared<StoredPng>();
+    stored->size = StoredPngSize(*image);
+    stored->bytes.reset(new (std::nothrow) uint8_t[stored->size]);  // written whole: no zero fill
+    if (stored->bytes && WriteStoredPng(*image, stored->bytes.get(), stored->size)) {
+      const std::lock_guard<std::mutex> hold(ahead->lock);
+      ahead->stored = std::move(stored);
+    }
+    stored.reset();
+    if (gate) gate(true);
+    std::vector<uint8_t> png = EncodePngBytes(*image, true);
+    std::shared_ptr<const StoredPng> done;
     const std::lock_guard<std::mutex> hold(ahead->lock);
     ahead->png = std::move(png);
+    done = std::move(ahead->stored);  // freed here, unless a request still holds it
     ahead->done = true;
     ahead->finished.notify_all();
   }).detach();
@@ -121,6 +180,8 @@ bool CImageDataObject::IsPngReady() const {
 }
 
 CImageDataObject::~CImageDataObject() {
+  if (m_lent && !IsDone(*m_ahead)) LentImages().push_back({m_ahead, std::move(m_lent)});
+  ReleaseFinishedLoans();
   if (g_owned == this) {
     g_owned = nullptr;
     g_ownedImage.Free();
@@ -138,35 +199,67 @@ void CImageDataObject::GetAllFormats(wxDataFormat* formats, Direction dir) const
   formats[1] = BmpClipboardFormat();
 }
 
+bool CImageDataObject::TakeAhead() const {
+  if (!m_png.empty()) return true;
+  if (!m_ahead) return false;
+  const std::lock_guard<std::mutex> hold(m_ahead->lock);
+  if (!m_ahead->done) return false;
+  m_png = std::move(m_ahead->png);
+  return true;
+}
+
 const std::vector<uint8_t>& CImageDataObject::Bytes(const wxDataFormat& format) const {
   static const std::vector<uint8_t> none;
   if (format == PngClipboardFormat()) {
-    if (m_png.empty() && m_ahead) {
-      // Asked before the worker finished: the rest of its work is awaited.
-      std::unique_lock<std::mutex> hold(m_ahead->lock);
-      m_ahead->finished.wait(hold, [this] { return m_ahead->done; });
-      m_png = std::move(m_ahead->png);
-    } else if (m_png.empty()) {
+    if (!TakeAhead() && !m_ahead) {
       m_png = EncodePngBytes(m_image, true);
       ++m_encodes;
     }
     return m_png;
   }
-  if (format == BmpClipboardFormat()) {
-    if (m_bmp.empty()) {
-      m_bmp = EncodeBmpFileBytes(m_image);
-      ++m_encodes;
-    }
-    return m_bmp;
-  }
   return none;
 }
 
-size_t CImageDataObject::GetDataSize(const wxDataFormat& format) const { return Bytes(format).size(); }
+// A PNG asked for while the worker still encodes is answered at once with the
+// stored PNG (the rows as they are, uncompressed): the worker's, which it
+// makes first, or else one made straight into the toolkit's buffer at the
+// speed of copying memory. Waiting for the worker would hold the window's
+// event loop, and so every key and paint, for as long as the encoding takes
+// on a busy machine, and pumping events meanwhile would let the clipboard
+// change under the answer. The toolkit asks for the size and then for the
+// bytes, one after the other: the size chooses the answer.
+size_t CImageDataObject::GetDataSize(const wxDataFormat& format) const {
+  m_storedAnswer = false;
+  m_storedReady.reset();
+  // A BMP is the rows turned to blue, green, red: written straight into the
+  // toolkit's buffer when asked (one pass, nothing kept).
+  if (format == BmpClipboardFormat()) return BmpFileSize(m_image);
+  if (format == PngClipboardFormat() && !TakeAhead() && m_ahead) {
+    m_storedAnswer = true;
+    ++m_storedAnswers;
+    {
+      const std::lock_guard<std::mutex> hold(m_ahead->lock);
+      m_storedReady = m_ahead->stored;
+    }
+    return m_storedReady ? m_storedReady->size : StoredPngSize(m_image);
+  }
+  return Bytes(format).size();
+}
 
 bool CImageDataObject::GetDataHere(const wxDataFormat& format, void* buffer) const {
+  if (!buffer) return false;
+  if (format == BmpClipboardFormat())
+    return WriteBmpFile(m_image, static_cast<uint8_t*>(buffer), BmpFileSize(m_image));
+  if (format == PngClipboardFormat() && m_storedAnswer) {
+    m_storedAnswer = false;
+    if (const auto ready = std::move(m_storedReady)) {
+      std::memcpy(buffer, ready->bytes.get(), ready->size);
+      return true;
+    }
+    return WriteStoredPng(m_image, static_cast<uint8_t*>(buffer), StoredPngSize(m_image));
+  }
   const auto& bytes = Bytes(format);
-  if (bytes.empty() || !buffer) return false;
+  if (bytes.empty()) return false;
   std::memcpy(buffer, bytes.data(), bytes.size());
   return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The image clipboard. Copy puts an image on the desktop's clipboard for
-// other programs as PNG and as a BMP file ("image/bmp"); the bytes are made
-// only when a program asks for them. Paste takes PNG first, then BMP (any
+// other programs as PNG and as a BMP file ("image/bmp"); the PNG is made on
+// a worker thread as soon as the image is copied, the BMP when a program asks
+// for it, and the window never waits for either. Paste takes PNG first, then BMP (any
 // header size the BMP reader knows), then whatever image the toolkit can
 // read. "Is there an image" is kept in a cache that an asynchronous query
 // of the clipboard's formats refreshes, so menus never wait on another
@@ -10,6 +11,7 @@
 #include <wx/dataobj.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,10 +21,12 @@
 wxDataFormat PngClipboardFormat();
 wxDataFormat BmpClipboardFormat();
 
-// A data object with the image as PNG and BMP, encoded on first request;
-// EncodeAhead makes the PNG on a worker thread at once, so that another
-// program asking for it later finds it ready and the window never waits for
-// the encoding.
+// A data object with the image as PNG and BMP. The BMP is written straight
+// into the toolkit's buffer at each request (a pass over the rows). The PNG
+// is encoded on first request; EncodeAhead makes it on a worker thread at once, so that another
+// program asking for it later finds it ready. The window never waits for the
+// worker: a program asking before it is done gets a stored PNG (the rows
+// uncompressed), which the worker makes first, or made at once.
 class CImageDataObject : public wxDataObject {
  public:
   explicit CImageDataObject(const CRasterImage& image);
@@ -38,18 +42,40 @@ class CImageDataObject : public wxDataObject {
   bool GetDataHere(const wxDataFormat& format, void* buffer) const override;
   bool SetData(const wxDataFormat& format, size_t len, const void* buf) override;
 
-  // How often each encoding was made (tests: once each at most).
+  // How often the PNG was encoded (tests: once at most), and how often a
+  // stored PNG was handed out instead of the worker's.
   int GetEncodeCount() const { return m_encodes; }
+  int GetStoredAnswerCount() const { return m_storedAnswers; }
 
- private:
-  const std::vector<uint8_t>& Bytes(const wxDataFormat& format) const;
-  CRasterImage m_image;
-  mutable std::vector<uint8_t> m_png, m_bmp;
-  mutable int m_encodes = 0;
   // The worker's result, shared with it: the worker may outlive the object.
   struct Ahead;
+  // A stored PNG the worker made.
+  struct StoredPng {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
+  };
+
+ private:
+  // Takes the worker's PNG when it is done; whether the PNG is in hand.
+  bool TakeAhead() const;
+  const std::vector<uint8_t>& Bytes(const wxDataFormat& format) const;
+  CRasterImage m_image;
+  mutable std::vector<uint8_t> m_png;
+  mutable int m_encodes = 0;
+  mutable int m_storedAnswers = 0;
+  // The size asked last was the stored PNG's: the bytes asked next are too.
+  mutable bool m_storedAnswer = false;
+  // The worker's stored PNG, when it had made it by then.
+  mutable std::shared_ptr<const StoredPng> m_storedReady;
   std::shared_ptr<Ahead> m_ahead;
+  // The copy of the image the worker reads (released on this thread).
+  std::unique_ptr<CRasterImage> m_lent;
 };
+
+// Tests: every encoding worker calls the gate before it makes the stored PNG
+// (storedMade false) and before it makes the compressed one (true), to hold
+// it there; an empty function removes it.
+void SetClipboardEncodingGate(std::function<void(bool storedMade)> gate);
 
 // Puts the image on the clipboard; the program owns the clipboard until
 // another program takes it or it is emptied. False when the clipboard

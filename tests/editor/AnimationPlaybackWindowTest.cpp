@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "editor/AnimationPropertiesDialog.h"
+#include "formats/ImageBytes.h"
 #include "editor/ChildFrame.h"
 #include "editor/PictoravellDoc.h"
 #include "editor/PictoravellView.h"
@@ -31,6 +32,7 @@
 #include "shell/ModalDialog.h"
 #include "shell/TaskPane.h"
 #include "shell/TaskPanePages.h"
+#include "shell/UiTheme.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/WxDialogScript.h"
 
@@ -503,6 +505,66 @@ TEST(AnimationPropertiesDialog, DisposalOnlyFromTheMenuSetsThePackedByteAndKeeps
   EXPECT_TRUE(a.doc->IsModified());
   f.Command(ID_EDIT_UNDO);
   EXPECT_EQ(a.doc->GetFrames()[1].m_nFlags, 1);
+}
+
+// The disposal list's rows are as high as the font's lines with their
+// margins, so that the descenders of "Restore to previous" and "Restore to
+// background color" show: on the screen no row's text reaches its last
+// pixel line (text cut off at the row's end does), and all four rows show.
+TEST(AnimationPropertiesDialog, TheDisposalRowsShowTheirDescenders) {
+  REQUIRE_TOOL("import");
+  DocumentWindowFixture f;
+  Animation a(f, FramesForProperties(), 40, 30, 0);
+  ASSERT_TRUE(a.doc);
+  a.doc->GetFrames()[1].m_bSelected = 1;
+  testing_support::TempDir dir;
+  std::string checked;
+  CModalDialogHook hook([&](wxDialog& d) -> int {
+    auto* list = dynamic_cast<wxVListBox*>(d.FindWindow(IDC_ANIMATION_DISPOSAL));
+    if (!list) return wxID_CANCEL;
+    const wxFont font = ThemeFont();
+    int width = 0, height = 0;
+    list->GetTextExtent("Restore to previous", &width, &height, nullptr, nullptr, &font);
+    d.Show();
+    PumpUntil([&] { return list->IsShownOnScreen(); });
+    PumpFor(150);
+    const wxRect first = list->GetItemRect(0);
+    EXPECT_GE(first.height, height + 4) << "font height " << height;
+    EXPECT_GE(list->GetClientSize().y, 4 * first.height);
+    // The rows on the screen, none selected: ink is what is darker than the
+    // list's background.
+    const wxRect onScreen(list->ClientToScreen(wxPoint(0, 0)), list->GetClientSize());
+    const std::string shot = (dir.path() / "list.png").string();
+    EXPECT_EQ(testing_support::RunCommand("import -window root -crop " + std::to_string(onScreen.width) + "x" +
+                                          std::to_string(onScreen.height) + "+" + std::to_string(onScreen.x) + "+" +
+                                          std::to_string(onScreen.y) + " png24:" + testing_support::ShellQuote(shot)),
+              0);
+    if (const char* out = std::getenv("PICTORAVELL_SCREENSHOT_DIR"); out && *out)
+      testing_support::RunCommand("import -window root " + testing_support::ShellQuote(std::string(out) + "/disposal-list.png"));
+    const std::vector<uint8_t> bytes = testing_support::ReadFileBytes(shot);
+    const CRasterImage image = DecodePngBytes(bytes.data(), bytes.size());
+    EXPECT_EQ(image.GetBitsPerPixel(), 24);
+    for (int n = 0; n < 4 && image.GetBitsPerPixel() == 24; ++n) {
+      const wxRect row = list->GetItemRect(n);
+      auto inkOnLine = [&](int y) {
+        if (y < 0 || y >= image.GetHeight()) return false;
+        const uint8_t* p = image.GetRow(y);
+        for (int x = 16; x < std::min(row.width, image.GetWidth()); ++x)
+          if (p[3 * x] + p[3 * x + 1] + p[3 * x + 2] < 3 * 128) return true;
+        return false;
+      };
+      int inkLines = 0;
+      for (int y = row.y; y < row.y + row.height; ++y) inkLines += inkOnLine(y);
+      EXPECT_GT(inkLines, 4) << "row " << n << ": its text is drawn";
+      EXPECT_FALSE(inkOnLine(row.y + row.height - 1)) << "row " << n << ": its text runs to the row's end";
+      checked += std::to_string(n);
+    }
+    d.Hide();
+    return wxID_CANCEL;
+  });
+  f.Command(ID_FRAME_PROPERTIES);
+  EXPECT_EQ(hook.GetCalls(), 1);
+  EXPECT_EQ(checked, "0123");
 }
 
 TEST(AnimationPropertiesDialog, TheToolbarButtonSetsTheDelayOfTheSelectedFrames) {

@@ -1,10 +1,18 @@
 // The clipboard commands through the main window: Copy of a document from
 // the menu and from its key, Empty Clipboard by its rule, and in Browse and
 // print preview Copy, Cut and Paste go to that mode's view, never to the
-// image document hidden behind it.
+// image document hidden behind it; another program reading a large copy
+// while the window goes on answering keys.
 
 #include <gtest/gtest.h>
 #include <wx/uiaction.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "editor/ChildFrame.h"
 #include "formats/ImageFile.h"
@@ -19,6 +27,39 @@ using namespace editor_testing;
 using testing_support::PumpFor;
 using testing_support::PumpUntil;
 using testing_support::TempDir;
+
+// Holds the clipboard's encoding workers until released (or for 20 s at
+// most, so that a window that waits for them cannot hang the test).
+struct EncodingGate {
+  std::mutex lock;
+  std::condition_variable opened;
+  bool open = false, timedOut = false;
+  void Hold() {
+    std::unique_lock<std::mutex> hold(lock);
+    if (!opened.wait_for(hold, std::chrono::seconds(20), [this] { return open; })) timedOut = true;
+  }
+  void Open() {
+    const std::lock_guard<std::mutex> hold(lock);
+    open = true;
+    opened.notify_all();
+  }
+};
+
+// The RGB bytes of an image file as ImageMagick reads it, and of an image.
+std::vector<uint8_t> RgbOfFile(const std::string& path, const TempDir& dir) {
+  const std::string out = (dir.path() / "out.rgb").string();
+  EXPECT_EQ(testing_support::RunCommand("convert " + testing_support::ShellQuote(path) + " -depth 8 rgb:" +
+                                        testing_support::ShellQuote(out)),
+            0);
+  return testing_support::ReadFileBytes(out);
+}
+
+std::vector<uint8_t> RgbOfImage(const CRasterImage& image) {
+  std::vector<uint8_t> out;
+  for (int y = 0; y < image.GetHeight(); ++y)
+    out.insert(out.end(), image.GetRow(y), image.GetRow(y) + 3 * image.GetWidth());
+  return out;
+}
 
 TEST(ClipboardCommands, CopyFromMenuAndKeyAndEmptyByItsRule) {
   DocumentWindowFixture f;
@@ -81,6 +122,75 @@ TEST(ClipboardCommands, InBrowseAndPreviewTheModesViewTakesThem) {
   ASSERT_TRUE(f.frame->SetMode(MODE_VIEW_EDIT));
   f.Command(ID_EDIT_COPY);
   EXPECT_TRUE(OwnsClipboardImage());
+  EmptyOwnClipboard();
+}
+
+}  // namespace
+
+namespace {
+
+// Another program (xclip) reads a large copy, made with Ctrl+A and Ctrl+C on
+// the view, while the user zooms with Ctrl+=: the window answers the key and
+// the read completes with the whole picture, when the read comes at once (the
+// PNG still being made: the worker is held until the read is done), when it
+// comes after the PNG is made, and as BMP.
+TEST(ClipboardCommands, AnotherProgramReadsALargeCopyWhileTheWindowAnswersKeys) {
+  REQUIRE_TOOL("xclip");
+  REQUIRE_TOOL("convert");
+  DocumentWindowFixture f;
+  TempDir dir;
+  const CRasterImage picture = testing_support::MakeTestPicture(2400, 1600);
+  CPictoravellDoc* doc = OpenImageDocument(WriteBmp(dir, "big.bmp", picture));
+  ASSERT_TRUE(doc);
+  CPictoravellView* view = f.ViewOf(doc);
+  PumpFor(50);
+  view->GetViewWindow()->SetFocus();
+  PumpFor(30);
+  const std::vector<uint8_t> expected = RgbOfImage(picture);
+  const struct {
+    const char* name;
+    bool holdEncoding;
+    const char* type;
+  } cases[] = {{"read at once", true, "image/png"},
+               {"read after the PNG is made", false, "image/png"},
+               {"read as BMP", false, "image/bmp"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto gate = std::make_shared<EncodingGate>();  // the worker may outlive a failed case
+    if (c.holdEncoding) SetClipboardEncodingGate([gate](bool) { gate->Hold(); });
+    wxUIActionSimulator sim;
+    sim.Char('a', wxMOD_CONTROL);
+    sim.Char('c', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([] { return OwnsClipboardImage(); }));
+    SetClipboardEncodingGate(nullptr);
+    if (!c.holdEncoding) {
+      ASSERT_TRUE(PumpUntil([] { return IsOwnClipboardPngReady(); }, 20000));
+    }
+    const std::string png = (dir.path() / (c.type == std::string("image/png") ? "read.png" : "read.bmp")).string();
+    std::atomic<bool> done{false};
+    int code = -1;
+    std::thread reader([&] {
+      code = testing_support::RunCommand("xclip -selection clipboard -t " + std::string(c.type) + " -o > " +
+                                         testing_support::ShellQuote(png));
+      done = true;
+    });
+    const int zoom = view->GetZoom();
+    sim.Char('=', wxMOD_CONTROL);
+    const bool answered = PumpUntil([&] { return view->GetZoom() != zoom; }, 5000);
+    const bool read = PumpUntil([&] { return done.load(); }, 20000);
+    const bool readWhileHeld = c.holdEncoding && !IsOwnClipboardPngReady();
+    gate->Open();
+    reader.join();
+    EXPECT_TRUE(answered) << "the zoom key was not answered during the read";
+    ASSERT_TRUE(read);
+    EXPECT_EQ(code, 0);
+    if (c.holdEncoding) {
+      EXPECT_TRUE(readWhileHeld) << "the read waited for the encoding";
+      EXPECT_FALSE(gate->timedOut);
+    }
+    EXPECT_TRUE(RgbOfFile(png, dir) == expected) << "the file read is not the picture";
+    ASSERT_TRUE(PumpUntil([] { return IsOwnClipboardPngReady(); }, 20000));
+  }
   EmptyOwnClipboard();
 }
 

@@ -321,14 +321,15 @@ TEST(PngReader, PaletteEntriesAreGammaCorrectedLikeThePixels) {
   }
 }
 
-Bytes EncodePng(const CRasterImage& image, int* result = nullptr, const std::string& comment = {}) {
+Bytes EncodePng(const CRasterImage& image, int* result = nullptr, const std::string& comment = {},
+                int (*writer)(CCodecJob*) = WritePng) {
   CMemStream out;
   out.Open(nullptr, CBufferedFile::kWrite);
   CCodecJob job;
   job.m_pStream = &out;
   job.m_image = image;
   job.m_strComment = comment;
-  const int r = WritePng(&job);
+  const int r = writer(&job);
   if (result) *result = r;
   return StreamBytes(out);
 }
@@ -366,10 +367,20 @@ struct WriteCase {
   int bitDepth, colorType;
 };
 
-// Every writer layout: pngcheck accepts the file, its header says what the
-// layout table promises, it is interlaced, and Pillow and our reader give
-// back the image exactly (a palette image with a mask that uses every index
-// keeps all its colours).
+// The stored writer as a codec job: the file it makes in a buffer of the
+// size it announces, without the comment.
+int WriteStoredPngJob(CCodecJob* job) {
+  std::vector<uint8_t> bytes(StoredPngSize(job->m_image));
+  if (bytes.empty() || !WriteStoredPng(job->m_image, bytes.data(), bytes.size())) return IMAGEIO_FAILED;
+  job->m_pStream->Write(bytes.data(), static_cast<int>(bytes.size()));
+  return IMAGEIO_OK;
+}
+
+// Every writer layout, by each writer: pngcheck accepts the file, its header
+// says what the layout table promises, it is interlaced (the fast and the
+// stored writer's are not), and Pillow and our reader give back the image
+// exactly (a palette image with a mask that uses every index keeps all its
+// colours). The fast writer's bytes are also what EncodePngFast gives.
 TEST(PngWriter, EveryLayoutIsValidAndReadsBackIdentically) {
   REQUIRE_TOOL("pngcheck");
   TempDir dir;
@@ -404,25 +415,68 @@ TEST(PngWriter, EveryLayoutIsValidAndReadsBackIdentically) {
       {"24-bit", MakeTestPicture(23, 9), 8, 2},
       {"24-bit masked", rgbMasked, 8, 6},
   };
-  for (const auto& c : cases) {
-    int result = -1;
-    const Bytes bytes = EncodePng(c.image, &result, "written by a test");
-    ASSERT_EQ(result, IMAGEIO_OK) << c.name;
-    ASSERT_GT(bytes.size(), 33u);
-    EXPECT_EQ(bytes[24], c.bitDepth) << c.name;
-    EXPECT_EQ(bytes[25], c.colorType) << c.name;
-    EXPECT_EQ(bytes[28], 1) << c.name << ": interlaced";
-    const auto png = dir / "w.png";
-    WriteFileBytes(png, bytes);
-    std::string out;
-    EXPECT_EQ(RunCommand("pngcheck -v " + Q(png) + " 2>&1", &out), 0) << c.name << "\n" << out;
-    Shell(Python() + " " + Q(dir / "decode.py") + " " + Q(png) + " " + Q(dir / "w.pam"));
-    EXPECT_EQ(CompareRgb(c.image, ReadPnm(dir / "w.pam")), "") << c.name << " (Pillow)";
-    CCodecJob job;
-    ASSERT_EQ(ReadBytesWith(ReadPng, bytes, job), IMAGEIO_OK) << c.name;
-    EXPECT_EQ(CompareRgb(c.image, job.m_image), "") << c.name << " (ours)";
-    EXPECT_EQ(job.m_strComment, "written by a test");
+  const struct {
+    const char* name;
+    int (*write)(CCodecJob*);
+    int interlace;
+    bool comment;
+  } writers[] = {{"WritePng", WritePng, 1, true},
+                 {"WritePngFast", WritePngFast, 0, true},
+                 {"WriteStoredPng", WriteStoredPngJob, 0, false}};
+  for (const auto& writer : writers) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(writer.name);
+      int result = -1;
+      const Bytes bytes = EncodePng(c.image, &result, "written by a test", writer.write);
+      ASSERT_EQ(result, IMAGEIO_OK) << c.name;
+      ASSERT_GT(bytes.size(), 33u);
+      EXPECT_EQ(bytes[24], c.bitDepth) << c.name;
+      EXPECT_EQ(bytes[25], c.colorType) << c.name;
+      EXPECT_EQ(bytes[28], writer.interlace) << c.name << ": interlace method";
+      if (writer.write == WritePngFast) {
+        const Bytes plain = EncodePngFast(c.image);
+        ASSERT_FALSE(plain.empty()) << c.name;
+        WriteFileBytes(dir / "plain.png", plain);
+        std::string got;
+        EXPECT_EQ(RunCommand("pngcheck " + Q(dir / "plain.png") + " 2>&1", &got), 0) << c.name << "\n" << got;
+        CCodecJob plainJob;
+        ASSERT_EQ(ReadBytesWith(ReadPng, plain, plainJob), IMAGEIO_OK) << c.name;
+        EXPECT_EQ(CompareRgb(c.image, plainJob.m_image), "") << c.name << " (without comment)";
+      }
+      const auto png = dir / "w.png";
+      WriteFileBytes(png, bytes);
+      std::string out;
+      EXPECT_EQ(RunCommand("pngcheck -v " + Q(png) + " 2>&1", &out), 0) << c.name << "\n" << out;
+      Shell(Python() + " " + Q(dir / "decode.py") + " " + Q(png) + " " + Q(dir / "w.pam"));
+      EXPECT_EQ(CompareRgb(c.image, ReadPnm(dir / "w.pam")), "") << c.name << " (Pillow)";
+      CCodecJob job;
+      ASSERT_EQ(ReadBytesWith(ReadPng, bytes, job), IMAGEIO_OK) << c.name;
+      EXPECT_EQ(CompareRgb(c.image, job.m_image), "") << c.name << " (ours)";
+      EXPECT_EQ(job.m_strComment, writer.comment ? "written by a test" : "");
+    }
   }
+}
+
+// A stored file of many blocks and several IDAT chunks (a row's bytes cross
+// block ends) reads back exactly; a buffer of another size is refused.
+TEST(PngWriter, StoredFileOfManyBlocksReadsBack) {
+  REQUIRE_TOOL("pngcheck");
+  TempDir dir;
+  const CRasterImage image = MakeTestPicture(1001, 700);  // 2.1 MB: 33 blocks, 3 IDAT chunks
+  const size_t size = StoredPngSize(image);
+  ASSERT_GT(size, 1001u * 700 * 3);
+  Bytes bytes(size);
+  ASSERT_TRUE(WriteStoredPng(image, bytes.data(), size));
+  WriteFileBytes(dir / "s.png", bytes);
+  std::string out;
+  EXPECT_EQ(RunCommand("pngcheck -v " + Q(dir / "s.png") + " 2>&1", &out), 0) << out;
+  EXPECT_NE(out.find("zlib: deflated, 32K window, superfast compression"), std::string::npos) << out;
+  CCodecJob job;
+  ASSERT_EQ(ReadBytesWith(ReadPng, bytes, job), IMAGEIO_OK);
+  EXPECT_EQ(CompareRgb(image, job.m_image), "");
+  Bytes other(size + 1);
+  EXPECT_FALSE(WriteStoredPng(image, other.data(), other.size()));
+  EXPECT_EQ(StoredPngSize(CRasterImage()), 0u);
 }
 
 TEST(PngWriter, OneBitLayoutsAndTransparentIndex) {

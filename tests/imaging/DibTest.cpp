@@ -161,7 +161,14 @@ TEST(Dib, OurBmpFilesReadInOtherPrograms) {
     ASSERT_EQ(RunCommand("convert " + ShellQuote((dir / "ours.bmp").string()) + " -depth 8 " +
                              ShellQuote((dir / "back.pam").string()), &out), 0) << out;
     EXPECT_EQ(CompareRgb(image, ReadPnm(dir / "back.pam")), "") << bpp;
+    // Written straight into a buffer: the same file, into no other size.
+    std::vector<uint8_t> direct(BmpFileSize(image), 0xAA);
+    ASSERT_TRUE(WriteBmpFile(image, direct.data(), direct.size())) << bpp;
+    EXPECT_EQ(direct, ImageToBmpFile(image)) << bpp;
+    std::vector<uint8_t> longer(direct.size() + 1);
+    EXPECT_FALSE(WriteBmpFile(image, longer.data(), longer.size())) << bpp;
   }
+  EXPECT_EQ(BmpFileSize(CRasterImage()), 0u);
 }
 
 }  // namespace

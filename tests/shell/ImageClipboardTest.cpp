@@ -1,23 +1,26 @@
 // The image clipboard with other programs: what Copy offers is read back by
 // another process (xclip) identical, as PNG and as BMP; Paste takes what
 // another process offers (PNG, and BMP files with the larger headers); the
-// cached "is there an image" follows without blocking; Empty drops ours.
+// cached "is there an image" follows without blocking; Empty drops ours; a
+// PNG asked for before the worker has made it is answered with a stored one.
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/clipbrd.h>
 
-#include <wx/frame.h>
-#include <wx/timer.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <cstdio>
 #include <fstream>
 #include <thread>
 
 #include "formats/ImageBytes.h"
+#include "formats/PngCodec.h"
 #include "imaging/ColorConversion.h"
 #include "shell/ImageClipboard.h"
 #include "tests/support/TestSupport.h"
@@ -25,7 +28,6 @@
 
 namespace {
 
-using testing_support::PumpFor;
 using testing_support::PumpUntil;
 using testing_support::ReadFileBytes;
 using testing_support::RunCommand;
@@ -195,44 +197,57 @@ TEST(ImageClipboard, EmptyClipboardDropsWhatWeOwn) {
   EXPECT_FALSE(EmptyOwnClipboard());
 }
 
-// Another program reads a copied 6000 x 4000 picture while the window goes
-// on answering: a timer of the window keeps ticking during the read, and the
-// PNG read is the whole picture.
-TEST(ImageClipboard, AnotherProgramReadsALargeCopyWhileTheWindowAnswers) {
-  REQUIRE_TOOL("xclip");
-  REQUIRE_TOOL("identify");
-  ClipboardFixture f;
-  TempDir dir;
-  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "clipboard");
-  frame->Show();
-  std::atomic<int> ticks{0};
-  wxTimer timer(frame);
-  frame->Bind(wxEVT_TIMER, [&](wxTimerEvent&) { ++ticks; });
-  // Gradients under a little noise, as a photograph compresses.
-  const CRasterImage picture = testing_support::MakeTestPicture(6000, 4000);
-  timer.Start(5);
-  // Copied: the PNG is made on a worker while the window goes on.
-  auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(PutImageOnClipboard(picture));
-  ASSERT_TRUE(PumpUntil([] { return IsOwnClipboardPngReady(); }, 20000));
-  const double encoding = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const int whileEncoding = ticks;
-  // Read by another process.
-  const std::string png = (dir.path() / "big.png").string();
-  start = std::chrono::steady_clock::now();
-  ASSERT_EQ(RunServing("xclip -selection clipboard -t image/png -o > " + ShellQuote(png)), 0);
-  const double reading = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const int whileReading = ticks - whileEncoding;
-  timer.Stop();
-  frame->Destroy();
-  std::printf("6000x4000: PNG made in %.0f ms (5 ms timer ticked %d times), read by xclip in %.0f ms (%d ticks)\n",
-              encoding * 1000, whileEncoding, reading * 1000, whileReading);
-  EXPECT_GE(whileEncoding, 2);
-  EXPECT_GE(whileReading, 1);
-  EXPECT_LT(reading, 20.0);  // far beyond any healthy read: only a hang fails here
-  std::string size;
-  ASSERT_EQ(RunCommand("identify -format '%w %h' " + ShellQuote(png), &size), 0);
-  EXPECT_EQ(size, "6000 4000");
+// Asked for the PNG while the worker still encodes, the data object answers
+// at once with a stored PNG of the same picture: the worker's when it has
+// made it, else one made there and then; asked again once the worker is
+// done, with the worker's compressed PNG, without encoding again.
+TEST(ImageClipboard, APngAskedForBeforeTheWorkerIsDoneIsAStoredOne) {
+  struct Gate {
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false, reached = false;
+  };
+  const CRasterImage picture = testing_support::MakeTestPicture(300, 200);
+  const struct {
+    const char* name;
+    bool holdWithStoredMade;  // where the worker is held
+  } cases[] = {{"before the worker's stored PNG", false}, {"with the worker's stored PNG made", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto gate = std::make_shared<Gate>();
+    SetClipboardEncodingGate([gate, at = c.holdWithStoredMade](bool storedMade) {
+      if (storedMade != at) return;
+      std::unique_lock<std::mutex> hold(gate->lock);
+      gate->reached = true;
+      gate->opened.notify_all();
+      gate->opened.wait_for(hold, std::chrono::seconds(20), [&] { return gate->open; });
+    });
+    CImageDataObject data(picture);
+    data.EncodeAhead();
+    SetClipboardEncodingGate(nullptr);
+    {
+      std::unique_lock<std::mutex> hold(gate->lock);
+      ASSERT_TRUE(gate->opened.wait_for(hold, std::chrono::seconds(20), [&] { return gate->reached; }));
+    }
+    EXPECT_FALSE(data.IsPngReady());
+    std::vector<uint8_t> stored(data.GetDataSize(PngClipboardFormat()));
+    ASSERT_EQ(stored.size(), StoredPngSize(picture));  // the rows uncompressed
+    ASSERT_TRUE(data.GetDataHere(PngClipboardFormat(), stored.data()));
+    EXPECT_EQ(data.GetStoredAnswerCount(), 1);
+    EXPECT_EQ(RgbOf(DecodePngBytes(stored.data(), stored.size())), RgbOf(picture));
+    {
+      const std::lock_guard<std::mutex> hold(gate->lock);
+      gate->open = true;
+      gate->opened.notify_all();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return data.IsPngReady(); }, 20000));
+    std::vector<uint8_t> made(data.GetDataSize(PngClipboardFormat()));
+    ASSERT_TRUE(data.GetDataHere(PngClipboardFormat(), made.data()));
+    EXPECT_LT(made.size(), stored.size());
+    EXPECT_EQ(RgbOf(DecodePngBytes(made.data(), made.size())), RgbOf(picture));
+    EXPECT_EQ(data.GetStoredAnswerCount(), 1);
+    EXPECT_EQ(data.GetEncodeCount(), 1);
+  }
 }
 
 TEST(ImageClipboard, EncodesOnlyWhenAskedAndOnce) {
@@ -245,7 +260,7 @@ TEST(ImageClipboard, EncodesOnlyWhenAskedAndOnce) {
   EXPECT_EQ(RgbOf(DecodePngBytes(buffer.data(), buffer.size())), RgbOf(Picture(4, 3)));
   std::vector<uint8_t> bmp(data.GetDataSize(BmpClipboardFormat()));
   EXPECT_TRUE(data.GetDataHere(BmpClipboardFormat(), bmp.data()));
-  EXPECT_EQ(data.GetEncodeCount(), 2);
+  EXPECT_EQ(data.GetEncodeCount(), 1);  // the BMP is written into the buffer, not kept
   EXPECT_EQ(RgbOf(DecodeBmpBytes(bmp.data(), bmp.size())), RgbOf(Picture(4, 3)));
   // Without the file header (a packed DIB) it reads too; rubbish does not.
   EXPECT_EQ(RgbOf(DecodeBmpBytes(bmp.data() + 14, bmp.size() - 14)), RgbOf(Picture(4, 3)));

@@ -6,6 +6,8 @@
 
 #include <wx/uiaction.h>
 
+#include <cstdlib>
+
 #include <vector>
 
 #include "resources/CommandIds.h"
@@ -16,6 +18,7 @@
 #include "shell/TaskPane.h"
 #include "shell/UiTheme.h"
 #include "tests/shell/PaintTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 
 namespace {
@@ -136,6 +139,30 @@ TEST(ModeTabBar, EmptyCaptionIsSixteenWideAndToolbarButtonsSendCommands) {
   testing_support::PumpFor(30);
   sim.MouseClick();
   EXPECT_TRUE(testing_support::PumpUntil([&] { return f.frame->GetMode() == MODE_VIEW_EDIT; }));
+}
+
+// The button's help in the status bar goes with the print preview it leaves,
+// though the pointer has not moved off the place where the button was.
+TEST(ModeTabBar, LeavingThePreviewByItsButtonTakesItsHelpTextAway) {
+  FrameFixture f;
+  wxStatusBar* status = f.frame->GetStatusBar();
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(f.frame->SetMode(MODE_PRINT_PREVIEW));
+  CTrueColorToolBar* toolbar = f.frame->GetModeTabBar()->GetToolBar();
+  toolbar->UpdateButtonStates();
+  const int close = toolbar->CommandToIndex(ID_PREVIEW_CLOSE);
+  ASSERT_GE(close, 0);
+  testing_support::PumpFor(30);
+  const wxString before = status->GetStatusText(0);
+  wxUIActionSimulator sim;
+  sim.MouseMove(toolbar->ClientToScreen(toolbar->GetItemRect(close).GetPosition() + wxPoint(6, 6)));
+  ASSERT_TRUE(testing_support::PumpUntil([&] { return status->GetStatusText(0) == "Leave the print preview"; }));
+  sim.MouseClick();
+  ASSERT_TRUE(testing_support::PumpUntil([&] { return f.frame->GetMode() == MODE_VIEW_EDIT; }));
+  testing_support::PumpFor(50);
+  EXPECT_EQ(status->GetStatusText(0), before);
+  if (const char* out = std::getenv("PICTORAVELL_SCREENSHOT_DIR"); out && *out)
+    testing_support::RunCommand("import -window root " + testing_support::ShellQuote(std::string(out) + "/left-preview.png"));
 }
 
 // Each mode's toolbar: the buttons of its resource with the desktop's icons
