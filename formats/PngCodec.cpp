@@ -918,10 +918,7 @@ int WritePngFastImage(CCodecJob* job) {
   for (size_t at = 0; at < bytes.size(); at += size_t{1} << 30)
     job->m_pStream->Write(bytes.data() + at, static_cast<int>(std::min(bytes.size() - at, size_t{1} << 30)));
   buffering.End();
-  if (job->m_pStream->GetWriteError()) {
-    ReportMessage(MESSAGE_ERROR, kWriteErrorText);
-    return IMAGEIO_FAILED;
-  }
+  if (job->m_pStream->GetWriteError()) return IMAGEIO_FAILED;  // the stream's cause, reported by the file's writer
   return IMAGEIO_OK;
 }
 
