@@ -21,8 +21,9 @@ using namespace doc_detail;
 
 namespace {
 
-// Several frames to a format that holds one picture become one file per
-// frame: the user is told the names and asked first. True to go on.
+// Several frames to any format but GIF are written one file per frame (the
+// first under the name itself, the others numbered): the user is told the
+// names and asked first. True to go on.
 bool AgreeToOneFilePerFrame(const std::string& path, int frameCount) {
   const int format = GetImageFormat(path);
   const IMAGE_FORMAT_INFO* entry = FindImageFormat(format);
@@ -33,9 +34,9 @@ bool AgreeToOneFilePerFrame(const std::string& path, int frameCount) {
   const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
   char last[16];
   std::snprintf(last, sizeof last, "%4d", frameCount - 1);
-  return AskYesNo(std::string("A ") + entry->name + " file holds one picture: the " + std::to_string(frameCount) +
-                  " frames will be saved as " + std::to_string(frameCount) + " separate files, \"" + name +
-                  "\" to \"" + stem + last + ext + "\".\nSave them this way?");
+  const std::string count = std::to_string(frameCount);
+  return AskYesNo("The " + count + " frames will be saved as " + count + " separate " + entry->name + " files, \"" +
+                  name + "\" to \"" + stem + last + ext + "\".\nSave them this way?");
 }
 
 }  // namespace
