@@ -640,8 +640,13 @@ void CMainFrame::SetDocumentWindowTitle(wxWindow* window, const std::string& nam
   // The tab and the window title both mark a changed document.
   m_documentNames[window] = name + (modified ? " *" : "");
   const wxString text = wxString::FromUTF8(m_documentNames[window]);
-  if (m_documentTabs->GetPageText(static_cast<size_t>(index)) != text)
+  if (m_documentTabs->GetPageText(static_cast<size_t>(index)) != text) {
     m_documentTabs->SetPageText(static_cast<size_t>(index), text);
+    // The Documents row draws the document's title too (a Save As renames it).
+    const auto* frame = dynamic_cast<wxDocChildFrameAnyBase*>(window);
+    if (wxDocument* doc = frame ? frame->GetDocument() : nullptr)
+      GetDocumentsPage()->OnDocumentEvent(doc, DOCUMENT_CHANGED);
+  }
   UpdateTitle();
 }
 
