@@ -430,7 +430,7 @@ void CMainFrame::ShowEffectPanel(wxWindow* panel) {
   caption.Replace("&&", "&");
   GetEffectPage()->SetEffect(caption, panel, [this] { LeaveEffectMode(); });
   m_taskPane->RequestLayout();
-  panel->SetFocus();
+  GetEffectPage()->FocusChildWhenShown();
 }
 
 bool CMainFrame::AskKeepEffectChanges() {
