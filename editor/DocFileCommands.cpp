@@ -62,8 +62,16 @@ bool CPictoravellDoc::DoSaveDocument(const wxString& path) {
   const int result = WriteImageFile(&request, OVERWRITE_REPLACE, &options.gif, &options.jpeg);
   PopStatusMessage();
   if (result != IMAGEIO_OK) {
-    if (const char* text = GetResultText(result); text && *text)
-      ReportMessage(MESSAGE_ERROR, "Failed to save " + FileTitle(request.m_strFileName) + ": " + text);
+    if (const char* text = GetResultText(result); text && *text) {
+      std::string message = "Failed to save " + FileTitle(request.m_strFileName) + ": " + text;
+      // A picture with a palette becomes a JPEG only through the option's
+      // conversion: the user is told where to allow it.
+      if (result == IMAGEIO_BAD_COLOR_MODE && GetImageFormat(request.m_strFileName) == IMAGE_FORMAT_JPEG &&
+          !options.jpeg.nColorConversion)
+        message += " To save a picture with a color palette as JPEG, tick \"Automatic color conversion when saving "
+                   "color indexed images\" in Preferences > Export Options > JPEG....";
+      ReportMessage(MESSAGE_ERROR, message);
+    }
     return false;
   }
   return true;

@@ -352,6 +352,38 @@ TEST(SaveDialogs, AnIndexedPictureSavedAsJpegNeedsColourConversion) {
   EXPECT_EQ(GetProfileInt("JPEG export", "Color Conversion", -1), 1);
 }
 
+// An indexed animation saved as JPEG with the stored options, which do not
+// convert: nothing is written and the message says which box allows it.
+TEST(SaveDialogs, AnIndexedAnimationSavedAsJpegWithoutConversionSaysWhereToAllowIt) {
+  DocumentWindowFixture f;
+  ScopedMemoryProfile profile;
+  CScopedDialogImageFileHost host;
+  testing_support::RecordingMessageSink messages;
+  TempDir dir;
+  CRasterImage indexed;
+  ASSERT_TRUE(indexed.Create(40, 30, 8));
+  BuildPalette256(indexed.GetWritablePalette());
+  std::fill_n(indexed.GetWritableBits(), static_cast<size_t>(indexed.GetStride()) * 30, uint8_t{200});
+  CPictoravellDoc* doc = OpenImageDocument(WritePicture(dir, "start.bmp", indexed));
+  ASSERT_TRUE(doc);
+  std::vector<CAnimFrame> frames;
+  for (int i = 0; i < 2; ++i) frames.push_back(editor_testing::MakeFrame(indexed));
+  doc->SetFrames(40, 30, std::move(frames), 0);
+  WriteProfileInt("JPEG export", "Use Default", 1);
+  WriteProfileInt("JPEG export", "Color Conversion", 0);
+  DialogScript script;
+  script.Run([&](wxDialog& d) { TypeSaveName(d, dir.path(), "anim.jpg", 6); });
+  script.Answer(wxID_YES);  // one file a frame
+  f.Command(ID_FILE_SAVE_AS);
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_FALSE(fs::exists(dir / "anim.jpg"));
+  ASSERT_FALSE(messages.messages.empty());
+  EXPECT_EQ(messages.messages.back().second,
+            "Failed to save anim.jpg: Color mode is not supported for this operation ! To save a picture with a color "
+            "palette as JPEG, tick \"Automatic color conversion when saving color indexed images\" in Preferences > "
+            "Export Options > JPEG....");
+}
+
 TEST(SaveDialogs, CancelInTheJpegOptionsWritesNothing) {
   DocumentWindowFixture f;
   ScopedMemoryProfile profile;
