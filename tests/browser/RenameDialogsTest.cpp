@@ -22,6 +22,7 @@
 #include "output/WebPublishDialog.h"
 #include "shell/ModalDialog.h"
 #include "shell/ShellFunctions.h"
+#include "tests/shell/PaintTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WxDialogScript.h"
 #include "tests/support/WxTestSupport.h"
@@ -128,6 +129,9 @@ TEST(RenameDialogs, ReadOnlyQuestionIsTitledByWhatItAsks) {
       message = text ? text->GetLabel().utf8_string() : std::string();
       std::replace(message.begin(), message.end(), '\n', ' ');  // the label is wrapped
       if (auto* icon = dynamic_cast<wxStaticBitmap*>(dialog.FindWindow(1323))) shown = icon->GetBitmap().ConvertToImage();
+      // A picture of the box, for looking.
+      paint_testing::SaveForLooking(paint_testing::CaptureWindow(&dialog), *c.newPath ? "read-only-question-rename.png"
+                                                                                      : "read-only-question-delete.png");
       dialog.EndModal(IDC_CONFIRM_NO);
     });
     EXPECT_EQ(ConfirmReadOnlyFile(nullptr, "/p/a.jpg", c.newPath, false), ANSWER_NO);
