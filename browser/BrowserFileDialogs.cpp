@@ -23,6 +23,7 @@
 #include "shell/ImagePreviewCtrl.h"
 #include "shell/ModalDialog.h"
 #include "shell/PathText.h"
+#include "shell/ShellFunctions.h"
 
 namespace {
 
@@ -138,6 +139,11 @@ READ_ONLY_ANSWER AskWithYesToAll(wxWindow* parent, const wxString& title, const 
   }
 }
 
+wxBitmap ReadOnlyDeleteIcon() {
+  const wxIcon trash = GetRecycleBinIcon();
+  return trash.IsOk() ? wxBitmap(trash) : wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX);
+}
+
 READ_ONLY_ANSWER ConfirmReadOnlyFile(wxWindow* parent, const std::string& path, const std::string& newPath,
                                      bool offerYesToAll) {
   const bool rename = !newPath.empty();
@@ -146,9 +152,9 @@ READ_ONLY_ANSWER ConfirmReadOnlyFile(wxWindow* parent, const std::string& path, 
                    ShownName(GetFileNamePart(newPath)) + "'?"
              : "The file '" + ShownName(GetFileNamePart(path)) +
                    "' is a read-only file. Are you sure you want to move it to the Trash?";
-  return AskWithYesToAll(parent, rename ? "Confirm File Rename" : "Confirm File Delete",
-                         wxArtProvider::GetBitmap(rename ? wxART_WARNING : wxART_DELETE, wxART_MESSAGE_BOX), message,
-                         offerYesToAll);
+  // A delete shows the Trash's own icon, where the file goes.
+  const wxBitmap icon = rename ? wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX) : ReadOnlyDeleteIcon();
+  return AskWithYesToAll(parent, rename ? "Confirm File Rename" : "Confirm File Delete", icon, message, offerYesToAll);
 }
 
 // --- Multiple File Properties --------------------------------------------------------

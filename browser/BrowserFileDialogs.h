@@ -49,8 +49,11 @@ std::string MakeRenameExample(const std::string& base, int digits);
 READ_ONLY_ANSWER AskWithYesToAll(wxWindow* parent, const wxString& title, const wxBitmap& icon,
                                  const std::string& message, bool offerYesToAll);
 
-// The read-only question: "Confirm File Delete" (newPath empty) or
-// "Confirm File Rename".
+// The icon of the read-only delete question: the Trash's (the warning
+// sign where the theme has none).
+wxBitmap ReadOnlyDeleteIcon();
+// The read-only question: "Confirm File Delete" (newPath empty) with the
+// Trash's icon, or "Confirm File Rename" with the warning sign.
 READ_ONLY_ANSWER ConfirmReadOnlyFile(wxWindow* parent, const std::string& path, const std::string& newPath,
                                      bool offerYesToAll);
 

@@ -222,11 +222,29 @@ void CAddTextDialog::BuildControls(wxBoxSizer* sizer) {
     UpdatePreview();
   });
 
-  // The text gets the focus with all of it selected, once the panel shows.
-  CallAfter([this] {
-    m_text->SetFocus();
-    m_text->SelectAll();
-  });
+  m_size->Bind(wxEVT_KEY_DOWN, &CAddTextDialog::OnSizeKey, this);
+
+  // The text (the panel's first field) gets the focus with all of it
+  // selected once the panel shows: the page hands the panel the focus then.
+  m_text->Bind(wxEVT_SET_FOCUS, &CAddTextDialog::OnFirstTextFocus, this);
+}
+
+void CAddTextDialog::OnFirstTextFocus(wxFocusEvent& event) {
+  event.Skip();
+  m_text->Unbind(wxEVT_SET_FOCUS, &CAddTextDialog::OnFirstTextFocus, this);
+  m_text->CallAfter([text = m_text] { text->SelectAll(); });
+}
+
+void CAddTextDialog::OnSizeKey(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  const int step = key == WXK_UP || key == WXK_NUMPAD_UP ? 1 : key == WXK_DOWN || key == WXK_NUMPAD_DOWN ? -1 : 0;
+  if (step == 0 || event.HasAnyModifiers()) {
+    event.Skip();
+    return;
+  }
+  // The change notification applies the new size; the focus stays.
+  m_size->SetValue(wxString::Format("%d", std::clamp(m_nSize + step, 1, 200)));
+  m_size->SelectAll();
 }
 
 void CAddTextDialog::OnSizeChanged() {

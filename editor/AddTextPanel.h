@@ -66,6 +66,10 @@ class CAddTextDialog : public CEffectDialog {
   void UpdateFont();
   void OnSizeChanged();
   void OnColorClicked();
+  // Up and Down in the size field: one point larger or smaller.
+  void OnSizeKey(wxKeyEvent& event);
+  // The first focus of the text selects all of it.
+  void OnFirstTextFocus(wxFocusEvent& event);
 
   wxTextCtrl* m_text = nullptr;
   wxTextCtrl* m_size = nullptr;

@@ -49,10 +49,11 @@ const COMMAND_ENTRY<Doc> kDocCommands[] = {
     {ID_FILL_BACKGROUND, &Doc::OnFillBackground, nullptr, NEEDS_EDITABLE, "Add Background Fill"},
     {ID_DEFINE_PATTERN, &Doc::OnDefinePattern, &Doc::HasFloatingSelection, NEEDS_EDITABLE},
     {ID_DROP_SHADOW, &Doc::OnDropShadow, &Doc::CanDropShadow, NEEDS_EDITABLE, "Add Drop Shadow"},
-    // Animation (editor/DocFrameCommands.cpp); stepping and the loop count
-    // stay on while a view plays the frames
-    {ID_STEP_FORWARD, &Doc::OnStepForward, &Doc::CanStepForward, NEEDS_NO_EFFECT | NEEDS_FRAMES},
-    {ID_STEP_BACKWARD, &Doc::OnStepBackward, &Doc::CanStepBackward, NEEDS_NO_EFFECT | NEEDS_FRAMES},
+    // Animation (editor/DocFrameCommands.cpp); the loop count stays on while
+    // a view plays the frames. The steps move the current frame, which a
+    // playing view does not show: they are off while the frames are busy.
+    {ID_STEP_FORWARD, &Doc::OnStepForward, &Doc::CanStepForward, NEEDS_IDLE | NEEDS_NO_EFFECT | NEEDS_FRAMES},
+    {ID_STEP_BACKWARD, &Doc::OnStepBackward, &Doc::CanStepBackward, NEEDS_IDLE | NEEDS_NO_EFFECT | NEEDS_FRAMES},
     {ID_NEW_FRAME, &Doc::OnNewFrame, nullptr, NEEDS_EDITABLE, "Insert New Frame"},
     {ID_INSERT_FILE, &Doc::OnInsertFile, nullptr, NEEDS_EDITABLE, "Insert File"},
     {ID_REMOVE_FRAMES, &Doc::OnRemoveFrames, &Doc::HasSelectedFrames, NEEDS_EDITABLE, "Remove Frames"},

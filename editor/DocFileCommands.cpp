@@ -23,8 +23,9 @@ using namespace doc_detail;
 
 namespace {
 
-// Several frames to a format that holds one picture become one file per
-// frame: the user is told the names and asked first. True to go on.
+// Several frames to any format but GIF are written one file per frame (the
+// first under the name itself, the others numbered): the user is told the
+// names and asked first. True to go on.
 bool AgreeToOneFilePerFrame(const std::string& path, int frameCount) {
   const int format = GetImageFormat(path);
   const IMAGE_FORMAT_INFO* entry = FindImageFormat(format);
@@ -35,9 +36,9 @@ bool AgreeToOneFilePerFrame(const std::string& path, int frameCount) {
   const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
   char last[16];
   std::snprintf(last, sizeof last, "%4d", frameCount - 1);
-  return AskYesNo(std::string("A ") + entry->name + " file holds one picture: the " + std::to_string(frameCount) +
-                  " frames will be saved as " + std::to_string(frameCount) + " separate files, \"" + name +
-                  "\" to \"" + stem + last + ext + "\".\nSave them this way?");
+  const std::string count = std::to_string(frameCount);
+  return AskYesNo("The " + count + " frames will be saved as " + count + " separate " + entry->name + " files, \"" +
+                  name + "\" to \"" + stem + last + ext + "\".\nSave them this way?");
 }
 
 }  // namespace
@@ -63,8 +64,16 @@ bool CPictoravellDoc::DoSaveDocument(const wxString& path) {
   const int result = WriteImageFile(&request, OVERWRITE_REPLACE, &options.gif, &options.jpeg);
   PopStatusMessage();
   if (result != IMAGEIO_OK) {
-    if (const char* text = GetResultText(result); text && *text)
-      ReportMessage(MESSAGE_ERROR, "Failed to save " + FileTitle(request.m_strFileName) + ": " + text);
+    if (const char* text = GetResultText(result); text && *text) {
+      std::string message = "Failed to save " + FileTitle(request.m_strFileName) + ": " + text;
+      // A picture with a palette becomes a JPEG only through the option's
+      // conversion: the user is told where to allow it.
+      if (result == IMAGEIO_BAD_COLOR_MODE && GetImageFormat(request.m_strFileName) == IMAGE_FORMAT_JPEG &&
+          !options.jpeg.nColorConversion)
+        message += " To save a picture with a color palette as JPEG, tick \"Automatic color conversion when saving "
+                   "color indexed images\" in Preferences > Export Options > JPEG....";
+      ReportMessage(MESSAGE_ERROR, message);
+    }
     return false;
   }
   return true;

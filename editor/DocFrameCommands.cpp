@@ -137,6 +137,6 @@ void CPictoravellDoc::OnLoopCount() {
 
 // The history goes; the modified flag stays as it is.
 void CPictoravellDoc::OnPurgeUndo() {
-  if (!AskYesNo(kPurgeQuestion)) return;
+  if (!AskYesNo(kPurgeQuestion, ASK_ICON::EXCLAMATION)) return;
   ClearUndoHistory();
 }

@@ -28,7 +28,10 @@ bool ImportFileSequence(std::vector<CAnimFrame>& frames, uint16_t* loopCount);
 inline bool ImportFileSequence(std::vector<CAnimFrame>& frames, uint16_t& loopCount) {
   return ImportFileSequence(frames, &loopCount);
 }
-// A Yes/No question (the prompt when one is installed); true for Yes.
-bool AskYesNo(const std::string& text);
+// A Yes/No question (the prompt when one is installed); true for Yes. It
+// carries the question icon; a warning (a step that cannot be taken back)
+// carries the exclamation icon.
+enum class ASK_ICON { QUESTION, EXCLAMATION };
+bool AskYesNo(const std::string& text, ASK_ICON icon = ASK_ICON::QUESTION);
 
 }  // namespace doc_detail

@@ -77,9 +77,10 @@ bool ImportFileSequence(std::vector<CAnimFrame>& frames, uint16_t* loopCount) {
   return RunImportSequenceDialog(DialogParent(), frames, loopCount);
 }
 
-bool AskYesNo(const std::string& text) {
+bool AskYesNo(const std::string& text, ASK_ICON icon) {
   if (g_prompts.askYesNo) return g_prompts.askYesNo(text);
-  return wxMessageBox(wxString::FromUTF8(text), "Pictoravell", wxYES_NO | wxICON_EXCLAMATION, DialogParent()) == wxYES;
+  const long style = wxYES_NO | (icon == ASK_ICON::EXCLAMATION ? wxICON_EXCLAMATION : wxICON_QUESTION);
+  return wxMessageBox(wxString::FromUTF8(text), "Pictoravell", style, DialogParent()) == wxYES;
 }
 
 }  // namespace doc_detail
@@ -310,7 +311,8 @@ bool CPictoravellDoc::OpenMultiburst() {
   const int w = image.GetWidth(), h = image.GetHeight();
   if (w % 4 != 0 || h % 4 != 0 || GetFrameCount() > 1 || image.IsEmpty()) {
     return AskYesNo(
-        "This file does not appear to be a valid multiburst image.\nDo you want to open it as a regular image?");
+        "This file does not appear to be a valid multiburst image.\nDo you want to open it as a regular image?",
+        ASK_ICON::EXCLAMATION);
   }
   const int cw = w / 4, ch = h / 4;
   std::vector<CAnimFrame> frames;

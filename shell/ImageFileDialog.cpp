@@ -1,6 +1,6 @@
 #include "shell/ImageFileDialog.h"
 
-#include <wx/filectrl.h>
+#include <glib-object.h>
 #include <wx/filedlg.h>
 #include <wx/filedlgcustomize.h>
 #include <wx/filename.h>
@@ -179,6 +179,15 @@ class CCaptureSpeedHook : public wxFileDialogCustomizeHook {
   wxFileDialogChoice* m_choice = nullptr;
 };
 
+// A save chooser's type changed: the name in its field takes that type's
+// extension (in place of an image extension it had).
+void OnChooserFilterChanged(GObject*, GParamSpec*, gpointer data) {
+  auto* dialog = static_cast<wxFileDialog*>(data);
+  const std::string name = dialog->GetFilename().utf8_string();
+  const std::string proposed = ProposedSaveName(name, dialog->GetFilterIndex() + 1);
+  if (proposed != name) dialog->SetFilename(wxString::FromUTF8(proposed));
+}
+
 }  // namespace
 
 int CImageFileDialog::DoModal() {
@@ -193,19 +202,18 @@ int CImageFileDialog::DoModal() {
                       m_bOpen ? wxString() : wxString::FromUTF8(ProposedSaveName(m_strFileName, shownFilter)),
                       wxString::FromUTF8(m_bOpen ? BuildOpenFilter() : BuildSaveFilter()), style);
   dialog.SetFilterIndex(shownFilter - 1);
-  if (!m_bOpen)
-    dialog.Bind(wxEVT_FILECTRL_FILTERCHANGED, [&dialog](wxFileCtrlEvent& event) {
-      event.Skip();
-      const std::string name = dialog.GetFilename().utf8_string();
-      const std::string proposed = ProposedSaveName(name, event.GetFilterIndex() + 1);
-      if (proposed != name) dialog.SetFilename(wxString::FromUTF8(proposed));
-    });
+  // The name in the field follows the type the user picks: the toolkit's
+  // chooser announces the pick as a change of its "filter" property.
+  gulong filterWatch = 0;
+  if (!m_bOpen && G_IS_OBJECT(dialog.GetHandle()))
+    filterWatch = g_signal_connect(dialog.GetHandle(), "notify::filter", G_CALLBACK(OnChooserFilterChanged), &dialog);
   std::unique_ptr<CCaptureSpeedHook> speed;
   if (m_pSpeedIndex) {
     speed = std::make_unique<CCaptureSpeedHook>(*m_pSpeedIndex);
     dialog.SetCustomizeHook(*speed);
   }
   const int result = dialog.ShowModal();
+  if (filterWatch) g_signal_handler_disconnect(dialog.GetHandle(), filterWatch);
 
   m_nFilterIndex = dialog.GetFilterIndex() + 1;
   // The multiburst chooser keeps the open dialogs' filter as it was.

@@ -432,7 +432,7 @@ void CMainFrame::ShowEffectPanel(wxWindow* panel) {
   caption.Replace("&&", "&");
   GetEffectPage()->SetEffect(caption, panel, [this] { LeaveEffectMode(); });
   m_taskPane->RequestLayout();
-  panel->SetFocus();
+  GetEffectPage()->FocusChildWhenShown();
 }
 
 bool CMainFrame::AskKeepEffectChanges() {
@@ -587,13 +587,51 @@ bool CMainFrame::SwitchDocumentWindow(int step) {
   return ActivateDocumentWindow(m_documentTabs->GetPage(static_cast<size_t>(next)));
 }
 
+void CMainFrame::KeepShownTabInSight() {
+  if (m_bTabCheckQueued || m_bClosingDown) return;
+  m_bTabCheckQueued = true;
+  CallAfter([this] {
+    m_bTabCheckQueued = false;
+    ShowShownTabWhole();
+  });
+}
+
+void CMainFrame::ShowShownTabWhole() {
+  wxWindow* window = GetShownDocumentWindow();
+  wxAuiTabCtrl* tabs = nullptr;
+  int tab = -1;
+  if (!window || !m_documentTabs->FindTab(window, &tabs, &tab) || !tabs) return;
+  if (tabs != m_pWatchedTabRow) {
+    // Each drawing of the row (a tab added or renamed, the row resized) is
+    // followed by a look at the shown tab.
+    m_pWatchedTabRow = tabs;
+    tabs->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+      event.Skip();
+      KeepShownTabInSight();
+    });
+    tabs->Bind(wxEVT_DESTROY, [this, tabs](wxWindowDestroyEvent& event) {
+      event.Skip();
+      if (m_pWatchedTabRow == tabs) m_pWatchedTabRow = nullptr;
+    });
+  }
+  wxClientDC dc(tabs);
+  const int offset = static_cast<int>(tabs->GetTabOffset());
+  if (tabs->IsTabVisible(tab, offset, &dc, tabs)) return;
+  // The first tab the row may start at with the shown one whole: from the
+  // shown tab leftwards while it stays whole (the few tabs a row holds).
+  int first = tab;
+  while (first > 0 && tabs->IsTabVisible(tab, first - 1, &dc, tabs)) --first;
+  if (first == offset) return;
+  tabs->SetTabOffset(static_cast<size_t>(first));
+  tabs->Refresh();
+}
+
 // The shown window's view becomes the active one and takes the keys.
 void CMainFrame::ShowDocumentWindow(wxWindow* window) {
   if (!window) return;
   // Among many tabs the shown one is scrolled into sight.
-  wxAuiTabCtrl* tabs = nullptr;
-  int tab = -1;
-  if (m_documentTabs->FindTab(window, &tabs, &tab) && tabs) tabs->MakeTabVisible(tab, tabs);
+  ShowShownTabWhole();
+  KeepShownTabInSight();
   // The view takes the keyboard focus as it is activated.
   if (auto* frame = dynamic_cast<wxDocChildFrameAnyBase*>(window))
     if (wxView* view = frame->GetView()) view->Activate(true);
@@ -642,8 +680,13 @@ void CMainFrame::SetDocumentWindowTitle(wxWindow* window, const std::string& nam
   // The tab and the window title both mark a changed document.
   m_documentNames[window] = name + (modified ? " *" : "");
   const wxString text = wxString::FromUTF8(m_documentNames[window]);
-  if (m_documentTabs->GetPageText(static_cast<size_t>(index)) != text)
+  if (m_documentTabs->GetPageText(static_cast<size_t>(index)) != text) {
     m_documentTabs->SetPageText(static_cast<size_t>(index), text);
+    // The Documents row draws the document's title too (a Save As renames it).
+    const auto* frame = dynamic_cast<wxDocChildFrameAnyBase*>(window);
+    if (wxDocument* doc = frame ? frame->GetDocument() : nullptr)
+      GetDocumentsPage()->OnDocumentEvent(doc, DOCUMENT_CHANGED);
+  }
   UpdateTitle();
 }
 

@@ -251,6 +251,12 @@ class CMainFrame : public wxDocParentFrame, public IEditorHost {
   void OnDocumentTabChanged(wxAuiNotebookEvent& event);
   void OnDocumentTabClose(wxAuiNotebookEvent& event);
   void ShowDocumentWindow(wxWindow* window);
+  // The shown document's tab whole in the tab row, not under the row's
+  // arrows: checked once the row has been drawn (the row learns whether it
+  // needs its arrows, and how wide each tab is, only as it draws), so after
+  // every change of the tabs, their names or the row's size.
+  void KeepShownTabInSight();
+  void ShowShownTabWhole();
 
   int m_nCurrentTool = -1;
   wxDocument* m_pActiveDocument = nullptr;
@@ -261,6 +267,8 @@ class CMainFrame : public wxDocParentFrame, public IEditorHost {
   std::function<void(CMainFrame&)> m_closeProc;
   std::function<void(const std::string&)> m_folderCallback;
   bool m_acceptDrops = true;
+  bool m_bTabCheckQueued = false;
+  wxWindow* m_pWatchedTabRow = nullptr;  // the tab row whose drawing is followed
   bool m_bTextFieldKey = false;  // the key being handled belongs to the focused text field
   wxRect m_normalRect;
   wxRect m_pendingPlacement;  // asked for again once the window is shown

@@ -91,6 +91,7 @@ void CDialogHostPage::SetChild(wxWindow* child) {
     m_child->Hide();
   }
   m_child = child;
+  m_bFocusPending = false;
   m_childSize = child ? child->GetSize() : wxSize(0, 0);
   m_scroll = 0;
   if (child) {
@@ -137,6 +138,18 @@ void CDialogHostPage::PlaceChild() {
   // less than its own.
   m_child->SetSize(0, -m_scroll, std::max(area.width - barWidth, m_childSize.x), m_childSize.y);
   m_child->Show();
+  TakePendingFocus();
+}
+
+void CDialogHostPage::FocusChildWhenShown() {
+  m_bFocusPending = m_child != nullptr;
+  TakePendingFocus();
+}
+
+void CDialogHostPage::TakePendingFocus() {
+  if (!m_bFocusPending || !m_child || !m_child->IsShownOnScreen()) return;
+  m_bFocusPending = false;
+  m_child->SetFocus();
 }
 
 void CDialogHostPage::ScrollTo(int position) {

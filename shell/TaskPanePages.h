@@ -46,10 +46,17 @@ class CDialogHostPage : public CTaskPanePage {
   int GetScrollPosition() const { return m_scroll; }
   int GetChildScrollRange() const;
   void ScrollTo(int position);
+  // Gives the child the focus as soon as it is on the screen (now, or when
+  // the sliding page first shows it). A window that is not yet shown has no
+  // place on the screen to take keys: focused early, it would be handed the
+  // keys still on their way (a shortcut's release) and the toolkit complains.
+  void FocusChildWhenShown();
 
  private:
   static constexpr int kLineStep = 16;
   int ViewportHeight() const;
+  void TakePendingFocus();
+  bool m_bFocusPending = false;
   wxWindow* m_child = nullptr;
   wxSize m_childSize;
   wxWindow* m_viewport = nullptr;

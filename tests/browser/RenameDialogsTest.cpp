@@ -3,12 +3,15 @@
 // old name, and Return is OK.
 
 #include <gtest/gtest.h>
+#include <wx/artprov.h>
 #include <wx/frame.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -18,6 +21,8 @@
 #include "output/HtmlAlbumDialog.h"
 #include "output/WebPublishDialog.h"
 #include "shell/ModalDialog.h"
+#include "shell/ShellFunctions.h"
+#include "tests/shell/PaintTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WxDialogScript.h"
 #include "tests/support/WxTestSupport.h"
@@ -97,32 +102,48 @@ TEST(RenameDialogs, TypedTextReplacesTheOldNameAndReturnIsOk) {
   testing_support::PumpFor(50);
 }
 
-// The read-only question is titled by what it asks and speaks of the Trash.
+// The read-only question is titled by what it asks and speaks of the Trash;
+// a delete carries the Trash's icon, a rename the warning sign.
 TEST(RenameDialogs, ReadOnlyQuestionIsTitledByWhatItAsks) {
   struct Case {
     const char* newPath;  // empty: a delete
     const char* title;
     const char* message;
+    wxBitmap icon;
   };
+  const wxIcon trash = GetRecycleBinIcon();
+  ASSERT_TRUE(trash.IsOk()) << "the theme has no \"user-trash\" icon";
   const Case cases[] = {
       {"", "Confirm File Delete",
-       "The file 'a.jpg' is a read-only file. Are you sure you want to move it to the Trash?"},
-      {"/p/b.jpg", "Confirm File Rename", "Are you sure you want to rename the read-only file 'a.jpg' to 'b.jpg'?"},
+       "The file 'a.jpg' is a read-only file. Are you sure you want to move it to the Trash?", wxBitmap(trash)},
+      {"/p/b.jpg", "Confirm File Rename", "Are you sure you want to rename the read-only file 'a.jpg' to 'b.jpg'?",
+       wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     std::string message;
+    wxImage shown;
     testing_support::DialogScript script;
     script.Run([&](wxDialog& dialog) {
       auto* text = dynamic_cast<wxStaticText*>(dialog.FindWindow(IDC_CONFIRM_MESSAGE));
       message = text ? text->GetLabel().utf8_string() : std::string();
       std::replace(message.begin(), message.end(), '\n', ' ');  // the label is wrapped
+      if (auto* icon = dynamic_cast<wxStaticBitmap*>(dialog.FindWindow(1323))) shown = icon->GetBitmap().ConvertToImage();
+      // A picture of the box, for looking.
+      paint_testing::SaveForLooking(paint_testing::CaptureWindow(&dialog), *c.newPath ? "read-only-question-rename.png"
+                                                                                      : "read-only-question-delete.png");
       dialog.EndModal(IDC_CONFIRM_NO);
     });
     EXPECT_EQ(ConfirmReadOnlyFile(nullptr, "/p/a.jpg", c.newPath, false), ANSWER_NO);
     ASSERT_EQ(script.titles().size(), 1u);
     EXPECT_EQ(script.titles()[0], c.title);
     EXPECT_EQ(message, c.message);
+    const wxImage expected = c.icon.ConvertToImage();
+    ASSERT_TRUE(shown.IsOk());
+    ASSERT_EQ(shown.GetSize(), expected.GetSize());
+    EXPECT_EQ(std::memcmp(shown.GetData(), expected.GetData(), static_cast<size_t>(expected.GetWidth()) *
+                                                                   expected.GetHeight() * 3),
+              0);
   }
 }
 

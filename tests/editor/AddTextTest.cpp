@@ -5,6 +5,7 @@
 // back bit for bit. Also the size field's limits, the stored settings and a
 // frame with a palette.
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/textctrl.h>
@@ -247,6 +248,92 @@ TEST_F(AddText, EscapeGivesTheFrameBackBitForBitAndKeepsTheSettings) {
   EXPECT_EQ(Frame().m_nLeft, before.m_nLeft);
   EXPECT_FALSE(doc->CanUndo());
   EXPECT_EQ(GetProfileString(kAddTextSection, "Text", "x"), "");  // not saved on Cancel
+}
+
+// Counts the toolkit's critical warnings while it lives (and lets them be
+// printed as usual).
+class ToolkitCriticals {
+ public:
+  ToolkitCriticals() {
+    for (const char* domain : {"Gtk", "Gdk", "GLib-GObject"})
+      m_handlers.emplace_back(domain, g_log_set_handler(domain, G_LOG_LEVEL_CRITICAL, &ToolkitCriticals::Log, this));
+  }
+  ~ToolkitCriticals() {
+    for (const auto& [domain, id] : m_handlers) g_log_remove_handler(domain, id);
+  }
+  ToolkitCriticals(const ToolkitCriticals&) = delete;
+  ToolkitCriticals& operator=(const ToolkitCriticals&) = delete;
+  const std::vector<std::string>& messages() const { return m_messages; }
+
+ private:
+  static void Log(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer self) {
+    static_cast<ToolkitCriticals*>(self)->m_messages.push_back(std::string(domain ? domain : "") + ": " + message);
+    g_log_default_handler(domain, level, message, nullptr);
+  }
+  std::vector<std::pair<const char*, guint>> m_handlers;
+  std::vector<std::string> m_messages;
+};
+
+// The effects' shortcuts open their panels as the menu does, without a
+// toolkit warning (the Add Text field once took the focus before it was on
+// the screen and got the shortcut's key releases).
+TEST_F(AddText, EffectShortcutsOpenThePanelWithoutAToolkitWarning) {
+  Open(SolidImage(200, 100, 255, 255, 255));
+  const struct {
+    char key;
+    const char* effect;
+  } cases[] = {{'t', "Add Text"}, {'k', "Brightness && Contrast"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.effect);
+    ToolkitCriticals criticals;
+    view->GetViewWindow()->SetFocus();
+    PumpUntil([&] { return wxWindow::FindFocus() == view->GetViewWindow(); }, 1000);
+    sim.Char(c.key, wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return f.frame->GetMode() == MODE_EFFECT; }, 2000));
+    if (auto* panel = editor_testing::WaitForEffectPanel<CAddTextDialog>(f.frame)) {
+      EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == panel->GetTextCtrl(); }, 2000));
+      Type(panel, panel->GetTextCtrl(), "T");
+    }
+    PumpFor(200);
+    EXPECT_TRUE(criticals.messages().empty()) << criticals.messages().front();
+    sim.Char(WXK_ESCAPE);
+    ASSERT_TRUE(PumpUntil([&] { return f.frame->GetMode() == MODE_VIEW_EDIT; }, 2000));
+  }
+}
+
+// Up and Down in the size field make the text a point larger or smaller;
+// the field keeps the focus.
+TEST_F(AddText, UpAndDownInTheSizeFieldStepTheSize) {
+  Open(SolidImage(200, 100, 255, 255, 255));
+  CAddTextDialog* panel = Start();
+  ASSERT_TRUE(panel);
+  Type(panel, panel->GetTextCtrl(), "A");
+  wxTextCtrl* size = panel->GetSizeCtrl();
+  size->SetFocus();
+  ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == size; }, 1000));
+  const struct {
+    int key;
+    const char* value;
+  } steps[] = {{WXK_UP, "37"}, {WXK_UP, "38"}, {WXK_DOWN, "37"}};
+  for (const auto& step : steps) {
+    sim.Char(step.key);
+    EXPECT_TRUE(PumpUntil([&] { return size->GetValue() == step.value; }, 1000)) << size->GetValue();
+    PumpUntil([&] { return !panel->IsPreviewPending(); }, 1000);
+    EXPECT_EQ(wxWindow::FindFocus(), size);
+  }
+  EXPECT_EQ(panel->Tool()->m_style.pointSize, 37);
+  // The ends hold.
+  size->SetValue("200");
+  sim.Char(WXK_UP);
+  PumpFor(100);
+  EXPECT_EQ(size->GetValue(), "200");
+  size->SetValue("1");
+  sim.Char(WXK_DOWN);
+  PumpFor(100);
+  EXPECT_EQ(size->GetValue(), "1");
+  EXPECT_EQ(wxWindow::FindFocus(), size);
+  sim.Char(WXK_ESCAPE);
+  EXPECT_TRUE(PumpUntil([&] { return f.frame->GetMode() == MODE_VIEW_EDIT; }, 2000));
 }
 
 TEST_F(AddText, SizeFieldKeepsItsLimits) {

@@ -371,6 +371,32 @@ TEST(AnimationPlaybackWindow, StepForwardAndBackwardWithTheirRules) {
   EXPECT_FALSE(f.IsEnabled(ID_PLAY));
 }
 
+// While a view plays, the frame it shows is not the current frame: the
+// steps are off, by menu, key and toolbar alike, until it stops.
+TEST(AnimationPlaybackWindow, TheStepsAreOffWhilePlaying) {
+  DocumentWindowFixture f;
+  Animation a(f, SolidFrames(4, 30, 40, 30), 40, 30, 0);
+  ASSERT_TRUE(a.view);
+  a.doc->SetCurrentFrame(1);
+  EXPECT_TRUE(f.IsEnabled(ID_STEP_FORWARD));
+  EXPECT_TRUE(f.IsEnabled(ID_STEP_BACKWARD));
+  f.Command(ID_PLAY);
+  ASSERT_TRUE(PumpUntil([&] { return a.view->IsPlaying(); }, 2000));
+  EXPECT_FALSE(f.IsEnabled(ID_STEP_FORWARD));
+  EXPECT_FALSE(f.IsEnabled(ID_STEP_BACKWARD));
+  const int current = a.doc->GetCurrentFrameIndex();
+  wxUIActionSimulator sim;
+  sim.Char(WXK_RIGHT, wxMOD_CONTROL);
+  PumpFor(100);
+  f.Command(ID_STEP_BACKWARD);
+  EXPECT_EQ(a.doc->GetCurrentFrameIndex(), current);
+  EXPECT_TRUE(a.view->IsPlaying());
+  f.Command(ID_STOP);
+  ASSERT_TRUE(PumpUntil([&] { return !a.view->IsPlaying(); }, 2000));
+  EXPECT_EQ(f.IsEnabled(ID_STEP_FORWARD), a.doc->GetCurrentFrameIndex() < 3);
+  EXPECT_EQ(f.IsEnabled(ID_STEP_BACKWARD), a.doc->GetCurrentFrameIndex() > 0);
+}
+
 TEST(AnimationPlaybackWindow, TwoPlayersKeepTheFramesBusyUntilTheLastStops) {
   DocumentWindowFixture f;
   Animation a(f, SolidFrames(3, 10, 40, 30), 40, 30, 0);

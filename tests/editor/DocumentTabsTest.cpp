@@ -122,14 +122,20 @@ TEST(DocumentTabs, ThreeDocumentsAsTabsSwitchedByTheKeyboard) {
   EXPECT_EQ(f.frame->GetTitle(), "Pictoravell");
 }
 
-// Whether a document's tab shows in the tab row, and its row shows on the
-// Documents page.
+// Whether a document's tab shows whole in the tab row (not under its
+// arrows), and its row shows on the Documents page. The row is drawn first:
+// it learns only as it draws whether it needs its arrows.
 bool TabInSight(CMainFrame* frame, wxWindow* window) {
   wxAuiTabCtrl* tabs = nullptr;
   int tab = -1;
   if (!frame->GetDocumentTabs()->FindTab(window, &tabs, &tab) || !tabs) return false;
+  tabs->Update();
   wxClientDC dc(tabs);
   return tabs->IsTabVisible(tab, static_cast<int>(tabs->GetTabOffset()), &dc, tabs);
+}
+bool ShownTabInSight(CMainFrame* frame) {
+  const int shown = frame->GetDocumentTabs()->GetSelection();
+  return shown != wxNOT_FOUND && TabInSight(frame, frame->GetDocumentTabs()->GetPage(static_cast<size_t>(shown)));
 }
 bool RowInSight(CMainFrame* frame, wxDocument* doc) {
   CDocumentListCtrl* list = frame->GetDocumentsPage()->GetList();
@@ -157,6 +163,65 @@ TEST(DocumentTabs, TheActiveTabAndRowStayInSightAmongTwentyDocuments) {
     }, 2000)) << active << " tab " << TabInSight(f.frame, f.ViewOf(docs[static_cast<size_t>(active)])->GetFrame())
               << " row " << RowInSight(f.frame, docs[static_cast<size_t>(active)]);
   }
+}
+
+// The shown tab shows whole however it came to be shown: Ctrl+Tab round
+// trips to the last tab, a row chosen on the Documents page, New From
+// Clipboard (whose tab gets its name after it was added), and many documents
+// opened before the window first shows.
+TEST(DocumentTabs, TheShownTabShowsWholeHoweverItIsChosen) {
+  DocumentWindowFixture f;
+  f.frame->SetSize(1000, 700);
+  TempDir dir;
+  std::vector<CPictoravellDoc*> docs;
+  for (int i = 0; i < 30; ++i) {
+    docs.push_back(OpenImageDocument(
+        WriteBmp(dir, "a-rather-long-name-" + std::to_string(i) + ".bmp", SolidImage(60, 40, 10, 20, 30))));
+    ASSERT_TRUE(docs.back());
+  }
+  PumpFor(200);
+  const auto settled = [&](const char* what) {
+    EXPECT_TRUE(PumpUntil([&] { return ShownTabInSight(f.frame); }, 2000))
+        << what << ": tab " << f.frame->GetDocumentTabs()->GetSelection();
+  };
+  settled("opened");
+  wxWindow* over = f.ViewOf(docs[29])->GetViewWindow();
+  for (int trip = 0; trip < 3; ++trip) {
+    Type(over, WXK_TAB, wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return f.frame->GetDocumentTabs()->GetSelection() == 0; }, 2000));
+    settled("Ctrl+Tab to the first");
+    Type(over, WXK_TAB, wxMOD_CONTROL | wxMOD_SHIFT);
+    ASSERT_TRUE(PumpUntil([&] { return f.frame->GetDocumentTabs()->GetSelection() == 29; }, 2000));
+    settled("Ctrl+Shift+Tab back to the last");
+  }
+  CDocumentListCtrl* list = f.frame->GetDocumentsPage()->GetList();
+  for (const int chosen : {3, 29, 17}) {
+    list->ShowRow(chosen);
+    const wxPoint at = list->GetRowRect(chosen).GetPosition() + wxPoint(50, 5);
+    list->MouseDown(at);
+    list->MouseUp(at);
+    ASSERT_TRUE(PumpUntil([&] { return f.frame->GetDocumentTabs()->GetSelection() == chosen; }, 2000)) << chosen;
+    settled("chosen on the Documents page");
+  }
+  {
+    CRasterImage clip = SolidImage(50, 30, 200, 10, 10);
+    DOCUMENT_PROMPTS prompts;
+    prompts.clipboardAvailable = [] { return true; };
+    prompts.clipboardImage = [clip] { return clip; };
+    ScopedPrompts scoped(prompts);
+    ASSERT_TRUE(NewImageDocument(NEWDOC_CLIPBOARD));  // what New From Clipboard runs
+    ASSERT_TRUE(PumpUntil([&] { return f.frame->GetDocumentWindowCount() == 31; }, 2000));
+    EXPECT_EQ(f.frame->GetDocumentTabs()->GetSelection(), 30);
+    settled("New From Clipboard");
+  }
+  // Many documents opened while the window is not on the screen.
+  f.frame->Hide();
+  PumpFor(50);
+  for (int i = 0; i < 120; ++i)
+    ASSERT_TRUE(OpenImageDocument(WriteBmp(dir, "hidden-" + std::to_string(i) + ".bmp", SolidImage(8, 8, 1, 2, 3))));
+  f.frame->Show();
+  EXPECT_EQ(f.frame->GetDocumentTabs()->GetSelection(), 150);
+  settled("opened before the window showed");
 }
 
 // The close button of a tab closes its document as File Close does.

@@ -282,16 +282,18 @@ TEST(FrameCommands, UndoAndRedoNameTheStepAndAreOffWhileTheFramesAreBusyOrAnEffe
   edit->UpdateUI(f.frame);
   EXPECT_EQ(edit->FindItem(ID_EDIT_UNDO)->GetItemLabelText(), "Undo Brightness & Contrast");
 
-  // Every frame busy, as while a view plays them: the history and the
-  // frame-replacing commands are off; stepping and the loop count stay.
+  // Every frame busy, as while a view plays them: the history, the
+  // frame-replacing commands and the steps (the current frame is not the one
+  // a playing view shows) are off; the loop count and the purge stay.
   doc->GetFrame(0)->m_bSelected = 1;
+  doc->SetCurrentFrame(1);
   {
     CAllFramesBusyGuard playing(*doc);
     for (int id : {ID_EDIT_UNDO, ID_EDIT_REDO, ID_NEW_FRAME, ID_INSERT_FILE, ID_REMOVE_FRAMES, ID_CREATE_DUPLICATES,
-                   ID_OPTIMIZE_FRAMES, ID_EXPAND_FRAMES})
+                   ID_OPTIMIZE_FRAMES, ID_EXPAND_FRAMES, ID_STEP_FORWARD, ID_STEP_BACKWARD})
       EXPECT_FALSE(f.IsEnabled(id)) << id;
     EXPECT_EQ(MenuText(f, ID_EDIT_UNDO), "&Undo Brightness && Contrast\tCtrl+Z");
-    for (int id : {ID_STEP_FORWARD, ID_STEP_BACKWARD, ID_LOOP_COUNT, ID_PURGE_UNDO}) EXPECT_TRUE(f.IsEnabled(id)) << id;
+    for (int id : {ID_LOOP_COUNT, ID_PURGE_UNDO}) EXPECT_TRUE(f.IsEnabled(id)) << id;
     f.Command(ID_EDIT_UNDO);
     f.Command(ID_NEW_FRAME);
     EXPECT_EQ(doc->GetFrameCount(), 5);

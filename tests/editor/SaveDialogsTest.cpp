@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -240,11 +241,8 @@ TEST(SaveDialogs, SaveAsNameAndTypeAgreeAndSeveralFramesToBmpAsk) {
       auto& chooser = dynamic_cast<wxFileDialog&>(d);
       EXPECT_EQ(chooser.GetFilterIndex(), 0);
       EXPECT_EQ(chooser.GetFilename(), "untitled.bmp");
-      // The user picks PNG: the toolkit reports the new type, the name follows.
+      // The user picks PNG in the chooser: the name in its field follows.
       chooser.SetFilterIndex(6);
-      wxFileCtrlEvent picked(wxEVT_FILECTRL_FILTERCHANGED, &chooser, chooser.GetId());
-      picked.SetFilterIndex(6);
-      chooser.GetEventHandler()->ProcessEvent(picked);
       EXPECT_TRUE(PumpUntil([&] { return chooser.GetFilename() == "untitled.png"; }, 2000)) << chooser.GetFilename();
       // A typed .bmp under the PNG type: BMP it is.
       TypeSaveName(d, dir.path(), "frames.bmp", 7);
@@ -254,8 +252,10 @@ TEST(SaveDialogs, SaveAsNameAndTypeAgreeAndSeveralFramesToBmpAsk) {
     EXPECT_EQ(script.Remaining(), 0u);
     ASSERT_EQ(script.messages().size(), 1u);
     EXPECT_EQ(script.messages()[0],
-              "A BMP file holds one picture: the 5 frames will be saved as 5 separate files, \"frames.bmp\" to "
-              "\"frames   4.bmp\".\nSave them this way?");
+              "The 5 frames will be saved as 5 separate BMP files, \"frames.bmp\" to \"frames   4.bmp\".\nSave "
+              "them this way?");
+    ASSERT_EQ(script.icons().size(), 1u);
+    EXPECT_EQ(script.icons()[0], wxICON_QUESTION);
     EXPECT_FALSE(fs::exists(dir / "frames.bmp"));
     EXPECT_FALSE(fs::exists(dir / "frames   1.bmp"));
     EXPECT_TRUE(doc->GetFilename().empty());
@@ -276,6 +276,38 @@ TEST(SaveDialogs, SaveAsNameAndTypeAgreeAndSeveralFramesToBmpAsk) {
     EXPECT_TRUE(fs::exists(dir / "frames.bmp"));
     EXPECT_TRUE(fs::exists(dir / "frames   4.bmp"));
   }
+}
+
+// Picking another type in the chooser gives the name in its field that
+// type's extension, and Save writes the type the chooser shows.
+TEST(SaveDialogs, PickingATypeChangesTheNameAndTheTypeWritten) {
+  DocumentWindowFixture f;
+  ScopedMemoryProfile profile;
+  CScopedDialogImageFileHost host;
+  CImageFileDialog::ResetRememberedIndexes();
+  TempDir dir;
+  WriteProfileInt("GIF export", "Use Default", 1);  // the GIF fixture is written without asking
+  CPictoravellDoc* doc = OpenImageDocument(WritePicture(dir, "anim10.gif", testing_support::MakeTestPicture(30, 20)));
+  ASSERT_TRUE(doc);
+  DialogScript script;
+  script.Run([&](wxDialog& d) {
+    auto& chooser = dynamic_cast<wxFileDialog&>(d);
+    EXPECT_EQ(chooser.GetFilterIndex(), 1);  // "CompuServe (*.GIF)"
+    EXPECT_TRUE(PumpUntil([&] { return chooser.GetFilename() == "anim10.gif"; }, 2000)) << chooser.GetFilename();
+    chooser.SetFilterIndex(0);  // "Windows Bitmap (*.BMP; *.DIB)"
+    EXPECT_TRUE(PumpUntil([&] { return chooser.GetFilename() == "anim10.bmp"; }, 2000)) << chooser.GetFilename();
+    PressOk(d);
+  });
+  f.Command(ID_FILE_SAVE_AS);
+  EXPECT_EQ(script.Remaining(), 0u);
+  const fs::path written = dir / "anim10.bmp";
+  ASSERT_TRUE(fs::exists(written));
+  std::ifstream in(written, std::ios::binary);
+  char magic[2] = {};
+  in.read(magic, 2);
+  EXPECT_EQ(std::string(magic, 2), "BM");
+  EXPECT_EQ(doc->GetFilename().utf8_string(), written.string());
+  EXPECT_EQ(CImageFileDialog::GetRememberedSaveIndex(), 1);
 }
 
 TEST(SaveDialogs, AnIndexedPictureSavedAsJpegNeedsColourConversion) {
@@ -318,6 +350,38 @@ TEST(SaveDialogs, AnIndexedPictureSavedAsJpegNeedsColourConversion) {
   ASSERT_EQ(RunCommand("identify -format %m:%wx%h " + ShellQuote((dir / "converted.jpg").string()), &type), 0);
   EXPECT_EQ(type, "JPEG:96x64");
   EXPECT_EQ(GetProfileInt("JPEG export", "Color Conversion", -1), 1);
+}
+
+// An indexed animation saved as JPEG with the stored options, which do not
+// convert: nothing is written and the message says which box allows it.
+TEST(SaveDialogs, AnIndexedAnimationSavedAsJpegWithoutConversionSaysWhereToAllowIt) {
+  DocumentWindowFixture f;
+  ScopedMemoryProfile profile;
+  CScopedDialogImageFileHost host;
+  testing_support::RecordingMessageSink messages;
+  TempDir dir;
+  CRasterImage indexed;
+  ASSERT_TRUE(indexed.Create(40, 30, 8));
+  BuildPalette256(indexed.GetWritablePalette());
+  std::fill_n(indexed.GetWritableBits(), static_cast<size_t>(indexed.GetStride()) * 30, uint8_t{200});
+  CPictoravellDoc* doc = OpenImageDocument(WritePicture(dir, "start.bmp", indexed));
+  ASSERT_TRUE(doc);
+  std::vector<CAnimFrame> frames;
+  for (int i = 0; i < 2; ++i) frames.push_back(editor_testing::MakeFrame(indexed));
+  doc->SetFrames(40, 30, std::move(frames), 0);
+  WriteProfileInt("JPEG export", "Use Default", 1);
+  WriteProfileInt("JPEG export", "Color Conversion", 0);
+  DialogScript script;
+  script.Run([&](wxDialog& d) { TypeSaveName(d, dir.path(), "anim.jpg", 6); });
+  script.Answer(wxID_YES);  // one file a frame
+  f.Command(ID_FILE_SAVE_AS);
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_FALSE(fs::exists(dir / "anim.jpg"));
+  ASSERT_FALSE(messages.messages.empty());
+  EXPECT_EQ(messages.messages.back().second,
+            "Failed to save anim.jpg: Color mode is not supported for this operation ! To save a picture with a color "
+            "palette as JPEG, tick \"Automatic color conversion when saving color indexed images\" in Preferences > "
+            "Export Options > JPEG....");
 }
 
 TEST(SaveDialogs, CancelInTheJpegOptionsWritesNothing) {

@@ -5,6 +5,7 @@
 // window with a 40-frame animation.
 
 #include <gtest/gtest.h>
+#include <wx/aui/auibook.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
@@ -15,6 +16,7 @@
 #include <wx/uiaction.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -252,6 +254,53 @@ TEST(DocumentsPage, ThumbnailsFollowEditsUndoAndRedo) {
   EXPECT_EQ(thumbnailColour(), red);
   f.Command(ID_EDIT_REDO);
   EXPECT_EQ(thumbnailColour(), cyan);
+}
+
+// What a window has on the screen now, without asking it to paint first.
+wxImage ShownPixels(wxWindow* window) {
+  const wxSize size = window->GetClientSize();
+  wxBitmap shot(size.x, size.y, 24);
+  {
+    wxClientDC source(window);
+    wxMemoryDC dc(shot);
+    dc.Blit(0, 0, size.x, size.y, &source, 0, 0);
+  }
+  return shot.ConvertToImage();
+}
+
+// The row draws the document's current title: after each Save As the
+// screen shows the new name, the same as a fresh paint of the row.
+TEST(DocumentsPage, ARowShowsTheNameOfEachSaveAs) {
+  CFixedUiTheme theme;
+  DocumentWindowFixture f;
+  TempDir dir;
+  auto* doc = OpenImageDocument(WriteBmp(dir, "big.bmp", testing_support::MakeTestPicture(64, 40)));
+  ASSERT_TRUE(doc);
+  Settle(f.frame);
+  CDocumentListCtrl* list = f.frame->GetDocumentsPage()->GetList();
+  ASSERT_EQ(list->GetRowCount(), 1);
+  std::string target;
+  DOCUMENT_PROMPTS prompts;
+  prompts.savePath = [&](std::string& path) {
+    path = target;
+    return true;
+  };
+  editor_testing::ScopedPrompts scoped(prompts);
+  for (const char* name : {"big24.png", "big25.bmp"}) {
+    SCOPED_TRACE(name);
+    target = (dir.path() / name).string();
+    f.Command(ID_FILE_SAVE_AS);
+    PumpFor(100);
+    EXPECT_EQ(f.frame->GetDocumentTabs()->GetPageText(0), name);
+    const wxRect row = list->GetRowRect(0);
+    const wxImage shown = ShownPixels(list).GetSubImage(row);
+    list->Refresh();
+    list->Update();
+    PumpFor(50);
+    const wxImage fresh = ShownPixels(list).GetSubImage(row);
+    EXPECT_TRUE(memcmp(shown.GetData(), fresh.GetData(), static_cast<size_t>(row.width) * row.height * 3) == 0)
+        << "the row on the screen is not the row as it paints now";
+  }
 }
 
 // The background-fill entry shows whole at the pane's default width: its

@@ -6,7 +6,7 @@
 //   script.Answer(wxID_NO);                                      // not shown; ShowModal answers
 //
 // A modal dialog with no step left fails the test and is answered Cancel.
-// Message boxes record their text in messages().
+// Message boxes record their text in messages() and their icon in icons().
 
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
@@ -38,6 +38,8 @@ class DialogScript : public wxModalDialogHook {
   size_t Remaining() const { return m_steps.size(); }
   const std::vector<std::string>& titles() const { return m_titles; }
   const std::vector<std::string>& messages() const { return m_messages; }
+  // wxICON_QUESTION, wxICON_WARNING, ... (0 for none) of each message box.
+  const std::vector<long>& icons() const { return m_icons; }
 
  protected:
   int Enter(wxDialog* dialog) override {
@@ -46,7 +48,10 @@ class DialogScript : public wxModalDialogHook {
     wxString title = dialog->GetTitle();
     if (auto* chooser = dynamic_cast<wxFileDialog*>(dialog)) title = chooser->GetMessage();
     m_titles.push_back(title.utf8_string());
-    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) m_messages.push_back(box->GetMessage().utf8_string());
+    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+      m_messages.push_back(box->GetMessage().utf8_string());
+      m_icons.push_back(box->GetMessageDialogStyle() & wxICON_MASK);
+    }
     if (m_steps.empty()) {
       ADD_FAILURE() << "unexpected modal dialog \"" << m_titles.back() << "\"";
       return wxID_CANCEL;
@@ -69,6 +74,7 @@ class DialogScript : public wxModalDialogHook {
   std::vector<wxDialog*> m_open;  // shown by a script and not yet ended
   std::vector<std::string> m_titles;
   std::vector<std::string> m_messages;
+  std::vector<long> m_icons;
 };
 
 // Sends a button's click as the toolkit does.

@@ -26,16 +26,17 @@ inline void PressOk(wxDialog& d) {
 // that types a name lets the completion run before it closes the chooser.
 inline void LetNameCompletionRun() { PumpFor(600); }
 
-// In a save chooser: goes to the folder, types the name, picks the filter
-// (1-based, as listed) and presses OK.
+// In a save chooser: goes to the folder, picks the filter (1-based, as
+// listed), types the name and presses OK. The name is typed last: picking a
+// type changes the extension of the name in the field.
 inline void TypeSaveName(wxDialog& d, const std::filesystem::path& folder, const std::string& name,
                          int filterIndex) {
   auto& chooser = dynamic_cast<wxFileDialog&>(d);
   chooser.SetDirectory(folder.string());
+  chooser.SetFilterIndex(filterIndex - 1);
   chooser.SetFilename(name);
   // The chooser changes folders in the background.
   EXPECT_TRUE(PumpUntil([&] { return chooser.GetPath() == (folder / name).string(); }, 3000)) << chooser.GetPath();
-  chooser.SetFilterIndex(filterIndex - 1);
   LetNameCompletionRun();
   PressOk(d);
 }
