@@ -12,6 +12,7 @@
 // a new array and replace the item's pointer, so a list handed to another
 // feature never sees its frames change or vanish underneath it.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,6 +29,9 @@
 class CStoredThumbnail {
  public:
   CStoredThumbnail(int32_t width, int32_t height) : m_nWidth(width), m_nHeight(height) {}
+  CStoredThumbnail(const CStoredThumbnail& other)
+      : m_nWidth(other.m_nWidth), m_nHeight(other.m_nHeight), m_bUnreadable(other.IsUnreadable()) {}
+  CStoredThumbnail& operator=(const CStoredThumbnail&) = delete;
   virtual ~CStoredThumbnail() = default;
   // The frames as stored; null when they cannot be read any more.
   virtual CThumbFrames Read() const = 0;
@@ -37,10 +41,16 @@ class CStoredThumbnail {
   virtual CThumbFrames ReadFitted(int32_t width, int32_t height) const;
   int32_t GetWidth() const { return m_nWidth; }
   int32_t GetHeight() const { return m_nHeight; }
+  // Set when the frames could not be read when asked for: an item holding
+  // it then has no thumbnail, so the next run of the thumbnail maker makes
+  // its one again and no cache file keeps the record.
+  void MarkUnreadable() const { m_bUnreadable.store(true, std::memory_order_relaxed); }
+  bool IsUnreadable() const { return m_bUnreadable.load(std::memory_order_relaxed); }
 
  private:
   int32_t m_nWidth;
   int32_t m_nHeight;
+  mutable std::atomic<bool> m_bUnreadable{false};
 };
 using CStoredThumb = std::shared_ptr<const CStoredThumbnail>;
 
@@ -93,10 +103,13 @@ class CBrowserItem {
   void SetFolder(const std::string& folder);
   std::string GetFolder() const { return m_strFolder; }
   std::string GetFullPath() const { return m_strFolder + m_strName; }
-  bool HasThumbnail() const { return m_pThumbFrames != nullptr || m_pStoredThumb != nullptr; }
+  bool HasThumbnail() const {
+    return m_pThumbFrames != nullptr || (m_pStoredThumb != nullptr && !m_pStoredThumb->IsUnreadable());
+  }
   // The thumbnail's frames: those in memory, else the stored ones read (and
   // brought to the thumbnail size) and, with keepRecent, kept among the
-  // recent thumbnails. Null without a thumbnail or when it cannot be read.
+  // recent thumbnails. Null without a thumbnail or when it cannot be read
+  // (the stored thumbnail is then marked unreadable: see HasThumbnail).
   // Callers hold the result while they use it.
   CThumbFrames GetThumbFrames(bool keepRecent = true) const;
 

@@ -365,6 +365,37 @@ TEST_F(FolderScannerTest, RecordsBeyondWhatAThumbnailCanNeedAreMadeAgain) {
   EXPECT_EQ(warm.size(), 4u);
 }
 
+// A record taken by the scan whose frames cannot be read when shown (its
+// cache file was cut short meanwhile) leaves its item without a thumbnail:
+// the thumbnail maker makes it again, and the cache written then holds it.
+TEST_F(FolderScannerTest, AStoredThumbnailThatCannotBeReadWhenShownIsMadeAgain) {
+  REQUIRE_TOOL("convert");
+  MakePictures();
+  CFolderScanner scanner(Root());
+  scanner.SetCellSize(100, 100);
+  Reload(scanner);
+  const std::string cache = Root() + m_pics + kCacheFileName;
+  CFolderScanner fresh(Root());
+  fresh.SetCellSize(100, 100);
+  CBrowserItemList items;
+  fresh.Refresh(m_pics, items);
+  ASSERT_EQ(items.size(), 4u);
+  for (const CBrowserItem& item : items) ASSERT_TRUE(item.m_pStoredThumb) << item.m_strName;
+  // Cut in place, behind the open file's back: only the header is left.
+  ASSERT_EQ(truncate(cache.c_str(), 36), 0);
+  for (const CBrowserItem& item : items) {
+    EXPECT_FALSE(item.GetThumbFrames()) << item.m_strName;
+    EXPECT_FALSE(item.HasThumbnail()) << item.m_strName;
+  }
+  EXPECT_EQ(fresh.MakeThumbnails(m_pics, items), 4);
+  for (const CBrowserItem& item : items) EXPECT_TRUE(item.GetThumbFrames()) << item.m_strName;
+  CBrowserItemList again;
+  CFolderScanner next(Root());
+  next.SetCellSize(100, 100);
+  next.Refresh(m_pics, again);
+  EXPECT_EQ(next.MakeThumbnails(m_pics, again), 0);
+}
+
 TEST_F(FolderScannerTest, TrustComparesTheSizeAsWellAsTheTime) {
   REQUIRE_TOOL("convert");
   MakePictures();
