@@ -12,7 +12,6 @@
 // a new array and replace the item's pointer, so a list handed to another
 // feature never sees its frames change or vanish underneath it.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,9 +28,6 @@
 class CStoredThumbnail {
  public:
   CStoredThumbnail(int32_t width, int32_t height) : m_nWidth(width), m_nHeight(height) {}
-  CStoredThumbnail(const CStoredThumbnail& other)
-      : m_nWidth(other.m_nWidth), m_nHeight(other.m_nHeight), m_bUnreadable(other.IsUnreadable()) {}
-  CStoredThumbnail& operator=(const CStoredThumbnail&) = delete;
   virtual ~CStoredThumbnail() = default;
   // The frames as stored; null when they cannot be read any more.
   virtual CThumbFrames Read() const = 0;
@@ -43,14 +39,14 @@ class CStoredThumbnail {
   int32_t GetHeight() const { return m_nHeight; }
   // Set when the frames could not be read when asked for: an item holding
   // it then has no thumbnail, so the next run of the thumbnail maker makes
-  // its one again and no cache file keeps the record.
-  void MarkUnreadable() const { m_bUnreadable.store(true, std::memory_order_relaxed); }
-  bool IsUnreadable() const { return m_bUnreadable.load(std::memory_order_relaxed); }
+  // its one again and no cache file keeps the record. A kind of stored
+  // thumbnail that can fail keeps the mark; by default nothing is kept.
+  virtual void MarkUnreadable() const {}
+  virtual bool IsUnreadable() const { return false; }
 
  private:
   int32_t m_nWidth;
   int32_t m_nHeight;
-  mutable std::atomic<bool> m_bUnreadable{false};
 };
 using CStoredThumb = std::shared_ptr<const CStoredThumbnail>;
 

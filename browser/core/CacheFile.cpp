@@ -395,6 +395,13 @@ class CCacheFileThumbnail : public CStoredThumbnail {
                       int32_t width, int32_t height)
       : CStoredThumbnail(width, height), m_file(std::move(file)), m_nOffset(offset), m_nBytes(bytes),
         m_nFrames(frames) {}
+  CCacheFileThumbnail(const CCacheFileThumbnail& other)
+      : CStoredThumbnail(other), m_file(other.m_file), m_nOffset(other.m_nOffset), m_nBytes(other.m_nBytes),
+        m_nFrames(other.m_nFrames), m_bUnreadable(other.IsUnreadable()) {}
+  CCacheFileThumbnail& operator=(const CCacheFileThumbnail&) = delete;
+
+  void MarkUnreadable() const override { m_bUnreadable.store(true, std::memory_order_relaxed); }
+  bool IsUnreadable() const override { return m_bUnreadable.load(std::memory_order_relaxed); }
 
   CThumbFrames Read() const override {
     try {
@@ -478,6 +485,7 @@ class CCacheFileThumbnail : public CStoredThumbnail {
   int64_t m_nOffset;
   int64_t m_nBytes;
   uint32_t m_nFrames;
+  mutable std::atomic<bool> m_bUnreadable{false};  // in the room after m_nFrames
 };
 
 }  // namespace
