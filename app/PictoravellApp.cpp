@@ -30,6 +30,7 @@
 #include "output/PrintPreview.h"
 #include "output/SlideShowWnd.h"
 #include "platform/CommandLineSplitter.h"
+#include "platform/InstanceChannel.h"
 #include "platform/RecentFileList.h"
 #include "platform/WindowPlacement.h"
 #include "resources/Strings.h"
@@ -114,13 +115,20 @@ bool CPictoravellApp::OnInit() {
     frame->CentreOnFirstStart();
   frame->Show();
 
-  // Each argument by itself, by its bytes; a file that cannot be opened is
-  // reported and the others still open.
+  // Each argument by itself, by its bytes; a file that cannot be opened, or
+  // an argument that is neither an option nor a file, is reported and the
+  // others still open.
   std::vector<std::string> args = StartUpArguments();
   if (args.empty())
     for (int i = 0; i < argc; ++i) args.push_back(argv[i].utf8_string());
-  const int count = static_cast<int>(args.size());
-  for (int i = 1; i < count; ++i) RunStartUpArgument(args[static_cast<size_t>(i)], i == count - 1);
+  if (!args.empty()) args.erase(args.begin());  // the program itself
+  const std::vector<COMMAND_ARGUMENT> classified = ClassifyArguments(args, NamesAFile);
+  for (std::size_t i = 0; i < classified.size(); ++i) {
+    if (classified[i].kind == ARGUMENT_KIND::UnknownOption)
+      ReportUnknownOption(classified[i].text, true);
+    else
+      RunStartUpArgument(classified[i].text, i + 1 == classified.size());
+  }
 
   PublishInstanceWindow();
   LogLine("ready");
@@ -174,9 +182,16 @@ void CPictoravellApp::ApplyGeneralSettings(int recentFileCount, int autoPlay) {
 bool CPictoravellApp::RunCommandLineArgument(const std::string& argument, bool last) {
   (void)last;
   if (argument.empty()) return true;
-  // Flags select nothing this program does; they are skipped.
-  if (argument[0] == '-') return true;
   return OpenDocumentFile(argument);
+}
+
+void CPictoravellApp::ReportUnknownOption(const std::string& argument, bool toStandardError) {
+  const std::string text = "\"" + argument + "\" is no option of " + std::string(kProductName) +
+                           ", and no file of that name was found (" + std::strerror(ENOENT) +
+                           "). To open a file whose name starts with '-', put -- before it.";
+  ReportMessage(MESSAGE_ERROR, text);
+  LogLine("message " + text);
+  if (toStandardError) std::fprintf(stderr, "pictoravell: %s\n", text.c_str());
 }
 
 void CPictoravellApp::RunStartUpArgument(const std::string& argument, bool last) {
@@ -231,9 +246,44 @@ void CPictoravellApp::OnInstanceCommandLine(const std::string& commandLine) {
     frame->SetMode(MODE_VIEW_EDIT);
   }
   CCommandLineSplitter split(commandLine);
-  for (int i = 1; i < split.GetCount(); ++i) {
+  std::vector<std::string> args;
+  if (split.GetCount() > 1) args.assign(split.Arguments().begin() + 1, split.Arguments().end());
+  // A line too long for the channel came as a file of names.
+  if (args.size() == 2 && args[0] == kForwardedNamesOption) {
+    const std::string namesFile = args[1];
+    std::string error;
+    if (!TakeForwardedNames(namesFile, args, error)) {
+      const std::string text = "The files another start of " + std::string(kProductName) +
+                               " handed over cannot be read: " + error;
+      ReportMessage(MESSAGE_ERROR, text);
+      LogLine("message " + text);
+      return;
+    }
+    LogLine("names " + std::to_string(args.size()));
+  }
+  // The sender made every file absolute: what starts with '-' here is an
+  // option, never a name in this process's folder.
+  const std::vector<COMMAND_ARGUMENT> classified = ClassifyArguments(args, nullptr);
+  for (std::size_t i = 0; i < classified.size(); ++i) {
     if (!g_pMainFrame) break;
-    if (!RunCommandLineArgument(split[i], i == split.GetCount() - 1)) break;
+    if (classified[i].kind == ARGUMENT_KIND::UnknownOption) {
+      ReportUnknownOption(classified[i].text, false);
+      continue;
+    }
+    if (RunCommandLineArgument(classified[i].text, i + 1 == classified.size())) continue;
+    // A file that fails stops the rest of its line; the files left are named.
+    std::vector<std::string> left;
+    for (std::size_t j = i + 1; j < classified.size(); ++j)
+      if (classified[j].kind == ARGUMENT_KIND::File) left.push_back(classified[j].text);
+    if (!left.empty()) {
+      std::string text = "After " + classified[i].text + " failed, " + std::to_string(left.size()) +
+                         (left.size() == 1 ? " more file was" : " more files were") + " not opened: ";
+      for (std::size_t j = 0; j < left.size() && j < 5; ++j) text += (j ? ", " : "") + left[j];
+      if (left.size() > 5) text += ", ...";
+      ReportMessage(MESSAGE_WARNING, text);
+      LogLine("message " + text);
+    }
+    break;
   }
 }
 

@@ -40,9 +40,12 @@ class CPictoravellApp : public CSingleInstanceApp {
   int OnExit() override;
   void OnInstanceCommandLine(const std::string& commandLine) override;
 
-  // Runs one command-line argument: '-' starts a flag (none does anything
-  // here), anything else is a file to open. False when a file failed.
+  // Runs one command-line argument that names a file (ClassifyArguments):
+  // opens it. False when it failed.
   bool RunCommandLineArgument(const std::string& argument, bool last);
+  // Says in the message pane (and, for the program's own command line, on
+  // its standard error) that an argument is neither an option nor a file.
+  void ReportUnknownOption(const std::string& argument, bool toStandardError);
   // An argument of the program's own command line; a file that cannot be
   // opened is reported (message pane and stderr, naming it and the cause).
   void RunStartUpArgument(const std::string& argument, bool last);

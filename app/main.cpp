@@ -2,6 +2,9 @@
 // starts, so a later start forwards its command line and ends without ever
 // opening the display.
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,8 +16,11 @@ wxIMPLEMENT_APP_NO_MAIN(CPictoravellApp);
 
 namespace {
 
-// How long a later start waits for the running copy to take its line.
+// How long a later start waits for the running copy to take its line, and
+// to handle it: more for each argument it hands over (opening a document
+// takes its time, more so beside many open ones).
 constexpr int kForwardTimeoutMs = 60000;
+constexpr int kForwardTimeoutPerArgumentMs = 1000;
 
 }  // namespace
 
@@ -27,10 +33,28 @@ int main(int argc, char** argv) {
   } else {
     for (int attempt = 0; channel && !channel->IsFirstInstance(); ++attempt) {
       std::vector<std::string> dropped;
-      const std::string line = BuildForwardedCommandLine(args, &dropped);
-      for (const auto& arg : dropped)
-        std::fprintf(stderr, "pictoravell: the command line is too long; %s is not passed on\n", arg.c_str());
-      switch (channel->Forward(line, kForwardTimeoutMs)) {
+      std::string line = BuildForwardedCommandLine(args, &dropped);
+      // A line the block cannot carry goes by a file of names, which the
+      // running copy reads and removes; it is removed here too in case it
+      // never came to that.
+      std::string namesFile;
+      if (!dropped.empty()) {
+        const std::vector<std::string> prepared = PrepareForwardedArguments(args);
+        std::string error;
+        if (channel->WriteForwardedNames(std::vector<std::string>(prepared.begin() + 1, prepared.end()), namesFile,
+                                         error)) {
+          line = BuildNamesCommandLine(args[0], namesFile);
+        } else {
+          for (const auto& arg : dropped)
+            std::fprintf(stderr, "pictoravell: %s is not passed on to the running copy: %s\n", arg.c_str(),
+                         error.c_str());
+        }
+      }
+      const int timeoutMs =
+          kForwardTimeoutMs + static_cast<int>(std::min<std::size_t>(args.size(), 100000)) * kForwardTimeoutPerArgumentMs;
+      const CInstanceChannel::ForwardResult result = channel->Forward(line, timeoutMs);
+      if (!namesFile.empty()) unlink(namesFile.c_str());
+      switch (result) {
         case CInstanceChannel::ForwardResult::Forwarded:
         case CInstanceChannel::ForwardResult::NoWindow:
           return 0;

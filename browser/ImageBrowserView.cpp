@@ -567,7 +567,9 @@ const wxBitmap& CImageBrowserView::GetCellBitmap(int index) {
   const CBrowserItem& item = m_items[static_cast<size_t>(index)];
   const Rect cell = m_layout.GetCellRect(index);
   CELL_STATE key;
-  key.frames = item.GetThumbFrames();
+  const CThumbFrames frames = item.GetThumbFrames();  // held while the cell is looked up and drawn
+  key.frames = frames;
+  key.framesAt = frames.get();
   key.shownFrame = item.m_nShownFrame;
   key.zoom = item.m_nZoomStep;
   key.selected = item.m_bSelected;

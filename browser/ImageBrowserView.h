@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -221,10 +222,21 @@ class CImageBrowserView : public wxScrolledCanvas, public IBrowseContent {
   std::unique_ptr<wxTimer> m_timers[6];
   CELL_BUFFER m_cellBuffer;
   struct CELL_STATE {
-    CThumbFrames frames;  // held, so a new thumbnail never takes a freed one's address
+    // The thumbnail drawn, watched rather than held: the frames of stored
+    // thumbnails stay bounded by the recent thumbnails' budget. Once they
+    // are freed the state matches nothing (a new thumbnail may take their
+    // address) and the cell is drawn again.
+    std::weak_ptr<const std::vector<CAnimFrame>> frames;
+    const void* framesAt = nullptr;
     int shownFrame = 0, zoom = 0, selected = 0, cut = 0, before = -1, after = -1, width = 0, height = 0;
     bool names = false, unreadable = false;
-    bool operator==(const CELL_STATE&) const = default;
+    bool operator==(const CELL_STATE& other) const {
+      auto fields = [](const CELL_STATE& s) {
+        return std::tie(s.framesAt, s.shownFrame, s.zoom, s.selected, s.cut, s.before, s.after, s.width, s.height,
+                        s.names, s.unreadable);
+      };
+      return fields(*this) == fields(other) && (!framesAt || (!frames.expired() && !other.frames.expired()));
+    }
   };
   struct CACHED_CELL {
     CELL_STATE state;

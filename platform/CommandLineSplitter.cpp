@@ -1,5 +1,9 @@
 #include "platform/CommandLineSplitter.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -33,4 +37,26 @@ CCommandLineSplitter::CCommandLineSplitter(const std::string& commandLine) {
       ++i;
     }
   }
+}
+
+std::vector<COMMAND_ARGUMENT> ClassifyArguments(const std::vector<std::string>& args,
+                                                const std::function<bool(const std::string&)>& namesFile) {
+  std::vector<COMMAND_ARGUMENT> out;
+  bool options = true;
+  for (const std::string& arg : args) {
+    if (arg.empty()) continue;
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && arg[0] == '-' && !(namesFile && namesFile(arg))) {
+      out.push_back({ARGUMENT_KIND::UnknownOption, arg});
+    } else {
+      out.push_back({ARGUMENT_KIND::File, arg});
+    }
+  }
+  return out;
+}
+
+bool NamesAFile(const std::string& name) {
+  struct stat st {};
+  return lstat(name.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }

@@ -4,6 +4,7 @@
 // a blank or the end of the text (quotes inside it stay). A quote that is
 // never closed runs to the end. Argument 0 is the program path.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,3 +18,22 @@ class CCommandLineSplitter {
  private:
   std::vector<std::string> m_args;
 };
+
+// How the program reads the arguments after the program path. It has no
+// options a user gives: "--" ends the options, and every argument after it
+// names a file, whatever it starts with. Before it, an argument that starts
+// with '-' ("-" alone too) names a file when namesFile says so, and is an
+// unknown option otherwise. Empty arguments are passed over; every other
+// argument names a file.
+enum class ARGUMENT_KIND { File, UnknownOption };
+struct COMMAND_ARGUMENT {
+  ARGUMENT_KIND kind;
+  std::string text;
+  bool operator==(const COMMAND_ARGUMENT&) const = default;
+};
+std::vector<COMMAND_ARGUMENT> ClassifyArguments(const std::vector<std::string>& args,
+                                                const std::function<bool(const std::string&)>& namesFile);
+// namesFile for the current folder: true when an entry of that name is
+// there, or when it cannot be looked up for another reason than its absence
+// (opening it then tells the user why).
+bool NamesAFile(const std::string& name);

@@ -13,7 +13,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/CommandLineSplitter.h"
+
 const char* const kInstanceIdentifier = "{F732A1B0-D587-4F51-B7D1-CCBC3D228072}";
+const char* const kForwardedNamesOption = "--names-handed-over";
 
 namespace {
 
@@ -81,12 +84,28 @@ int OpenLockFile(const std::string& path) {
   return fd;
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
 bool NeedsQuotes(const std::string& arg) {
-  if (arg.empty()) return true;
+  if (arg.empty() || arg[0] == '"') return true;
   for (char c : arg)
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') return true;
+    if (IsBlank(c)) return true;
   return false;
 }
+
+// Whether the splitter gives the argument back whole from the line: no NUL,
+// and when quoted, no double quote that a blank follows or that ends it.
+bool LineCarries(const std::string& arg) {
+  if (arg.find('\0') != std::string::npos) return false;
+  if (!NeedsQuotes(arg)) return true;
+  for (std::size_t i = 0; i < arg.size(); ++i)
+    if (arg[i] == '"' && (i + 1 == arg.size() || IsBlank(arg[i + 1]))) return false;
+  return true;
+}
+
+// A file of names holds at most this many bytes (the system's own limit
+// on a command line is smaller).
+constexpr off_t kMaxNamesFileBytes = off_t{16} << 20;
 
 }  // namespace
 
@@ -102,24 +121,43 @@ std::string DefaultInstanceName(const std::string& identifier) {
   return "pictoravell-" + Sanitize(identifier) + "-" + uid + "-" + Sanitize(display);
 }
 
+std::vector<std::string> PrepareForwardedArguments(const std::vector<std::string>& argv) {
+  std::vector<std::string> out;
+  if (argv.empty()) return out;
+  out.push_back(argv[0]);
+  for (const COMMAND_ARGUMENT& arg :
+       ClassifyArguments(std::vector<std::string>(argv.begin() + 1, argv.end()), NamesAFile)) {
+    std::string text = arg.text;
+    if (arg.kind == ARGUMENT_KIND::File) {
+      std::error_code ec;
+      const auto absolute = std::filesystem::absolute(text, ec);
+      if (!ec) text = absolute.lexically_normal().string();
+    }
+    out.push_back(std::move(text));
+  }
+  return out;
+}
+
 std::string BuildForwardedCommandLine(const std::vector<std::string>& argv, std::vector<std::string>* dropped) {
   std::string line;
-  for (std::size_t i = 0; i < argv.size(); ++i) {
-    std::string arg = argv[i];
-    if (i > 0 && !arg.empty() && arg[0] != '-') {
-      std::error_code ec;
-      const auto absolute = std::filesystem::absolute(arg, ec);
-      if (!ec) arg = absolute.lexically_normal().string();
-    }
-    if (NeedsQuotes(arg)) arg = "\"" + arg + "\"";
+  const std::vector<std::string> args = PrepareForwardedArguments(argv);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string arg = NeedsQuotes(args[i]) ? "\"" + args[i] + "\"" : args[i];
     const std::string piece = line.empty() ? arg : " " + arg;
-    if (line.size() + piece.size() > kMaxCommandLine) {
-      if (dropped) dropped->push_back(argv[i]);
+    if (line.size() + piece.size() > kMaxCommandLine || !LineCarries(args[i])) {
+      if (dropped) dropped->push_back(args[i]);
       continue;
     }
     line += piece;
   }
   return line;
+}
+
+std::string BuildNamesCommandLine(const std::string& program, const std::string& namesFile) {
+  const std::string path = NeedsQuotes(namesFile) ? "\"" + namesFile + "\"" : namesFile;
+  // The program path only fills its place: it is never read.
+  const std::string first = LineCarries(program) && program.size() < 1024 ? program : "pictoravell";
+  return (NeedsQuotes(first) ? "\"" + first + "\"" : first) + " " + kForwardedNamesOption + " " + path;
 }
 
 CInstanceChannel::~CInstanceChannel() { Close(); }
@@ -161,10 +199,87 @@ void CInstanceChannel::InitBlock() {
   Store(kPidOffset, static_cast<int32_t>(getpid()));
 }
 
+std::string CInstanceChannel::FileBase() const { return LockFolder() + m_shmName; }
+
+bool CInstanceChannel::WriteForwardedNames(const std::vector<std::string>& args, std::string& namesFile,
+                                           std::string& error) const {
+  std::string path = FileBase() + ".names.XXXXXX";
+  const int fd = mkostemp(path.data(), O_CLOEXEC);  // private: mode 0600
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string data;
+  for (const std::string& arg : args) data.append(arg).push_back('\0');
+  const char* at = data.data();
+  std::size_t left = data.size();
+  int failure = 0;
+  while (left > 0 && failure == 0) {
+    const ssize_t written = write(fd, at, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) failure = written < 0 ? errno : EIO;
+    else at += written, left -= static_cast<std::size_t>(written);
+  }
+  if (close(fd) != 0 && failure == 0) failure = errno;
+  if (failure != 0) {
+    unlink(path.c_str());
+    error = path + ": " + std::strerror(failure);
+    return false;
+  }
+  namesFile = path;
+  return true;
+}
+
+bool CInstanceChannel::TakeForwardedNames(const std::string& namesFile, std::vector<std::string>& args,
+                                          std::string& error) const {
+  args.clear();
+  const std::string prefix = FileBase() + ".names.";
+  if (m_shmName.empty() || namesFile.size() <= prefix.size() || namesFile.compare(0, prefix.size(), prefix) != 0 ||
+      namesFile.find('/', prefix.size()) != std::string::npos) {
+    error = namesFile + ": not a file of names of this program";
+    return false;
+  }
+  const int fd = open(namesFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    error = namesFile + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  std::string data;
+  int failure = 0;
+  if (fstat(fd, &st) != 0) failure = errno;
+  else if (!S_ISREG(st.st_mode) || !IsPrivate(fd)) failure = EPERM;
+  else if (st.st_size > kMaxNamesFileBytes) failure = EFBIG;
+  if (failure == 0) {
+    data.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < data.size() && failure == 0) {
+      const ssize_t n = read(fd, data.data() + got, data.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) failure = errno;
+      else if (n == 0) data.resize(got);
+      else got += static_cast<std::size_t>(n);
+    }
+  }
+  close(fd);
+  unlink(namesFile.c_str());
+  if (failure != 0) {
+    error = namesFile + ": " + std::strerror(failure);
+    return false;
+  }
+  for (std::size_t start = 0; start < data.size();) {
+    std::size_t end = data.find('\0', start);
+    if (end == std::string::npos) end = data.size();
+    args.push_back(data.substr(start, end - start));
+    start = end + 1;
+  }
+  return true;
+}
+
 bool CInstanceChannel::Open(const std::string& name) {
   Close();
   m_shmName = "/" + name;
-  const std::string base = LockFolder() + "/" + name;
+  const std::string base = FileBase();
   m_lockFd = OpenLockFile(base + ".lock");
   m_handoverFd = OpenLockFile(base + ".handover");
   if (m_lockFd < 0 || m_handoverFd < 0) {

@@ -34,12 +34,25 @@ extern const char* const kInstanceIdentifier;
 // when set, so that tests run isolated from each other and from a user's copy.
 std::string DefaultInstanceName(const std::string& identifier = kInstanceIdentifier);
 
-// The command line a later instance forwards: the program path and each
-// argument, file arguments made absolute (the running copy has another
-// working folder), arguments with blanks or empty ones in double quotes.
-// Whole arguments that would not fit into kMaxCommandLine bytes are left off
-// and named in *dropped.
+// The arguments a later instance hands over, read as ClassifyArguments
+// reads them in this process's folder: the program path, then every file
+// made absolute and normalised (the running copy has another working
+// folder, and an absolute path never starts with '-'), unknown options as
+// they are; "--" and empty arguments are left out.
+std::vector<std::string> PrepareForwardedArguments(const std::vector<std::string>& argv);
+// The command line a later instance forwards: the prepared arguments,
+// those with blanks in double quotes. Whole arguments that would not fit
+// into kMaxCommandLine bytes, or that the line cannot carry (a double quote
+// followed by a blank), are left off and named in *dropped.
 std::string BuildForwardedCommandLine(const std::vector<std::string>& argv, std::vector<std::string>* dropped = nullptr);
+
+// A command line the block cannot carry goes by a file of names: the
+// prepared arguments after the program path, each ended by a NUL, in a
+// file of this user's alone beside the channel's lock files. The line
+// forwarded then is the program path, kForwardedNamesOption and the file's
+// path; the running copy reads the names and removes the file.
+extern const char* const kForwardedNamesOption;  // "--names-handed-over"
+std::string BuildNamesCommandLine(const std::string& program, const std::string& namesFile);
 
 class CInstanceChannel {
  public:
@@ -69,6 +82,14 @@ class CInstanceChannel {
   ForwardResult Forward(const std::string& commandLine, int timeoutMs);
   // Later instance whose owner died: tries to become the first instance.
   bool TakeOver();
+  // Later instance: writes the file of names for args (the prepared
+  // arguments after the program path). False with the file's path and the
+  // system's cause in error when it cannot.
+  bool WriteForwardedNames(const std::vector<std::string>& args, std::string& namesFile, std::string& error) const;
+  // First instance: reads and removes a file of names a later instance
+  // wrote. Only a private file of this channel's is read; false with the
+  // cause in error otherwise.
+  bool TakeForwardedNames(const std::string& namesFile, std::vector<std::string>& args, std::string& error) const;
 
   // First instance: readiness and the main-window field.
   void SetReady(int ready);
@@ -85,6 +106,9 @@ class CInstanceChannel {
   void Close();
 
  private:
+  // The lock files' folder and the channel's name: the start of the
+  // paths of its files.
+  std::string FileBase() const;
   bool MapBlock(bool create);
   void InitBlock();
   bool OwnerAlive() const;

@@ -45,6 +45,15 @@ CSingleInstanceApp::~CSingleInstanceApp() {
   Channel().reset();
 }
 
+bool CSingleInstanceApp::TakeForwardedNames(const std::string& namesFile, std::vector<std::string>& args,
+                                            std::string& error) const {
+  if (!Channel()) {
+    error = namesFile + ": no other start of the program hands anything over";
+    return false;
+  }
+  return Channel()->TakeForwardedNames(namesFile, args, error);
+}
+
 void CSingleInstanceApp::SetChannel(std::unique_ptr<CInstanceChannel> channel) { Channel() = std::move(channel); }
 
 bool CSingleInstanceApp::IsFirstInstance() const { return !Channel() || Channel()->IsFirstInstance(); }

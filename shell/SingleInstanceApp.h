@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CInstanceChannel;
 
@@ -29,6 +30,10 @@ class CSingleInstanceApp : public wxApp {
 
   // A command line forwarded by a later instance; the default does nothing.
   virtual void OnInstanceCommandLine(const std::string& commandLine) {}
+  // Reads and removes a file of names a later instance handed over with its
+  // line (CInstanceChannel::TakeForwardedNames); false with the cause in
+  // error, also without a channel.
+  bool TakeForwardedNames(const std::string& namesFile, std::vector<std::string>& args, std::string& error) const;
 
   int OnExit() override;
 

@@ -208,11 +208,14 @@ CThumbFrames CStoredThumbnail::ReadFitted(int32_t width, int32_t height) const {
 }
 
 CThumbFrames CBrowserItem::GetThumbFrames(bool keepRecent) const {
-  if (m_pThumbFrames || !m_pStoredThumb) return m_pThumbFrames;
+  if (m_pThumbFrames || !m_pStoredThumb || m_pStoredThumb->IsUnreadable()) return m_pThumbFrames;
   const int32_t w = m_nThumbWidth, h = m_nThumbHeight;
   if (CThumbFrames recent = RecentThumbnails().Find(m_pStoredThumb, w, h)) return recent;
   CThumbFrames frames = m_pStoredThumb->ReadFitted(w, h);
-  if (!frames) return nullptr;
+  if (!frames) {
+    m_pStoredThumb->MarkUnreadable();
+    return nullptr;
+  }
   if (keepRecent) RecentThumbnails().Keep(m_pStoredThumb, w, h, frames);
   return frames;
 }

@@ -37,6 +37,12 @@ class CStoredThumbnail {
   virtual CThumbFrames ReadFitted(int32_t width, int32_t height) const;
   int32_t GetWidth() const { return m_nWidth; }
   int32_t GetHeight() const { return m_nHeight; }
+  // Set when the frames could not be read when asked for: an item holding
+  // it then has no thumbnail, so the next run of the thumbnail maker makes
+  // its one again and no cache file keeps the record. A kind of stored
+  // thumbnail that can fail keeps the mark; by default nothing is kept.
+  virtual void MarkUnreadable() const {}
+  virtual bool IsUnreadable() const { return false; }
 
  private:
   int32_t m_nWidth;
@@ -93,10 +99,13 @@ class CBrowserItem {
   void SetFolder(const std::string& folder);
   std::string GetFolder() const { return m_strFolder; }
   std::string GetFullPath() const { return m_strFolder + m_strName; }
-  bool HasThumbnail() const { return m_pThumbFrames != nullptr || m_pStoredThumb != nullptr; }
+  bool HasThumbnail() const {
+    return m_pThumbFrames != nullptr || (m_pStoredThumb != nullptr && !m_pStoredThumb->IsUnreadable());
+  }
   // The thumbnail's frames: those in memory, else the stored ones read (and
   // brought to the thumbnail size) and, with keepRecent, kept among the
-  // recent thumbnails. Null without a thumbnail or when it cannot be read.
+  // recent thumbnails. Null without a thumbnail or when it cannot be read
+  // (the stored thumbnail is then marked unreadable: see HasThumbnail).
   // Callers hold the result while they use it.
   CThumbFrames GetThumbFrames(bool keepRecent = true) const;
 

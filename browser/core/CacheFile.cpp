@@ -32,9 +32,6 @@ const char* const kCellTag = "CELL";
 const char* const kEndTag = "End Of File";
 // The smallest frame block: left, top, delay, flags and a zero width.
 constexpr int64_t kMinFrameBlock = 11;
-// The frame objects of one record may always take this much memory, and
-// more only as far as the bytes left in the file reach.
-constexpr int64_t kFrameObjectAllowance = int64_t{4} << 20;
 constexpr mode_t kCacheFolderMode = 0700;
 // The most records a read reserves room for before it meets them.
 constexpr int64_t kMaxReservedRecords = 65536;
@@ -125,8 +122,9 @@ void WriteFrameBlock(CBufferedFile& file, const CAnimFrame& frame) {
 
 // Reads one frame block into frame, or with skipPixels only checks it and
 // passes over its palette, pixels and mask (frame then gets the position,
-// delay and flags only).
-bool ReadFrameBlock(CCacheReader& reader, CAnimFrame& frame, bool skipPixels) {
+// delay and flags only). memory grows by what the frame takes in memory
+// (ThumbnailFrameMemory).
+bool ReadFrameBlock(CCacheReader& reader, CAnimFrame& frame, bool skipPixels, int64_t& memory) {
   uint16_t left, top, delay;
   uint8_t flags;
   uint32_t width;
@@ -137,7 +135,10 @@ bool ReadFrameBlock(CCacheReader& reader, CAnimFrame& frame, bool skipPixels) {
   frame.m_nTop = static_cast<int16_t>(top);
   frame.m_nDelay = delay;
   frame.m_nFlags = flags;
-  if (width == 0) return true;
+  if (width == 0) {
+    memory += ThumbnailFrameMemory(0, 0, 24, false);
+    return true;
+  }
   uint32_t height, bpp, stride;
   if (!reader.ReadU32(height) || !reader.ReadU32(bpp) || !reader.ReadU32(stride)) return false;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) return false;
@@ -154,6 +155,7 @@ bool ReadFrameBlock(CCacheReader& reader, CAnimFrame& frame, bool skipPixels) {
   if (skipPixels) {
     uint32_t hasMask;
     if (!reader.Skip(paletteBytes + pixelBytes) || !reader.ReadU32(hasMask) || hasMask > 1) return false;
+    memory += ThumbnailFrameMemory(static_cast<int32_t>(width), static_cast<int32_t>(height), b, hasMask == 1);
     if (hasMask == 0) return true;
     uint32_t maskStride;
     if (!reader.ReadU32(maskStride) || maskStride != RowBytes(width, b == 24 ? 8 : 1)) return false;
@@ -175,6 +177,7 @@ bool ReadFrameBlock(CCacheReader& reader, CAnimFrame& frame, bool skipPixels) {
     if (!image.CreateMask(false) || image.GetMaskStride() != static_cast<int32_t>(maskStride)) return false;
     if (!reader.ReadBytes(image.GetWritableMaskBits(), maskBytes)) return false;
   }
+  memory += ThumbnailFrameMemory(static_cast<int32_t>(width), static_cast<int32_t>(height), b, hasMask == 1);
   frame.m_image = std::move(image);
   return true;
 }
@@ -190,6 +193,27 @@ std::string Normalized(const std::string& path) {
 }
 
 }  // namespace
+
+int64_t ThumbnailFrameMemory(int32_t width, int32_t height, int bitsPerPixel, bool mask) {
+  int64_t bytes = static_cast<int64_t>(sizeof(CAnimFrame));
+  if (width <= 0 || height <= 0) return bytes;
+  bytes += RowBytes(width, bitsPerPixel) * height;
+  if (bitsPerPixel != 24) bytes += int64_t{4} << bitsPerPixel;
+  if (mask) bytes += RowBytes(width, bitsPerPixel == 24 ? 8 : 1) * height;
+  return bytes;
+}
+
+bool IsCacheableThumbnail(const std::vector<CAnimFrame>& frames) {
+  if (frames.size() > kMaxCachedThumbnailFrames) return false;
+  int64_t memory = 0;
+  for (const CAnimFrame& frame : frames) {
+    const CRasterImage& image = frame.m_image;
+    memory += image.IsEmpty() ? ThumbnailFrameMemory(0, 0, 24, false)
+                              : ThumbnailFrameMemory(image.GetWidth(), image.GetHeight(), image.GetBitsPerPixel(),
+                                                     image.HasValidMask());
+  }
+  return memory <= kMaxCachedThumbnailBytes;
+}
 
 std::string GetDefaultCacheRoot() {
   std::string base;
@@ -371,13 +395,21 @@ class CCacheFileThumbnail : public CStoredThumbnail {
                       int32_t width, int32_t height)
       : CStoredThumbnail(width, height), m_file(std::move(file)), m_nOffset(offset), m_nBytes(bytes),
         m_nFrames(frames) {}
+  CCacheFileThumbnail(const CCacheFileThumbnail& other)
+      : CStoredThumbnail(other), m_file(other.m_file), m_nOffset(other.m_nOffset), m_nBytes(other.m_nBytes),
+        m_nFrames(other.m_nFrames), m_bUnreadable(other.IsUnreadable()) {}
+  CCacheFileThumbnail& operator=(const CCacheFileThumbnail&) = delete;
+
+  void MarkUnreadable() const override { m_bUnreadable.store(true, std::memory_order_relaxed); }
+  bool IsUnreadable() const override { return m_bUnreadable.load(std::memory_order_relaxed); }
 
   CThumbFrames Read() const override {
     try {
       CCacheReader reader(*m_file, m_nOffset, m_nBytes);
       auto frames = std::make_shared<std::vector<CAnimFrame>>(m_nFrames);
+      int64_t memory = 0;
       for (CAnimFrame& frame : *frames)
-        if (!ReadFrameBlock(reader, frame, false)) return nullptr;
+        if (!ReadFrameBlock(reader, frame, false, memory)) return nullptr;
       return frames;
     } catch (const std::bad_alloc&) {
       return nullptr;
@@ -453,17 +485,25 @@ class CCacheFileThumbnail : public CStoredThumbnail {
   int64_t m_nOffset;
   int64_t m_nBytes;
   uint32_t m_nFrames;
+  mutable std::atomic<bool> m_bUnreadable{false};  // in the room after m_nFrames
 };
 
 }  // namespace
 
 namespace {
 
+// How reading one record went.
+enum class RECORD_READ {
+  Taken,    // read and checked
+  Refused,  // well-formed, but more than a thumbnail can need: passed over
+  Damaged,  // the end of the usable data
+};
+
 // The fields of a record up to its frame blocks, checked: the reader stands
-// at the first frame block after it.
-bool ReadRecordHead(CCacheReader& reader, CACHE_INDEX_RECORD& record) {
+// at the first frame block after it. frameCount is the count as stored.
+bool ReadRecordHead(CCacheReader& reader, CACHE_INDEX_RECORD& record, uint32_t& frameCount) {
   uint32_t size, lwLow, lwHigh, crLow, crHigh, readOnly, hidden, archive, width, height;
-  uint32_t frameCount, thumbWidth, thumbHeight, rotation;
+  uint32_t thumbWidth, thumbHeight, rotation;
   if (!reader.ReadString(record.strName) || !reader.ReadU32(size) || !reader.ReadU32(lwLow) ||
       !reader.ReadU32(lwHigh) || !reader.ReadU32(crLow) || !reader.ReadU32(crHigh) || !reader.ReadU32(readOnly) ||
       !reader.ReadU32(hidden) || !reader.ReadU32(archive) || !reader.ReadU32(width) || !reader.ReadU32(height) ||
@@ -475,10 +515,6 @@ bool ReadRecordHead(CCacheReader& reader, CACHE_INDEX_RECORD& record) {
   if (thumbWidth > static_cast<uint32_t>(kMaxImageSide) || thumbHeight > static_cast<uint32_t>(kMaxImageSide))
     return false;
   if (frameCount > static_cast<uint64_t>(reader.GetRemaining() / kMinFrameBlock)) return false;
-  // Nor can its frame objects take more memory than the file has bytes.
-  if (frameCount * uint64_t{sizeof(CAnimFrame)} >
-      static_cast<uint64_t>(std::max(reader.GetRemaining(), kFrameObjectAllowance)))
-    return false;
   record.nFileSize = size;
   record.ftLastWrite = (static_cast<uint64_t>(lwHigh) << 32) | lwLow;
   record.ftCreation = (static_cast<uint64_t>(crHigh) << 32) | crLow;
@@ -487,23 +523,35 @@ bool ReadRecordHead(CCacheReader& reader, CACHE_INDEX_RECORD& record) {
   record.bArchive = static_cast<int32_t>(archive);
   record.nWidth = static_cast<int32_t>(width);
   record.nHeight = static_cast<int32_t>(height);
-  record.nFrames = static_cast<int32_t>(frameCount);
+  record.nFrames = static_cast<int32_t>(std::min(frameCount, kMaxCachedThumbnailFrames));
   record.nThumbWidth = static_cast<int32_t>(thumbWidth);
   record.nThumbHeight = static_cast<int32_t>(thumbHeight);
   record.nRotation = static_cast<int32_t>(rotation);
   return true;
 }
 
+// Passes over the frame blocks of a record, checking them: Refused when
+// they are whole and what they hold in memory is over the bound (or refused
+// already), Damaged when they are not whole, else Taken.
+RECORD_READ PassOverFrames(CCacheReader& reader, uint32_t frameCount, bool refused) {
+  CAnimFrame scratch;
+  int64_t memory = 0;
+  for (uint32_t i = 0; i < frameCount; ++i)
+    if (!ReadFrameBlock(reader, scratch, true, memory)) return RECORD_READ::Damaged;
+  return refused || frameCount > kMaxCachedThumbnailFrames || memory > kMaxCachedThumbnailBytes
+             ? RECORD_READ::Refused
+             : RECORD_READ::Taken;
+}
+
 // A whole record as an index holds it: the head, then the frame blocks
 // checked and passed over.
-bool ReadIndexRecord(CCacheReader& reader, CACHE_INDEX_RECORD& record) {
-  if (!ReadRecordHead(reader, record)) return false;
+RECORD_READ ReadIndexRecord(CCacheReader& reader, CACHE_INDEX_RECORD& record) {
+  uint32_t frameCount;
+  if (!ReadRecordHead(reader, record, frameCount)) return RECORD_READ::Damaged;
   record.nFramesOffset = reader.GetOffset();
-  CAnimFrame scratch;
-  for (int32_t i = 0; i < record.nFrames; ++i)
-    if (!ReadFrameBlock(reader, scratch, true)) return false;
+  const RECORD_READ result = PassOverFrames(reader, frameCount, false);
   record.nFramesBytes = reader.GetOffset() - record.nFramesOffset;
-  return true;
+  return result;
 }
 
 // The item's facts of a record (the thumbnail left to the caller).
@@ -526,24 +574,44 @@ void TakeRecordFacts(const CACHE_INDEX_RECORD& record, CBrowserItem& item) {
 
 }  // namespace
 
-bool ReadBrowserItem(CCacheReader& reader, CBrowserItem& item, const std::shared_ptr<CBufferedFile>& source) {
+namespace {
+
+// ReadBrowserItem, telling a refused record from a damaged one. A refused
+// record leaves item as it was.
+RECORD_READ ReadRecord(CCacheReader& reader, CBrowserItem& item, const std::shared_ptr<CBufferedFile>& source) {
   CACHE_INDEX_RECORD record;
   if (source) {
-    if (!ReadIndexRecord(reader, record)) return false;
-    MakeItemOfRecord(record, item.m_strFolder, MakeStoredThumbnail(record, source), false, item);
-    return true;
+    const RECORD_READ result = ReadIndexRecord(reader, record);
+    if (result == RECORD_READ::Taken)
+      MakeItemOfRecord(record, item.m_strFolder, MakeStoredThumbnail(record, source), false, item);
+    return result;
   }
-  if (!ReadRecordHead(reader, record)) return false;
-  TakeRecordFacts(record, item);
+  uint32_t frameCount;
+  if (!ReadRecordHead(reader, record, frameCount)) return RECORD_READ::Damaged;
+  // No frame object is made for more frames than a thumbnail can need.
+  if (frameCount > kMaxCachedThumbnailFrames) return PassOverFrames(reader, frameCount, true);
   try {
-    auto frames = std::make_shared<std::vector<CAnimFrame>>(static_cast<size_t>(record.nFrames));
-    for (CAnimFrame& frame : *frames)
-      if (!ReadFrameBlock(reader, frame, false)) return false;
+    auto frames = std::make_shared<std::vector<CAnimFrame>>(static_cast<size_t>(frameCount));
+    int64_t memory = 0;
+    for (uint32_t i = 0; i < frameCount; ++i) {
+      if (!ReadFrameBlock(reader, (*frames)[i], false, memory)) return RECORD_READ::Damaged;
+      if (memory > kMaxCachedThumbnailBytes) {
+        frames.reset();
+        return PassOverFrames(reader, frameCount - i - 1, true);
+      }
+    }
+    TakeRecordFacts(record, item);
     item.m_pThumbFrames = std::move(frames);
   } catch (const std::bad_alloc&) {
-    return false;
+    return RECORD_READ::Damaged;
   }
-  return true;
+  return RECORD_READ::Taken;
+}
+
+}  // namespace
+
+bool ReadBrowserItem(CCacheReader& reader, CBrowserItem& item, const std::shared_ptr<CBufferedFile>& source) {
+  return ReadRecord(reader, item, source) == RECORD_READ::Taken;
 }
 
 CStoredThumb MakeStoredThumbnail(const CACHE_INDEX_RECORD& record, const std::shared_ptr<CBufferedFile>& source) {
@@ -602,7 +670,9 @@ int ReadCacheIndex(CBufferedFile& file, std::vector<CACHE_INDEX_RECORD>& records
   while (reader.ReadString(tag) && tag == kCellTag) {
     const int64_t recordStart = reader.GetOffset();
     CACHE_INDEX_RECORD record;
-    if (!ReadIndexRecord(reader, record)) break;
+    const RECORD_READ result = ReadIndexRecord(reader, record);
+    if (result == RECORD_READ::Damaged) break;
+    if (result == RECORD_READ::Refused) continue;
     if (count == 0)
       records.reserve(records.size() + ExpectedRecordCount(reader, recordStart, sizeof(CACHE_INDEX_RECORD)));
     records.push_back(std::move(record));
@@ -618,6 +688,7 @@ bool CBrowserItemList::WriteCacheFile(const std::string& folder, CBufferedFile& 
     if (item.m_strFolder != folder || !item.HasThumbnail()) continue;
     const CThumbFrames thumb = item.GetThumbFrames(false);
     if (!thumb) continue;  // a stored thumbnail that cannot be read any more
+    if (!IsCacheableThumbnail(*thumb)) continue;  // the readers would refuse it
     WriteCacheString(file, kCellTag);
     WriteItemRecord(file, item, thumb);
   }
@@ -637,7 +708,9 @@ int ReadCacheRecords(CBrowserItemList& list, const std::string& folder, CBuffere
   while (reader.ReadString(tag) && tag == kCellTag) {
     const int64_t recordStart = reader.GetOffset();
     CBrowserItem item;
-    if (!ReadBrowserItem(reader, item, source)) break;
+    const RECORD_READ result = ReadRecord(reader, item, source);
+    if (result == RECORD_READ::Damaged) break;
+    if (result == RECORD_READ::Refused) continue;
     item.SetFolder(folder);
     if (count == 0) list.reserve(list.size() + ExpectedRecordCount(reader, recordStart, sizeof(CBrowserItem)));
     list.push_back(std::move(item));

@@ -24,11 +24,13 @@
 //
 // Nothing in a cache file is trusted: a record whose counts, sizes or
 // strides are impossible, or reach past the end of the file, ends the usable
-// data like a cut file; the records before it stay. Nor may a record make
-// the reader hold more than the file's bytes: its frames in memory (the
-// frame objects themselves, which an empty frame block of 11 bytes would
-// otherwise multiply) may not take more than the bytes left in the file or
-// a small allowance, whichever is larger.
+// data like a cut file; the records before it stay. A well-formed record
+// that holds more than a thumbnail can need (kMaxCachedThumbnailFrames
+// frames, or frames taking more than kMaxCachedThumbnailBytes in memory,
+// the frame objects themselves included, which an empty frame block of 11
+// bytes would otherwise multiply) is refused: passed over without making a
+// frame, so its file counts as new and its thumbnail is made again; the
+// records after it are read on. The writer never writes such a record.
 //
 // A folder's cache is read as an index: every record's facts, and for its
 // thumbnail only where its frame blocks lie (checked as above, the pixels
@@ -54,6 +56,16 @@ class CBrowserItemList;
 
 extern const char* const kCacheFileName;    // "PtBrowserCache.bcf"
 extern const char* const kCacheFileHeader;  // "Pictoravell Browser Cache File v4.0"
+
+// What one thumbnail may hold in a cache file (see above).
+constexpr uint32_t kMaxCachedThumbnailFrames = 4096;
+constexpr int64_t kMaxCachedThumbnailBytes = int64_t{64} << 20;
+// The memory one thumbnail frame takes: the frame object, and for an image
+// of width x height (0 x 0: none) its pixels, its palette (2^bits entries
+// below 24 bits) and its mask plane.
+int64_t ThumbnailFrameMemory(int32_t width, int32_t height, int bitsPerPixel, bool mask);
+// True when a thumbnail's frames are within what a cache record may hold.
+bool IsCacheableThumbnail(const std::vector<CAnimFrame>& frames);
 
 // The default cache root: $XDG_CACHE_HOME/pictoravell/Cache, or
 // ~/.cache/pictoravell/Cache (no trailing '/').
@@ -108,7 +120,7 @@ void WriteCacheString(CBufferedFile& file, const std::string& text);
 // Writes one item record (its thumbnail frames as frame blocks).
 void WriteBrowserItem(CBufferedFile& file, const CBrowserItem& item);
 // Reads one item record into a default-constructed item; false (item's
-// thumbnail left empty) on damage or the end of the data. With a source (the
+// thumbnail left empty) on damage, the end of the data or a refused record. With a source (the
 // file the reader reads), the frames stay in it: the item gets a stored
 // thumbnail that reads them from there when asked.
 bool ReadBrowserItem(CCacheReader& reader, CBrowserItem& item,

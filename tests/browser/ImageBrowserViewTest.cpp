@@ -175,6 +175,66 @@ TEST(BrowserView, AFolderEnteredAgainDrawsItsThumbnailsFromTheCacheFile) {
   }
 }
 
+namespace {
+
+// A stored thumbnail that counts the frame arrays it handed out and that
+// are still alive anywhere.
+class CCountingThumbnail : public CStoredThumbnail {
+ public:
+  CCountingThumbnail(CStoredThumb inner, std::shared_ptr<int> live)
+      : CStoredThumbnail(inner->GetWidth(), inner->GetHeight()), m_inner(std::move(inner)), m_live(std::move(live)) {}
+  CThumbFrames Read() const override { return Counted(m_inner->Read()); }
+  CThumbFrames ReadFitted(int32_t width, int32_t height) const override {
+    return Counted(m_inner->ReadFitted(width, height));
+  }
+
+ private:
+  CThumbFrames Counted(CThumbFrames frames) const {
+    if (!frames) return frames;
+    ++*m_live;
+    return CThumbFrames(frames.get(), [frames, live = m_live](const std::vector<CAnimFrame>*) { --*live; });
+  }
+  CStoredThumb m_inner;
+  std::shared_ptr<int> m_live;
+};
+
+}  // namespace
+
+// The thumbnails a folder's cache file holds are read as cells are drawn
+// and kept among the recent ones within their budget; the drawn cells do
+// not hold them beyond it. With no budget at all, nothing holds the frames
+// of a drawn window, and it is drawn the same.
+TEST(BrowserView, DrawnCellsHoldNoStoredThumbnailBeyondTheRecentBudget) {
+  ViewFixture f("recent");
+  MakeGreyPictures(f.folder, 6, 320, 240);
+  wxUIActionSimulator sim;
+  sim.MouseMove(wxPoint(1250, 1000));  // no hover zoom
+  ASSERT_TRUE(f.Load());
+  const path pictures = f.folder;
+  f.folder = f.root / "other";
+  MakeGreyPictures(f.folder, 1, 64, 48);
+  ASSERT_TRUE(f.Load());
+  f.folder = pictures;
+  ASSERT_TRUE(f.Load());
+  PumpFor(100);
+  const wxImage before = paint_testing::CaptureWindow(f.view);
+  SetRecentThumbnailBudget(0);
+  auto live = std::make_shared<int>(0);
+  for (CBrowserItem& item : f.view->GetItems()) {
+    ASSERT_TRUE(item.m_pStoredThumb) << item.m_strName;
+    item.m_pStoredThumb = std::make_shared<CCountingThumbnail>(item.m_pStoredThumb, live);
+  }
+  f.view->Refresh();
+  const wxImage after = paint_testing::CaptureWindow(f.view);
+  SetRecentThumbnailBudget(size_t{64} << 20);
+  EXPECT_EQ(*live, 0);
+  paint_testing::SaveForLooking(after, "browser-no-recent-budget.png");
+  ASSERT_EQ(before.GetSize(), after.GetSize());
+  EXPECT_EQ(0, std::memcmp(before.GetData(), after.GetData(),
+                           static_cast<size_t>(before.GetWidth()) * before.GetHeight() * 3));
+  EXPECT_EQ(GetRecentThumbnailBytes(), 0u);
+}
+
 TEST(BrowserView, AFifoNamedLikeAPictureIsListedUnreadableWithoutHangingTheWindow) {
   ViewFixture f("fifo");
   MakeGreyPictures(f.folder, 2, 80, 60);

@@ -35,6 +35,30 @@ TEST(CommandLineSplitter, SplitsAtBlanksOutsideQuotes) {
   }
 }
 
+// "--" ends the options; before it an argument starting with '-' is a
+// file only where a file of that name exists, else an unknown option.
+TEST(CommandLineArguments, DashNamesAreFilesWhereTheyExistAndAfterTheEndOfOptions) {
+  using K = ARGUMENT_KIND;
+  const auto exists = [](const std::string& name) { return name == "-rf.jpg" || name == "-"; };
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<COMMAND_ARGUMENT> want;
+  } cases[] = {
+      {"plain files", {"a.bmp", "/x/b.gif"}, {{K::File, "a.bmp"}, {K::File, "/x/b.gif"}}},
+      {"an existing file starting with '-'", {"-rf.jpg"}, {{K::File, "-rf.jpg"}}},
+      {"a lone '-' naming a file", {"-"}, {{K::File, "-"}}},
+      {"no such file: an unknown option", {"-q", "a.bmp"}, {{K::UnknownOption, "-q"}, {K::File, "a.bmp"}}},
+      {"'--' ends the options", {"--", "-q", "--", "-"}, {{K::File, "-q"}, {K::File, "--"}, {K::File, "-"}}},
+      {"before '--' only", {"-x", "--", "-x"}, {{K::UnknownOption, "-x"}, {K::File, "-x"}}},
+      {"empty arguments are passed over", {"", "a.bmp", ""}, {{K::File, "a.bmp"}}},
+      {"a long option", {"--help"}, {{K::UnknownOption, "--help"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ClassifyArguments(c.args, exists), c.want) << c.name;
+  // Without a way to look names up, everything starting with '-' is an option.
+  EXPECT_EQ(ClassifyArguments({"-rf.jpg"}, nullptr), (std::vector<COMMAND_ARGUMENT>{{K::UnknownOption, "-rf.jpg"}}));
+}
+
 TEST(WindowPlacement, RoundTripsThroughTheSettings) {
   InstallProfileStore(MakeMemoryProfileStore());
   WINDOWPLACEMENT p;

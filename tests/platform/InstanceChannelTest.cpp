@@ -76,6 +76,31 @@ TEST(ForwardedCommandLine, MakesFilesAbsoluteAndQuotesBlanks) {
   EXPECT_EQ(split[4], "/d.png");
 }
 
+// Files starting with '-' are forwarded as absolute paths (never read as
+// options by the running copy); "--" and empty arguments are left out;
+// unknown options go as they are, to be reported there.
+TEST(ForwardedCommandLine, DashFilesGoAbsoluteAndTheEndOfOptionsIsConsumed) {
+  TempDir dir;
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  testing_support::WriteFileBytes(dir.path() / "-rf.jpg", {1});
+  const std::string cwd = std::filesystem::current_path().string();
+  const std::vector<std::string> prepared =
+      PrepareForwardedArguments({"/usr/bin/pictoravell", "-rf.jpg", "-q", "", "--", "-q", "-"});
+  std::filesystem::current_path(old);
+  const std::vector<std::string> want = {"/usr/bin/pictoravell", cwd + "/-rf.jpg", "-q", cwd + "/-q", cwd + "/-"};
+  EXPECT_EQ(prepared, want);
+}
+
+// An argument whose double quote a blank follows cannot travel in the line:
+// it is named as dropped, to go by a file of names.
+TEST(ForwardedCommandLine, AnArgumentTheLineCannotCarryIsDropped) {
+  std::vector<std::string> dropped;
+  const std::string line = BuildForwardedCommandLine({"/p", "/x/a\" b.png", "/x/c.png"}, &dropped);
+  EXPECT_EQ(dropped, (std::vector<std::string>{"/x/a\" b.png"}));
+  EXPECT_EQ(CCommandLineSplitter(line).Arguments(), (std::vector<std::string>{"/p", "/x/c.png"}));
+}
+
 TEST(ForwardedCommandLine, KeepsWholeArgumentsWithinTheField) {
   std::vector<std::string> argv = {"/p"};
   for (int i = 0; i < 40; ++i) argv.push_back("/" + std::string(60, 'a' + (i % 26)) + std::to_string(i) + ".png");
@@ -86,6 +111,50 @@ TEST(ForwardedCommandLine, KeepsWholeArgumentsWithinTheField) {
   ASSERT_GT(split.GetCount(), 1);
   EXPECT_EQ(static_cast<std::size_t>(split.GetCount()) + dropped.size(), argv.size());
   for (int i = 0; i < split.GetCount(); ++i) EXPECT_EQ(split[i], argv[static_cast<std::size_t>(i)]);
+}
+
+// A file of names carries any number of arguments of any length and
+// content; the owner reads it once and removes it. Only a private file of
+// the channel's own is read.
+TEST_F(InstanceChannelTest, AFileOfNamesCarriesEveryArgumentOnce) {
+  CInstanceChannel owner;
+  ASSERT_TRUE(owner.Open(m_name));
+  CInstanceChannel later;
+  ASSERT_TRUE(later.Open(m_name));
+  std::vector<std::string> args;
+  for (int i = 0; i < 500; ++i) args.push_back("/" + std::string(100, 'a' + i % 26) + std::to_string(i) + ".png");
+  args.push_back("/x/a\" b.png");
+  args.push_back("/" + std::string(4000, 'l'));
+  std::string namesFile, error;
+  ASSERT_TRUE(later.WriteForwardedNames(args, namesFile, error)) << error;
+  struct stat st {};
+  ASSERT_EQ(stat(namesFile.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 0u);
+  const std::string line = BuildNamesCommandLine("/usr/bin/pictoravell", namesFile);
+  EXPECT_LE(line.size(), kMaxCommandLine);
+  CCommandLineSplitter split(line);
+  ASSERT_EQ(split.GetCount(), 3);
+  EXPECT_EQ(split[1], kForwardedNamesOption);
+  EXPECT_EQ(split[2], namesFile);
+
+  std::vector<std::string> read;
+  ASSERT_TRUE(owner.TakeForwardedNames(split[2], read, error)) << error;
+  EXPECT_EQ(read, args);
+  EXPECT_FALSE(std::filesystem::exists(namesFile));
+  EXPECT_FALSE(owner.TakeForwardedNames(split[2], read, error));  // once only
+  EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+
+  // Not a file of the channel's: refused without being read or removed.
+  const auto foreign = m_dir.path() / "other.names.abc";
+  testing_support::WriteFileBytes(foreign, {'x', 0});
+  EXPECT_FALSE(owner.TakeForwardedNames(foreign.string(), read, error));
+  EXPECT_TRUE(std::filesystem::exists(foreign));
+  // The channel's name, but readable by others: refused.
+  const std::string open = m_dir.path().string() + "/" + m_name + ".names.open";
+  testing_support::WriteFileBytes(open, {'x', 0});
+  chmod(open.c_str(), 0644);
+  EXPECT_FALSE(owner.TakeForwardedNames(open, read, error));
+  EXPECT_TRUE(read.empty());
 }
 
 TEST_F(InstanceChannelTest, FirstThenLater) {

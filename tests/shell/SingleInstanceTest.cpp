@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -200,6 +201,66 @@ TEST_F(SingleInstance, AFailingForwardedFileStopsOnlyTheRestOfItsLine) {
   EXPECT_FALSE(Logged("open " + Path("a.bmp")));
   EXPECT_EQ(Wait(Start({"b.bmp"})), 0);  // the program keeps running and takes the next line
   EXPECT_TRUE(Logged("open " + Path("b.bmp")));
+  EXPECT_EQ(Wait(first, 100), -1);
+}
+
+// Far more than the channel's block carries - 120 paths of about 110 bytes
+// each, six times the block - reaches the running copy whole (by a file of names, which it
+// removes): every file opens, in order. A file that fails among them is
+// said in the window, and so are the files left unopened after it.
+TEST_F(SingleInstance, ManyLongPathsAllReachTheRunningCopy) {
+  const pid_t first = Start({});
+  ASSERT_TRUE(WaitForLog("ready"));
+  const std::string folder = "a-folder-whose-name-makes-every-path-long";
+  std::filesystem::create_directory(m_dir / folder);
+  std::vector<std::string> relative, absolute;
+  for (int i = 0; i < 120; ++i) {
+    char name[80];
+    std::snprintf(name, sizeof name, "%s/picture-number-%03d-of-the-set.bmp", folder.c_str(), i);
+    WriteTinyBmp(m_dir / name);
+    relative.push_back(name);
+    absolute.push_back(Path(name));
+  }
+  ASSERT_GE(absolute[0].size(), 100u);
+  const pid_t second = Start(relative, 60000, false);
+  EXPECT_EQ(Wait(second, 180000), 0);
+  EXPECT_TRUE(Logged("names 120"));
+  std::vector<std::string> opened;
+  for (const auto& line : LogLines())
+    if (line.rfind("open " + Path(folder), 0) == 0) opened.push_back(line.substr(5));
+  EXPECT_EQ(opened, absolute);
+  // The file of names is gone.
+  for (const auto& entry : std::filesystem::directory_iterator(m_dir.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".names."), std::string::npos) << entry.path();
+
+  // 60 more, the tenth of them missing: reported, and the 50 after it named.
+  std::vector<std::string> more(absolute.begin(), absolute.begin() + 60);
+  more[9] = Path(folder + "/missing.bmp");
+  EXPECT_EQ(Wait(Start(more, 60000, false), 180000), 0);
+  EXPECT_TRUE(Logged("failed " + more[9]));
+  bool told = false;
+  for (const auto& line : LogLines())
+    if (line.rfind("message After " + more[9] + " failed, 50 more files were not opened: " + more[10], 0) == 0)
+      told = true;
+  EXPECT_TRUE(told);
+  EXPECT_EQ(Wait(first, 100), -1);
+}
+
+// A name starting with '-' that is a file in the later start's folder
+// reaches the running copy as a file; "--" makes any name a file; an
+// option the program does not have is said in the running window.
+TEST_F(SingleInstance, DashNamesReachTheRunningCopyAsFiles) {
+  const pid_t first = Start({});
+  ASSERT_TRUE(WaitForLog("ready"));
+  WriteTinyBmp(m_dir / "-rf.bmp");
+  WriteTinyBmp(m_dir / "-");
+  EXPECT_EQ(Wait(Start({"-rf.bmp", "-q", "--", "-"}, 60000, false)), 0);
+  EXPECT_TRUE(Logged("open " + Path("-rf.bmp")));
+  EXPECT_TRUE(Logged("open " + Path("-")));
+  bool told = false;
+  for (const auto& line : LogLines())
+    if (line.rfind("message \"-q\" is no option of Pictoravell", 0) == 0) told = true;
+  EXPECT_TRUE(told);
   EXPECT_EQ(Wait(first, 100), -1);
 }
 

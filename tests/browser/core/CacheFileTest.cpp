@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "browser/core/BrowserItemList.h"
@@ -883,4 +884,124 @@ TEST(CacheFile, EmptyFramesCannotOutgrowTheFile) {
   const CBrowserItemList small = ReadList(seed, "/f/");
   ASSERT_EQ(small.size(), 1u);
   EXPECT_EQ(small[0].m_strName, "bw.gif");
+}
+
+namespace {
+
+// A record of a crafted cache file: the head announces frames; the frame
+// blocks are written by blocks(file).
+struct CRAFTED_RECORD {
+  uint32_t frames;
+  std::function<void(CBufferedFile&)> blocks;
+};
+
+// frames empty frame blocks: all zeros, passed over (a sparse stretch).
+CRAFTED_RECORD EmptyFrames(uint32_t frames) {
+  return {frames, [frames](CBufferedFile& file) { file.Seek(int64_t{frames} * 11, CBufferedFile::kCurrent); }};
+}
+
+// frames 24-bit frame blocks of width x height black pixels, no mask.
+CRAFTED_RECORD BlackFrames(uint32_t frames, uint32_t width, uint32_t height) {
+  return {frames, [=](CBufferedFile& file) {
+            for (uint32_t i = 0; i < frames; ++i) {
+              const Bytes head = ByteBuilder().u2(0).u2(0).u2(0).u1(0).u4(width).u4(height).u4(24).u4(width * 3).bytes;
+              file.Write(head.data(), static_cast<int>(head.size()));
+              file.Seek(int64_t{width} * 3 * height, CBufferedFile::kCurrent);
+              const Bytes noMask = ByteBuilder().u4(0).bytes;
+              file.Write(noMask.data(), static_cast<int>(noMask.size()));
+            }
+          }};
+}
+
+// A cache file: a good record, the crafted ones, another good record.
+void WriteCraftedCache(const std::string& path, const std::vector<CRAFTED_RECORD>& crafted) {
+  CBrowserItemList first;
+  first.push_back(OneBitItem());
+  Bytes head = WriteList(first);
+  head.resize(head.size() - Trailer().size());
+  CBufferedFile file;
+  ASSERT_TRUE(file.Open(path.c_str(), CBufferedFile::kWrite));
+  file.Write(head.data(), static_cast<int>(head.size()));
+  for (size_t i = 0; i < crafted.size(); ++i) {
+    const Bytes record =
+        ByteBuilder().str("CELL").record("crafted" + std::to_string(i) + ".gif", crafted[i].frames, 1, 1, 0).bytes;
+    file.Write(record.data(), static_cast<int>(record.size()));
+    crafted[i].blocks(file);
+  }
+  CBrowserItemList last;
+  last.push_back(AlphaItem());
+  Bytes tail = WriteList(last);
+  tail.erase(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(Header().size()));
+  file.Write(tail.data(), static_cast<int>(tail.size()));
+  file.Close();
+  ASSERT_FALSE(file.GetWriteError());
+}
+
+std::vector<std::string> Names(const CBrowserItemList& list) {
+  std::vector<std::string> names;
+  for (const CBrowserItem& item : list) names.push_back(item.m_strName);
+  return names;
+}
+
+}  // namespace
+
+// Records that hold more than a thumbnail can need - more frames than
+// kMaxCachedThumbnailFrames, or frames taking more than
+// kMaxCachedThumbnailBytes in memory - are refused however large the file
+// around them is: passed over, read as an index or whole, while the records
+// before and after them are kept.
+TEST(CacheFile, RecordsBeyondWhatAThumbnailCanNeedAreRefusedAndTheRestRead) {
+  const struct {
+    const char* name;
+    std::vector<CRAFTED_RECORD> crafted;
+  } cases[] = {
+      {"thirty records of 100,000 empty frames", std::vector<CRAFTED_RECORD>(30, EmptyFrames(100000))},
+      {"one frame more than the bound", {EmptyFrames(kMaxCachedThumbnailFrames + 1)}},
+      {"frames over the memory bound", {BlackFrames(20, 2000, 600)}},
+  };
+  static_assert(20 * 2000 * 600 * 3 > kMaxCachedThumbnailBytes);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = (dir / "crafted.bcf").string();
+    WriteCraftedCache(path, c.crafted);
+    const std::vector<std::string> want = {"bw.gif", "rgba.png"};
+    EXPECT_EQ(Names(ReadIndex(path)), want);
+    CBrowserItemList whole;
+    CBufferedFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CBufferedFile::kRead));
+    EXPECT_EQ(whole.ReadCacheFile("/photos/", file), 2);
+    EXPECT_EQ(Names(whole), want);
+    std::vector<CACHE_INDEX_RECORD> records;
+    CBufferedFile again;
+    ASSERT_TRUE(again.Open(path.c_str(), CBufferedFile::kRead));
+    EXPECT_EQ(ReadCacheIndex(again, records), 2);
+  }
+}
+
+// The writer keeps to the same bounds: a thumbnail of the most frames a
+// record may hold is written and read back; one frame more, or frames over
+// the memory bound, and the item is left out of the file (its thumbnail is
+// made again when the folder is shown next).
+TEST(CacheFile, TheWriterLeavesOutThumbnailsTheReadersWouldRefuse) {
+  auto withFrames = [](const std::string& name, std::vector<CAnimFrame> frames) {
+    CBrowserItem item = Facts(name);
+    item.m_nFrames = static_cast<int32_t>(frames.size());
+    item.m_nThumbWidth = 1;
+    item.m_nThumbHeight = 1;
+    item.m_pThumbFrames = std::make_shared<const std::vector<CAnimFrame>>(std::move(frames));
+    return item;
+  };
+  std::vector<CAnimFrame> large(20);
+  for (CAnimFrame& frame : large) ASSERT_TRUE(frame.m_image.Create(2000, 600, 24));
+  CBrowserItemList list;
+  list.push_back(withFrames("most.gif", std::vector<CAnimFrame>(kMaxCachedThumbnailFrames)));
+  list.push_back(withFrames("more.gif", std::vector<CAnimFrame>(kMaxCachedThumbnailFrames + 1)));
+  list.push_back(withFrames("large.gif", std::move(large)));
+  list.push_back(OneBitItem());
+  const CBrowserItemList read = ReadList(WriteList(list));
+  EXPECT_EQ(Names(read), (std::vector<std::string>{"most.gif", "bw.gif"}));
+  ASSERT_FALSE(read.empty());
+  ASSERT_TRUE(read[0].m_pThumbFrames);
+  EXPECT_EQ(read[0].m_pThumbFrames->size(), kMaxCachedThumbnailFrames);
 }

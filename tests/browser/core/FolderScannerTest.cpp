@@ -12,6 +12,7 @@
 #include "base/ResultCodes.h"
 #include "browser/core/FolderScanner.h"
 #include "browser/core/ThumbnailMaker.h"
+#include "formats/BufferedFile.h"
 #include "imaging/Resample.h"
 #include "base/StatusStack.h"
 #include "platform/FolderWatcher.h"
@@ -292,6 +293,107 @@ TEST_F(FolderScannerTest, OfTwoRecordsOfOneNameTheLastIsTried) {
       }
     }
   }
+}
+
+// A large cache whose records of the folder's files (same names, times and
+// sizes) each announce 100,000 empty frames is not taken: every file counts
+// as new and its thumbnail is made again, and the cache written then holds
+// what the thumbnails need, so the next visit opens no picture.
+TEST_F(FolderScannerTest, RecordsBeyondWhatAThumbnailCanNeedAreMadeAgain) {
+  REQUIRE_TOOL("convert");
+  MakePictures();
+  CFolderScanner scanner(Root());
+  scanner.SetCellSize(100, 100);
+  const CBrowserItemList made = Reload(scanner);
+  ASSERT_EQ(made.size(), 4u);
+  const std::string cache = Root() + m_pics + kCacheFileName;
+  {
+    const auto empty = std::make_shared<const std::vector<CAnimFrame>>(100000);
+    CBufferedFile file;
+    ASSERT_TRUE(file.Open(cache.c_str(), CBufferedFile::kWrite));
+    file.BeginBuffer();
+    WriteCacheString(file, kCacheFileHeader);
+    for (CBrowserItem item : made) {
+      item.m_pThumbFrames = empty;
+      item.m_pStoredThumb.reset();
+      WriteCacheString(file, "CELL");
+      WriteBrowserItem(file, item);
+    }
+    // Followed by as many of files that are gone: the file is large.
+    for (int i = 0; i < 16; ++i) {
+      CBrowserItem gone = made[0];
+      gone.m_strName = "gone" + std::to_string(i) + ".gif";
+      gone.m_pThumbFrames = empty;
+      gone.m_pStoredThumb.reset();
+      WriteCacheString(file, "CELL");
+      WriteBrowserItem(file, gone);
+    }
+    WriteCacheString(file, "End Of File");
+    file.EndBuffer();
+    file.Close();
+    ASSERT_FALSE(file.GetWriteError());
+  }
+  ASSERT_GT(fs::file_size(cache), 20u * 100000 * 11);
+
+  CFolderScanner fresh(Root());
+  fresh.SetCellSize(100, 100);
+  CBrowserItemList items;
+  fresh.Refresh(m_pics, items);
+  ASSERT_EQ(items.size(), 4u);
+  for (const CBrowserItem& item : items) EXPECT_FALSE(item.HasThumbnail()) << item.m_strName;
+  EXPECT_EQ(fresh.MakeThumbnails(m_pics, items), 4);
+  for (const CBrowserItem& item : items) {
+    const CThumbFrames frames = item.GetThumbFrames();
+    ASSERT_TRUE(frames) << item.m_strName;
+    ASSERT_EQ(frames->size(), 1u) << item.m_strName;
+    EXPECT_FALSE((*frames)[0].m_image.IsEmpty()) << item.m_strName;
+  }
+  EXPECT_LT(fs::file_size(cache), uintmax_t{1} << 20);
+
+  OpenCounter opens(m_dir / "pics");
+  CFolderScanner next(Root());
+  next.SetCellSize(100, 100);
+  int again = -1;
+  const CBrowserItemList warm = [&] {
+    CBrowserItemList list;
+    next.Refresh(m_pics, list);
+    again = next.MakeThumbnails(m_pics, list);
+    return list;
+  }();
+  EXPECT_EQ(again, 0);
+  EXPECT_TRUE(opens.Take().empty());
+  EXPECT_EQ(warm.size(), 4u);
+}
+
+// A record taken by the scan whose frames cannot be read when shown (its
+// cache file was cut short meanwhile) leaves its item without a thumbnail:
+// the thumbnail maker makes it again, and the cache written then holds it.
+TEST_F(FolderScannerTest, AStoredThumbnailThatCannotBeReadWhenShownIsMadeAgain) {
+  REQUIRE_TOOL("convert");
+  MakePictures();
+  CFolderScanner scanner(Root());
+  scanner.SetCellSize(100, 100);
+  Reload(scanner);
+  const std::string cache = Root() + m_pics + kCacheFileName;
+  CFolderScanner fresh(Root());
+  fresh.SetCellSize(100, 100);
+  CBrowserItemList items;
+  fresh.Refresh(m_pics, items);
+  ASSERT_EQ(items.size(), 4u);
+  for (const CBrowserItem& item : items) ASSERT_TRUE(item.m_pStoredThumb) << item.m_strName;
+  // Cut in place, behind the open file's back: only the header is left.
+  ASSERT_EQ(truncate(cache.c_str(), 36), 0);
+  for (const CBrowserItem& item : items) {
+    EXPECT_FALSE(item.GetThumbFrames()) << item.m_strName;
+    EXPECT_FALSE(item.HasThumbnail()) << item.m_strName;
+  }
+  EXPECT_EQ(fresh.MakeThumbnails(m_pics, items), 4);
+  for (const CBrowserItem& item : items) EXPECT_TRUE(item.GetThumbFrames()) << item.m_strName;
+  CBrowserItemList again;
+  CFolderScanner next(Root());
+  next.SetCellSize(100, 100);
+  next.Refresh(m_pics, again);
+  EXPECT_EQ(next.MakeThumbnails(m_pics, again), 0);
 }
 
 TEST_F(FolderScannerTest, TrustComparesTheSizeAsWellAsTheTime) {
