@@ -412,6 +412,7 @@ int WriteImageFile(CImageFileRequest* request, int overwriteMode, const GIF_SAVE
 
   int result = IMAGEIO_OK;
   for (int k = 0; k < setup.frameCount; ++k) {
+    if (k > 0 && request->m_pfnCancel && request->m_pfnCancel()) return IMAGEIO_CANCELLED;
     const std::string wanted = FrameFileName(setup, request->m_strFileName, k);
     std::string output = wanted;
     if (!replace) {
@@ -496,6 +497,11 @@ void EncodeImageFile(const CImageFileRequest& request, const GIF_SAVE_OPTIONS* g
   CCodecJob job;
   SetUpCodecJob(job, stream, request);
   for (int k = 0; k < setup.frameCount; ++k) {
+    if (k > 0 && request.m_pfnCancel && request.m_pfnCancel()) {
+      encoded.m_nResult = IMAGEIO_CANCELLED;
+      encoded.m_files.clear();  // the pages written so far go with their temporary files
+      return;
+    }
     auto file = std::make_unique<CEncodedImageWrite::File>();
     CEncodedImageWrite::File& current = *file;
     encoded.m_files.push_back(std::move(file));
@@ -529,12 +535,15 @@ void EncodeImageFile(const CImageFileRequest& request, const GIF_SAVE_OPTIONS* g
   }
 }
 
-int CommitImageFile(CEncodedImageWrite& encoded, std::string& savedName) {
-  if (encoded.m_nResult != IMAGEIO_OK) return encoded.m_nResult;
-  int result = IMAGEIO_OK;
+namespace {
+
+// Whether every file of an encoded write may be named: reports what the
+// one-step write would report up to its first failure (the writers' messages
+// in order, then the failure) and returns that failure, else IMAGEIO_OK.
+int CheckEncodedFiles(const CEncodedImageWrite& encoded, std::string& savedName) {
   for (const auto& file : encoded.m_files) {
     int refused;
-    std::string output = ChooseNewName(file->wanted, OVERWRITE_RENUMBER, refused);
+    const std::string output = ChooseNewName(file->wanted, OVERWRITE_RENUMBER, refused);
     if (refused != IMAGEIO_OK) return refused;
     savedName = output;
     if (file->badFormat) return IMAGEIO_BAD_FORMAT;
@@ -543,12 +552,46 @@ int CommitImageFile(CEncodedImageWrite& encoded, std::string& savedName) {
     if (file->outcome.stage == ENCODE_NO_TEMPORARY) return ReportEncodeOutcome(file->outcome, output);
     for (const auto& [level, text] : file->messages) ReportMessage(level, text);
     if (file->outcome.stage != ENCODE_DONE) return ReportEncodeOutcome(file->outcome, output);
+    if (file->synced != ATOMIC_OK) {
+      ReportMessage(MESSAGE_ERROR, SaveFailedText(kDiskFullMessage, output, file->syncError));
+      return IMAGEIO_FAILED;
+    }
+  }
+  return IMAGEIO_OK;
+}
+
+// Removes the files a failed write named, newest first.
+void RemoveNamedFiles(const std::vector<std::string>& named) {
+  for (auto it = named.rbegin(); it != named.rend(); ++it) ::unlink(it->c_str());
+}
+
+}  // namespace
+
+int CommitImageFile(CEncodedImageWrite& encoded, std::string& savedName) {
+  if (encoded.m_nResult != IMAGEIO_OK) return encoded.m_nResult;
+  // All or nothing: a write whose page failed names none of its pages, and
+  // a name refused half-way takes back the pages named before it.
+  if (const int checked = CheckEncodedFiles(encoded, savedName); checked != IMAGEIO_OK) return checked;
+  int result = IMAGEIO_OK;
+  std::vector<std::string> named;
+  for (const auto& file : encoded.m_files) {
+    if (file->empty) continue;
+    int refused;
+    std::string output = ChooseNewName(file->wanted, OVERWRITE_RENUMBER, refused);
+    if (refused != IMAGEIO_OK) {
+      RemoveNamedFiles(named);
+      return refused;
+    }
+    savedName = output;
     result = file->outcome.result;
-    errno = file->syncError;
-    const int committed =
-        CommitNewName(*file->writer, file->wanted, output, OVERWRITE_RENUMBER, file->synced, false);
+    errno = 0;
+    const int committed = CommitNewName(*file->writer, file->wanted, output, OVERWRITE_RENUMBER, ATOMIC_OK, false);
     file->writer.reset();
-    if (committed != IMAGEIO_OK) return committed;
+    if (committed != IMAGEIO_OK) {
+      RemoveNamedFiles(named);
+      return committed;
+    }
+    named.push_back(output);
     savedName = output;
   }
   encoded.m_files.clear();

@@ -535,15 +535,16 @@ StripLayout MakeStripLayout(int rowBytes, int height) {
   return s;
 }
 
-// Appends the strips (rows from rowOf), then, for 2 strips or more, the offset
-// and count arrays. *offsetsField and *countsField receive what goes into the
-// StripOffsets and StripByteCounts entries.
+// Appends the strips (rows from rowOf) and records where they are for the
+// StripOffsets and StripByteCounts entries. `cancel` is asked once a strip
+// (some 8 KB); false when it answered true.
 template <typename RowOf>
-void PutStrips(std::vector<uint8_t>& out, const StripLayout& s, int height, RowOf rowOf, std::vector<uint32_t>& offsets,
-               std::vector<uint32_t>& counts) {
+bool PutStrips(std::vector<uint8_t>& out, const StripLayout& s, int height, RowOf rowOf, std::vector<uint32_t>& offsets,
+               std::vector<uint32_t>& counts, CANCELPROC cancel = nullptr) {
   offsets.clear();
   counts.clear();
   for (int strip = 0; strip < s.strips; ++strip) {
+    if (cancel && cancel()) return false;
     const int first = strip * s.rowsPerStrip;
     const int rows = std::min(s.rowsPerStrip, height - first);
     offsets.push_back(static_cast<uint32_t>(out.size()));
@@ -554,6 +555,7 @@ void PutStrips(std::vector<uint8_t>& out, const StripLayout& s, int height, RowO
       rowOf(y, out.data() + at);
     }
   }
+  return true;
 }
 
 void PutStripArrays(std::vector<uint8_t>& out, const std::vector<uint32_t>& offsets, const std::vector<uint32_t>& counts,
@@ -624,7 +626,7 @@ int BuildTiff(const CCodecJob* job, std::vector<uint8_t>& out) {
   const StripLayout s = MakeStripLayout(rgba ? 4 * width : static_cast<int>(RowBytes(width, bpp)), height);
   std::vector<uint32_t> offsets, counts;
   const int maskBits = image.GetMaskBitsPerPixel();
-  PutStrips(out, s, height,
+  const bool complete = PutStrips(out, s, height,
             [&](int y, uint8_t* dst) {
               const uint8_t* src = image.GetRow(y);
               if (rgba) {
@@ -639,7 +641,8 @@ int BuildTiff(const CCodecJob* job, std::vector<uint8_t>& out) {
                 std::memcpy(dst, src, static_cast<size_t>(s.rowBytes));
               }
             },
-            offsets, counts);
+            offsets, counts, job->m_pfnCancel);
+  if (!complete) return IMAGEIO_CANCELLED;
   // Values start on even offsets.
   PadTo(out, 2);
   uint32_t bpsField = static_cast<uint32_t>(bpp == 24 ? 8 : bpp);

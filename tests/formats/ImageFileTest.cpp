@@ -672,4 +672,81 @@ TEST(ImageFileSave, WriterCancelKeepsTheOldFileAndRemovesTheTemporary) {
   EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"c.bmp"}));
 }
 
+// A write of several pages in two halves (encoded ahead, named later) names
+// all of its pages or none: a page that fails, a name refused half-way or a
+// stop between or inside the pages leaves no page and no temporary file.
+// Each case runs in a child process (one of them limits the file size).
+std::string g_pageFolder;
+bool g_pageStop = false;
+bool StopFlag() { return g_pageStop; }
+void StopAfterTheFirstPage(int done, int total) { g_pageStop = g_pageStop || (total > 0 && done >= total); }
+bool StopOnceAFileExists() { return !Listing(g_pageFolder).empty(); }
+
+CRasterImage Noise(int w, int h) {
+  CRasterImage image;
+  image.Create(w, h, 24);
+  unsigned state = 12345;
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = image.GetWritableBits() + static_cast<ptrdiff_t>(y) * image.GetStride();
+    for (int x = 0; x < 3 * w; ++x) row[x] = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 16);
+  }
+  return image;
+}
+
+TEST(ImageFileEncoded, APageThatFailsLeavesNoPageOfItsFile) {
+  const struct {
+    const char* name;
+    std::string title;  // before the extension
+    const char* ext;
+    CANCELPROC cancel;
+    PROGRESSPROC progress;
+    rlim_t fileSizeLimit;  // 0: none
+    int result;
+    bool message;  // one error naming the failing page
+  } cases[] = {
+      {"the disk fills at the last page", "p", ".png", nullptr, nullptr, 64 * 1024, IMAGEIO_FAILED, true},
+      {"the second page's name is too long", std::string(251, 'n'), ".png", nullptr, nullptr, 0, IMAGEIO_FAILED, true},
+      {"stopped once the first page is written", "s", ".png", StopFlag, StopAfterTheFirstPage, 0, IMAGEIO_CANCELLED,
+       false},
+      {"stopped while a page is written", "t", ".tif", StopOnceAFileExists, nullptr, 0, IMAGEIO_CANCELLED, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    g_pageFolder = dir.path().string();
+    g_pageStop = false;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (c.fileSizeLimit) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {c.fileSizeLimit, c.fileSizeLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      RecordingMessageSink sink;
+      CImageFileRequest w;
+      w.m_strFileName = (dir / (c.title + c.ext)).string();
+      w.m_pfnCancel = c.cancel;
+      w.m_pfnProgress = c.progress;
+      AddFrame(w, Picture(4, 4, 1));
+      AddFrame(w, Picture(4, 4, 2));
+      AddFrame(w, Noise(256, 256));  // some 200 KB however it is coded
+      int rc;
+      {
+        CEncodedImageWrite encoded;  // dropped, as a run drops it: its temporary files go
+        EncodeImageFile(w, nullptr, nullptr, RGBQUAD{}, encoded);
+        std::string saved;
+        rc = CommitImageFile(encoded, saved);
+      }
+      const bool said = sink.messages.size() == 1 && sink.messages[0].first == MESSAGE_ERROR;
+      ::_exit(rc != c.result ? 10 : said != c.message ? 11 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{});
+  }
+}
+
 }  // namespace
