@@ -286,7 +286,7 @@ bool PrepareFrameWrite(const WriteSetup& setup, const CImageFileRequest& request
     job.m_image = frame.m_image;
   } else {
     job.m_image = FlattenFrameForWrite(frame, request.m_nWidth, request.m_nHeight, setup.transparent,
-                                       setup.background);
+                                       setup.background, request.m_pfnCancel);
     if (job.m_image.IsEmpty()) return false;
   }
   options.gif = &setup.gif;
@@ -299,6 +299,9 @@ bool PrepareFrameWrite(const WriteSetup& setup, const CImageFileRequest& request
   }
   return true;
 }
+
+// The request's cancel callback, asked once more.
+bool AskCancel(const CImageFileRequest& request) { return request.m_pfnCancel && request.m_pfnCancel(); }
 
 // How running the writer into a temporary file went.
 enum ENCODE_STAGE { ENCODE_DONE, ENCODE_NO_TEMPORARY, ENCODE_WRITER_FAILED, ENCODE_WRITE_FAILED };
@@ -412,7 +415,7 @@ int WriteImageFile(CImageFileRequest* request, int overwriteMode, const GIF_SAVE
 
   int result = IMAGEIO_OK;
   for (int k = 0; k < setup.frameCount; ++k) {
-    if (k > 0 && request->m_pfnCancel && request->m_pfnCancel()) return IMAGEIO_CANCELLED;
+    if (k > 0 && AskCancel(*request)) return IMAGEIO_CANCELLED;
     const std::string wanted = FrameFileName(setup, request->m_strFileName, k);
     std::string output = wanted;
     if (!replace) {
@@ -425,7 +428,10 @@ int WriteImageFile(CImageFileRequest* request, int overwriteMode, const GIF_SAVE
 
     FORMAT_WRITE_OPTIONS options;
     bool lastFile = false;
-    if (!PrepareFrameWrite(setup, *request, k, job, options, lastFile)) continue;  // nothing to write for this frame
+    if (!PrepareFrameWrite(setup, *request, k, job, options, lastFile)) {
+      if (AskCancel(*request)) return IMAGEIO_CANCELLED;  // stopped while the frame was flattened
+      continue;  // nothing to write for this frame
+    }
 
     CAtomicFileWriter writer(output);
     if (writer.TargetIsReadOnly()) return ReportReadOnly(output);
@@ -470,6 +476,17 @@ CEncodedImageWrite::~CEncodedImageWrite() = default;
 CEncodedImageWrite::CEncodedImageWrite(CEncodedImageWrite&&) noexcept = default;
 CEncodedImageWrite& CEncodedImageWrite::operator=(CEncodedImageWrite&&) noexcept = default;
 
+namespace {
+
+// A write stopped between or inside its pages: the pages encoded so far go
+// with their temporary files.
+void CancelEncodedWrite(CEncodedImageWrite& encoded) {
+  encoded.m_nResult = IMAGEIO_CANCELLED;
+  encoded.m_files.clear();
+}
+
+}  // namespace
+
 void EncodeImageFile(const CImageFileRequest& request, const GIF_SAVE_OPTIONS* gifOptions,
                      const JPEG_SAVE_OPTIONS* jpegOptions, RGBQUAD background, CEncodedImageWrite& encoded) {
   encoded = CEncodedImageWrite();
@@ -497,11 +514,7 @@ void EncodeImageFile(const CImageFileRequest& request, const GIF_SAVE_OPTIONS* g
   CCodecJob job;
   SetUpCodecJob(job, stream, request);
   for (int k = 0; k < setup.frameCount; ++k) {
-    if (k > 0 && request.m_pfnCancel && request.m_pfnCancel()) {
-      encoded.m_nResult = IMAGEIO_CANCELLED;
-      encoded.m_files.clear();  // the pages written so far go with their temporary files
-      return;
-    }
+    if (k > 0 && AskCancel(request)) return CancelEncodedWrite(encoded);
     auto file = std::make_unique<CEncodedImageWrite::File>();
     CEncodedImageWrite::File& current = *file;
     encoded.m_files.push_back(std::move(file));
@@ -513,6 +526,7 @@ void EncodeImageFile(const CImageFileRequest& request, const GIF_SAVE_OPTIONS* g
     FORMAT_WRITE_OPTIONS options;
     bool lastFile = false;
     if (!PrepareFrameWrite(setup, request, k, job, options, lastFile)) {
+      if (AskCancel(request)) return CancelEncodedWrite(encoded);  // stopped while the frame was flattened
       current.empty = true;
       continue;
     }
@@ -601,7 +615,7 @@ int CommitImageFile(CEncodedImageWrite& encoded, std::string& savedName) {
 // ---------------------------------------------------------------------------
 
 CRasterImage FlattenFrameForWrite(const CAnimFrame& frame, int width, int height, bool transparent,
-                                  RGBQUAD background) {
+                                  RGBQUAD background, CANCELPROC cancel) {
   if (frame.IsEmpty()) return {};
   if (width <= 0 || height <= 0) {
     // A request without a canvas size takes the frame's own extent.
@@ -610,5 +624,5 @@ CRasterImage FlattenFrameForWrite(const CAnimFrame& frame, int width, int height
     height = frame.m_nTop + ref.GetHeight();
     if (width <= 0 || height <= 0) return {};
   }
-  return frame.Flatten(width, height, transparent, background);
+  return frame.Flatten(width, height, transparent, background, cancel);
 }

@@ -104,7 +104,8 @@ void FillIndexRow(uint8_t* row, int32_t depth, int32_t width, int32_t wholeBytes
 
 }  // namespace
 
-CRasterImage CAnimFrame::Flatten(int32_t width, int32_t height, bool transparent, RGBQUAD background) const {
+CRasterImage CAnimFrame::Flatten(int32_t width, int32_t height, bool transparent, RGBQUAD background,
+                                 CANCELPROC cancel) const {
   CRasterImage canvas;
   if (IsEmpty() || width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return canvas;
   // A 24-bit image that is the whole canvas composes to itself: share it,
@@ -154,6 +155,7 @@ CRasterImage CAnimFrame::Flatten(int32_t width, int32_t height, bool transparent
       const int32_t wholeBytes = static_cast<int32_t>(static_cast<int64_t>(width) * depth / 8);
       const int32_t x0 = std::clamp(left, 0, width), x1 = std::clamp(left + image.GetWidth(), 0, width);
       for (int32_t y = 0; y < height; ++y) {
+        if (cancel && y % 64 == 0 && cancel()) return CRasterImage();
         uint8_t* row = bits + static_cast<int64_t>(y) * canvas.GetStride();
         uint8_t* mrow = mask + static_cast<int64_t>(y) * canvas.GetMaskStride();
         FillIndexRow(row, depth, width, wholeBytes, bg, set);

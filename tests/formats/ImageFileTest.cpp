@@ -749,4 +749,41 @@ TEST(ImageFileEncoded, APageThatFailsLeavesNoPageOfItsFile) {
   }
 }
 
+// A stop while a frame is composed onto a large canvas (an indexed frame asks
+// every 64 rows) ends the write as stopped, in both ways of writing, and
+// leaves nothing behind.
+int g_composePolls = 0;
+bool StopOnTheThirdPoll() { return ++g_composePolls >= 3; }  // the front end, then rows 0 and 64
+int g_writtenRows = 0;
+void CountWrittenRows(int, int) { ++g_writtenRows; }
+
+TEST(ImageFileEncoded, AStopWhileTheFrameIsComposedIsNoSuccess) {
+  for (const bool twoHalves : {false, true}) {
+    SCOPED_TRACE(twoHalves ? "encoded, then named" : "written at once");
+    TempDir dir;
+    CImageFileRequest w;
+    w.m_strFileName = (dir / "dot.png").string();
+    w.m_frames.emplace_back();
+    ASSERT_TRUE(w.m_frames[0].m_image.Create(1, 1, 8));
+    w.m_nWidth = 300;
+    w.m_nHeight = 300;
+    w.m_pfnCancel = StopOnTheThirdPoll;
+    w.m_pfnProgress = CountWrittenRows;
+    g_composePolls = 0;
+    g_writtenRows = 0;
+    int rc;
+    if (twoHalves) {
+      CEncodedImageWrite encoded;
+      EncodeImageFile(w, nullptr, nullptr, RGBQUAD{}, encoded);
+      std::string saved;
+      rc = CommitImageFile(encoded, saved);
+    } else {
+      rc = WriteImageFile(&w, OVERWRITE_RENUMBER, nullptr, nullptr);
+    }
+    EXPECT_EQ(rc, IMAGEIO_CANCELLED);
+    EXPECT_EQ(g_writtenRows, 0);  // the writer never began
+    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{});
+  }
+}
+
 }  // namespace

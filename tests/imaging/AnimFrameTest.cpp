@@ -276,6 +276,22 @@ TEST(AnimFrame, FlattenIndexedDepthsTable) {
   }
 }
 
+// Composing an indexed frame asks the cancel callback every 64 rows and
+// gives nothing once it answers true.
+int g_flattenPolls = 0;
+bool StopOnTheSecondPoll() { return ++g_flattenPolls >= 2; }
+
+TEST(AnimFrame, FlattenOfAnIndexedFrameStopsWhenAsked) {
+  CAnimFrame f;
+  ASSERT_TRUE(f.m_image.Create(2, 2, 8));
+  g_flattenPolls = 0;
+  EXPECT_TRUE(f.Flatten(100, 200, true, RGBQUAD{}, StopOnTheSecondPoll).IsEmpty());
+  EXPECT_EQ(g_flattenPolls, 2);
+  g_flattenPolls = -100;
+  EXPECT_EQ(f.Flatten(100, 200, true, RGBQUAD{}, StopOnTheSecondPoll).GetHeight(), 200);
+  EXPECT_EQ(g_flattenPolls, -100 + 4);  // rows 0, 64, 128 and 192
+}
+
 TEST(AnimFrame, SelectionOfAnotherDepthThanAnIndexedImage) {
   CAnimFrame f;
   f.m_image = IndexedPicture(6, 6, 1, false);
