@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "base/ImageGeometry.h"
 #include "base/MessageReport.h"
 #include "base/RegularFile.h"
 #include "formats/AtomicFileWriter.h"
@@ -610,6 +612,31 @@ int CommitImageFile(CEncodedImageWrite& encoded, std::string& savedName) {
   }
   encoded.m_files.clear();
   return result;
+}
+
+int64_t EstimateEncodeBytes(const CImageFileRequest& request, const std::string& outputPath) {
+  const IMAGE_FORMAT_INFO* entry = FindImageFormat(GetImageFormat(outputPath));
+  if (!entry || entry->format == IMAGE_FORMAT_GIF) return 0;  // frames are written as they are
+  int64_t largest = 0;
+  for (const CAnimFrame& frame : request.m_frames) {
+    const CRasterImage& image = frame.m_image.IsEmpty() ? frame.m_selection : frame.m_image;
+    if (image.IsEmpty()) continue;
+    int64_t width = request.m_nWidth, height = request.m_nHeight;
+    if (width <= 0 || height <= 0) {
+      width = frame.m_nLeft + image.GetWidth();
+      height = frame.m_nTop + image.GetHeight();
+    }
+    if (width <= 0 || height <= 0) continue;
+    const bool shared = frame.m_selection.IsEmpty() && image.GetBitsPerPixel() == 24 && frame.m_nLeft == 0 &&
+                        frame.m_nTop == 0 && image.GetWidth() == width && image.GetHeight() == height;
+    if (shared) continue;
+    const bool mixed = !frame.m_image.IsEmpty() && !frame.m_selection.IsEmpty() &&
+                       frame.m_selection.GetBitsPerPixel() != frame.m_image.GetBitsPerPixel();
+    const int depth = mixed ? 24 : image.GetBitsPerPixel();
+    const int64_t composed = (RowBytes(width, depth) + RowBytes(width, depth == 24 ? 8 : 1)) * height;
+    largest = std::max(largest, composed);
+  }
+  return 2 * largest;
 }
 
 // ---------------------------------------------------------------------------

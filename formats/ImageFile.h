@@ -114,6 +114,12 @@ class CEncodedImageWrite {
 void EncodeImageFile(const CImageFileRequest& request, const GIF_SAVE_OPTIONS* gifOptions,
                      const JPEG_SAVE_OPTIONS* jpegOptions, RGBQUAD background, CEncodedImageWrite& encoded);
 int CommitImageFile(CEncodedImageWrite& encoded, std::string& savedName);
+// The memory EncodeImageFile takes for `request` written to `outputPath`
+// beside the request's own pixels, at most, at one time: for a format with
+// one image per file, a frame composed onto the canvas with its mask
+// (nothing for a 24-bit frame that is the whole canvas, which is shared) and
+// the writer's copy of it in its own layout, counted as large again.
+int64_t EstimateEncodeBytes(const CImageFileRequest& request, const std::string& outputPath);
 
 // Size, depth and metadata from the file's header; true when understood.
 bool ReadImageFileInfo(const std::string& path, CImageFileInfo* info);

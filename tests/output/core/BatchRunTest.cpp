@@ -9,6 +9,7 @@
 
 #include <sys/resource.h>
 
+#include "base/ImageGeometry.h"
 #include "base/StatusStack.h"
 #include "output/core/BatchRun.h"
 #include "output/core/BatchScript.h"
@@ -378,6 +379,40 @@ TEST(BatchRunMemory, PreparedPicturesStayWithinTheByteBudget) {
     EXPECT_EQ(written, firstResults) << c.budget;
   }
   EXPECT_EQ(firstResults.size(), 16u);
+}
+
+// Small frames on a large canvas, written to a format without frames, are
+// each composed onto the whole canvas: the run counts that against its budget
+// too, so that with a budget below one composed frame the files go one at a
+// time however many workers there are.
+TEST(BatchRunMemory, FramesComposedOntoTheirCanvasCountAgainstTheBudget) {
+  TempDir dir;
+  const int width = 600, height = 400;
+  std::vector<std::string> files;
+  for (int i = 0; i < 4; ++i) {
+    std::vector<CAnimFrame> frames(3);
+    for (CAnimFrame& frame : frames) {
+      ASSERT_TRUE(frame.m_image.Create(4, 4, 8));
+      frame.m_nLeft = static_cast<int16_t>(100 * i);
+    }
+    const fs::path path = dir / ("dots" + std::to_string(i) + ".gif");
+    WriteFrames(path, std::move(frames), width, height);
+    files.push_back(path.string());
+  }
+  fs::create_directories(dir / "out");
+  CImageConverter job;
+  job.SetOutputFolder((dir / "out").c_str());
+  job.SetOutputFormat(OutputFormatIndex(IMAGE_FORMAT_PNG));
+  CBatchRun run(job, files);
+  run.SetWorkerCount(4);
+  run.SetMemoryBudget(1);
+  EXPECT_EQ(run.Run().completed, 4);
+  // One frame composed onto the canvas, with its mask, at the depth the
+  // frames are read in.
+  const int depth = ReadBack(files[0]).m_frames.at(0).m_image.GetBitsPerPixel();
+  const int64_t composed = (RowBytes(width, depth) + RowBytes(width, 1)) * height;
+  EXPECT_GE(run.GetPeakHeldBytes(), composed);
+  EXPECT_LT(run.GetPeakHeldBytes(), 4 * composed);  // never two files at once (each with the writer's copy)
 }
 
 TEST(BatchRunMemory, TheDefaultBudgetIsBoundedWhateverTheMachine) {
