@@ -559,7 +559,7 @@ namespace {
 int CheckEncodedFiles(const CEncodedImageWrite& encoded, std::string& savedName) {
   for (const auto& file : encoded.m_files) {
     int refused;
-    const std::string output = ChooseNewName(file->wanted, OVERWRITE_RENUMBER, refused);
+    std::string output = ChooseNewName(file->wanted, OVERWRITE_RENUMBER, refused);
     if (refused != IMAGEIO_OK) return refused;
     savedName = output;
     if (file->badFormat) return IMAGEIO_BAD_FORMAT;
@@ -569,8 +569,8 @@ int CheckEncodedFiles(const CEncodedImageWrite& encoded, std::string& savedName)
     for (const auto& [level, text] : file->messages) ReportMessage(level, text);
     if (file->outcome.stage != ENCODE_DONE) return ReportEncodeOutcome(file->outcome, output);
     if (file->synced != ATOMIC_OK) {
-      ReportMessage(MESSAGE_ERROR, SaveFailedText(kDiskFullMessage, output, file->syncError));
-      return IMAGEIO_FAILED;
+      errno = file->syncError;  // reported as naming it would report it
+      return CommitNewName(*file->writer, file->wanted, output, OVERWRITE_RENUMBER, file->synced, false);
     }
   }
   return IMAGEIO_OK;
