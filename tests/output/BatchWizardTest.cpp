@@ -507,6 +507,7 @@ TEST(BatchWizardWindow, CancelStopsAFileOfManyFramesAndLeavesNoneOfThem) {
     watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
       if ((filesWhenCancelled = frameFiles()) < 3) return;
       watch.Stop();
+      SaveScreenshot(&progress, "batch-progress-frames.png");
       wxWindow* cancel = progress.FindWindow(wxID_CANCEL);
       wxCommandEvent* click = new wxCommandEvent(wxEVT_BUTTON, wxID_CANCEL);
       click->SetEventObject(cancel);
