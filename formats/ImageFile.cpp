@@ -627,8 +627,11 @@ int64_t EstimateEncodeBytes(const CImageFileRequest& request, const std::string&
       height = frame.m_nTop + image.GetHeight();
     }
     if (width <= 0 || height <= 0) continue;
+    // A masked frame is composed over the background for a format without
+    // transparency (counted so even when its mask turns out all opaque).
     const bool shared = frame.m_selection.IsEmpty() && image.GetBitsPerPixel() == 24 && frame.m_nLeft == 0 &&
-                        frame.m_nTop == 0 && image.GetWidth() == width && image.GetHeight() == height;
+                        frame.m_nTop == 0 && image.GetWidth() == width && image.GetHeight() == height &&
+                        (entry->keepsTransparency || !image.HasMask());
     if (shared) continue;
     const bool mixed = !frame.m_image.IsEmpty() && !frame.m_selection.IsEmpty() &&
                        frame.m_selection.GetBitsPerPixel() != frame.m_image.GetBitsPerPixel();

@@ -117,7 +117,8 @@ int CommitImageFile(CEncodedImageWrite& encoded, std::string& savedName);
 // The memory EncodeImageFile takes for `request` written to `outputPath`
 // beside the request's own pixels, at most, at one time: for a format with
 // one image per file, a frame composed onto the canvas with its mask
-// (nothing for a 24-bit frame that is the whole canvas, which is shared) and
+// (nothing for a 24-bit frame that is the whole canvas and keeps its
+// transparency or has none, which is shared) and
 // the writer's copy of it in its own layout, counted as large again.
 int64_t EstimateEncodeBytes(const CImageFileRequest& request, const std::string& outputPath);
 

@@ -15,6 +15,7 @@
 
 #include "formats/AtomicFileWriter.h"
 #include "formats/CodecJob.h"
+#include "base/ImageGeometry.h"
 #include "base/Profile.h"
 #include "formats/ImageFile.h"
 #include "formats/ImageFileHost.h"
@@ -784,6 +785,52 @@ TEST(ImageFileEncoded, AStopWhileTheFrameIsComposedIsNoSuccess) {
     EXPECT_EQ(g_writtenRows, 0);  // the writer never began
     EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{});
   }
+}
+
+// What encoding takes beside the request: a frame composed onto the canvas
+// with its mask, and the writer's copy, for the largest frame; nothing where
+// the frame is the canvas itself or the format writes frames as they are.
+TEST(ImageFileEncoded, EncodeBytesTable) {
+  auto masked = [](CRasterImage image) {
+    EXPECT_TRUE(image.CreateMask());
+    return image;
+  };
+  const int64_t dot8 = 2 * (RowBytes(100, 8) + RowBytes(100, 1)) * 50;
+  const int64_t rgb = 2 * (RowBytes(100, 24) + RowBytes(100, 8)) * 50;
+  const struct {
+    const char* name;
+    const char* output;
+    std::vector<std::pair<CRasterImage, int>> frames;  // image, left
+    int64_t bytes;
+  } cases[] = {
+      {"dots to a format with frames", "a.gif", {{Picture(1, 1), 3}}, 0},
+      {"a picture that is the canvas", "a.jpg", {{Picture(100, 50), 0}}, 0},
+      {"a masked picture that is the canvas, kept transparent", "a.png", {{masked(Picture(100, 50)), 0}}, 0},
+      {"a masked picture that is the canvas, composed", "a.jpg", {{masked(Picture(100, 50)), 0}}, rgb},
+      {"a picture moved on the canvas", "a.tif", {{Picture(100, 50), 1}}, rgb},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CImageFileRequest r;
+    r.m_nWidth = 100;
+    r.m_nHeight = 50;
+    for (const auto& [image, left] : c.frames) {
+      r.m_frames.emplace_back();
+      r.m_frames.back().m_image = image;
+      r.m_frames.back().m_nLeft = static_cast<int16_t>(left);
+    }
+    EXPECT_EQ(EstimateEncodeBytes(r, c.output), c.bytes);
+  }
+  // Indexed dots: the largest composed frame counts, once.
+  CImageFileRequest dots;
+  dots.m_nWidth = 100;
+  dots.m_nHeight = 50;
+  for (int i = 0; i < 3; ++i) {
+    dots.m_frames.emplace_back();
+    ASSERT_TRUE(dots.m_frames.back().m_image.Create(1, 1, i == 1 ? 8 : 1));
+  }
+  EXPECT_EQ(EstimateEncodeBytes(dots, "a.png"), dot8);
+  EXPECT_EQ(EstimateEncodeBytes(dots, "a.gif"), 0);
 }
 
 }  // namespace
