@@ -626,23 +626,21 @@ int BuildTiff(const CCodecJob* job, std::vector<uint8_t>& out) {
   const StripLayout s = MakeStripLayout(rgba ? 4 * width : static_cast<int>(RowBytes(width, bpp)), height);
   std::vector<uint32_t> offsets, counts;
   const int maskBits = image.GetMaskBitsPerPixel();
-  const bool complete = PutStrips(out, s, height,
-            [&](int y, uint8_t* dst) {
-              const uint8_t* src = image.GetRow(y);
-              if (rgba) {
-                const uint8_t* m = image.GetMaskRow(y);
-                for (int x = 0; x < width; ++x) {
-                  dst[4 * x] = src[3 * x];
-                  dst[4 * x + 1] = src[3 * x + 1];
-                  dst[4 * x + 2] = src[3 * x + 2];
-                  dst[4 * x + 3] = maskBits == 8 ? m[x] : (GetPixel1(m, static_cast<int16_t>(x)) ? 255 : 0);
-                }
-              } else {
-                std::memcpy(dst, src, static_cast<size_t>(s.rowBytes));
-              }
-            },
-            offsets, counts, job->m_pfnCancel);
-  if (!complete) return IMAGEIO_CANCELLED;
+  const auto rowOf = [&](int y, uint8_t* dst) {
+    const uint8_t* src = image.GetRow(y);
+    if (rgba) {
+      const uint8_t* m = image.GetMaskRow(y);
+      for (int x = 0; x < width; ++x) {
+        dst[4 * x] = src[3 * x];
+        dst[4 * x + 1] = src[3 * x + 1];
+        dst[4 * x + 2] = src[3 * x + 2];
+        dst[4 * x + 3] = maskBits == 8 ? m[x] : (GetPixel1(m, static_cast<int16_t>(x)) ? 255 : 0);
+      }
+    } else {
+      std::memcpy(dst, src, static_cast<size_t>(s.rowBytes));
+    }
+  };
+  if (!PutStrips(out, s, height, rowOf, offsets, counts, job->m_pfnCancel)) return IMAGEIO_CANCELLED;
   // Values start on even offsets.
   PadTo(out, 2);
   uint32_t bpsField = static_cast<uint32_t>(bpp == 24 ? 8 : bpp);
