@@ -99,4 +99,21 @@ BENCHMARK(BM_BatchToPng)
     ->UseRealTime()
     ->Iterations(1);
 
+// One frame of a long animation of dots as a batch writes it to a format
+// without frames: a 1 x 1 indexed frame flattened onto its canvas (the
+// argument: the canvas side), the background at a non-zero index.
+void BM_FlattenDotFrame(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  CAnimFrame frame;
+  frame.m_image.Create(1, 1, 8);
+  frame.m_image.GetWritablePalette()[7] = RGBQUAD{200, 100, 50, 0};
+  frame.m_nLeft = static_cast<int16_t>(side / 2);
+  for (auto _ : state) {
+    CRasterImage canvas = frame.Flatten(side, side, true, RGBQUAD{200, 100, 50, 0});
+    benchmark::DoNotOptimize(canvas.GetBits());
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{side} * side);
+}
+BENCHMARK(BM_FlattenDotFrame)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond);
+
 }  // namespace

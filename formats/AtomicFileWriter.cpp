@@ -192,6 +192,10 @@ ATOMIC_WRITE_STATUS CAtomicFileWriter::SyncAsNew() {
     }
     ::chmod(m_temp.c_str(), 0666 & ~CurrentUmask());
     m_bSynced = true;
+    // The content is final: the file is held closed until it is named, so
+    // that a run holding thousands of finished files holds no descriptor for
+    // them. Writers of this process are never swept (its id is alive).
+    ReleaseLock();
   }
   return ATOMIC_OK;
 }

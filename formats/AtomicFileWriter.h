@@ -16,7 +16,7 @@
 //
 // The temporary file is named ".TARGET.pictoravell-PID-XXXXXX" (hidden, the
 // target's name, the writer's process id, six random characters) and locked
-// (flock) while it lives. A writer that was killed leaves it behind; Begin
+// (flock) while it is written. A writer that was killed leaves it behind; Begin
 // removes such files in its folder once their writer's process is gone and
 // nobody holds their lock.
 
@@ -63,7 +63,9 @@ class CAtomicFileWriter {
   ATOMIC_WRITE_STATUS CommitAsNew(const std::string& path);
   // The first step of CommitAsNew on its own (flush, the permissions of a new
   // file), so that a later CommitAsNew only renames; on failure
-  // (ATOMIC_SYNC_FAILED) the temporary file is removed.
+  // (ATOMIC_SYNC_FAILED) the temporary file is removed. A synced temporary
+  // file is finished: its descriptor (and lock) is closed, so that any number
+  // of them may wait for their names.
   ATOMIC_WRITE_STATUS SyncAsNew();
   // Removes the temporary file (the target is untouched).
   void Abandon();
@@ -73,6 +75,6 @@ class CAtomicFileWriter {
 
   std::string m_target;
   std::string m_temp;
-  int m_nLockFd = -1;  // the temporary file, open and locked while it lives
+  int m_nLockFd = -1;  // the temporary file, open and locked while it is written
   bool m_bSynced = false;
 };

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "base/ImageGeometry.h"
 #include "base/MessageReport.h"
 #include "base/RegularFile.h"
 #include "base/ResultText.h"
@@ -308,7 +310,7 @@ bool PrepareFrameWrite(const WriteSetup& setup, const CImageFileRequest& request
     job.m_image = frame.m_image;
   } else {
     job.m_image = FlattenFrameForWrite(frame, request.m_nWidth, request.m_nHeight, setup.transparent,
-                                       setup.background);
+                                       setup.background, request.m_pfnCancel);
     if (job.m_image.IsEmpty()) return false;
   }
   options.gif = &setup.gif;
@@ -321,6 +323,9 @@ bool PrepareFrameWrite(const WriteSetup& setup, const CImageFileRequest& request
   }
   return true;
 }
+
+// The request's cancel callback, asked once more.
+bool AskCancel(const CImageFileRequest& request) { return request.m_pfnCancel && request.m_pfnCancel(); }
 
 // How running the writer into a temporary file went.
 enum ENCODE_STAGE { ENCODE_DONE, ENCODE_NO_TEMPORARY, ENCODE_WRITER_FAILED, ENCODE_WRITE_FAILED };
@@ -436,6 +441,7 @@ int WriteImageFile(CImageFileRequest* request, int overwriteMode, const GIF_SAVE
 
   int result = IMAGEIO_OK;
   for (int k = 0; k < setup.frameCount; ++k) {
+    if (k > 0 && AskCancel(*request)) return IMAGEIO_CANCELLED;
     const std::string wanted = FrameFileName(setup, request->m_strFileName, k);
     std::string output = wanted;
     if (!replace) {
@@ -448,7 +454,10 @@ int WriteImageFile(CImageFileRequest* request, int overwriteMode, const GIF_SAVE
 
     FORMAT_WRITE_OPTIONS options;
     bool lastFile = false;
-    if (!PrepareFrameWrite(setup, *request, k, job, options, lastFile)) continue;  // nothing to write for this frame
+    if (!PrepareFrameWrite(setup, *request, k, job, options, lastFile)) {
+      if (AskCancel(*request)) return IMAGEIO_CANCELLED;  // stopped while the frame was flattened
+      continue;  // nothing to write for this frame
+    }
 
     CAtomicFileWriter writer(output);
     if (writer.TargetIsReadOnly()) return ReportReadOnly(output);
@@ -493,6 +502,17 @@ CEncodedImageWrite::~CEncodedImageWrite() = default;
 CEncodedImageWrite::CEncodedImageWrite(CEncodedImageWrite&&) noexcept = default;
 CEncodedImageWrite& CEncodedImageWrite::operator=(CEncodedImageWrite&&) noexcept = default;
 
+namespace {
+
+// A write stopped between or inside its pages: the pages encoded so far go
+// with their temporary files.
+void CancelEncodedWrite(CEncodedImageWrite& encoded) {
+  encoded.m_nResult = IMAGEIO_CANCELLED;
+  encoded.m_files.clear();
+}
+
+}  // namespace
+
 void EncodeImageFile(const CImageFileRequest& request, const GIF_SAVE_OPTIONS* gifOptions,
                      const JPEG_SAVE_OPTIONS* jpegOptions, RGBQUAD background, CEncodedImageWrite& encoded) {
   encoded = CEncodedImageWrite();
@@ -521,6 +541,7 @@ void EncodeImageFile(const CImageFileRequest& request, const GIF_SAVE_OPTIONS* g
   CCodecJob job;
   SetUpCodecJob(job, stream, request);
   for (int k = 0; k < setup.frameCount; ++k) {
+    if (k > 0 && AskCancel(request)) return CancelEncodedWrite(encoded);
     auto file = std::make_unique<CEncodedImageWrite::File>();
     CEncodedImageWrite::File& current = *file;
     encoded.m_files.push_back(std::move(file));
@@ -532,6 +553,7 @@ void EncodeImageFile(const CImageFileRequest& request, const GIF_SAVE_OPTIONS* g
     FORMAT_WRITE_OPTIONS options;
     bool lastFile = false;
     if (!PrepareFrameWrite(setup, request, k, job, options, lastFile)) {
+      if (AskCancel(request)) return CancelEncodedWrite(encoded);  // stopped while the frame was flattened
       current.empty = true;
       continue;
     }
@@ -554,9 +576,12 @@ void EncodeImageFile(const CImageFileRequest& request, const GIF_SAVE_OPTIONS* g
   }
 }
 
-int CommitImageFile(CEncodedImageWrite& encoded, std::string& savedName) {
-  if (encoded.m_nResult != IMAGEIO_OK) return encoded.m_nResult;
-  int result = IMAGEIO_OK;
+namespace {
+
+// Whether every file of an encoded write may be named: reports what the
+// one-step write would report up to its first failure (the writers' messages
+// in order, then the failure) and returns that failure, else IMAGEIO_OK.
+int CheckEncodedFiles(const CEncodedImageWrite& encoded, std::string& savedName) {
   for (const auto& file : encoded.m_files) {
     int refused;
     std::string output = ChooseNewName(file->wanted, OVERWRITE_RENUMBER, refused);
@@ -568,22 +593,84 @@ int CommitImageFile(CEncodedImageWrite& encoded, std::string& savedName) {
     if (file->outcome.stage == ENCODE_NO_TEMPORARY) return ReportEncodeOutcome(file->outcome, output);
     for (const auto& [level, text] : file->messages) ReportMessage(level, text);
     if (file->outcome.stage != ENCODE_DONE) return ReportEncodeOutcome(file->outcome, output);
+    if (file->synced != ATOMIC_OK) {
+      errno = file->syncError;  // reported as naming it would report it
+      return CommitNewName(*file->writer, file->wanted, output, OVERWRITE_RENUMBER, file->synced, false);
+    }
+  }
+  return IMAGEIO_OK;
+}
+
+// Removes the files a failed write named, newest first.
+void RemoveNamedFiles(const std::vector<std::string>& named) {
+  for (auto it = named.rbegin(); it != named.rend(); ++it) ::unlink(it->c_str());
+}
+
+}  // namespace
+
+int CommitImageFile(CEncodedImageWrite& encoded, std::string& savedName) {
+  if (encoded.m_nResult != IMAGEIO_OK) return encoded.m_nResult;
+  // All or nothing: a write whose page failed names none of its pages, and
+  // a name refused half-way takes back the pages named before it.
+  if (const int checked = CheckEncodedFiles(encoded, savedName); checked != IMAGEIO_OK) return checked;
+  int result = IMAGEIO_OK;
+  std::vector<std::string> named;
+  for (const auto& file : encoded.m_files) {
+    if (file->empty) continue;
+    int refused;
+    std::string output = ChooseNewName(file->wanted, OVERWRITE_RENUMBER, refused);
+    if (refused != IMAGEIO_OK) {
+      RemoveNamedFiles(named);
+      return refused;
+    }
+    savedName = output;
     result = file->outcome.result;
-    errno = file->syncError;
-    const int committed =
-        CommitNewName(*file->writer, file->wanted, output, OVERWRITE_RENUMBER, file->synced, false);
+    errno = 0;
+    const int committed = CommitNewName(*file->writer, file->wanted, output, OVERWRITE_RENUMBER, ATOMIC_OK, false);
     file->writer.reset();
-    if (committed != IMAGEIO_OK) return committed;
+    if (committed != IMAGEIO_OK) {
+      RemoveNamedFiles(named);
+      return committed;
+    }
+    named.push_back(output);
     savedName = output;
   }
   encoded.m_files.clear();
   return result;
 }
 
+int64_t EstimateEncodeBytes(const CImageFileRequest& request, const std::string& outputPath) {
+  const IMAGE_FORMAT_INFO* entry = FindImageFormat(GetImageFormat(outputPath));
+  if (!entry || entry->format == IMAGE_FORMAT_GIF) return 0;  // frames are written as they are
+  int64_t largest = 0;
+  for (const CAnimFrame& frame : request.m_frames) {
+    const CRasterImage& image = frame.m_image.IsEmpty() ? frame.m_selection : frame.m_image;
+    if (image.IsEmpty()) continue;
+    int64_t width = request.m_nWidth, height = request.m_nHeight;
+    if (width <= 0 || height <= 0) {
+      width = frame.m_nLeft + image.GetWidth();
+      height = frame.m_nTop + image.GetHeight();
+    }
+    if (width <= 0 || height <= 0) continue;
+    // A masked frame is composed over the background for a format without
+    // transparency (counted so even when its mask turns out all opaque).
+    const bool shared = frame.m_selection.IsEmpty() && image.GetBitsPerPixel() == 24 && frame.m_nLeft == 0 &&
+                        frame.m_nTop == 0 && image.GetWidth() == width && image.GetHeight() == height &&
+                        (entry->keepsTransparency || !image.HasMask());
+    if (shared) continue;
+    const bool mixed = !frame.m_image.IsEmpty() && !frame.m_selection.IsEmpty() &&
+                       frame.m_selection.GetBitsPerPixel() != frame.m_image.GetBitsPerPixel();
+    const int depth = mixed ? 24 : image.GetBitsPerPixel();
+    const int64_t composed = (RowBytes(width, depth) + RowBytes(width, depth == 24 ? 8 : 1)) * height;
+    largest = std::max(largest, composed);
+  }
+  return 2 * largest;
+}
+
 // ---------------------------------------------------------------------------
 
 CRasterImage FlattenFrameForWrite(const CAnimFrame& frame, int width, int height, bool transparent,
-                                  RGBQUAD background) {
+                                  RGBQUAD background, CANCELPROC cancel) {
   if (frame.IsEmpty()) return {};
   if (width <= 0 || height <= 0) {
     // A request without a canvas size takes the frame's own extent.
@@ -592,5 +679,5 @@ CRasterImage FlattenFrameForWrite(const CAnimFrame& frame, int width, int height
     height = frame.m_nTop + ref.GetHeight();
     if (width <= 0 || height <= 0) return {};
   }
-  return frame.Flatten(width, height, transparent, background);
+  return frame.Flatten(width, height, transparent, background, cancel);
 }

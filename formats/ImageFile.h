@@ -115,6 +115,13 @@ class CEncodedImageWrite {
 void EncodeImageFile(const CImageFileRequest& request, const GIF_SAVE_OPTIONS* gifOptions,
                      const JPEG_SAVE_OPTIONS* jpegOptions, RGBQUAD background, CEncodedImageWrite& encoded);
 int CommitImageFile(CEncodedImageWrite& encoded, std::string& savedName);
+// The memory EncodeImageFile takes for `request` written to `outputPath`
+// beside the request's own pixels, at most, at one time: for a format with
+// one image per file, a frame composed onto the canvas with its mask
+// (nothing for a 24-bit frame that is the whole canvas and keeps its
+// transparency or has none, which is shared) and
+// the writer's copy of it in its own layout, counted as large again.
+int64_t EstimateEncodeBytes(const CImageFileRequest& request, const std::string& outputPath);
 
 // Size, depth and metadata from the file's header; true when understood.
 bool ReadImageFileInfo(const std::string& path, CImageFileInfo* info);
@@ -139,6 +146,6 @@ int GetImageFileFormat(const std::string& path);
 
 // The canvas image of a frame to write to a format with one image per file:
 // CAnimFrame::Flatten onto the canvas, or onto the frame's own extent when
-// the request has no canvas size.
+// the request has no canvas size. Empty when `cancel` answered true meanwhile.
 CRasterImage FlattenFrameForWrite(const CAnimFrame& frame, int width, int height, bool transparent,
-                                  RGBQUAD background);
+                                  RGBQUAD background, CANCELPROC cancel = nullptr);

@@ -535,15 +535,16 @@ StripLayout MakeStripLayout(int rowBytes, int height) {
   return s;
 }
 
-// Appends the strips (rows from rowOf), then, for 2 strips or more, the offset
-// and count arrays. *offsetsField and *countsField receive what goes into the
-// StripOffsets and StripByteCounts entries.
+// Appends the strips (rows from rowOf) and records where they are for the
+// StripOffsets and StripByteCounts entries. `cancel` is asked once a strip
+// (some 8 KB); false when it answered true.
 template <typename RowOf>
-void PutStrips(std::vector<uint8_t>& out, const StripLayout& s, int height, RowOf rowOf, std::vector<uint32_t>& offsets,
-               std::vector<uint32_t>& counts) {
+bool PutStrips(std::vector<uint8_t>& out, const StripLayout& s, int height, RowOf rowOf, std::vector<uint32_t>& offsets,
+               std::vector<uint32_t>& counts, CANCELPROC cancel = nullptr) {
   offsets.clear();
   counts.clear();
   for (int strip = 0; strip < s.strips; ++strip) {
+    if (cancel && cancel()) return false;
     const int first = strip * s.rowsPerStrip;
     const int rows = std::min(s.rowsPerStrip, height - first);
     offsets.push_back(static_cast<uint32_t>(out.size()));
@@ -554,6 +555,7 @@ void PutStrips(std::vector<uint8_t>& out, const StripLayout& s, int height, RowO
       rowOf(y, out.data() + at);
     }
   }
+  return true;
 }
 
 void PutStripArrays(std::vector<uint8_t>& out, const std::vector<uint32_t>& offsets, const std::vector<uint32_t>& counts,
@@ -624,22 +626,21 @@ int BuildTiff(const CCodecJob* job, std::vector<uint8_t>& out) {
   const StripLayout s = MakeStripLayout(rgba ? 4 * width : static_cast<int>(RowBytes(width, bpp)), height);
   std::vector<uint32_t> offsets, counts;
   const int maskBits = image.GetMaskBitsPerPixel();
-  PutStrips(out, s, height,
-            [&](int y, uint8_t* dst) {
-              const uint8_t* src = image.GetRow(y);
-              if (rgba) {
-                const uint8_t* m = image.GetMaskRow(y);
-                for (int x = 0; x < width; ++x) {
-                  dst[4 * x] = src[3 * x];
-                  dst[4 * x + 1] = src[3 * x + 1];
-                  dst[4 * x + 2] = src[3 * x + 2];
-                  dst[4 * x + 3] = maskBits == 8 ? m[x] : (GetPixel1(m, static_cast<int16_t>(x)) ? 255 : 0);
-                }
-              } else {
-                std::memcpy(dst, src, static_cast<size_t>(s.rowBytes));
-              }
-            },
-            offsets, counts);
+  const auto rowOf = [&](int y, uint8_t* dst) {
+    const uint8_t* src = image.GetRow(y);
+    if (rgba) {
+      const uint8_t* m = image.GetMaskRow(y);
+      for (int x = 0; x < width; ++x) {
+        dst[4 * x] = src[3 * x];
+        dst[4 * x + 1] = src[3 * x + 1];
+        dst[4 * x + 2] = src[3 * x + 2];
+        dst[4 * x + 3] = maskBits == 8 ? m[x] : (GetPixel1(m, static_cast<int16_t>(x)) ? 255 : 0);
+      }
+    } else {
+      std::memcpy(dst, src, static_cast<size_t>(s.rowBytes));
+    }
+  };
+  if (!PutStrips(out, s, height, rowOf, offsets, counts, job->m_pfnCancel)) return IMAGEIO_CANCELLED;
   // Values start on even offsets.
   PadTo(out, 2);
   uint32_t bpsField = static_cast<uint32_t>(bpp == 24 ? 8 : bpp);

@@ -1,6 +1,7 @@
 #include "imaging/AnimFrame.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "base/ImageGeometry.h"
@@ -88,7 +89,23 @@ void CAnimFrame::SwapSelection() {
   m_rcSelection = Rect{-oldLeft, -oldTop, -oldLeft + m_selection.GetWidth(), -oldTop + m_selection.GetHeight()};
 }
 
-CRasterImage CAnimFrame::Flatten(int32_t width, int32_t height, bool transparent, RGBQUAD background) const {
+namespace {
+
+// Sets the pixels 0..width-1 of a cleared row of 1, 4 or 8 bits to `index`:
+// the first `wholeBytes` bytes at once, the pixels of a last partial byte
+// one by one (the row's padding stays clear).
+void FillIndexRow(uint8_t* row, int32_t depth, int32_t width, int32_t wholeBytes, int index, PIXELSETPROC set) {
+  if (index == 0) return;
+  const int pattern = depth == 8 ? index : depth == 4 ? (index & 15) * 0x11 : (index & 1) * 0xFF;
+  std::memset(row, pattern, static_cast<size_t>(wholeBytes));
+  for (int32_t x = static_cast<int32_t>(static_cast<int64_t>(wholeBytes) * 8 / depth); x < width; ++x)
+    set(row, static_cast<int16_t>(x), index);
+}
+
+}  // namespace
+
+CRasterImage CAnimFrame::Flatten(int32_t width, int32_t height, bool transparent, RGBQUAD background,
+                                 CANCELPROC cancel) const {
   CRasterImage canvas;
   if (IsEmpty() || width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return canvas;
   // A 24-bit image that is the whole canvas composes to itself: share it,
@@ -132,22 +149,26 @@ CRasterImage CAnimFrame::Flatten(int32_t width, int32_t height, bool transparent
       const int32_t left = merged.m_nLeft, top = merged.m_nTop;
       uint8_t* bits = canvas.GetWritableBits();
       uint8_t* mask = canvas.GetWritableMaskBits();
+      // The canvas and its mask start cleared: every row takes the background
+      // index a byte at a time, and only the frame's own columns are visited
+      // (a small frame on a large canvas costs little more than the fill).
+      const int32_t wholeBytes = static_cast<int32_t>(static_cast<int64_t>(width) * depth / 8);
+      const int32_t x0 = std::clamp(left, 0, width), x1 = std::clamp(left + image.GetWidth(), 0, width);
       for (int32_t y = 0; y < height; ++y) {
+        if (cancel && y % 64 == 0 && cancel()) return CRasterImage();
         uint8_t* row = bits + static_cast<int64_t>(y) * canvas.GetStride();
         uint8_t* mrow = mask + static_cast<int64_t>(y) * canvas.GetMaskStride();
+        FillIndexRow(row, depth, width, wholeBytes, bg, set);
         const int32_t iy = y - top;
-        const bool rowInside = iy >= 0 && iy < image.GetHeight();
-        const uint8_t* irow = rowInside ? image.GetRow(iy) : nullptr;
-        const uint8_t* imrow = rowInside && hasMask ? image.GetMaskRow(iy) : nullptr;
-        for (int32_t x = 0; x < width; ++x) {
+        if (iy < 0 || iy >= image.GetHeight()) continue;
+        const uint8_t* irow = image.GetRow(iy);
+        const uint8_t* imrow = hasMask ? image.GetMaskRow(iy) : nullptr;
+        for (int32_t x = x0; x < x1; ++x) {
           const int32_t ix = x - left;
-          int m = 0, value = bg;
-          if (irow && ix >= 0 && ix < image.GetWidth()) {
-            m = imrow ? GetPixel1(imrow, static_cast<int16_t>(ix)) : 1;
-            if (m) value = get(irow, static_cast<int16_t>(ix));
-          }
-          set(row, static_cast<int16_t>(x), value);
-          SetPixel1(mrow, static_cast<int16_t>(x), m);
+          const int m = imrow ? GetPixel1(imrow, static_cast<int16_t>(ix)) : 1;
+          if (!m) continue;
+          set(row, static_cast<int16_t>(x), get(irow, static_cast<int16_t>(ix)));
+          SetPixel1(mrow, static_cast<int16_t>(x), 1);
         }
       }
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/JobCallbacks.h"
 #include "imaging/RasterImage.h"
 
 class CAnimFrame {
@@ -45,8 +46,10 @@ class CAnimFrame {
   // keep their depth and palette, uncovered pixels take the palette entry
   // nearest to the background and are transparent in the mask. The mask is
   // removed when everything is opaque. Empty for an empty frame or a canvas
-  // outside 1..32767.
-  CRasterImage Flatten(int32_t width, int32_t height, bool transparent, RGBQUAD background) const;
+  // outside 1..32767. `cancel` is asked every 64 rows while an indexed frame
+  // is composed (a 32767-pixel canvas takes a while); empty when it answered true.
+  CRasterImage Flatten(int32_t width, int32_t height, bool transparent, RGBQUAD background,
+                       CANCELPROC cancel = nullptr) const;
 
   CRasterImage m_image;
   int16_t m_nLeft = 0;

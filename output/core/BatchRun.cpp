@@ -76,7 +76,8 @@ class CRunCallbacks {
   CANCELPROC m_pfnPreviousCancel;
 };
 
-// The memory a prepared picture holds: every frame's pixels, mask and palette.
+// The memory a prepared picture holds: every frame's pixels, mask and palette
+// (what encoding it takes besides is EstimateEncodeBytes).
 int64_t PreparedBytes(const CImageFileRequest& request) {
   int64_t bytes = 0;
   for (const CAnimFrame& frame : request.m_frames) {
@@ -246,10 +247,16 @@ void CBatchRun::RunParallel() {
         } catch (...) {
           ok = false;
         }
-        // The picture is counted from now until it is encoded.
+        // The picture, and what encoding it takes beside it (a frame composed
+        // onto a large canvas), is counted from now until it is encoded.
+        try {
+          file.output = job.MakeOutputPath(source, SerialOf(index));
+        } catch (...) {
+          ok = false;
+        }
         {
           std::lock_guard lock(mutex);
-          const int64_t bytes = PreparedBytes(file.request);
+          const int64_t bytes = PreparedBytes(file.request) + EstimateEncodeBytes(file.request, file.output);
           largest = std::max(largest, bytes);
           held += bytes - file.reserved;
           file.reserved = bytes;
@@ -261,7 +268,6 @@ void CBatchRun::RunParallel() {
         if (ok && WorkerCancel()) ok = false;  // abandoned: nothing is written
         if (ok) {
           try {
-            file.output = job.MakeOutputPath(source, SerialOf(index));
             job.EncodeFile(file.request, file.output, writeSettings, file.encoded, WorkerCancel, WorkerProgress);
           } catch (...) {
             ok = false;

@@ -18,8 +18,11 @@
 // is bounded by count (twice the workers) and by bytes (the memory budget): a
 // worker takes the next file only while the pictures held, being prepared and
 // being encoded - each counted at the largest prepared so far, the first one
-// at the whole budget - stay within the budget, or when nothing is held at
-// all (so one picture larger than the budget still goes through, alone).
+// at the whole budget, a prepared one with what encoding it takes besides (a
+// frame composed onto its canvas and the writer's copy) - stay within the
+// budget, or when nothing is held at all (so one picture larger than the
+// budget still goes through, alone). Finished pages wait for their names as
+// closed files, so a file of thousands of frames holds no descriptor for them.
 
 #include <atomic>
 #include <cstdint>

@@ -417,28 +417,11 @@ void ReportSaveFailure(int code, const std::string& outputPath) {
 }  // namespace
 
 bool CImageConverter::SaveFile(const std::string& source, CImageFileRequest& request, std::string& outputPath) {
-  m_bSourceIncomplete = false;
-  const WriteSettings settings = ReadWriteSettings();
-  AddressRequest(request, outputPath, settings.signature, m_pfnCancel, m_pfnProgress);
-  GIF_SAVE_OPTIONS gif;
-  JPEG_SAVE_OPTIONS jpeg;
-  const GIF_SAVE_OPTIONS* gifOptions;
-  const JPEG_SAVE_OPTIONS* jpegOptions;
-  const int format = GetImageFormat(outputPath);
-  ChooseWriterOptions(format, settings, gif, jpeg, gifOptions, jpegOptions);
-
-  const std::string wanted = outputPath;
-  const bool replacesSource = ReplacesSource(wanted, source);
-  const int code = WriteImageFile(&request, OVERWRITE_RENUMBER, gifOptions, jpegOptions);
-  ReportSaveFailure(code, outputPath);
-  request.m_strSignature.clear();
-  if (code != IMAGEIO_OK) return false;  // the source stays where it was
-  outputPath = request.m_strSavedName;
-  const bool oneFile = request.GetFrameCount() == 1 || (format == IMAGE_FORMAT_GIF && !gif.nSaveSingleImage);
-  // A source read only in part is never replaced by what could be read of it.
-  if (NoteIncompleteSource(request.m_bIncomplete, source, outputPath)) return true;
-  if (m_bRecycleSource) RecycleSource(source, replacesSource ? wanted : std::string(), oneFile, outputPath);
-  return true;
+  // Encoded whole before any file is named, as on the workers: a file whose
+  // page fails leaves none of its pages.
+  CEncodedImageWrite encoded;
+  EncodeFile(request, outputPath, ReadWriteSettings(), encoded, m_pfnCancel, m_pfnProgress);
+  return CommitFile(source, encoded, outputPath);
 }
 
 void CImageConverter::EncodeFile(CImageFileRequest& request, const std::string& outputPath,
@@ -451,7 +434,7 @@ void CImageConverter::EncodeFile(CImageFileRequest& request, const std::string& 
   const JPEG_SAVE_OPTIONS* jpegOptions;
   ChooseWriterOptions(GetImageFormat(outputPath), settings, gif, jpeg, gifOptions, jpegOptions);
   EncodeImageFile(request, gifOptions, jpegOptions, settings.background, encoded);
-  request = CImageFileRequest();
+  request.m_strSignature.clear();
 }
 
 bool CImageConverter::CommitFile(const std::string& source, CEncodedImageWrite& encoded, std::string& outputPath) {

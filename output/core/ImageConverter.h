@@ -115,7 +115,8 @@ class CImageConverter {
                    PROGRESSPROC progress) const;
   // Writes the prepared request to outputPath (never replacing a file: a taken
   // name becomes "name-1.ext"...), then recycles the source when asked. On
-  // success outputPath holds the name written.
+  // success outputPath holds the name written. Every page is encoded before
+  // any is named: a file that fails leaves none of its pages.
   bool SaveFile(const std::string& source, CImageFileRequest& request, std::string& outputPath);
 
   // SaveFile in two halves, for a run that writes on worker threads. What
@@ -128,7 +129,8 @@ class CImageConverter {
   };
   WriteSettings ReadWriteSettings() const;
   // Encodes the prepared request for outputPath (MakeOutputPath's) into
-  // temporary files and drops its pixels; any thread, polling `cancel`.
+  // temporary files; any thread, polling `cancel`. The caller may drop the
+  // request's pixels afterwards.
   void EncodeFile(CImageFileRequest& request, const std::string& outputPath, const WriteSettings& settings,
                   CEncodedImageWrite& encoded, CANCELPROC cancel, PROGRESSPROC progress) const;
   // Names the encoded files, reports and recycles the source as SaveFile

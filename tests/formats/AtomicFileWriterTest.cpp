@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "formats/AtomicFileWriter.h"
 #include "tests/support/TestSupport.h"
@@ -224,6 +226,35 @@ TEST(AtomicFileWriter, CommitAsNewNeverReplaces) {
   EXPECT_EQ(ReadText(dir / "new-1.png"), "fresh");
   EXPECT_EQ(writer.TargetPath(), (dir / "new-1.png").string());
   EXPECT_EQ(EntriesIn(dir.path()), 3);  // no temporary file left
+}
+
+int OpenDescriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// Finished temporary files waiting for their names (the pages of a long
+// document) hold no descriptor each: many more of them than the process may
+// open at once all get their names.
+TEST(AtomicFileWriter, SyncedTemporariesWaitClosed) {
+  TempDir dir;
+  const int before = OpenDescriptors();
+  std::vector<std::unique_ptr<CAtomicFileWriter>> writers;
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = (dir / ("page" + std::to_string(i) + ".png")).string();
+    writers.push_back(std::make_unique<CAtomicFileWriter>(name));
+    ASSERT_TRUE(writers.back()->Begin());
+    WriteText(writers.back()->TempPath(), "page " + std::to_string(i));
+    ASSERT_EQ(writers.back()->SyncAsNew(), ATOMIC_OK);
+  }
+  EXPECT_LE(OpenDescriptors(), before);
+  for (int i = 0; i < 200; ++i) {
+    const fs::path name = dir / ("page" + std::to_string(i) + ".png");
+    ASSERT_EQ(writers[static_cast<size_t>(i)]->CommitAsNew(name.string()), ATOMIC_OK);
+    EXPECT_EQ(ReadText(name), "page " + std::to_string(i));
+  }
+  EXPECT_EQ(EntriesIn(dir.path()), 200);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "formats/AtomicFileWriter.h"
 #include "formats/CodecJob.h"
+#include "base/ImageGeometry.h"
 #include "base/Profile.h"
 #include "base/ResultText.h"
 #include "formats/ImageFile.h"
@@ -804,6 +805,166 @@ TEST(ImageFileSave, WriterCancelKeepsTheOldFileAndRemovesTheTemporary) {
   EXPECT_EQ(WriteImageFile(&w, OVERWRITE_REPLACE, nullptr, nullptr), IMAGEIO_CANCELLED);
   EXPECT_EQ(ReadFileBytes(target), original);
   EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"c.bmp"}));
+}
+
+// A write of several pages in two halves (encoded ahead, named later) names
+// all of its pages or none: a page that fails, a name refused half-way or a
+// stop between or inside the pages leaves no page and no temporary file.
+// Each case runs in a child process (one of them limits the file size).
+std::string g_pageFolder;
+bool g_pageStop = false;
+bool StopFlag() { return g_pageStop; }
+void StopAfterTheFirstPage(int done, int total) { g_pageStop = g_pageStop || (total > 0 && done >= total); }
+bool StopOnceAFileExists() { return !Listing(g_pageFolder).empty(); }
+
+CRasterImage Noise(int w, int h) {
+  CRasterImage image;
+  image.Create(w, h, 24);
+  unsigned state = 12345;
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = image.GetWritableBits() + static_cast<ptrdiff_t>(y) * image.GetStride();
+    for (int x = 0; x < 3 * w; ++x) row[x] = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 16);
+  }
+  return image;
+}
+
+TEST(ImageFileEncoded, APageThatFailsLeavesNoPageOfItsFile) {
+  const struct {
+    const char* name;
+    std::string title;  // before the extension
+    const char* ext;
+    CANCELPROC cancel;
+    PROGRESSPROC progress;
+    rlim_t fileSizeLimit;  // 0: none
+    int result;
+    bool message;  // one error naming the failing page
+  } cases[] = {
+      {"the disk fills at the last page", "p", ".png", nullptr, nullptr, 64 * 1024, IMAGEIO_FAILED, true},
+      {"the second page's name is too long", std::string(251, 'n'), ".png", nullptr, nullptr, 0, IMAGEIO_FAILED, true},
+      {"stopped once the first page is written", "s", ".png", StopFlag, StopAfterTheFirstPage, 0, IMAGEIO_CANCELLED,
+       false},
+      {"stopped while a page is written", "t", ".tif", StopOnceAFileExists, nullptr, 0, IMAGEIO_CANCELLED, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    g_pageFolder = dir.path().string();
+    g_pageStop = false;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (c.fileSizeLimit) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {c.fileSizeLimit, c.fileSizeLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      RecordingMessageSink sink;
+      CImageFileRequest w;
+      w.m_strFileName = (dir / (c.title + c.ext)).string();
+      w.m_pfnCancel = c.cancel;
+      w.m_pfnProgress = c.progress;
+      AddFrame(w, Picture(4, 4, 1));
+      AddFrame(w, Picture(4, 4, 2));
+      AddFrame(w, Noise(256, 256));  // some 200 KB however it is coded
+      int rc;
+      {
+        CEncodedImageWrite encoded;  // dropped, as a run drops it: its temporary files go
+        EncodeImageFile(w, nullptr, nullptr, RGBQUAD{}, encoded);
+        std::string saved;
+        rc = CommitImageFile(encoded, saved);
+      }
+      const bool said = sink.messages.size() == 1 && sink.messages[0].first == MESSAGE_ERROR;
+      ::_exit(rc != c.result ? 10 : said != c.message ? 11 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{});
+  }
+}
+
+// A stop while a frame is composed onto a large canvas (an indexed frame asks
+// every 64 rows) ends the write as stopped, in both ways of writing, and
+// leaves nothing behind.
+int g_composePolls = 0;
+bool StopOnTheThirdPoll() { return ++g_composePolls >= 3; }  // the front end, then rows 0 and 64
+int g_writtenRows = 0;
+void CountWrittenRows(int, int) { ++g_writtenRows; }
+
+TEST(ImageFileEncoded, AStopWhileTheFrameIsComposedIsNoSuccess) {
+  for (const bool twoHalves : {false, true}) {
+    SCOPED_TRACE(twoHalves ? "encoded, then named" : "written at once");
+    TempDir dir;
+    CImageFileRequest w;
+    w.m_strFileName = (dir / "dot.png").string();
+    w.m_frames.emplace_back();
+    ASSERT_TRUE(w.m_frames[0].m_image.Create(1, 1, 8));
+    w.m_nWidth = 300;
+    w.m_nHeight = 300;
+    w.m_pfnCancel = StopOnTheThirdPoll;
+    w.m_pfnProgress = CountWrittenRows;
+    g_composePolls = 0;
+    g_writtenRows = 0;
+    int rc;
+    if (twoHalves) {
+      CEncodedImageWrite encoded;
+      EncodeImageFile(w, nullptr, nullptr, RGBQUAD{}, encoded);
+      std::string saved;
+      rc = CommitImageFile(encoded, saved);
+    } else {
+      rc = WriteImageFile(&w, OVERWRITE_RENUMBER, nullptr, nullptr);
+    }
+    EXPECT_EQ(rc, IMAGEIO_CANCELLED);
+    EXPECT_EQ(g_writtenRows, 0);  // the writer never began
+    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{});
+  }
+}
+
+// What encoding takes beside the request: a frame composed onto the canvas
+// with its mask, and the writer's copy, for the largest frame; nothing where
+// the frame is the canvas itself or the format writes frames as they are.
+TEST(ImageFileEncoded, EncodeBytesTable) {
+  auto masked = [](CRasterImage image) {
+    EXPECT_TRUE(image.CreateMask());
+    return image;
+  };
+  const int64_t dot8 = 2 * (RowBytes(100, 8) + RowBytes(100, 1)) * 50;
+  const int64_t rgb = 2 * (RowBytes(100, 24) + RowBytes(100, 8)) * 50;
+  const struct {
+    const char* name;
+    const char* output;
+    std::vector<std::pair<CRasterImage, int>> frames;  // image, left
+    int64_t bytes;
+  } cases[] = {
+      {"dots to a format with frames", "a.gif", {{Picture(1, 1), 3}}, 0},
+      {"a picture that is the canvas", "a.jpg", {{Picture(100, 50), 0}}, 0},
+      {"a masked picture that is the canvas, kept transparent", "a.png", {{masked(Picture(100, 50)), 0}}, 0},
+      {"a masked picture that is the canvas, composed", "a.jpg", {{masked(Picture(100, 50)), 0}}, rgb},
+      {"a picture moved on the canvas", "a.tif", {{Picture(100, 50), 1}}, rgb},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CImageFileRequest r;
+    r.m_nWidth = 100;
+    r.m_nHeight = 50;
+    for (const auto& [image, left] : c.frames) {
+      r.m_frames.emplace_back();
+      r.m_frames.back().m_image = image;
+      r.m_frames.back().m_nLeft = static_cast<int16_t>(left);
+    }
+    EXPECT_EQ(EstimateEncodeBytes(r, c.output), c.bytes);
+  }
+  // Indexed dots: the largest composed frame counts, once.
+  CImageFileRequest dots;
+  dots.m_nWidth = 100;
+  dots.m_nHeight = 50;
+  for (int i = 0; i < 3; ++i) {
+    dots.m_frames.emplace_back();
+    ASSERT_TRUE(dots.m_frames.back().m_image.Create(1, 1, i == 1 ? 8 : 1));
+  }
+  EXPECT_EQ(EstimateEncodeBytes(dots, "a.png"), dot8);
+  EXPECT_EQ(EstimateEncodeBytes(dots, "a.gif"), 0);
 }
 
 }  // namespace

@@ -228,6 +228,70 @@ TEST(AnimFrame, FlattenTable) {
           }
 }
 
+// Frames of 1, 4 and 8 bits flattened onto canvases whose rows end inside a
+// byte, with the background at a non-zero index: each pixel is the frame's
+// where it is opaque, else the background's index, transparent in the mask.
+TEST(AnimFrame, FlattenIndexedDepthsTable) {
+  const struct {
+    int depth, left, top, width, height;
+  } cases[] = {{1, 3, 2, 9, 4}, {1, -4, -1, 7, 3}, {4, 5, 1, 6, 5}, {4, 18, 0, 6, 2}, {8, -2, 3, 4, 4}, {8, 30, 0, 2, 2}};
+  const int cw = 21, ch = 7;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.depth << " bits at " << c.left << "," << c.top);
+    const int entries = 1 << c.depth;
+    CAnimFrame f;
+    ASSERT_TRUE(f.m_image.Create(c.width, c.height, c.depth));
+    ASSERT_TRUE(f.m_image.CreateMask());
+    for (int i = 0; i < entries; ++i)
+      f.m_image.GetWritablePalette()[i] = MakeRGBQuad(i * 255 / (entries - 1), 0, 0);
+    const PIXELSETPROC set = GetPixelSetter(c.depth);
+    const PIXELGETPROC get = GetPixelGetter(c.depth);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        set(f.m_image.GetWritableBits() + y * f.m_image.GetStride(), static_cast<int16_t>(x), (x + 2 * y) % entries);
+        SetPixel1(f.m_image.GetWritableMaskBits() + y * f.m_image.GetMaskStride(), static_cast<int16_t>(x),
+                  (x + y) % 3 != 0);
+      }
+    f.m_nLeft = static_cast<int16_t>(c.left);
+    f.m_nTop = static_cast<int16_t>(c.top);
+    const CRasterImage flat = f.Flatten(cw, ch, true, MakeRGBQuad(255, 0, 0));  // the last entry
+    ASSERT_EQ(flat.GetBitsPerPixel(), c.depth);
+    ASSERT_TRUE(flat.HasMask());
+    for (int y = 0; y < ch; ++y)
+      for (int x = 0; x < cw; ++x) {
+        const int ix = x - c.left, iy = y - c.top;
+        const bool inside = ix >= 0 && iy >= 0 && ix < c.width && iy < c.height;
+        const bool opaque = inside && (ix + iy) % 3 != 0;
+        const int want = opaque ? (ix + 2 * iy) % entries : entries - 1;
+        ASSERT_EQ(get(flat.GetRow(y), static_cast<int16_t>(x)), want) << x << "," << y;
+        ASSERT_EQ(GetPixel1(flat.GetMaskRow(y), static_cast<int16_t>(x)) != 0, opaque) << x << "," << y;
+      }
+    // The padding after each row stays clear.
+    const int usedBits = cw * c.depth;
+    if (usedBits % 8) {
+      for (int y = 0; y < ch; ++y) {
+        EXPECT_EQ(flat.GetRow(y)[usedBits / 8] & (0xFF >> (usedBits % 8)), 0) << y;
+      }
+    }
+  }
+}
+
+// Composing an indexed frame asks the cancel callback every 64 rows and
+// gives nothing once it answers true.
+int g_flattenPolls = 0;
+bool StopOnTheSecondPoll() { return ++g_flattenPolls >= 2; }
+
+TEST(AnimFrame, FlattenOfAnIndexedFrameStopsWhenAsked) {
+  CAnimFrame f;
+  ASSERT_TRUE(f.m_image.Create(2, 2, 8));
+  g_flattenPolls = 0;
+  EXPECT_TRUE(f.Flatten(100, 200, true, RGBQUAD{}, StopOnTheSecondPoll).IsEmpty());
+  EXPECT_EQ(g_flattenPolls, 2);
+  g_flattenPolls = -100;
+  EXPECT_EQ(f.Flatten(100, 200, true, RGBQUAD{}, StopOnTheSecondPoll).GetHeight(), 200);
+  EXPECT_EQ(g_flattenPolls, -100 + 4);  // rows 0, 64, 128 and 192
+}
+
 TEST(AnimFrame, SelectionOfAnotherDepthThanAnIndexedImage) {
   CAnimFrame f;
   f.m_image = IndexedPicture(6, 6, 1, false);

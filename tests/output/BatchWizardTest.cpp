@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
+#include <wx/timer.h>
 #include <wx/wizard.h>
 
 #include <cstdlib>
@@ -491,6 +492,65 @@ TEST(BatchWizardWindow, TheResultBoxSaysWhyARunDidNotStart) {
             "Results of running batch script: Elsewhere\n\n0 file(s) processed\n0 file(s) completed\n0 file(s) failed"
             "\n\nThe run did not start. The output folder " + folder +
                 " cannot be made: a part of the path is not a folder.");
+}
+
+// One file of many small frames on a large canvas, converted to a format
+// with one image per file: Cancel clicked once its frames are being written
+// stops it between or inside its frames, and none of its frames is left.
+TEST(BatchWizardWindow, CancelStopsAFileOfManyFramesAndLeavesNoneOfThem) {
+  WizardFixture fixture;
+  DialogScript dialogs;
+  CEventPump pump;
+  pump.Install();
+  TempDir dir;
+  {
+    CImageFileRequest request;
+    request.m_strFileName = (dir / "dots.gif").string();
+    request.m_frames.resize(400);
+    for (size_t i = 0; i < request.m_frames.size(); ++i) {
+      ASSERT_TRUE(request.m_frames[i].m_image.Create(1, 1, 8));
+      request.m_frames[i].m_nLeft = static_cast<int16_t>(i);
+    }
+    request.m_nWidth = 1500;
+    request.m_nHeight = 1500;
+    GIF_SAVE_OPTIONS gif;
+    ASSERT_EQ(WriteImageFile(&request, OVERWRITE_REPLACE, &gif, nullptr), IMAGEIO_OK);
+  }
+  auto frameFiles = [&] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) n += e.path().filename() != "dots.gif";
+    return n;
+  };
+  CBatchScript script;
+  script.m_strName = "Dots";
+  script.m_nFormat = OutputFormatIndex(IMAGE_FORMAT_PNG);
+  ASSERT_TRUE(script.Save());
+  wxTimer watch;
+  int filesWhenCancelled = 0;
+  CBatchWizard wizard(nullptr, BatchSelection{{(dir / "dots.gif").string()}, {}, {}});
+  wizard.m_beforeProgress = [&](CBatchProgressDialog& progress) {
+    // The user clicks Cancel once frames are being written.
+    watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if ((filesWhenCancelled = frameFiles()) < 3) return;
+      watch.Stop();
+      SaveScreenshot(&progress, "batch-progress-frames.png");
+      wxWindow* cancel = progress.FindWindow(wxID_CANCEL);
+      wxCommandEvent* click = new wxCommandEvent(wxEVT_BUTTON, wxID_CANCEL);
+      click->SetEventObject(cancel);
+      cancel->GetEventHandler()->QueueEvent(click);
+    });
+    watch.Start(5);
+  };
+  dialogs.Run([](wxDialog&) {});
+  dialogs.Answer(wxID_OK);
+  Click(wizard.FindWindow(IDC_SCRIPT_RUN));
+  watch.Stop();
+  EXPECT_GE(filesWhenCancelled, 3);
+  ASSERT_EQ(dialogs.messages().size(), 1u);
+  EXPECT_EQ(dialogs.messages()[0],
+            "Results of running batch script: Dots\n\n1 file(s) processed\n0 file(s) completed\n1 file(s) failed"
+            "\n\nFailed: dots.gif");
+  EXPECT_EQ(frameFiles(), 0);  // no frame under its name, no temporary file
 }
 
 // The bar follows files done out of the total: at "Now processing k+1 of n"

@@ -13,6 +13,9 @@
 #include <cstdio>
 #include <map>
 
+#include <sys/resource.h>
+
+#include "base/ImageGeometry.h"
 #include "base/StatusStack.h"
 #include "output/core/BatchRun.h"
 #include "output/core/BatchScript.h"
@@ -301,6 +304,67 @@ TEST_P(BatchRunTest, AFullDiskNamesEachFileAndTheCause) {
   EXPECT_TRUE(fs::is_empty(dir / "out"));
 }
 
+// A file of many one-pixel frames, one output file each.
+void WriteManyFrames(const fs::path& path, int count) {
+  std::vector<CAnimFrame> frames(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    CRasterImage& image = frames[static_cast<size_t>(i)].m_image;
+    ASSERT_TRUE(image.Create(1, 1, 8));
+    image.GetWritableBits()[0] = static_cast<uint8_t>(i);
+  }
+  WriteFrames(path, std::move(frames), 1, 1);
+}
+
+// The process may open a few dozen more files than it has open now (the
+// old limit comes back at the end).
+class CFewDescriptors {
+ public:
+  CFewDescriptors() {
+    ::getrlimit(RLIMIT_NOFILE, &m_old);
+    int open = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++open;
+    struct rlimit few = m_old;
+    few.rlim_cur = static_cast<rlim_t>(open + 48);
+    ::setrlimit(RLIMIT_NOFILE, &few);
+  }
+  ~CFewDescriptors() { ::setrlimit(RLIMIT_NOFILE, &m_old); }
+
+ private:
+  struct rlimit m_old {};
+};
+
+// Frames written ahead as files of their own wait for their names without
+// holding a descriptor each, so a file of more frames than the process may
+// open converts; a file whose frame cannot be named leaves none of its frames
+// under their names, and the run goes on.
+TEST_P(BatchRunTest, ManyFramesFitTheDescriptorsAndAFailedFileLeavesNoFrame) {
+  TempDir dir;
+  WritePicture(dir / "first.png", 300, 200, 5);
+  const std::string longTitle(251, 'n');  // "n...n.png" fits a name, "n...n   1.png" does not
+  WriteManyFrames(dir / (longTitle + ".gif"), 3);
+  WriteManyFrames(dir / "many.gif", 300);
+  fs::create_directories(dir / "out");
+  CImageConverter job;
+  job.SetOutputFolder((dir / "out").c_str());
+  job.SetOutputFormat(OutputFormatIndex(IMAGE_FORMAT_PNG));
+  RunRecord r;
+  {
+    CFewDescriptors few;
+    r = RunOver(job, {(dir / "first.png").string(), (dir / (longTitle + ".gif")).string(), (dir / "many.gif").string()},
+                GetParam());
+  }
+  EXPECT_EQ(r.results, (std::vector<std::string>{"first.png", "-", "many 299.png"}));  // the last written
+  EXPECT_EQ(r.counts.completed, 2);
+  EXPECT_EQ(r.counts.failed, 1);
+  std::vector<std::string> written;
+  for (const auto& e : fs::directory_iterator(dir / "out")) written.push_back(e.path().filename().string());
+  EXPECT_EQ(written.size(), 301u);  // first.png and 300 frames: no temporary file, no frame of the failed file
+  EXPECT_TRUE(fs::exists(dir / "out/many 299.png"));
+  EXPECT_FALSE(fs::exists(dir / "out" / (longTitle + ".png")));
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_NE(r.messages[0].second.find(longTitle + "   1.png"), std::string::npos) << r.messages[0].second;
+}
+
 INSTANTIATE_TEST_SUITE_P(Workers, BatchRunTest, ::testing::Values(1, 4));
 
 // The parallel run encodes and writes on its workers, yet it names the
@@ -467,6 +531,40 @@ TEST(BatchRunMemory, PreparedPicturesStayWithinTheByteBudget) {
     EXPECT_EQ(written, firstResults) << c.budget;
   }
   EXPECT_EQ(firstResults.size(), 16u);
+}
+
+// Small frames on a large canvas, written to a format without frames, are
+// each composed onto the whole canvas: the run counts that against its budget
+// too, so that with a budget below one composed frame the files go one at a
+// time however many workers there are.
+TEST(BatchRunMemory, FramesComposedOntoTheirCanvasCountAgainstTheBudget) {
+  TempDir dir;
+  const int width = 600, height = 400;
+  std::vector<std::string> files;
+  for (int i = 0; i < 4; ++i) {
+    std::vector<CAnimFrame> frames(3);
+    for (CAnimFrame& frame : frames) {
+      ASSERT_TRUE(frame.m_image.Create(4, 4, 8));
+      frame.m_nLeft = static_cast<int16_t>(100 * i);
+    }
+    const fs::path path = dir / ("dots" + std::to_string(i) + ".gif");
+    WriteFrames(path, std::move(frames), width, height);
+    files.push_back(path.string());
+  }
+  fs::create_directories(dir / "out");
+  CImageConverter job;
+  job.SetOutputFolder((dir / "out").c_str());
+  job.SetOutputFormat(OutputFormatIndex(IMAGE_FORMAT_PNG));
+  CBatchRun run(job, files);
+  run.SetWorkerCount(4);
+  run.SetMemoryBudget(1);
+  EXPECT_EQ(run.Run().completed, 4);
+  // One frame composed onto the canvas, with its mask, at the depth the
+  // frames are read in.
+  const int depth = ReadBack(files[0]).m_frames.at(0).m_image.GetBitsPerPixel();
+  const int64_t composed = (RowBytes(width, depth) + RowBytes(width, 1)) * height;
+  EXPECT_GE(run.GetPeakHeldBytes(), composed);
+  EXPECT_LT(run.GetPeakHeldBytes(), 4 * composed);  // never two files at once (each with the writer's copy)
 }
 
 TEST(BatchRunMemory, TheDefaultBudgetIsBoundedWhateverTheMachine) {
