@@ -179,13 +179,24 @@ class CCaptureSpeedHook : public wxFileDialogCustomizeHook {
   wxFileDialogChoice* m_choice = nullptr;
 };
 
+// A save chooser and the type it showed last.
+struct ChooserFilterWatch {
+  wxFileDialog* dialog;
+  int shownIndex;
+};
+
 // A save chooser's type changed: the name in its field takes that type's
-// extension (in place of an image extension it had).
+// extension (in place of an image extension it had). The chooser also
+// announces its filter again when nothing was picked (as its folder loads):
+// only a pick of another type touches the name the user typed.
 void OnChooserFilterChanged(GObject*, GParamSpec*, gpointer data) {
-  auto* dialog = static_cast<wxFileDialog*>(data);
-  const std::string name = dialog->GetFilename().utf8_string();
-  const std::string proposed = ProposedSaveName(name, dialog->GetFilterIndex() + 1);
-  if (proposed != name) dialog->SetFilename(wxString::FromUTF8(proposed));
+  auto* watch = static_cast<ChooserFilterWatch*>(data);
+  const int index = watch->dialog->GetFilterIndex();
+  if (index == watch->shownIndex) return;
+  watch->shownIndex = index;
+  const std::string name = watch->dialog->GetFilename().utf8_string();
+  const std::string proposed = ProposedSaveName(name, index + 1);
+  if (proposed != name) watch->dialog->SetFilename(wxString::FromUTF8(proposed));
 }
 
 }  // namespace
@@ -204,9 +215,10 @@ int CImageFileDialog::DoModal() {
   dialog.SetFilterIndex(shownFilter - 1);
   // The name in the field follows the type the user picks: the toolkit's
   // chooser announces the pick as a change of its "filter" property.
+  ChooserFilterWatch watch{&dialog, dialog.GetFilterIndex()};
   gulong filterWatch = 0;
   if (!m_bOpen && G_IS_OBJECT(dialog.GetHandle()))
-    filterWatch = g_signal_connect(dialog.GetHandle(), "notify::filter", G_CALLBACK(OnChooserFilterChanged), &dialog);
+    filterWatch = g_signal_connect(dialog.GetHandle(), "notify::filter", G_CALLBACK(OnChooserFilterChanged), &watch);
   std::unique_ptr<CCaptureSpeedHook> speed;
   if (m_pSpeedIndex) {
     speed = std::make_unique<CCaptureSpeedHook>(*m_pSpeedIndex);

@@ -957,9 +957,9 @@ TEST(BrowserView, APasteThatFailsSaysWhichFilesAndWhy) {
     const std::string folder = f.folder.string() + "/";
     std::vector<std::string> expected;
     if (c.fullDisk) {
-      expected = {"Failed to copy 'big.jpg' into '" + folder + "': " + std::strerror(EFBIG) + "."};
+      expected = {"Failed to copy 'big.jpg' into '" + folder + "': The file is too large for the disk."};
     } else {
-      expected = {"Failed to copy 'gone.jpg' into '" + folder + "': " + std::strerror(ENOENT) + ".",
+      expected = {"Failed to copy 'gone.jpg' into '" + folder + "': The file or its folder does not exist.",
                   "Failed to copy 'sub' into '" + folder + "': It is a folder."};
     }
     std::string joined;

@@ -549,7 +549,7 @@ TEST(BatchWizardWindow, CancelStopsAFileOfManyFramesAndLeavesNoneOfThem) {
   ASSERT_EQ(dialogs.messages().size(), 1u);
   EXPECT_EQ(dialogs.messages()[0],
             "Results of running batch script: Dots\n\n1 file(s) processed\n0 file(s) completed\n1 file(s) failed"
-            "\n\nFailed: dots.gif");
+            "\n\nThe run was cancelled. dots.gif was left unfinished (it counts as failed, nothing was written for it).");
   EXPECT_EQ(frameFiles(), 0);  // no frame under its name, no temporary file
 }
 

@@ -33,9 +33,13 @@ inline void TypeSaveName(wxDialog& d, const std::filesystem::path& folder, const
                          int filterIndex) {
   auto& chooser = dynamic_cast<wxFileDialog&>(d);
   chooser.SetDirectory(folder.string());
+  // The chooser changes folders in the background, and a file it selects
+  // as the folder loads puts that file's name in the field: the name is
+  // typed once the folder is shown.
+  EXPECT_TRUE(PumpUntil([&] { return chooser.GetDirectory() == folder.string(); }, 3000)) << chooser.GetDirectory();
+  LetNameCompletionRun();
   chooser.SetFilterIndex(filterIndex - 1);
   chooser.SetFilename(name);
-  // The chooser changes folders in the background.
   EXPECT_TRUE(PumpUntil([&] { return chooser.GetPath() == (folder / name).string(); }, 3000)) << chooser.GetPath();
   LetNameCompletionRun();
   PressOk(d);

@@ -170,14 +170,14 @@ TEST_F(PasteFolders, EachFailedFileIsToldWithItsCause) {
        false,
        true,
        0,
-       {"Failed to copy 'big.png' into '" + to + "/': " + std::strerror(EFBIG) + "."}},
+       {"Failed to copy 'big.png' into '" + to + "/': The file is too large for the disk."}},
       {"a folder and a file gone",
        {(root / "from/sub").string(), (root / "from/gone.jpg").string()},
        true,
        false,
        0,
        {"Failed to move 'sub' into '" + to + "/': It is a folder.",
-        "Failed to move 'gone.jpg' into '" + to + "/': " + std::strerror(ENOENT) + "."}},
+        "Failed to move 'gone.jpg' into '" + to + "/': The file or its folder does not exist."}},
       {"a name that is not UTF-8 copied by its bytes", {bad}, false, false, 1, {}},
   };
   for (const Case& c : cases) {

@@ -64,7 +64,7 @@ TEST(FolderDrop, FailuresSayTheirCause) {
   }
   const FOLDER_DROP_RESULT taken = CopyDroppedFiles({(dir / "from/bad\xFF.png").string()}, to);
   EXPECT_EQ(result.failures,
-            std::vector<std::string>{"Failed to copy 'big.png' into '" + to + "': " + std::strerror(EFBIG) + "."});
+            std::vector<std::string>{"Failed to copy 'big.png' into '" + to + "': The file is too large for the disk."});
   EXPECT_EQ(taken.failures, std::vector<std::string>{"Failed to copy 'bad\xEF\xBF\xBD.png' into '" + to +
                                                      "': A file with that name already exists."});
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "to"), fs::directory_iterator()), 1);
