@@ -16,7 +16,7 @@
 #include "output/SlideShowOptionsDlg.h"
 #include "output/SlideShowWnd.h"
 #include "shell/MainFrame.h"
-#include "shell/StandInViews.h"
+#include "shell/ClientPages.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "browser/core/BrowserItemList.h"
 #include "browser/core/FolderScanner.h"
 #include "platform/FolderWatcher.h"
-#include "shell/StandInViews.h"
+#include "shell/ClientPages.h"
 
 class CImageBrowserView : public wxScrolledCanvas, public IBrowseContent {
  public:

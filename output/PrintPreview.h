@@ -14,7 +14,7 @@
 #include "output/PrintPages.h"
 #include "output/PrintPanes.h"
 #include "shell/PaintedWindow.h"
-#include "shell/StandInViews.h"
+#include "shell/ClientPages.h"
 
 class CMainFrame;
 class CPrintPage;

@@ -26,7 +26,7 @@
 #include "shell/ShellFunctions.h"
 #include "shell/SingleInstanceApp.h"
 #include "shell/ModeTabBar.h"
-#include "shell/StandInViews.h"
+#include "shell/ClientPages.h"
 #include "shell/WelcomePage.h"
 #include "shell/TaskPane.h"
 #include "shell/TaskPanePages.h"

@@ -17,7 +17,7 @@
 #include "shell/PaneDocument.h"
 #include "shell/SelectionOptionsDlg.h"
 #include "shell/ShellFunctions.h"
-#include "shell/StandInViews.h"
+#include "shell/ClientPages.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "browser/OrganizeBrowserView.h"
 #include "resources/CommandIds.h"
 #include "shell/MainFrame.h"
-#include "shell/StandInViews.h"
+#include "shell/ClientPages.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/TestSupport.h"
 

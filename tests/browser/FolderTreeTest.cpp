@@ -21,7 +21,7 @@
 #include "browser/OrganizeBrowserView.h"
 #include "resources/CommandIds.h"
 #include "shell/MainFrame.h"
-#include "shell/StandInViews.h"
+#include "shell/ClientPages.h"
 #include "shell/TaskPanePages.h"
 #include "shell/UiTheme.h"
 #include "tests/browser/BrowserViewTestSupport.h"

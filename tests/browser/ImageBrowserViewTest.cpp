@@ -27,7 +27,7 @@
 #include "resources/CommandIds.h"
 #include "shell/MainFrame.h"
 #include "shell/ProgressDialog.h"
-#include "shell/StandInViews.h"
+#include "shell/ClientPages.h"
 #include "tests/browser/BrowserViewTestSupport.h"
 #include "tests/browser/core/BrowserTestFiles.h"
 #include "tests/shell/PaintTestSupport.h"

@@ -45,7 +45,7 @@
 #include "shell/MainFrame.h"
 #include "shell/ModalDialog.h"
 #include "shell/PathText.h"
-#include "shell/StandInViews.h"
+#include "shell/ClientPages.h"
 #include "tests/browser/BrowserViewTestSupport.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/TestSupport.h"

@@ -18,7 +18,7 @@
 #include "formats/ImageFile.h"
 #include "resources/CommandIds.h"
 #include "shell/ImageClipboard.h"
-#include "shell/StandInViews.h"
+#include "shell/ClientPages.h"
 #include "tests/editor/EditorTestSupport.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/RecentFileList.h"
 #include "resources/CommandIds.h"
 #include "shell/MainStatusBar.h"
-#include "shell/StandInViews.h"
+#include "shell/ClientPages.h"
 #include "shell/TaskPanePages.h"
 #include "tests/editor/EditorTestSupport.h"
 

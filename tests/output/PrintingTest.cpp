@@ -25,7 +25,7 @@
 #include "resources/CommandIds.h"
 #include "shell/MainFrame.h"
 #include "shell/RulerBar.h"
-#include "shell/StandInViews.h"
+#include "shell/ClientPages.h"
 #include "shell/TaskPanePages.h"
 #include "tests/browser/BrowserViewTestSupport.h"
 #include "tests/editor/EditorTestSupport.h"

@@ -19,7 +19,7 @@
 #include "shell/ShellFunctions.h"
 #include "shell/FlatToolBar.h"
 #include "shell/ModeTabBar.h"
-#include "shell/StandInViews.h"
+#include "shell/ClientPages.h"
 #include "shell/TaskPanePages.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"

@@ -11,7 +11,7 @@
 #include "shell/ModeTabBar.h"
 #include "shell/MainStatusBar.h"
 #include "shell/MessagePane.h"
-#include "shell/StandInViews.h"
+#include "shell/ClientPages.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WxTestSupport.h"

@@ -9,7 +9,7 @@
 #include "shell/MainFrame.h"
 #include "shell/TaskPane.h"
 #include "shell/MainStatusBar.h"
-#include "shell/StandInViews.h"
+#include "shell/ClientPages.h"
 #include "tests/shell/ShellTestSupport.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/StandInViews.h"
+#include "shell/ClientPages.h"
 
 #include <wx/control.h>
 #include <wx/settings.h>

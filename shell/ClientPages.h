@@ -1,8 +1,10 @@
 #pragma once
-// Plain windows that hold the places of the welcome page, the browse view
-// and the preview view in the main frame. They enter and leave their modes
-// through the frame exactly as the full windows do, so that mode switching,
-// menus and accelerators work on them.
+// The main frame's Browse page (COrganizeView) and print preview page
+// (CPtPreviewView). Each enters and leaves its mode through the frame (menu,
+// accelerators, the leave operation) and hosts the content the application
+// makes for it: the thumbnail browser (IBrowseContent) and the print
+// preview (IPreviewContent), which the shell does not know. Without a
+// content factory (shell-only tests) a page shows a label instead.
 
 #include <wx/panel.h>
 #include <wx/stattext.h>
