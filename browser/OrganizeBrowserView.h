@@ -64,6 +64,7 @@ class COrganizeBrowserView : public CImageBrowserView {
   void OnEnterBrowse() override;
   void OnLeaveBrowse() override;
   void OnMenuOpened(wxMenuEvent& event) override;
+  void KeepMenusCurrent(wxMenuBar& bar) override;
   // The folder tree goes into the Folders page at the first entry.
   void AttachFoldersPage(CFoldersPage* page) override;
   CFolderTreeCtrl* GetFolderTree() const { return m_tree.get(); }

@@ -168,15 +168,46 @@ void COrganizeBrowserView::OnMenuOpened(wxMenuEvent& event) {
   if (wxMenu* menu = event.GetMenu(); menu && menu->FindItem(ID_FAVORITE_FIRST)) UpdateFavoritesMenu(*menu);
 }
 
+void COrganizeBrowserView::KeepMenusCurrent(wxMenuBar& bar) {
+  wxMenu* menu = nullptr;
+  if (bar.FindItem(ID_FAVORITE_FIRST, &menu) && menu) UpdateFavoritesMenu(*menu);
+}
+
+namespace {
+
+// The labels of the favourites menu's entries as they are (the placeholder,
+// the further folders, "More..." when it is there) and as the list wants them.
+std::vector<wxString> ShownFavoriteLabels(wxMenu& menu) {
+  std::vector<wxString> labels;
+  for (int id = ID_FAVORITE_FIRST; id <= ID_FAVORITE_LAST; ++id)
+    if (const wxMenuItem* item = menu.FindChildItem(id)) labels.push_back(item->GetItemLabel());
+  if (menu.FindChildItem(ID_FAVORITE_MORE)) labels.push_back("More...");
+  return labels;
+}
+
+std::vector<wxString> WantedFavoriteLabels(const std::vector<std::string>& folders) {
+  if (folders.empty()) return {kPlaceholder};
+  const size_t shown = std::min<size_t>(folders.size(), CFavoriteFolderList::kMenuEntries);
+  std::vector<wxString> labels;
+  for (size_t i = 0; i < shown; ++i) labels.push_back(MenuLabel(folders[i]));
+  if (folders.size() > shown) labels.push_back("More...");
+  return labels;
+}
+
+}  // namespace
+
 void COrganizeBrowserView::UpdateFavoritesMenu(wxMenu& menu) {
   wxMenuItem* placeholder = menu.FindChildItem(ID_FAVORITE_FIRST);
   if (!placeholder) return;
-  for (int id = ID_FAVORITE_FIRST + 1; id <= ID_FAVORITE_LAST; ++id)
-    while (menu.FindChildItem(id)) menu.Destroy(id);
-  while (menu.FindChildItem(ID_FAVORITE_MORE)) menu.Destroy(ID_FAVORITE_MORE);
   CFavoriteFolderList favorites;
   favorites.Load();
   const std::vector<std::string>& folders = favorites.Folders();
+  // A menu that is current is left alone: one rebuilt while it opens is
+  // sized by the toolkit for what it held before.
+  if (ShownFavoriteLabels(menu) == WantedFavoriteLabels(folders)) return;
+  for (int id = ID_FAVORITE_FIRST + 1; id <= ID_FAVORITE_LAST; ++id)
+    while (menu.FindChildItem(id)) menu.Destroy(id);
+  while (menu.FindChildItem(ID_FAVORITE_MORE)) menu.Destroy(ID_FAVORITE_MORE);
   if (folders.empty()) {
     placeholder->SetItemLabel(kPlaceholder);
     placeholder->Enable(false);

@@ -16,6 +16,7 @@
 
 class CMainFrame;
 class CFoldersPage;
+class wxMenuBar;
 class wxMenuEvent;
 class wxDocument;
 
@@ -34,6 +35,11 @@ class IBrowseContent {
   virtual void BrowseFolder(const std::string& folder) = 0;
   // A menu of the frame opens in browse mode (entries made on the fly).
   virtual void OnMenuOpened(wxMenuEvent& event) {}
+  // Keeps the entries the content puts in the frame's menus (the favourite
+  // folders) current; called while the frame is idle, so that a menu never
+  // gains entries as it opens (the toolkit sizes an opening menu for what it
+  // held before, cutting off the entries added).
+  virtual void KeepMenusCurrent(wxMenuBar& bar) {}
   // Browse mode is entered: the content may put its folder tree into the
   // task pane's Folders page (called at every entry).
   virtual void AttachFoldersPage(CFoldersPage* page) {}
@@ -62,6 +68,9 @@ class COrganizeView : public wxPanel {
   bool ForwardCommand(wxEvent& event);
   // A menu opens while browse mode is active.
   void MenuOpened(wxMenuEvent& event);
+  void KeepMenusCurrent(wxMenuBar& bar) {
+    if (m_content) m_content->KeepMenusCurrent(bar);
+  }
   // Takes the client area: installs the browse mode record (menu
   // IDR_BROWSE, accelerators IDR_BROWSE_ACCEL, leave and folder callbacks).
   bool ActivateBrowse(CMainFrame& frame);

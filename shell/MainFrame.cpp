@@ -192,6 +192,9 @@ void CMainFrame::CreateChildren() {
   Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
     event.Skip();
     if (!IsRecentFileMenuCurrent()) UpdateRecentFileMenu();
+    // So are the favourite folders of the modes that have their menu.
+    if ((m_nMode == MODE_BROWSE || m_nMode == MODE_VIEW_EDIT) && GetMenuBar())
+      m_browseView->KeepMenusCurrent(*GetMenuBar());
   });
   Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
   Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {

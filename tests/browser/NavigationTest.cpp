@@ -509,6 +509,33 @@ namespace {
 
 // A long favourite is shortened in the middle: the entry keeps the start of
 // the path and the folder's own name.
+// The favourites menu is filled while the window is idle, in View & Edit
+// and in Browse, so that it holds its entries before it opens: entries added
+// to a menu as it opens are cut off, the toolkit having sized it before. An
+// open of a menu that is current leaves its entries as they are.
+TEST(Navigation, TheFavoritesMenuIsFilledBeforeItOpens) {
+  NavigationFixture f;
+  for (const int mode : {MODE_VIEW_EDIT, MODE_BROWSE}) {
+    SCOPED_TRACE(mode);
+    ASSERT_TRUE(f.frame->SetMode(mode));
+    Profile().DeleteSection("Favorite Folder List");
+    wxTheApp->ProcessIdle();
+    WriteProfileString("Favorite Folder List", "Folder 1", f.Path("A"));
+    WriteProfileString("Favorite Folder List", "Folder 2", f.Path("B"));
+    wxTheApp->ProcessIdle();
+    wxMenu* menu = f.MenuOf(ID_ORGANIZE_FAVORITES);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->FindChildItem(ID_FAVORITE_FIRST + 1), nullptr);
+    EXPECT_EQ(menu->FindChildItem(ID_FAVORITE_FIRST)->GetItemLabel().utf8_string(), f.Path("A"));
+    EXPECT_EQ(menu->FindChildItem(ID_FAVORITE_FIRST + 1)->GetItemLabel().utf8_string(), f.Path("B"));
+    const wxMenuItem* second = menu->FindChildItem(ID_FAVORITE_FIRST + 1);
+    const size_t count = menu->GetMenuItemCount();
+    f.Open(menu);
+    EXPECT_EQ(menu->FindChildItem(ID_FAVORITE_FIRST + 1), second);
+    EXPECT_EQ(menu->GetMenuItemCount(), count);
+  }
+}
+
 TEST(Navigation, LongFavoritesKeepTheirFolderNameInTheMenu) {
   NavigationFixture f;
   ASSERT_TRUE(f.Enter());
