@@ -612,10 +612,6 @@ void CMainFrame::ShowShownTabWhole() {
       event.Skip();
       KeepShownTabInSight();
     });
-    tabs->Bind(wxEVT_DESTROY, [this, tabs](wxWindowDestroyEvent& event) {
-      event.Skip();
-      if (m_pWatchedTabRow == tabs) m_pWatchedTabRow = nullptr;
-    });
   }
   wxClientDC dc(tabs);
   const int offset = static_cast<int>(tabs->GetTabOffset());

@@ -9,6 +9,7 @@
 #include <wx/accel.h>
 #include <wx/docview.h>
 #include <wx/simplebook.h>
+#include <wx/weakref.h>
 
 class wxAuiNotebook;
 class wxAuiNotebookEvent;
@@ -268,7 +269,9 @@ class CMainFrame : public wxDocParentFrame, public IEditorHost {
   std::function<void(const std::string&)> m_folderCallback;
   bool m_acceptDrops = true;
   bool m_bTabCheckQueued = false;
-  wxWindow* m_pWatchedTabRow = nullptr;  // the tab row whose drawing is followed
+  // The tab row whose drawing is followed; cleared by the toolkit when the
+  // row goes (also while the frame itself is torn down).
+  wxWeakRef<wxWindow> m_pWatchedTabRow;
   bool m_bTextFieldKey = false;  // the key being handled belongs to the focused text field
   wxRect m_normalRect;
   wxRect m_pendingPlacement;  // asked for again once the window is shown
