@@ -16,20 +16,21 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "output/core/WebPublish.h"
 #include "tests/output/core/OutputJobTestSupport.h"
-#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/DesktopSession.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using program_testing::ScreenWithWindowManager;
+using program_testing::DesktopSession;
+using program_testing::DifferingPixels;
+using program_testing::ExpectQuietToolkit;
+using program_testing::ReadFile;
 using program_testing::Spawn;
 using program_testing::Wait;
 using testing_support::ShellQuote;
@@ -44,32 +45,18 @@ bool WaitFor(const std::function<bool()>& condition, int seconds) {
   return true;
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class Session {
+// The desktop with a session bus of its own that carries gnome-keyring; the
+// keyring keeps its files in the home folder's data folder.
+class DesktopWithKeyring : public DesktopSession {
  public:
-  explicit Session(const TempDir& dir) : m_dir(dir), m_screen(dir), m_home(dir.path() / "home") {
-    fs::create_directories(m_home / "Pictures");
-    fs::create_directories(dir.path() / "run");
-    fs::permissions(dir.path() / "run", fs::perms::owner_all, fs::perm_options::replace);
-    if (const char* shots = std::getenv("PICTORAVELL_SCREENSHOT_DIR")) m_shots = shots;
-  }
-  ~Session() {
-    if (m_program > 0) {
-      kill(m_program, SIGKILL);
-      Wait(m_program, 10);
-    }
+  explicit DesktopWithKeyring(const TempDir& dir) : DesktopSession(dir, "keyring") {}
+  ~DesktopWithKeyring() {
+    EndProgram();  // before its bus goes
     if (m_bus > 0) {
       std::ofstream{m_dir.path() / "stop"};
       Wait(m_bus, 20);
     }
   }
-  bool Ready() const { return m_screen.Ready(); }
-  const fs::path& Home() const { return m_home; }
-  fs::path Settings() const { return m_dir.path() / "settings.conf"; }
 
   // A session bus of its own with gnome-keyring, whose keyring is unlocked
   // by a password at the start (then locked by LockKeyring). Its address,
@@ -83,7 +70,9 @@ class Session {
         ShellQuote(address.string() + ".tmp") + " " + ShellQuote(address.string()) + "\n"
         "while [ ! -e " + ShellQuote((m_dir.path() / "stop").string()) + " ]; do sleep 0.1; done\n"
         "kill $keyring; wait $keyring\n";
-    m_bus = Spawn({"dbus-run-session", "--", "sh", "-c", script}, Environment(), (m_dir.path() / "bus.err").string());
+    program_testing::Environment env = DesktopEnvironment();
+    for (const auto& folder : DataFolders()) env.push_back(folder);
+    m_bus = Spawn({"dbus-run-session", "--", "sh", "-c", script}, env, (m_dir.path() / "bus.err").string());
     if (!WaitFor([&] { return fs::exists(address); }, 20)) return {};
     m_address = ReadFile(address);
     const bool service = WaitFor(
@@ -115,100 +104,24 @@ class Session {
            locked.find(alias.substr(begin, end - begin)) != std::string::npos;
   }
 
-  pid_t Start() {
-    const fs::path previous = fs::current_path();
-    fs::current_path(m_home);
-    auto env = Environment();
+  // The program on the desktop, on the bus.
+  pid_t StartOnTheBus() {
+    auto env = DataFolders();
     env.emplace_back("DBUS_SESSION_BUS_ADDRESS", m_address);
-    env.emplace_back("PICTORAVELL_INSTANCE", "keyring-" + std::to_string(getpid()));
-    env.emplace_back("PICTORAVELL_CONFIG", Settings().string());
-    m_program = Spawn({std::getenv("PICTORAVELL_PROGRAM")}, env, (m_dir.path() / "program.err").string());
-    fs::current_path(previous);
-    return m_program;
-  }
-  int Quit() {
-    Keys("ctrl+q");
-    const int status = Wait(m_program, 30);
-    m_program = -1;
-    return status;
-  }
-  std::string Errors() const { return ReadFile(m_dir.path() / "program.err"); }
-
-  std::string WaitForWindow(const std::string& pattern, int seconds = 15) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    do {
-      std::string out;
-      m_screen.Run("xdotool search --onlyvisible --name " + ShellQuote(pattern) + " 2>/dev/null", &out);
-      if (const std::string first = out.substr(0, out.find('\n')); !first.empty()) return first;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return {};
-  }
-  std::pair<int, int> Origin(const std::string& window) const {
-    std::string out;
-    m_screen.Run("xdotool getwindowgeometry --shell " + window, &out);
-    int x = 0, y = 0;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-      if (line.rfind("X=", 0) == 0) x = std::stoi(line.substr(2));
-      if (line.rfind("Y=", 0) == 0) y = std::stoi(line.substr(2));
-    }
-    return {x, y};
-  }
-  int Xdo(const std::string& args) const { return m_screen.Run("xdotool " + args); }
-  void Keys(const std::string& keys) const {
-    Xdo("key --delay 80 " + keys);
-    Settle();
-  }
-  void Type(const std::string& text) const {
-    Xdo("type --delay 8 " + ShellQuote(text));
-    Settle();
-  }
-  static void Settle(int ms = 400) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-  fs::path Shot(const std::string& name) const {
-    const fs::path png = m_dir.path() / (name + ".png");
-    m_screen.Run("import -window root " + ShellQuote(png.string()));
-    if (!m_shots.empty()) {
-      fs::create_directories(m_shots);
-      fs::copy_file(png, fs::path(m_shots) / ("keyring-" + name + ".png"), fs::copy_options::overwrite_existing);
-    }
-    return png;
-  }
-  // How many pixels of a box differ between two screenshots.
-  static long Differing(const fs::path& a, const fs::path& b, int x, int y, int w, int h) {
-    std::string out;
-    testing_support::RunCommand("compare -metric AE -extract " + std::to_string(w) + "x" + std::to_string(h) + "+" +
-                                    std::to_string(x) + "+" + std::to_string(y) + " " + ShellQuote(a.string()) + " " +
-                                    ShellQuote(b.string()) + " null: 2>&1",
-                                &out);
-    try {
-      return std::stol(out);
-    } catch (...) {
-      return -1;
-    }
+    return Start(env);
   }
 
  private:
-  std::vector<std::pair<std::string, std::string>> Environment() const {
-    return {{"DISPLAY", m_screen.Display()},
-            {"HOME", m_home.string()},
-            {"XDG_RUNTIME_DIR", (m_dir.path() / "run").string()},
-            {"XDG_DATA_HOME", (m_home / "data").string()},
-            {"XDG_CACHE_HOME", (m_home / "cache").string()},
-            {"NO_AT_BRIDGE", "1"},
-            {"GTK_A11Y", "none"}};
+  // The home folder's data and cache folders.
+  program_testing::Environment DataFolders() const {
+    return {{"XDG_DATA_HOME", (Home() / "data").string()}, {"XDG_CACHE_HOME", (Home() / "cache").string()}};
   }
   int Bus(const std::string& command, std::string* out) const {
     return testing_support::RunCommand("DBUS_SESSION_BUS_ADDRESS=" + ShellQuote(m_address) + " " + command, out);
   }
 
-  const TempDir& m_dir;
-  ScreenWithWindowManager m_screen;
-  fs::path m_home;
-  std::string m_shots;
   std::string m_address;
   pid_t m_bus = -1;
-  pid_t m_program = -1;
 };
 
 TEST(PublishWithLockedKeyring, ThePromptLeavesTheWindowsPaintingAndACancelKeepsThePasswordInTheSettings) {
@@ -220,7 +133,7 @@ TEST(PublishWithLockedKeyring, ThePromptLeavesTheWindowsPaintingAndACancelKeepsT
   output_test::LoopbackFtpServer server(dir / "ftp");
   server.Start();
   if (HasFatalFailure() || IsSkipped()) return;
-  Session session(dir);
+  DesktopWithKeyring session(dir);
   ASSERT_TRUE(session.Ready());
   for (const char* name : {"harbour", "meadow"})
     ASSERT_EQ(testing_support::RunCommand(
@@ -231,26 +144,22 @@ TEST(PublishWithLockedKeyring, ThePromptLeavesTheWindowsPaintingAndACancelKeepsT
   ASSERT_TRUE(session.LockKeyring());
 
   // Browse the pictures, select both, File > Publish to Web...
-  const pid_t pid = session.Start();
+  const pid_t pid = session.StartOnTheBus();
   ASSERT_GT(pid, 0);
   const std::string window = session.WaitForWindow("^Pictoravell$");
   ASSERT_FALSE(window.empty()) << session.Errors();
-  Session::Settle(800);
+  DesktopSession::Settle(800);
   const auto [wx, wy] = session.Origin(window);
   session.Keys("ctrl+grave");
-  Session::Settle(800);
-  session.Xdo("mousemove " + std::to_string(wx + 600) + " " + std::to_string(wy + 56) + " click --repeat 3 1");
-  session.Type((session.Home() / "Pictures").string());
-  session.Keys("Return");
-  Session::Settle(1500);
-  session.Xdo("mousemove " + std::to_string(wx + 670) + " " + std::to_string(wy + 420) + " click 1");
-  Session::Settle();
+  DesktopSession::Settle(800);
+  session.TypeInAddressBar({wx, wy}, session.Home() / "Pictures");
+  session.ClickAt(wx + 670, wy + 420);  // the empty part of the thumbnails
   session.Keys("ctrl+a");
   session.Shot("1-browse");
   session.Keys("alt+f");
   session.Keys("Down Down Down Down Down Return");  // the sixth item: Publish to Web...
   ASSERT_FALSE(session.WaitForWindow("^Publish To Web$").empty()) << session.Shot("2-no-dialog");
-  Session::Settle(500);
+  DesktopSession::Settle(500);
 
   // The server, the user, the password remembered; OK.
   session.Type(server.Address());
@@ -265,18 +174,18 @@ TEST(PublishWithLockedKeyring, ThePromptLeavesTheWindowsPaintingAndACancelKeepsT
   // The keyring's unlock prompt comes up.
   const std::string prompt = session.WaitForWindow("Unlock", 30);
   ASSERT_FALSE(prompt.empty()) << session.Shot("3-no-prompt");
-  Session::Settle(800);
+  DesktopSession::Settle(800);
   const fs::path before = session.Shot("3-prompt");
   // Over the program's windows and away again: what it uncovers is painted
   // again as it was.
   const int bx = wx + 60, by = wy + 300;
   session.Xdo("windowmove " + prompt + " " + std::to_string(bx) + " " + std::to_string(by));
-  Session::Settle(800);
+  DesktopSession::Settle(800);
   session.Shot("4-prompt-over-the-windows");
   session.Xdo("windowmove " + prompt + " 0 0");
-  Session::Settle(1000);
+  DesktopSession::Settle(1000);
   const fs::path after = session.Shot("5-prompt-moved-away");
-  const long changed = Session::Differing(before, after, bx + 20, by + 40, 400, 100);
+  const long changed = DifferingPixels(before, after, bx + 20, by + 40, 400, 100);
   EXPECT_GE(changed, 0);
   EXPECT_LT(changed, 400 * 100 / 100) << "the program did not repaint what the prompt uncovered";
 
@@ -288,7 +197,7 @@ TEST(PublishWithLockedKeyring, ThePromptLeavesTheWindowsPaintingAndACancelKeepsT
   EXPECT_TRUE(WaitFor([&] { return fs::exists(root / "photo_album.htm"); }, 30)) << session.Shot("6-not-published");
   EXPECT_TRUE(fs::exists(root / "harbour.jpg"));
   EXPECT_TRUE(fs::exists(root / "meadow.jpg"));
-  Session::Settle(1000);
+  DesktopSession::Settle(1000);
   session.Shot("6-result");
   session.Keys("Return");  // the result box
 
@@ -299,10 +208,7 @@ TEST(PublishWithLockedKeyring, ThePromptLeavesTheWindowsPaintingAndACancelKeepsT
   const std::string settings = ReadFile(session.Settings());
   EXPECT_NE(settings.find("\nPassword=" + scrambled), std::string::npos) << settings;
   EXPECT_EQ(settings.find("s3cret"), std::string::npos) << settings;
-  const std::string errors = session.Errors();
-  EXPECT_EQ(errors.find("ssert"), std::string::npos) << errors;
-  EXPECT_EQ(errors.find("CRITICAL"), std::string::npos) << errors;
-  EXPECT_EQ(errors.find("Gtk-WARNING"), std::string::npos) << errors;
+  ExpectQuietToolkit(session.Errors());
 }
 
 }  // namespace

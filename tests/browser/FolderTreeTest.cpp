@@ -214,6 +214,28 @@ class FoldersPageFixture {
   bool Loaded(int before) {
     return PumpUntil([&] { return view->GetReloadCount() > before && !view->IsBusy(); }, 20000);
   }
+  // The folder typed into the address bar and entered, as the user does;
+  // whether the view then loaded (false without an address bar).
+  bool EnterInAddressBar(const fs::path& folder) {
+    CAddressBar* bar = view->GetAddressBar();
+    if (bar == nullptr) return false;
+    bar->GetCombo()->ChangeValue(wxString::FromUTF8(folder.string()));
+    const int before = view->GetReloadCount();
+    bar->OnEnter();
+    return Loaded(before);
+  }
+  // A picture of the main window, raised, as <name>.png in
+  // PICTORAVELL_SCREENSHOT_DIR when it is set (for looking at).
+  void ShootFrame(const std::string& name) {
+    const char* dir = std::getenv("PICTORAVELL_SCREENSHOT_DIR");
+    if (dir == nullptr || *dir == 0) return;
+    frame->Raise();
+    testing_support::PumpFor(500);
+    const wxRect r = frame->GetScreenRect();
+    testing_support::RunCommand("import -window root -crop " + std::to_string(r.width) + "x" +
+                                std::to_string(r.height) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y) +
+                                " " + testing_support::ShellQuote(std::string(dir) + "/" + name + ".png"));
+  }
 
   CFixedUiTheme theme;
   fs::path root;
@@ -273,12 +295,7 @@ TEST(FolderTree, FoldersPageTreeDrivesTheBrowseView) {
   // A folder typed in the address bar that the tree does not show (hidden):
   // Holiday is no longer highlighted.
   fs::create_directories(f.root / ".private");
-  CAddressBar* bar = f.view->GetAddressBar();
-  ASSERT_NE(bar, nullptr);
-  bar->GetCombo()->ChangeValue(wxString::FromUTF8((f.root / ".private").string()));
-  before = f.view->GetReloadCount();
-  bar->OnEnter();
-  ASSERT_TRUE(f.Loaded(before));
+  ASSERT_TRUE(f.EnterInAddressBar(f.root / ".private"));
   EXPECT_EQ(f.view->GetBrowseFolder(), (f.root / ".private").string());
   EXPECT_EQ(tree->GetSelectedPath(), "");
   before = f.view->GetReloadCount();
@@ -306,15 +323,7 @@ TEST(FolderTree, FoldersPageTreeDrivesTheBrowseView) {
   EXPECT_TRUE(f.frame->GetFoldersPage()->IsPageShown());
   EXPECT_GT(tree->GetSize().y, 100);
   testing_support::PumpFor(200);
-  // A picture of the window, for looking at.
-  if (const char* dir = std::getenv("PICTORAVELL_SCREENSHOT_DIR"); dir && *dir) {
-    f.frame->Raise();
-    testing_support::PumpFor(500);
-    const wxRect r = f.frame->GetScreenRect();
-    testing_support::RunCommand("import -window root -crop " + std::to_string(r.width) + "x" +
-                                std::to_string(r.height) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y) +
-                                " " + testing_support::ShellQuote(std::string(dir) + "/folders-page-browse.png"));
-  }
+  f.ShootFrame("folders-page-browse");
 }
 
 // The tree follows the address bar, also to a folder made after its parent
@@ -338,12 +347,7 @@ TEST(FolderTree, FollowsTypedFoldersAndShowsNoFolderForTheCameras) {
   ASSERT_EQ(tree->GetSelectedPath(), (f.root / "Pictures/Holiday").string());
   // Made now, after Pictures was opened, and typed in the address bar.
   fs::create_directories(f.root / "Pictures/Zoo");
-  CAddressBar* bar = f.view->GetAddressBar();
-  ASSERT_NE(bar, nullptr);
-  bar->GetCombo()->ChangeValue(wxString::FromUTF8((f.root / "Pictures/Zoo").string()));
-  before = f.view->GetReloadCount();
-  bar->OnEnter();
-  ASSERT_TRUE(f.Loaded(before));
+  ASSERT_TRUE(f.EnterInAddressBar(f.root / "Pictures/Zoo"));
   EXPECT_EQ(tree->GetSelectedPath(), (f.root / "Pictures/Zoo").string());
   // The cameras: no folder highlighted; a folder again: highlighted.
   before = f.view->GetReloadCount();
@@ -351,14 +355,7 @@ TEST(FolderTree, FollowsTypedFoldersAndShowsNoFolderForTheCameras) {
   ASSERT_TRUE(f.Loaded(before));
   ASSERT_TRUE(f.view->IsCameraMode());
   EXPECT_EQ(tree->GetSelectedPath(), "");
-  if (const char* dir = std::getenv("PICTORAVELL_SCREENSHOT_DIR"); dir && *dir) {
-    f.frame->Raise();
-    testing_support::PumpFor(500);
-    const wxRect r = f.frame->GetScreenRect();
-    testing_support::RunCommand("import -window root -crop " + std::to_string(r.width) + "x" +
-                                std::to_string(r.height) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y) +
-                                " " + testing_support::ShellQuote(std::string(dir) + "/folders-page-cameras.png"));
-  }
+  f.ShootFrame("folders-page-cameras");
   before = f.view->GetReloadCount();
   f.docs->Command(ID_GO_BACK);
   ASSERT_TRUE(f.Loaded(before));

@@ -76,6 +76,18 @@ void ClickItem(ViewFixture& f, int index, int modifiers = 0) {
   PumpFor(40);
 }
 
+// The fixture's folder entered again after another folder (one small
+// picture) was shown: the second visit finds the cache file the first one
+// wrote. Whether both loads came.
+bool EnterAgainAfterAnother(ViewFixture& f) {
+  const path pictures = f.folder;
+  f.folder = f.root / "other";
+  MakeGreyPictures(f.folder, 1, 64, 48);
+  const bool other = f.Load();
+  f.folder = pictures;
+  return other && f.Load();
+}
+
 // Runs a command line without a shell and answers what it wrote, while this
 // process keeps serving its windows (and its clipboard).
 std::string RunAndRead(const wxString& command) {
@@ -151,12 +163,7 @@ TEST(BrowserView, AFolderEnteredAgainDrawsItsThumbnailsFromTheCacheFile) {
   ASSERT_TRUE(f.Load());
   PumpFor(100);
   const wxImage first = paint_testing::CaptureWindow(f.view);
-  const path pictures = f.folder;
-  f.folder = f.root / "other";
-  MakeGreyPictures(f.folder, 1, 64, 48);
-  ASSERT_TRUE(f.Load());
-  f.folder = pictures;
-  ASSERT_TRUE(f.Load());
+  ASSERT_TRUE(EnterAgainAfterAnother(f));
   PumpFor(100);
   const CBrowserItemList& items = f.view->GetItems();
   ASSERT_EQ(items.GetCount(), 6);
@@ -210,12 +217,7 @@ TEST(BrowserView, DrawnCellsHoldNoStoredThumbnailBeyondTheRecentBudget) {
   wxUIActionSimulator sim;
   sim.MouseMove(wxPoint(1250, 1000));  // no hover zoom
   ASSERT_TRUE(f.Load());
-  const path pictures = f.folder;
-  f.folder = f.root / "other";
-  MakeGreyPictures(f.folder, 1, 64, 48);
-  ASSERT_TRUE(f.Load());
-  f.folder = pictures;
-  ASSERT_TRUE(f.Load());
+  ASSERT_TRUE(EnterAgainAfterAnother(f));
   PumpFor(100);
   const wxImage before = paint_testing::CaptureWindow(f.view);
   SetRecentThumbnailBudget(0);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <wx/choice.h>
 #include <wx/filedlg.h>
-#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -22,6 +21,7 @@
 namespace {
 
 using testing_support::PressOk;
+using testing_support::SelectAllFiles;
 using testing_support::TypeSaveName;
 
 namespace fs = std::filesystem;
@@ -233,18 +233,8 @@ TEST(ImageFileDialog, OpenSelectsManyFilesMatchingThePatternInAnyCase) {
       chooser.GetPaths(paths);
       return !paths.empty();
     }));
-    d.Raise();
-    wxUIActionSimulator sim;
     wxArrayString paths;
-    EXPECT_TRUE(PumpUntil(
-        [&] {
-          sim.Char('a', wxMOD_CONTROL);
-          testing_support::PumpFor(30);
-          chooser.GetPaths(paths);
-          return paths.size() >= expected.size();
-        },
-        5000))
-        << paths.size();
+    EXPECT_TRUE(SelectAllFiles(chooser, expected.size(), paths)) << paths.size();
     PressOk(d);
   });
   std::vector<std::string> paths;
@@ -381,18 +371,9 @@ TEST(ImageFileDialog, AFileTheChooserCannotHandOverIsSaid) {
   DialogScript script;
   script.Run([&](wxDialog& d) {
     auto& chooser = dynamic_cast<wxFileDialog&>(d);
-    d.Raise();
-    wxUIActionSimulator sim;
-    wxArrayString paths;
     // Select what the folder shows, as Ctrl+A does in the file list.
-    EXPECT_TRUE(PumpUntil(
-        [&] {
-          sim.Char('a', wxMOD_CONTROL);
-          testing_support::PumpFor(30);
-          chooser.GetPaths(paths);
-          return !paths.empty();
-        },
-        5000));
+    wxArrayString paths;
+    EXPECT_TRUE(SelectAllFiles(chooser, 1, paths));
     PressOk(d);
   });
   std::vector<std::string> paths;

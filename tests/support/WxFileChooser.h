@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
+#include <wx/uiaction.h>
 
 #include <filesystem>
 #include <string>
@@ -17,6 +18,22 @@ inline void PressOk(wxDialog& d) {
   wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
   ok.SetEventObject(&d);
   d.GetEventHandler()->ProcessEvent(ok);
+}
+
+// In an open chooser: raised, then Ctrl+A in its file list, again until it
+// hands over at least `count` paths or 5 s pass (the list fills in the
+// background). Whether it did; `paths` holds what it handed over last.
+inline bool SelectAllFiles(wxFileDialog& chooser, size_t count, wxArrayString& paths) {
+  chooser.Raise();
+  wxUIActionSimulator sim;
+  return PumpUntil(
+      [&] {
+        sim.Char('a', wxMOD_CONTROL);
+        PumpFor(30);
+        chooser.GetPaths(paths);
+        return paths.size() >= count;
+      },
+      5000);
 }
 
 // A typed name starts the chooser's location completion, a 300 ms GTK timer

@@ -75,6 +75,25 @@ class HtmlAlbum : public ::testing::Test {
   TempDir dir;
   fs::path Src(const std::string& name) { return dir / "src" / name; }
   void MakeSources() { fs::create_directories(dir / "src"); }
+  // A 60 x 40 picture of each name in the source folder, seeded 1, 2, ...
+  // in turn; their paths in the same order.
+  std::vector<std::string> WritePicturesNamed(const std::vector<std::string>& names) {
+    MakeSources();
+    std::vector<std::string> paths;
+    unsigned seed = 1;
+    for (const std::string& n : names) {
+      WritePicture(Src(n), 60, 40, seed++);
+      paths.push_back(Src(n).string());
+    }
+    return paths;
+  }
+  // An album in the folder `album` with thumbnails of 30 pixels.
+  HTML_ALBUM_OPTIONS SmallThumbnailAlbum() const {
+    HTML_ALBUM_OPTIONS options;
+    options.strFolder = (dir / "album").string();
+    options.nThumbnailSize = 30;
+    return options;
+  }
 };
 
 std::string ReadText(const fs::path& path) {
@@ -84,20 +103,11 @@ std::string ReadText(const fs::path& path) {
 
 TEST_F(HtmlAlbum, AwkwardNamesGiveValidHtmlAndWorkingLinks) {
   REQUIRE_TOOL(testing_support::Python());
-  MakeSources();
   const std::vector<std::string> names = {"a&b.png", "say \"hi\".png", "x<y>.png", "no#1.png",
                                           "100%.png", "two words.png", "caf\xC3\xA9.png"};
-  std::vector<std::string> paths;
-  unsigned seed = 1;
-  for (const std::string& n : names) {
-    WritePicture(Src(n), 60, 40, seed++);
-    paths.push_back(Src(n).string());
-  }
-  HTML_ALBUM_OPTIONS options;
-  options.strFolder = (dir / "album").string();
-  options.nThumbnailSize = 30;
+  const std::vector<std::string> paths = WritePicturesNamed(names);
   HTML_ALBUM_RESULT result;
-  ASSERT_TRUE(RunHtmlAlbum(paths, options, result, nullptr, nullptr, nullptr, "today"));
+  ASSERT_TRUE(RunHtmlAlbum(paths, SmallThumbnailAlbum(), result, nullptr, nullptr, nullptr, "today"));
   EXPECT_EQ(result.nPublished, 7);
   ASSERT_TRUE(result.bIndexWritten);
   EXPECT_EQ(result.strIndexPath, (dir / "album/index.html").string());
@@ -145,24 +155,15 @@ for alt in p.alts: print(alt)
 // several bytes where the thumbnail's name must be cut) still get a
 // thumbnail whose name is valid and fits.
 TEST_F(HtmlAlbum, EveryPictureCountedIsOnThePageWhateverItsName) {
-  MakeSources();
   std::string wide = std::string(240, 'W');  // then five 'é', one across where the thumbnail's name is cut
   for (int i = 0; i < 5; ++i) wide += "\xC3\xA9";
   const std::vector<std::string> names = {"first.png",   "two\nlines.png",  "tab\there.png", "bell\x07.png",
                                           std::string(251, 'L') + ".png", wide + "Z.png", "last.png"};
-  std::vector<std::string> paths;
-  unsigned seed = 1;
-  for (const std::string& n : names) {
-    ASSERT_LE(n.size(), 255u);
-    WritePicture(Src(n), 60, 40, seed++);
-    paths.push_back(Src(n).string());
-  }
+  for (const std::string& n : names) ASSERT_LE(n.size(), 255u);
+  const std::vector<std::string> paths = WritePicturesNamed(names);
   testing_support::RecordingMessageSink sink;
-  HTML_ALBUM_OPTIONS options;
-  options.strFolder = (dir / "album").string();
-  options.nThumbnailSize = 30;
   HTML_ALBUM_RESULT result;
-  ASSERT_TRUE(RunHtmlAlbum(paths, options, result, nullptr, nullptr, nullptr, "today"));
+  ASSERT_TRUE(RunHtmlAlbum(paths, SmallThumbnailAlbum(), result, nullptr, nullptr, nullptr, "today"));
   EXPECT_EQ(result.nPublished, 7);
   EXPECT_TRUE(result.failed.empty());
   ASSERT_TRUE(result.bIndexWritten);
