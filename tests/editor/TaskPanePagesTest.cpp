@@ -256,18 +256,6 @@ TEST(DocumentsPage, ThumbnailsFollowEditsUndoAndRedo) {
   EXPECT_EQ(thumbnailColour(), cyan);
 }
 
-// What a window has on the screen now, without asking it to paint first.
-wxImage ShownPixels(wxWindow* window) {
-  const wxSize size = window->GetClientSize();
-  wxBitmap shot(size.x, size.y, 24);
-  {
-    wxClientDC source(window);
-    wxMemoryDC dc(shot);
-    dc.Blit(0, 0, size.x, size.y, &source, 0, 0);
-  }
-  return shot.ConvertToImage();
-}
-
 // The row draws the document's current title: after each Save As the
 // screen shows the new name, the same as a fresh paint of the row.
 TEST(DocumentsPage, ARowShowsTheNameOfEachSaveAs) {
@@ -293,11 +281,11 @@ TEST(DocumentsPage, ARowShowsTheNameOfEachSaveAs) {
     PumpFor(100);
     EXPECT_EQ(f.frame->GetDocumentTabs()->GetPageText(0), name);
     const wxRect row = list->GetRowRect(0);
-    const wxImage shown = ShownPixels(list).GetSubImage(row);
+    const wxImage shown = paint_testing::ShownPixels(list).GetSubImage(row);
     list->Refresh();
     list->Update();
     PumpFor(50);
-    const wxImage fresh = ShownPixels(list).GetSubImage(row);
+    const wxImage fresh = paint_testing::ShownPixels(list).GetSubImage(row);
     EXPECT_TRUE(memcmp(shown.GetData(), fresh.GetData(), static_cast<size_t>(row.width) * row.height * 3) == 0)
         << "the row on the screen is not the row as it paints now";
   }

@@ -36,11 +36,8 @@ inline int CountColour(const wxImage& image, const wxRect& r, const wxColour& c)
   return n;
 }
 
-// What the window shows on the screen now (after a repaint).
-inline wxImage CaptureWindow(wxWindow* window) {
-  window->Refresh();
-  window->Update();
-  testing_support::PumpFor(50);
+// What a window has on the screen now, without asking it to paint first.
+inline wxImage ShownPixels(wxWindow* window) {
   const wxSize size = window->GetClientSize();
   wxBitmap shot(size.x, size.y, 24);
   {
@@ -49,6 +46,14 @@ inline wxImage CaptureWindow(wxWindow* window) {
     dc.Blit(0, 0, size.x, size.y, &source, 0, 0);
   }
   return shot.ConvertToImage();
+}
+
+// What the window shows on the screen now (after a repaint).
+inline wxImage CaptureWindow(wxWindow* window) {
+  window->Refresh();
+  window->Update();
+  testing_support::PumpFor(50);
+  return ShownPixels(window);
 }
 
 // Writes the image into $PICTORAVELL_SCREENSHOT_DIR when that is set.
