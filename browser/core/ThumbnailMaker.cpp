@@ -16,6 +16,7 @@
 #include "base/ImageGeometry.h"
 #include "base/MessageReport.h"
 #include "base/MessageSubject.h"
+#include "base/ResultText.h"
 #include "imaging/Resample.h"
 #include "base/StatusStack.h"
 #include "platform/PathFunctions.h"
@@ -120,20 +121,52 @@ int DecodeWholeThumbnail(const std::string& path, int32_t rotation, int32_t cell
 
 bool CanMakeThumbnailOnWorker(const std::string& path) { return GetImageFormat(path) == IMAGE_FORMAT_JPEG; }
 
-int DecodeThumbnail(const std::string& path, int32_t rotation, int32_t cellWidth, int32_t cellHeight,
-                    CANCELPROC cancel, PROGRESSPROC progress, THUMBNAIL_DATA& out) {
+namespace {
+
+using SAID_MESSAGES = std::vector<std::pair<int, std::string>>;
+
+// DecodeThumbnail with the messages it says kept in said instead of shown:
+// the reader's own complaints, and for a file that could not be read (not
+// cancelled) about which the reader said nothing, the result's text. Safe on
+// a worker thread where DecodeThumbnail is.
+int DecodeThumbnailSaying(const std::string& path, int32_t rotation, int32_t cellWidth, int32_t cellHeight,
+                          CANCELPROC cancel, PROGRESSPROC progress, THUMBNAIL_DATA& out, SAID_MESSAGES& said) {
   out = THUMBNAIL_DATA();
+  said.clear();
   if (path.empty() || cellWidth <= 0 || cellHeight <= 0) return IMAGEIO_INTERNAL_ERROR;
   if (cancel && cancel()) return IMAGEIO_CANCELLED;
-  CMessageSubject subject(GetFileNamePart(path));  // a reader's complaint names its file
+  CMessageCapture capture;
+  int result;
   try {
     if (GetImageFormat(path) == IMAGE_FORMAT_JPEG)
-      return DecodeJpegThumbnail(path, rotation, cellWidth, cellHeight, cancel, progress, out);
-    return DecodeWholeThumbnail(path, rotation, cellWidth, cellHeight, cancel, progress, out);
+      result = DecodeJpegThumbnail(path, rotation, cellWidth, cellHeight, cancel, progress, out);
+    else
+      result = DecodeWholeThumbnail(path, rotation, cellWidth, cellHeight, cancel, progress, out);
   } catch (const std::bad_alloc&) {
     out = THUMBNAIL_DATA();
-    return IMAGEIO_NO_MEMORY;
+    result = IMAGEIO_NO_MEMORY;
   }
+  said = std::move(capture.messages);
+  const bool told = std::any_of(said.begin(), said.end(), [](const auto& m) { return m.first != MESSAGE_INFO; });
+  if (result != IMAGEIO_OK && result != IMAGEIO_CANCELLED && !told) said.emplace_back(MESSAGE_ERROR, GetResultText(result));
+  return result;
+}
+
+// Shows what a decode said, each message naming its file.
+void ShowSaid(const std::string& path, const SAID_MESSAGES& said) {
+  if (said.empty()) return;
+  CMessageSubject subject(GetFileNamePart(path));
+  for (const auto& [level, text] : said) ReportMessage(level, text);
+}
+
+}  // namespace
+
+int DecodeThumbnail(const std::string& path, int32_t rotation, int32_t cellWidth, int32_t cellHeight,
+                    CANCELPROC cancel, PROGRESSPROC progress, THUMBNAIL_DATA& out) {
+  SAID_MESSAGES said;
+  const int result = DecodeThumbnailSaying(path, rotation, cellWidth, cellHeight, cancel, progress, out, said);
+  ShowSaid(path, said);
+  return result;
 }
 
 void SetThumbnailThreads(int threads) { g_threads = std::max(0, threads); }
@@ -181,7 +214,7 @@ class CThumbnailRun {
 
   // Waits for a worker's result, asking cancel every 25 ms. False when
   // cancel answered true.
-  bool WaitFor(size_t index, CANCELPROC cancel, int& result, THUMBNAIL_DATA& data) {
+  bool WaitFor(size_t index, CANCELPROC cancel, int& result, THUMBNAIL_DATA& data, SAID_MESSAGES& said) {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_slots[index].done) {
       if (m_changed.wait_for(lock, std::chrono::milliseconds(25), [&] { return m_slots[index].done; })) break;
@@ -194,6 +227,7 @@ class CThumbnailRun {
     }
     result = m_slots[index].result;
     data = std::move(m_slots[index].data);
+    said = std::move(m_slots[index].said);
     return true;
   }
 
@@ -211,6 +245,7 @@ class CThumbnailRun {
     bool done = false;
     int result = IMAGEIO_OK;
     THUMBNAIL_DATA data;
+    SAID_MESSAGES said;  // shown on the calling thread at delivery
   };
 
   void WorkerLoop() {
@@ -228,12 +263,14 @@ class CThumbnailRun {
         index = m_nNext++;
       }
       THUMBNAIL_DATA data;
-      const int result = DecodeThumbnail(m_jobs[index].strPath, m_jobs[index].nRotation, m_nCellWidth,
-                                         m_nCellHeight, WorkerCancel, nullptr, data);
+      SAID_MESSAGES said;
+      const int result = DecodeThumbnailSaying(m_jobs[index].strPath, m_jobs[index].nRotation, m_nCellWidth,
+                                               m_nCellHeight, WorkerCancel, nullptr, data, said);
       {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_slots[index].result = result;
         m_slots[index].data = std::move(data);
+        m_slots[index].said = std::move(said);
         m_slots[index].done = true;
       }
       m_changed.notify_all();
@@ -281,10 +318,12 @@ bool MakeThumbnailsInOrder(const std::vector<THUMBNAIL_JOB>& jobs, int32_t cellW
     int result;
     THUMBNAIL_DATA data;
     if (run.IsOnWorker(i)) {
-      if (!run.WaitFor(i, cancel, result, data)) {
+      SAID_MESSAGES said;
+      if (!run.WaitFor(i, cancel, result, data, said)) {
         run.RaiseStop();
         return false;
       }
+      ShowSaid(jobs[i].strPath, said);
     } else {
       CStatusScope status("Reading " + GetFileNamePart(jobs[i].strPath));
       result = DecodeThumbnail(jobs[i].strPath, jobs[i].nRotation, cellWidth, cellHeight, cancel, progress, data);

@@ -917,25 +917,28 @@ TEST(OrganizeView, ADamagedPictureIsNamedInItsMessage) {
   }
 }
 
-// A file that cannot be read is marked in its cell; a thumbnail not made yet
-// leaves the cell empty, so the two no longer look alike.
 // A file that cannot be read is told once per load: not for its header and
 // again for its picture, and not again at a refresh while it is unchanged;
 // changed, or after Reload All, it is read (and told) once more.
-TEST(OrganizeView, AnUnreadableFileIsToldOncePerLoad) {
+// A JPEG is made on a worker thread, a PNG on the calling one: both are
+// told, the JPEG reader saying nothing itself.
+class UnreadableFileTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UnreadableFileTest, IsToldOncePerLoad) {
+  const std::string name = GetParam();
   OrganizeFixture f;
-  std::ofstream(f.folder / "broken.png") << "not a picture at all";
+  std::ofstream(f.folder / name) << "not a picture at all";
   testing_support::RecordingMessageSink sink;
   auto told = [&] {
     int count = 0;
     for (const auto& [level, text] : sink.messages)
-      if (level != MESSAGE_INFO && text.find("broken.png") != std::string::npos) ++count;
+      if (level != MESSAGE_INFO && text.find(name) != std::string::npos) ++count;
     sink.messages.clear();
     return count;
   };
   auto unreadable = [&] {
     for (const CBrowserItem& item : f.view->GetItems())
-      if (item.m_strName == "broken.png") return item.m_bUnreadable != 0;
+      if (item.m_strName == name) return item.m_bUnreadable != 0;
     return false;
   };
   ASSERT_TRUE(f.EnterAndLoad());
@@ -949,7 +952,7 @@ TEST(OrganizeView, AnUnreadableFileIsToldOncePerLoad) {
       {"refresh", [&] { f.docs->Command(ID_BROWSE_REFRESH); }, 0},
       {"refresh again", [&] { f.docs->Command(ID_BROWSE_REFRESH); }, 0},
       {"changed", [&] {
-         std::ofstream(f.folder / "broken.png") << "still not a picture, and longer";
+         std::ofstream(f.folder / name) << "still not a picture, and longer";
          f.docs->Command(ID_BROWSE_REFRESH);
        }, 1},
       {"reload all", [&] { f.docs->Command(ID_BROWSE_RELOAD_ALL); }, 1},
@@ -963,6 +966,10 @@ TEST(OrganizeView, AnUnreadableFileIsToldOncePerLoad) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(OrganizeView, UnreadableFileTest, ::testing::Values("broken.png", "broken.jpg"));
+
+// A file that cannot be read is marked in its cell; a thumbnail not made yet
+// leaves the cell empty, so the two no longer look alike.
 TEST(OrganizeView, AnUnreadableFileIsMarkedUnlikeAThumbnailNotMadeYet) {
   OrganizeFixture f;
   std::ofstream(f.folder / "broken.png") << "not a picture at all";
