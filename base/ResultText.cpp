@@ -75,9 +75,13 @@ std::string GetSystemErrorText(int error) {
   }
 }
 
-int SystemErrorResult(int error) {
+std::string GetSystemErrorSentence(int error) {
   std::string text = GetSystemErrorText(error);
-  text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-  SetResultDetail(IMAGEIO_SYSTEM_ERROR, text + ".");
+  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+int SystemErrorResult(int error) {
+  SetResultDetail(IMAGEIO_SYSTEM_ERROR, GetSystemErrorSentence(error) + ".");
   return IMAGEIO_SYSTEM_ERROR;
 }

@@ -23,6 +23,9 @@ void SetResultDetail(int code, std::string text);
 // open", "no permission", "the disk is read-only", ...; the system's own
 // text for causes without words of ours.
 std::string GetSystemErrorText(int error);
+// The same with a capital first letter, to stand as a sentence of its own
+// ("The disk is full").
+std::string GetSystemErrorSentence(int error);
 
 // Records `error` as the cause of IMAGEIO_SYSTEM_ERROR on this thread and
 // returns IMAGEIO_SYSTEM_ERROR (0 reads as an input/output error).

@@ -33,18 +33,6 @@ size_t ValidSequenceLength(const std::string& text, size_t i) {
   return length;
 }
 
-void AppendCodePoint(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // A control character as text: "\n", "\r", "\t" or "\x" and two hex digits.
 std::string Escape(uint8_t c) {
@@ -73,7 +61,7 @@ std::vector<PIECE> SplitName(const std::string& name) {
     PIECE piece;
     if (length == 0) {
       piece.bytes = name.substr(i, 1);
-      AppendCodePoint(piece.shown, 0xFFFD);
+      piece.shown += "\xEF\xBF\xBD";  // U+FFFD, the replacement character
       i += 1;
     } else {
       piece.bytes = name.substr(i, length);

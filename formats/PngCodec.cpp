@@ -960,11 +960,13 @@ int ReadPng(CCodecJob* job) {
 
 namespace {
 
-int WritePngWith(CCodecJob* job) {
+// Runs one of the writers: the job's result, a refused allocation as
+// IMAGEIO_NO_MEMORY.
+int WritePngWith(CCodecJob* job, int (*writer)(CCodecJob*)) {
   if (!job->m_pStream) return job->m_nResult = IMAGEIO_INTERNAL_ERROR;
   int result;
   try {
-    result = WritePngImage(job);
+    result = writer(job);
   } catch (const std::bad_alloc&) {
     result = IMAGEIO_NO_MEMORY;
   }
@@ -973,17 +975,8 @@ int WritePngWith(CCodecJob* job) {
 
 }  // namespace
 
-int WritePng(CCodecJob* job) { return WritePngWith(job); }
-int WritePngFast(CCodecJob* job) {
-  if (!job->m_pStream) return job->m_nResult = IMAGEIO_INTERNAL_ERROR;
-  int result;
-  try {
-    result = WritePngFastImage(job);
-  } catch (const std::bad_alloc&) {
-    result = IMAGEIO_NO_MEMORY;
-  }
-  return job->m_nResult = result;
-}
+int WritePng(CCodecJob* job) { return WritePngWith(job, WritePngImage); }
+int WritePngFast(CCodecJob* job) { return WritePngWith(job, WritePngFastImage); }
 
 size_t StoredPngSize(const CRasterImage& image) {
   StoredPngPlan plan;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/MessageReport.h"
+#include "base/ResultText.h"
 #include "base/ShownName.h"
 
 namespace fs = std::filesystem;
@@ -169,7 +170,7 @@ bool RenameFile(const std::string& oldPath, const std::string& newPath, bool rep
       case ENOTEMPTY: cause = "A file with that name already exists."; break;
       case EROFS: cause = "This file may be on a read-only media."; break;
       case ENOENT: cause = "The file no longer exists."; break;
-      default: cause = std::string(std::strerror(error)) + "."; break;
+      default: cause = GetSystemErrorSentence(error) + "."; break;
     }
     ReportMessage(MESSAGE_ERROR, "Cannot rename " + ShownName(GetFileNamePart(oldPath)) + " to " + ShownName(GetFileNamePart(newPath)) +
                                      ". " + cause);

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -127,11 +126,7 @@ std::string CauseOf(int error) {
     case EEXIST: return "A file with that name already exists";
     case EISDIR: return "It is a folder";
     case kNotRegularFileErrno: return "It is not a regular file";
-    default: {
-      std::string text = GetSystemErrorText(error);
-      text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-      return text;
-    }
+    default: return GetSystemErrorSentence(error);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "base/Profile.h"
+#include "base/ResultText.h"
 #include "platform/PathFunctions.h"
 
 const char* const kSizeLimitTexts[kSizeLimitCount] = {"320x240",  "640x480",  "800x600",
@@ -94,11 +95,11 @@ bool PrepareWorkFolder(const std::string& folder, std::string* why) {
     if (S_ISDIR(st.st_mode)) {
       errno = 0;
       if (EmptyFolder(path, false)) return true;
-      return fail(errno ? std::strerror(errno) : "a file in it could not be removed");
+      return fail(errno ? GetSystemErrorText(errno) : "a file in it could not be removed");
     }
     // A link (or anything else) in the work folder's place goes, never
     // what it points to; a real folder takes its place.
-    if (::unlink(path.c_str()) != 0) return fail(std::strerror(errno));
+    if (::unlink(path.c_str()) != 0) return fail(GetSystemErrorText(errno));
   }
   std::error_code ec;
   std::filesystem::create_directories(path, ec);

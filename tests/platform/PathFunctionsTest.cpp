@@ -142,7 +142,7 @@ TEST(RenameFile, ReadOnlyFolderFailsAndReports) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
   chmod((dir / "ro").c_str(), 0755);
-  EXPECT_EQ(out, "0Cannot rename x.gif to y.gif. Permission denied.");
+  EXPECT_EQ(out, "0Cannot rename x.gif to y.gif. No permission.");
   EXPECT_TRUE(fs::exists(dir / "ro/x.gif"));
 }
 
