@@ -56,6 +56,10 @@ bool GenerateHtmlAlbum(wxWindow* parent, const std::vector<std::string>& paths, 
     if (result.bIndexWritten && !OpenWithDesktop(result.strIndexPath))
       ReportMessage(MESSAGE_WARNING, "The album page " + result.strIndexPath +
                                          " was written, but no program was found to open it (xdg-open).");
+  } else if (!result.strError.empty()) {
+    // Stopped before any picture (a folder that cannot be made): the
+    // album's result box gives the cause.
+    wxMessageBox(wxString::FromUTF8(result.strError), kProductName, wxOK | wxICON_ERROR, parent);
   }
   if (out) *out = result;
   return ok;

@@ -14,7 +14,9 @@
 class wxWindow;
 
 // Writes the album, shows the result text in a message box (and the message
-// pane) and opens the page (xdg-open). True when the result was reached.
+// pane) and opens the page (xdg-open). True when the result was reached;
+// a run stopped before any picture (its folder cannot be made) ends in a
+// message box with the cause instead.
 bool GenerateHtmlAlbum(wxWindow* parent, const std::vector<std::string>& paths, const HTML_ALBUM_OPTIONS& options,
                        HTML_ALBUM_RESULT* result = nullptr);
 // Publishes over FTP and shows the result text in a message box (and the

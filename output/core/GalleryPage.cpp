@@ -149,25 +149,36 @@ bool WriteTextAtomically(const std::string& path, const std::string& text, int& 
   return true;
 }
 
+// Makes the folder and every missing folder above it; 0, or the system's
+// error for the first that cannot be made (ENOTDIR when a part is a file).
+int MakeFolderChain(const std::string& folder) {
+  for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (FolderExists(part)) continue;
+    if (::mkdir(part.c_str(), 0777) != 0 && !(errno == EEXIST && FolderExists(part))) return errno == EEXIST ? ENOTDIR : errno;
+  }
+  return FolderExists(folder) ? 0 : ENOTDIR;
+}
+
 }  // namespace
 
 bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTIONS& options,
                   HTML_ALBUM_RESULT& result, const std::function<void(const std::string&)>& message,
                   CANCELPROC cancel, PROGRESSPROC progress, const std::string& date) {
   result = HTML_ALBUM_RESULT();
-  if (const std::string refusal = CheckHtmlAlbumOptions(options); !refusal.empty()) {
-    ReportMessage(MESSAGE_ERROR, refusal);
+  auto stop = [&result](const std::string& text) {
+    ReportMessage(MESSAGE_ERROR, text);
+    result.strError = text;
     return false;
-  }
+  };
+  if (const std::string refusal = CheckHtmlAlbumOptions(options); !refusal.empty()) return stop(refusal);
   if (paths.empty()) return true;
   std::string folder = options.strFolder;
   if (folder.back() != '/') folder += '/';
   // A folder that cannot be made stops the album before any picture, with
   // its reason (each picture would fail on it).
-  if (!FolderExists(folder) && ::mkdir(folder.c_str(), 0777) != 0) {
-    ReportMessage(MESSAGE_ERROR, "The album folder " + folder + " cannot be made: " + GetSystemErrorText(errno) + ".");
-    return false;
-  }
+  if (const int error = MakeFolderChain(folder); error != 0)
+    return stop("The album folder " + folder + " cannot be made: " + GetSystemErrorText(error) + ".");
 
   if (message) message("Generating thumbnail images...");
   const int n = static_cast<int>(paths.size());
@@ -176,6 +187,11 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
   if (GetSizeLimit(options.file.nSizeLimit, &maxW, &maxH)) picture.SetMaxSize(maxW, maxH);
   picture.SetOutputFolder(folder.c_str());
   if (!options.file.strPrefix.empty()) picture.SetFileTitle(options.file.strPrefix.c_str(), options.file.nDigits + 1);
+
+  // The page is written last and replaces a file of its name: no picture or
+  // small picture of this album may take that name.
+  const std::vector<std::string> reserved = {options.strIndexFile};
+  picture.SetReservedNames(reserved);
 
   CGalleryPage page;
   for (int k = 1; k <= n; ++k) {
@@ -199,6 +215,7 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
       thumb.SetJpegOptions(jpeg);
       thumb.SetMaxSize(options.nThumbnailSize, options.nThumbnailSize);
       thumb.SetOutputFolder(folder.c_str());
+      thumb.SetReservedNames(reserved);
       thumb.SetFileTitle(SmallPictureTitle(name).c_str(), 1);
       thumb.SetOutputFormat(gif ? 0 : OutputFormatIndex(IMAGE_FORMAT_JPEG));
       std::string thumbPath;

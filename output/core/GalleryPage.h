@@ -75,13 +75,17 @@ struct HTML_ALBUM_RESULT {
   // The file names of the pictures not on the page: those that could not be
   // converted, and those whose small picture could not be made.
   std::vector<std::string> failed;
+  std::string strError;  // when the run was refused or stopped before any picture: its message (also reported)
 };
 
 // The album job. `message` (may be empty) receives "Generating thumbnail
 // images..." and "Writing index page..."; progress goes k of n+1; `cancel` is
 // polled between pictures: the album then holds what was written so far.
-// `date` fixes the page's date (tests). Returns false only when the options
-// are refused (the reason reported as an error message).
+// `date` fixes the page's date (tests). The folder is made with the folders
+// above it. Pictures and their small pictures never take the index page's
+// name (they are numbered as for a taken name). Returns false only when the
+// options are refused or the folder cannot be made (the reason reported as an
+// error message and kept in result.strError).
 bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTIONS& options,
                   HTML_ALBUM_RESULT& result, const std::function<void(const std::string&)>& message,
                   CANCELPROC cancel, PROGRESSPROC progress, const std::string& date = std::string());

@@ -1,5 +1,7 @@
 #include "output/core/ImageConverter.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -153,6 +155,34 @@ std::string CImageConverter::MakeOutputPath(const std::string& source, int seria
   return path;
 }
 
+std::string CImageConverter::AvoidReservedName(const std::string& path) const {
+  if (m_reservedNames.empty()) return path;
+  auto reserved = [this](const std::string& candidate) {
+    return std::find(m_reservedNames.begin(), m_reservedNames.end(), GetFileNamePart(candidate)) !=
+           m_reservedNames.end();
+  };
+  auto taken = [](const std::string& candidate) {
+    struct stat st {};
+    return ::lstat(candidate.c_str(), &st) == 0;
+  };
+  if (!reserved(path) && !taken(path)) return path;
+  // The numbered name the writer would give, skipping the reserved names as
+  // well as the taken ones (the writer still numbers on should it be taken
+  // meanwhile).
+  const size_t slash = path.find_last_of('/');
+  const size_t cut = path.find_last_of('.');
+  const bool hasExtension = cut != std::string::npos && (slash == std::string::npos || cut > slash);
+  const std::string stem = hasExtension ? path.substr(0, cut) : path;
+  const std::string extension = hasExtension ? path.substr(cut) : std::string();
+  constexpr int kMaxNumber = 100000;
+  for (int i = 1; i <= kMaxNumber; ++i) {
+    std::string candidate = stem + "-" + std::to_string(i) + extension;
+    if (!reserved(candidate) && !taken(candidate)) return candidate;
+  }
+  ReportMessage(MESSAGE_ERROR, "Failed to save " + GetFileNamePart(path) + ": every numbered name is taken.");
+  return {};
+}
+
 bool CImageConverter::CheckFileTitle() const {
   if (m_strFileTitle.empty() || IsValidFileTitle(m_strFileTitle)) return true;
   ReportMessage(MESSAGE_ERROR, kBadTitleText + m_strFileTitle);
@@ -189,7 +219,8 @@ bool CImageConverter::ProcessFile(const char* source, std::string& outputPath, i
   if (!source || !*source) return false;
   const std::string sourcePath = source;
   if (!CheckFileTitle()) return false;
-  std::string path = MakeOutputPath(sourcePath, serial);
+  std::string path = AvoidReservedName(MakeOutputPath(sourcePath, serial));
+  if (path.empty()) return false;
   CStatusScope status("Processing " + sourcePath);
   try {
     int colors = -1;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/ImageFile.h"
@@ -88,6 +89,10 @@ class CImageConverter {
   // Empties the title; a non-null title is stored with its digits (a null one
   // leaves the digits as they were).
   void SetFileTitle(const char* title, int digits);
+  // File names in the output folder that the job keeps for files of its own
+  // (an index page written after the pictures): a result never takes one,
+  // and is numbered instead as for a name that is taken.
+  void SetReservedNames(std::vector<std::string> names) { m_reservedNames = std::move(names); }
 
   // Converts one file. serial < 0 appends no serial number. On success
   // outputPath holds the file written and width/height (optional) the canvas
@@ -173,6 +178,7 @@ class CImageConverter {
   std::string m_strOutputFolder;
   std::string m_strFileTitle;
   int m_nDigits = 1;
+  std::vector<std::string> m_reservedNames;
   bool m_bRecycleSource = false;
   PROGRESSPROC m_pfnProgress = nullptr;
   CANCELPROC m_pfnCancel = nullptr;
@@ -183,6 +189,10 @@ class CImageConverter {
     m_nResizeWidth = width;
     m_nResizeHeight = height;
   }
+  // The output path itself, or with reserved names set and the path's name
+  // reserved or taken, the first free numbered one ("name-1.ext"...) that is
+  // not reserved; empty (reported) when none is left.
+  std::string AvoidReservedName(const std::string& path) const;
   bool LoadSource(const std::string& source, CImageFileRequest& request, CANCELPROC cancel,
                   PROGRESSPROC progress) const;
   bool ResizeFrames(CImageFileRequest& request) const;

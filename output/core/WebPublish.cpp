@@ -2,11 +2,13 @@
 
 #include <curl/curl.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "base/MessageReport.h"
 #include "base/Profile.h"
+#include "base/ResultText.h"
 #include "output/core/GalleryPage.h"
 #include "output/core/ImageConverter.h"
 #include "platform/PathFunctions.h"
@@ -172,7 +174,8 @@ std::vector<std::string> SplitServerDirectory(const std::string& directory, bool
 
 struct CFtpSession::Impl {
   CURL* curl = nullptr;
-  std::string lastReply;  // the server's last reply line
+  std::string lastReply;  // the server's last error reply line
+  bool storeSent = false;  // a STOR command went out in this transfer
   char errorBuffer[CURL_ERROR_SIZE] = {};
   // upload source
   FILE* file = nullptr;
@@ -190,8 +193,9 @@ struct CurlGlobal {
 };
 
 int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
-  if (type != CURLINFO_HEADER_IN) return 0;
   auto* impl = static_cast<CFtpSession::Impl*>(user);
+  if (type == CURLINFO_HEADER_OUT && size >= 5 && std::memcmp(data, "STOR ", 5) == 0) impl->storeSent = true;
+  if (type != CURLINFO_HEADER_IN) return 0;
   std::string line(data, size);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   if (line.size() >= 3 && (line[0] == '4' || line[0] == '5')) impl->lastReply = line;
@@ -221,6 +225,19 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_
   return 0;
 }
 
+// The server's reply as it goes into a sentence: control characters are
+// dropped, and a very long reply is cut.
+std::string QuotedReply(const std::string& reply) {
+  std::string text;
+  for (const char c : reply)
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) text += c;
+  if (text.size() > 200) {
+    text.resize(200);
+    text.append("...");
+  }
+  return text.empty() ? std::string() : " (the server said: " + text + ")";
+}
+
 bool IsFatal(CURLcode code) {
   switch (code) {
     case CURLE_OK:
@@ -238,6 +255,56 @@ bool IsFatal(CURLcode code) {
 
 }  // namespace
 
+std::string FtpFailureText(int code, int osError, const std::string& server, const std::string& reply,
+                           const std::string& file) {
+  const std::string the = "The server " + server;
+  const std::string whileStoring = file.empty() ? std::string() : " while uploading " + file;
+  const std::string said = QuotedReply(reply);
+  switch (static_cast<CURLcode>(code)) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return the + " cannot be found.";
+    case CURLE_COULDNT_CONNECT:
+      if (osError == ECONNREFUSED) return the + " refused the connection: no FTP server answers at that address.";
+      return the + " cannot be reached.";
+    case CURLE_OPERATION_TIMEDOUT:
+      return the + " stopped answering" + whileStoring + ": the connection was given up after a long wait.";
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+      return "The connection to the server " + server + " was lost" + whileStoring + said + ".";
+    case CURLE_UPLOAD_FAILED:
+      if (reply.empty()) return "The connection to the server " + server + " was lost" + whileStoring + ".";
+      return the + " refused to store " + (file.empty() ? std::string("the file") : file) + said + ".";
+    case CURLE_WEIRD_SERVER_REPLY:
+      return the + " does not answer as an FTP server does" + said + ".";
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+    case CURLE_FTP_CANT_GET_HOST:
+      return the + " offers no data connection that can be used (passive mode)" + said + ".";
+    case CURLE_LOGIN_DENIED:
+      return the + " refused the user name or password" + said + ".";
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_QUOTE_ERROR:
+    case CURLE_FTP_COULDNT_SET_TYPE:
+      if (!file.empty()) return the + " refused to store " + file + said + ".";
+      return the + " refused the request" + said + ".";
+    case CURLE_REMOTE_DISK_FULL:
+      return the + " has no room left" + (file.empty() ? std::string() : " for " + file) + said + ".";
+    case CURLE_READ_ERROR:
+      return (file.empty() ? std::string("A file") : file) + " could not be read from the work folder.";
+    case CURLE_OUT_OF_MEMORY:
+      return "There is not enough memory to talk to the server " + server + ".";
+    default:
+      return "The transfer with the server " + server + " failed" + whileStoring + said + " (" +
+             curl_easy_strerror(static_cast<CURLcode>(code)) + ").";
+  }
+}
+
 CFtpSession::CFtpSession() : m(std::make_unique<Impl>()) {
   static CurlGlobal global;
   m->curl = curl_easy_init();
@@ -247,28 +314,30 @@ CFtpSession::~CFtpSession() {
   if (m->curl) curl_easy_cleanup(m->curl);
 }
 
-bool CFtpSession::Perform(const std::string& url, bool) {
+bool CFtpSession::Perform(const std::string& url, const std::string& file) {
   CURL* c = m->curl;
   m->lastReply.clear();
+  m->storeSent = false;
   m->errorBuffer[0] = '\0';
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   const CURLcode code = curl_easy_perform(c);
+  m_storeStarted = m->storeSent;
   if (code == CURLE_OK) {
     m_error.clear();
     m_fatal = false;
     return true;
   }
-  m_fatal = IsFatal(code);
-  if (!m->lastReply.empty())
-    m_error = m->lastReply;
-  else if (m->errorBuffer[0])
-    m_error = m->errorBuffer;
-  else
-    m_error = curl_easy_strerror(code);
+  // A refused store comes with the server's reply; without one the
+  // connection went away under the transfer.
+  m_fatal = IsFatal(code) || (code == CURLE_UPLOAD_FAILED && m->lastReply.empty());
+  long osError = 0;
+  curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &osError);
+  m_error = FtpFailureText(code, static_cast<int>(osError), m_server, m->lastReply, file);
   return false;
 }
 
 bool CFtpSession::Open(const std::string& server, const std::string& user, const std::string& password) {
+  m_server = server;
   if (!m->curl) {
     m_error = "Cannot start the FTP client.";
     m_fatal = true;
@@ -299,7 +368,7 @@ bool CFtpSession::Open(const std::string& server, const std::string& user, const
   m_absolute = false;
   curl_easy_setopt(c, CURLOPT_UPLOAD, 0L);
   curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
-  const bool ok = Perform(m_base, true);
+  const bool ok = Perform(m_base, std::string());
   if (!ok) m_fatal = true;
   return ok;
 }
@@ -327,15 +396,16 @@ bool CFtpSession::ChangeDirectoryPath(const std::string& path) {
   }
   curl_easy_setopt(m->curl, CURLOPT_UPLOAD, 0L);
   curl_easy_setopt(m->curl, CURLOPT_NOBODY, 1L);
-  return Perform(DirectoryUrl(), false);
+  return Perform(DirectoryUrl(), std::string());
 }
 
 bool CFtpSession::UploadFile(const std::string& localPath, const std::string& name, PROGRESSPROC progress,
                              CANCELPROC cancel) {
   FILE* f = std::fopen(localPath.c_str(), "rb");
   if (!f) {
-    m_error = "Cannot read " + localPath;
+    m_error = "Cannot read " + localPath + ": " + GetSystemErrorText(errno) + ".";
     m_fatal = false;
+    m_storeStarted = false;
     return false;
   }
   std::fseek(f, 0, SEEK_END);
@@ -349,7 +419,7 @@ bool CFtpSession::UploadFile(const std::string& localPath, const std::string& na
   curl_easy_setopt(m->curl, CURLOPT_NOBODY, 0L);
   curl_easy_setopt(m->curl, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(m->curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
-  const bool ok = Perform(DirectoryUrl() + PercentEncodeName(name), false);
+  const bool ok = Perform(DirectoryUrl() + PercentEncodeName(name), name);
   std::fclose(f);
   m->file = nullptr;
   m->progress = nullptr;
@@ -363,7 +433,7 @@ bool CFtpSession::UploadText(const std::string& text, const std::string& name) {
   curl_easy_setopt(m->curl, CURLOPT_NOBODY, 0L);
   curl_easy_setopt(m->curl, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(m->curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(text.size()));
-  const bool ok = Perform(DirectoryUrl() + PercentEncodeName(name), false);
+  const bool ok = Perform(DirectoryUrl() + PercentEncodeName(name), name);
   m->text = nullptr;
   return ok;
 }
@@ -377,17 +447,34 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
   if (paths.empty()) return false;
   // An error that ends the run: said in the message pane and kept for the
   // caller's message box.
-  auto stop = [&result](const std::string& text) {
+  // The pane takes one line; the box may lay the text out over several.
+  auto stop = [&result](const std::string& text, const std::string& box = std::string()) {
     ReportMessage(MESSAGE_ERROR, text);
-    result.strError = text;
+    result.strError = box.empty() ? text : box;
     return false;
   };
   if (const std::string refusal = CheckWebPublishOptions(options); !refusal.empty()) return stop(refusal);
   CFtpSession ftp;
   if (!ftp.Open(options.strServer, options.strUser, options.strPassword)) return stop(ftp.LastError());
-  if (!options.strDirectory.empty() && !ftp.ChangeDirectoryPath(options.strDirectory))
-    return stop("Could not create or change to the specified directory on the server:\n\n\t\t" +
-                options.strDirectory);
+  if (!options.strDirectory.empty() && !ftp.ChangeDirectoryPath(options.strDirectory)) {
+    const std::string text = "Could not create or change to the specified directory on the server:";
+    return stop(text + " " + options.strDirectory + ". " + ftp.LastError(),
+                text + "\n\n\t\t" + options.strDirectory + "\n\n" + ftp.LastError());
+  }
+  // The session broke while `file` was being stored: the cause, the
+  // pictures that reached the server before, and the file that may be left
+  // there in part.
+  auto broken = [&](const std::string& file) {
+    std::string text = ftp.LastError();
+    const size_t arrived = result.uploaded.size();
+    if (arrived == 0)
+      text += " No picture reached the server.";
+    else
+      text += " " + std::to_string(arrived) + (arrived == 1 ? " picture" : " pictures") +
+              " reached the server: " + JoinFileNames(result.uploaded) + ".";
+    if (ftp.LastStoreStarted()) text += " " + file + " may be left incomplete on the server.";
+    return stop(text);
+  };
   const std::string folder = GetSharingWorkFolder("Publish Temp");
   if (std::string why; !PrepareWorkFolder(folder, &why)) return stop("Cannot prepare the folder " + folder + ": " + why + ".");
 
@@ -396,11 +483,16 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
   if (GetSizeLimit(options.file.nSizeLimit, &maxW, &maxH)) picture.SetMaxSize(maxW, maxH);
   picture.SetOutputFolder(folder.c_str());
   if (!options.file.strPrefix.empty()) picture.SetFileTitle(options.file.strPrefix.c_str(), options.file.nDigits + 1);
+  // The index page is stored last, over any file of its name on the server:
+  // no picture or thumbnail of this run may take that name.
+  std::vector<std::string> reserved;
+  if (options.bGenerateIndex) reserved.push_back(options.strIndexFile);
+  picture.SetReservedNames(reserved);
 
   CGalleryPage page;
   const int n = static_cast<int>(paths.size());
-  bool broken = false;
-  for (int k = 1; k <= n && !broken; ++k) {
+  bool stopped = false;
+  for (int k = 1; k <= n && !stopped; ++k) {
     if (k > 1 && (ftp.CancelRequested() || (cancel && cancel()))) {
       result.bCancelled = true;
       break;
@@ -421,10 +513,10 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
     if (message) message("Uploading " + name + "...");
     if (!ftp.UploadFile(output, name, progress, cancel)) {
       if (ftp.LastFailureIsFatal()) {
-        stop(ftp.LastError());
-        broken = true;
+        broken(name);
+        stopped = true;
       } else {
-        ReportMessage(MESSAGE_ERROR, "Cannot upload " + name + ": " + ftp.LastError());
+        ReportMessage(MESSAGE_ERROR, ftp.LastError());
       }
       result.failed.push_back(GetFileNamePart(source));
       continue;
@@ -435,6 +527,7 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
       CImageConverter thumb;
       thumb.SetMaxSize(100, 100);
       thumb.SetOutputFolder(folder.c_str());
+      thumb.SetReservedNames(reserved);
       thumb.SetFileTitle(SmallPictureTitle(name).c_str(), 1);
       std::string thumbPath;
       int w = 0, h = 0;
@@ -444,13 +537,13 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
         if (ftp.UploadFile(thumbPath, thumbName, progress, cancel)) {
           page.AddEntry(name.c_str(), thumbName.c_str(), w, h);
         } else if (ftp.LastFailureIsFatal()) {
-          stop(ftp.LastError());
-          broken = true;
+          broken(thumbName);
+          stopped = true;
         }
       }
     }
   }
-  if (broken) return false;  // the temporary folder stays, as after any error
+  if (stopped) return false;  // the temporary folder stays, as after any error
 
   if (options.bGenerateIndex) {
     if (message) message("Writing index page...");
@@ -458,8 +551,8 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
     page.WriteHtml(html, date);
     result.bIndexWritten = ftp.UploadText(html, options.strIndexFile);
     if (!result.bIndexWritten) {
-      if (ftp.LastFailureIsFatal()) return stop(ftp.LastError());
-      ReportMessage(MESSAGE_ERROR, "Cannot upload " + options.strIndexFile + ": " + ftp.LastError());
+      if (ftp.LastFailureIsFatal()) return broken(options.strIndexFile);
+      ReportMessage(MESSAGE_ERROR, ftp.LastError());
     }
   }
   EmptyFolder(folder, true);

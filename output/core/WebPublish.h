@@ -70,6 +70,14 @@ std::string CheckWebPublishOptions(const WEB_PUBLISH_OPTIONS& options);
 // skipped; *absolute tells whether it starts at the server root.
 std::vector<std::string> SplitServerDirectory(const std::string& directory, bool* absolute);
 
+// What the program says of a failed FTP step, in one sentence: `code` is the
+// transfer library's result (a CURLcode), `osError` the system's error of a
+// failed connection, `reply` the server's last error reply (empty when it
+// gave none), `file` the remote file being stored (empty for the log-on and
+// the directories).
+std::string FtpFailureText(int code, int osError, const std::string& server, const std::string& reply,
+                           const std::string& file);
+
 // One FTP session (libcurl easy handle, passive mode, bounded waits).
 class CFtpSession {
  public:
@@ -90,21 +98,28 @@ class CFtpSession {
   // After a failure: whether the session itself broke (connection, log-on,
   // time-out) rather than the server refusing one file.
   bool LastFailureIsFatal() const { return m_fatal; }
+  // The failure in the program's words (FtpFailureText), one line.
   const std::string& LastError() const { return m_error; }
+  // After a failed upload: the server had been asked to store the file, so a
+  // part of it may be left there.
+  bool LastStoreStarted() const { return m_storeStarted; }
   bool CancelRequested() const { return m_cancelled; }
 
   struct Impl;
 
  private:
-  bool Perform(const std::string& url, bool fatalOnly);
+  // `file`: the remote file stored, for the messages (empty otherwise).
+  bool Perform(const std::string& url, const std::string& file);
   std::string DirectoryUrl() const;
   std::unique_ptr<Impl> m;
+  std::string m_server;
   std::string m_base;
   std::vector<std::string> m_parts;
   bool m_absolute = false;
   std::string m_error;
   bool m_fatal = false;
   bool m_cancelled = false;
+  bool m_storeStarted = false;
 };
 
 struct WEB_PUBLISH_RESULT {
@@ -116,7 +131,11 @@ struct WEB_PUBLISH_RESULT {
   bool bCompleted = false;
   std::vector<std::string> uploaded;  // remote names of the pictures, in order
   std::vector<std::string> failed;    // the file names of the pictures not published
-  std::string strError;  // when the run stopped with an error: its message (also reported)
+  // When the run stopped with an error: its message for the message box. The
+  // message pane gets it as one line (the same text unless the box's own
+  // layout has line breaks). A connection lost on the way also says which
+  // pictures reached the server and which file may be left incomplete there.
+  std::string strError;
 };
 
 // The publishing job. `message` gets "Uploading %s...", "Uploading thumbnail

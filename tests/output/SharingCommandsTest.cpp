@@ -49,6 +49,23 @@ class SharingCommands : public ::testing::Test {
     std::ofstream(dir / "bin" / name) << "#!/bin/sh\nPATH=/usr/bin:/bin\n" << body;
     fs::permissions(dir / "bin" / name, fs::perms::owner_all);
   }
+  // A page opener that notes the page it was given in `opened` (whole, once
+  // it is done), so that a test can wait for it: the test's folder, the
+  // opener's among them, goes when the test ends.
+  fs::path RecordingOpener() {
+    const fs::path log = dir / "opened";
+    Stub("xdg-open", "printf '%s\\n' \"$1\" > " + ShellQuote(log.string() + ".tmp") + " && mv " +
+                         ShellQuote(log.string() + ".tmp") + " " + ShellQuote(log.string()) + "\n");
+    return log;
+  }
+  // The page the opener was given; empty when it did not run in time.
+  std::string WaitForOpener(const fs::path& log) {
+    if (!PumpUntil([&] { return fs::exists(log); }, 10000)) return {};
+    std::ifstream in(log);
+    std::string page;
+    std::getline(in, page);
+    return page;
+  }
   TempDir dir;
   std::vector<std::string> paths;
   std::string m_oldPath;
@@ -93,7 +110,7 @@ TEST_F(SharingCommands, AlbumOfAScriptNamedPictureLinksToItAsAFile) {
   FrameFixture f;
   CEventPump pump;
   pump.Install();
-  Stub("xdg-open", "exit 0\n");
+  const fs::path opened = RecordingOpener();
   testing_support::RecordingMessageSink sink;
   AnswerMessageBoxes boxes([](const auto&) { return wxID_OK; });
   const fs::path hostile = dir / "src" / "javascript:alert(document.domain).png";
@@ -116,6 +133,7 @@ TEST_F(SharingCommands, AlbumOfAScriptNamedPictureLinksToItAsAFile) {
     file.replace(file.find("%3A"), 3, ":");
     EXPECT_TRUE(fs::exists(dir / "album" / file)) << file;
   }
+  EXPECT_EQ(WaitForOpener(opened), (dir / "album/index.html").string());
 }
 
 TEST_F(SharingCommands, EmailHandsOverWithoutWaitingAndReportsAFailingClient) {
@@ -192,7 +210,7 @@ TEST_F(SharingCommands, AlbumWithFailuresSaysSoWithCountsAndNames) {
   FrameFixture f;
   CEventPump pump;
   pump.Install();
-  Stub("xdg-open", "exit 0\n");
+  const fs::path opened = RecordingOpener();
   for (const char* name : {"bad1.png", "bad2.png"}) {
     std::ofstream(dir / "src" / name) << "not a picture";
     paths.insert(paths.begin() + 1, (dir / "src" / name).string());
@@ -212,6 +230,50 @@ TEST_F(SharingCommands, AlbumWithFailuresSaysSoWithCountsAndNames) {
   EXPECT_EQ(sink.messages.back(),
             std::make_pair(static_cast<int>(MESSAGE_WARNING),
                            std::string("3 of 5 pictures have been published to web. 2 failed: bad2.png, bad1.png.")));
+  EXPECT_EQ(WaitForOpener(opened), (dir / "album/index.html").string());
+}
+
+// An album folder whose parents are missing is made with them; one that
+// cannot be made ends the album in its box with the cause.
+TEST_F(SharingCommands, AlbumFolderIsMadeWithItsParentsOrTheBoxSaysWhyNot) {
+  FrameFixture f;
+  CEventPump pump;
+  pump.Install();
+  testing_support::WriteFileBytes(dir / "plain", {'x'});
+  struct Case {
+    fs::path folder;
+    bool completed;
+    std::string text;
+    long icon;
+  };
+  const Case cases[] = {
+      {dir / "new/and newer/album", true, "3 pictures have been published to web successfully.", wxICON_INFORMATION},
+      {dir / "plain/album", false,
+       "The album folder " + (dir / "plain/album/").string() + " cannot be made: a part of the path is not a folder.",
+       wxICON_ERROR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder.string());
+    const fs::path opened = RecordingOpener();
+    fs::remove(opened);
+    testing_support::RecordingMessageSink sink;
+    AnswerMessageBoxes boxes([](const auto&) { return wxID_OK; });
+    HTML_ALBUM_OPTIONS options;
+    options.strFolder = c.folder.string();
+    HTML_ALBUM_RESULT result;
+    EXPECT_EQ(GenerateHtmlAlbum(f.frame, paths, options, &result), c.completed);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].message, c.text);
+    EXPECT_EQ(boxes.boxes[0].style & (wxICON_INFORMATION | wxICON_EXCLAMATION | wxICON_ERROR), c.icon);
+    ASSERT_FALSE(sink.messages.empty());
+    EXPECT_EQ(sink.messages.back().second, c.text);
+    if (c.completed) {
+      EXPECT_EQ(WaitForOpener(opened), (c.folder / "index.html").string());
+    } else {
+      EXPECT_FALSE(result.bIndexWritten);  // so no opener was started
+      EXPECT_FALSE(fs::exists(c.folder));
+    }
+  }
 }
 
 }  // namespace
@@ -264,7 +326,7 @@ TEST_F(SharingCommands, WebPublishingEndsInAMessageBox) {
        true},
       {"nothing to publish", {(dir / "src" / "bad.png").string()}, "s3cret",
        "No picture was published to web. 1 failed: bad.png.", wxICON_EXCLAMATION, true},
-      {"a wrong password", {paths[0]}, "wrong", "530 ", wxICON_ERROR, false},
+      {"a wrong password", {paths[0]}, "wrong", "The server 127.0.0.1:", wxICON_ERROR, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -284,6 +284,7 @@ TEST_F(HtmlAlbum, AFolderOrIndexThatCannotBeWrittenSaysWhy) {
   ASSERT_EQ(sink.messages.size(), 1u);
   EXPECT_EQ(sink.messages[0].second,
             "The album folder " + (dir / "plain/album/").string() + " cannot be made: a part of the path is not a folder.");
+  EXPECT_EQ(result.strError, sink.messages[0].second);
   // An index name taken by a folder.
   sink.messages.clear();
   options.strFolder = (dir / "album").string();
@@ -292,6 +293,84 @@ TEST_F(HtmlAlbum, AFolderOrIndexThatCannotBeWrittenSaysWhy) {
   EXPECT_FALSE(result.bIndexWritten);
   ASSERT_FALSE(sink.messages.empty());
   EXPECT_EQ(sink.messages.back().second, "Cannot write " + (dir / "album/index.html").string() + ": it is a folder.");
+}
+
+// The index page is written last and replaces a file of its name: a name
+// that one of the album's pictures or small pictures would take goes to the
+// page, and the picture is numbered instead, so that every link of the page
+// leads to the picture it shows.
+TEST_F(HtmlAlbum, TheIndexPageNeverTakesTheNameOfAPictureOrSmallPicture) {
+  struct Case {
+    const char* index;
+    const char* prefix;              // file title, empty for the pictures' own
+    std::vector<std::string> early;  // files in the album folder before the run
+    std::vector<std::string> names;  // the pictures' files, in page order
+  };
+  const Case cases[] = {
+      {"sm-normal.jpg", "", {}, {"a.jpg", "normal.jpg", "c.jpg"}},
+      {"normal.jpg", "", {}, {"a.jpg", "normal-1.jpg", "c.jpg"}},
+      // A taken name is numbered on past the index page's name.
+      {"normal-1.jpg", "", {"normal.jpg"}, {"a.jpg", "normal-2.jpg", "c.jpg"}},
+      {"Trip02.jpg", "Trip", {}, {"Trip01.jpg", "Trip02-1.jpg", "Trip03.jpg"}},
+      {"sm-Trip03.jpg", "Trip", {}, {"Trip01.jpg", "Trip02.jpg", "Trip03.jpg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    const fs::path album = dir / ("album-" + std::to_string(&c - cases));
+    fs::create_directories(album);
+    for (const std::string& early : c.early) std::ofstream(album / early) << "an older file";
+    const std::vector<std::string> paths = WritePicturesNamed({"a.png", "normal.png", "c.png"});
+    HTML_ALBUM_OPTIONS options = SmallThumbnailAlbum();
+    options.strFolder = album.string();
+    options.strIndexFile = c.index;
+    options.file.strPrefix = c.prefix;
+    options.file.nDigits = 1;
+    testing_support::RecordingMessageSink sink;
+    HTML_ALBUM_RESULT result;
+    ASSERT_TRUE(RunHtmlAlbum(paths, options, result, nullptr, nullptr, nullptr, "today"));
+    EXPECT_EQ(result.nPublished, 3);
+    ASSERT_TRUE(result.bIndexWritten);
+    EXPECT_EQ(result.strIndexPath, (album / c.index).string());
+    const std::string html = ReadText(album / c.index);
+    ASSERT_EQ(html.rfind("<html>", 0), 0u) << html;
+    // Each cell: the picture itself, and a small picture of it.
+    const std::vector<std::string> links = PageLinks(html);
+    ASSERT_EQ(links.size(), 2 * 3 + 1u) << html;  // three pictures, three small ones, the footer
+    std::vector<std::string> pictures(links.begin(), links.begin() + 3);
+    EXPECT_EQ(pictures, c.names);
+    for (size_t k = 0; k < 3; ++k) {
+      const CImageFileRequest picture = ReadBack(album / links[k]);
+      EXPECT_EQ(picture.m_nWidth, 60) << links[k];
+      EXPECT_EQ(picture.m_nHeight, 40) << links[k];
+      const std::string& small = links[4 + k];
+      EXPECT_NE(small, c.index);
+      const CImageFileRequest thumb = ReadBack(album / small);
+      EXPECT_EQ(thumb.m_nWidth, 30) << small;
+      EXPECT_EQ(result.pictures[k], (album / links[k]).string());
+    }
+    for (const std::string& early : c.early) {
+      if (early != c.index) {
+        EXPECT_EQ(ReadText(album / early), "an older file") << early;
+      }
+    }
+    EXPECT_TRUE(sink.messages.empty()) << sink.messages.front().second;
+  }
+}
+
+// An album folder whose parents are missing is made with them.
+TEST_F(HtmlAlbum, TheFoldersAboveTheAlbumAreMadeToo) {
+  const std::vector<std::string> paths = WritePicturesNamed({"a.png", "b.png"});
+  HTML_ALBUM_OPTIONS options = SmallThumbnailAlbum();
+  options.strFolder = (dir / "new/and newer/album").string();
+  testing_support::RecordingMessageSink sink;
+  HTML_ALBUM_RESULT result;
+  ASSERT_TRUE(RunHtmlAlbum(paths, options, result, nullptr, nullptr, nullptr, "today"));
+  EXPECT_EQ(result.nPublished, 2);
+  EXPECT_TRUE(result.bIndexWritten);
+  EXPECT_TRUE(result.strError.empty());
+  for (const char* f : {"a.jpg", "sm-a.jpg", "b.jpg", "sm-b.jpg", "index.html"})
+    EXPECT_TRUE(fs::exists(dir / "new/and newer/album" / f)) << f;
+  EXPECT_TRUE(sink.messages.empty()) << sink.messages.front().second;
 }
 
 int g_cancelCalls = 0;

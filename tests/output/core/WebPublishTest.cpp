@@ -3,12 +3,20 @@
 // minute), and the password scrambling.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "base/MessageReport.h"
@@ -259,7 +267,244 @@ TEST_F(WebPublish, AWrongPasswordGivesTheServersMessageAndNoResult) {
   EXPECT_FALSE(result.bCompleted);
   ASSERT_EQ(sink.messages.size(), 1u);
   EXPECT_EQ(sink.messages[0].first, MESSAGE_ERROR);
-  EXPECT_EQ(sink.messages[0].second.rfind("530 ", 0), 0u) << sink.messages[0].second;
+  const std::string refused = "The server " + options.strServer + " refused the user name or password (the server said: 530 ";
+  EXPECT_EQ(sink.messages[0].second.rfind(refused, 0), 0u) << sink.messages[0].second;
+  EXPECT_EQ(result.strError, sink.messages[0].second);
+}
+
+// The index page is stored last, over any file of its name: a picture or
+// thumbnail that would take the name is numbered instead, and every link of
+// the page leads to the picture it shows.
+TEST_F(WebPublish, TheIndexPageNeverTakesTheNameOfAPictureOrThumbnail) {
+  const std::vector<std::string> paths = Pictures(2);
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"sm-pic0.jpg", {"pic0.jpg", "pic1.jpg"}},
+      {"pic1.jpg", {"pic0.jpg", "pic1-1.jpg"}},
+  };
+  for (const auto& [index, names] : cases) {
+    SCOPED_TRACE(index);
+    options.strDirectory = std::string("/") + index + ".d";
+    options.strIndexFile = index;
+    WEB_PUBLISH_RESULT result;
+    ASSERT_TRUE(RunWebPublish(paths, options, result, nullptr, nullptr, nullptr, "today"));
+    EXPECT_EQ(result.nPublished, 2);
+    EXPECT_EQ(result.uploaded, names);
+    ASSERT_TRUE(result.bIndexWritten);
+    const fs::path d = dir / "root" / (std::string(index) + ".d");
+    const std::string html = ReadText(d / index);
+    ASSERT_EQ(html.rfind("<html>", 0), 0u) << html;
+    const std::vector<std::string> links = PageLinks(html);
+    ASSERT_EQ(links.size(), 5u) << html;  // two pictures, the footer, two thumbnails
+    EXPECT_EQ(std::vector<std::string>(links.begin(), links.begin() + 2), names);
+    for (size_t k = 0; k < 2; ++k) {
+      EXPECT_EQ(ReadBack(d / links[k]).m_nWidth, 240) << links[k];
+      EXPECT_NE(links[3 + k], index);
+      EXPECT_EQ(ReadBack(d / links[3 + k]).m_nWidth, 100) << links[3 + k];
+    }
+  }
+}
+
+// What the program says of a failed FTP step, for each kind of failure the
+// transfer library reports: the program's own sentence, never the library's
+// wording.
+TEST(FtpFailureText, EachFailureInTheProgramsWords) {
+  const std::string s = "ftp.example.org:21";
+  struct Case {
+    CURLcode code;
+    int osError;
+    const char* reply;
+    const char* file;
+    std::string text;
+  };
+  const Case cases[] = {
+      {CURLE_COULDNT_CONNECT, ECONNREFUSED, "", "",
+       "The server " + s + " refused the connection: no FTP server answers at that address."},
+      {CURLE_COULDNT_CONNECT, ENETUNREACH, "", "", "The server " + s + " cannot be reached."},
+      {CURLE_COULDNT_RESOLVE_HOST, 0, "", "", "The server " + s + " cannot be found."},
+      {CURLE_RECV_ERROR, 11, "", "pub03.jpg", "The connection to the server " + s + " was lost while uploading pub03.jpg."},
+      {CURLE_SEND_ERROR, EPIPE, "", "pub03.jpg", "The connection to the server " + s + " was lost while uploading pub03.jpg."},
+      {CURLE_GOT_NOTHING, 0, "", "", "The connection to the server " + s + " was lost."},
+      {CURLE_PARTIAL_FILE, 0, "", "a.jpg", "The connection to the server " + s + " was lost while uploading a.jpg."},
+      {CURLE_UPLOAD_FAILED, 0, "", "a.jpg", "The connection to the server " + s + " was lost while uploading a.jpg."},
+      {CURLE_UPLOAD_FAILED, 0, "553 Could not create file.", "a.jpg",
+       "The server " + s + " refused to store a.jpg (the server said: 553 Could not create file.)."},
+      {CURLE_OPERATION_TIMEDOUT, 115, "", "a.jpg",
+       "The server " + s + " stopped answering while uploading a.jpg: the connection was given up after a long wait."},
+      {CURLE_FTP_WEIRD_SERVER_REPLY, 0, "", "", "The server " + s + " does not answer as an FTP server does."},
+      {CURLE_FTP_WEIRD_PASV_REPLY, 0, "", "",
+       "The server " + s + " offers no data connection that can be used (passive mode)."},
+      {CURLE_LOGIN_DENIED, 0, "530 Login incorrect.", "",
+       "The server " + s + " refused the user name or password (the server said: 530 Login incorrect.)."},
+      {CURLE_REMOTE_ACCESS_DENIED, 0, "550 Not enough privileges.", "",
+       "The server " + s + " refused the request (the server said: 550 Not enough privileges.)."},
+      {CURLE_REMOTE_DISK_FULL, 0, "552 Quota exceeded.", "a.jpg",
+       "The server " + s + " has no room left for a.jpg (the server said: 552 Quota exceeded.)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(curl_easy_strerror(c.code));
+    const std::string text = FtpFailureText(c.code, c.osError, s, c.reply, c.file);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(text.find("errno"), std::string::npos);
+    EXPECT_EQ(text.find(curl_easy_strerror(c.code)), std::string::npos);
+  }
+}
+
+// Whether a text can stand as one line of the message pane.
+bool IsOneLine(const std::string& text) {
+  return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+// The progress of an upload, kept as it comes.
+LoopbackFtpServer* g_serverToStop = nullptr;
+void StopServerInTheMiddle(int done, int total) {
+  if (g_serverToStop && done > 0 && done < total) {
+    g_serverToStop->Stop();
+    g_serverToStop = nullptr;
+  }
+}
+
+// The server goes away in the middle of the third picture: the run ends
+// saying that the connection was lost, which pictures reached the server and
+// that the third may be left there in part.
+TEST_F(WebPublish, AServerGoneMidUploadSaysWhatArrivedAndWhatMayBeCut) {
+  REQUIRE_TOOL("convert");
+  std::vector<std::string> paths = Pictures(2);
+  const fs::path large = dir / "src/large.png";
+  ASSERT_EQ(testing_support::RunCommand("convert -size 1800x1800 xc:gray +noise Random " +
+                                        testing_support::ShellQuote(large.string())),
+            0);
+  paths.push_back(large.string());
+  options.file.nSizeLimit = 5;  // original size: the third takes many blocks
+  options.file.strPrefix = "pub";
+  options.file.nDigits = 1;
+  testing_support::RecordingMessageSink sink;
+  WEB_PUBLISH_RESULT result;
+  EXPECT_FALSE(RunWebPublish(paths, options, result,
+                             [&](const std::string& m) {
+                               if (m == "Uploading pub03.jpg...") g_serverToStop = &m_server;
+                             },
+                             nullptr, StopServerInTheMiddle));
+  g_serverToStop = nullptr;
+  EXPECT_FALSE(result.bCompleted);
+  EXPECT_EQ(result.uploaded, (std::vector<std::string>{"pub01.jpg", "pub02.jpg"}));
+  EXPECT_EQ(result.nPublished, 2);
+  ASSERT_FALSE(sink.messages.empty());
+  EXPECT_EQ(sink.messages.back().first, MESSAGE_ERROR);
+  EXPECT_EQ(sink.messages.back().second,
+            "The connection to the server " + options.strServer +
+                " was lost while uploading pub03.jpg. 2 pictures reached the server: pub01.jpg, pub02.jpg. pub03.jpg "
+                "may be left incomplete on the server.");
+  EXPECT_EQ(result.strError, sink.messages.back().second);
+  // And so it is: a part of it is there.
+  ASSERT_TRUE(fs::exists(dir / "root/pub03.jpg"));
+  EXPECT_LT(fs::file_size(dir / "root/pub03.jpg"),
+            fs::file_size(dir / "cache/pictoravell/Publish Temp/pub03.jpg"));
+  for (const auto& [level, text] : sink.messages) EXPECT_TRUE(IsOneLine(text)) << text;
+}
+
+// A TCP port on the loopback where no FTP server answers: it answers each
+// connection with `greeting` (nothing when empty) and closes it.
+class NotAnFtpServer {
+ public:
+  explicit NotAnFtpServer(std::string greeting) {
+    m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_socket, 4) != 0 || ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      return;
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this, greeting] {
+      for (int c; (c = ::accept(m_socket, nullptr, nullptr)) >= 0;) {
+        if (!greeting.empty()) (void)::send(c, greeting.data(), greeting.size(), MSG_NOSIGNAL);
+        ::shutdown(c, SHUT_RDWR);
+        ::close(c);
+      }
+    });
+  }
+  ~NotAnFtpServer() {
+    ::shutdown(m_socket, SHUT_RDWR);  // ends the accept
+    if (m_thread.joinable()) m_thread.join();
+    ::close(m_socket);
+  }
+  int Port() const { return m_port; }
+
+ private:
+  int m_socket = -1;
+  int m_port = 0;
+  std::thread m_thread;
+};
+
+// A port that is closed: its number, free again.
+int ClosedPort() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(s);
+  return ntohs(address.sin_port);
+}
+
+// No FTP server at the address: the run ends before any picture with the
+// program's sentence for it, as one line.
+TEST_F(WebPublish, APortWithoutAnFtpServerIsSaidSo) {
+  struct Case {
+    const char* what;
+    const char* greeting;  // null: nothing listens
+    const char* text;      // after "The server 127.0.0.1:port" / "... to the server 127.0.0.1:port"
+  };
+  const Case cases[] = {
+      {"a closed port", nullptr, " refused the connection: no FTP server answers at that address."},
+      {"a port that closes at once", "", " was lost."},
+      {"a port that answers nonsense", "999 what?\r\n", " does not answer as an FTP server does."},
+      {"a port of another protocol", "SSH-2.0-OpenSSH_9.2p1\r\n", " was lost."},
+  };
+  const std::vector<std::string> paths = Pictures(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<NotAnFtpServer> other;
+    int port = 0;
+    if (c.greeting) {
+      other.emplace(c.greeting);
+      port = other->Port();
+      ASSERT_GT(port, 0);
+    } else {
+      port = ClosedPort();
+    }
+    options.strServer = "127.0.0.1:" + std::to_string(port);
+    testing_support::RecordingMessageSink sink;
+    WEB_PUBLISH_RESULT result;
+    EXPECT_FALSE(RunWebPublish(paths, options, result, nullptr, nullptr, nullptr));
+    ASSERT_EQ(sink.messages.size(), 1u);
+    const std::string text = sink.messages[0].second;
+    const std::string lost = "The connection to the server " + options.strServer;
+    const std::string server = "The server " + options.strServer;
+    EXPECT_TRUE(text == lost + c.text || text == server + c.text) << text;
+    EXPECT_EQ(result.strError, text);
+    EXPECT_TRUE(IsOneLine(text)) << text;
+    EXPECT_EQ(text.find("errno"), std::string::npos) << text;
+  }
+}
+
+// A server directory that cannot be made: the box lays the text out on
+// lines of its own, the message pane gets it as one line, with the cause.
+TEST_F(WebPublish, ADirectoryThatCannotBeMadeIsOneLineInThePane) {
+  std::ofstream(dir / "root/photos") << "a file in the way";
+  options.strDirectory = "photos\\2004";
+  testing_support::RecordingMessageSink sink;
+  WEB_PUBLISH_RESULT result;
+  EXPECT_FALSE(RunWebPublish(Pictures(1), options, result, nullptr, nullptr, nullptr));
+  ASSERT_EQ(sink.messages.size(), 1u);
+  const std::string& line = sink.messages[0].second;
+  const std::string head = "Could not create or change to the specified directory on the server:";
+  EXPECT_EQ(line.rfind(head + " photos\\2004. The server " + options.strServer + " refused the request", 0), 0u) << line;
+  EXPECT_TRUE(IsOneLine(line)) << line;
+  EXPECT_EQ(result.strError.rfind(head + "\n\n\t\tphotos\\2004\n\nThe server ", 0), 0u) << result.strError;
 }
 
 TEST_F(WebPublish, AServerStoppedMidRunEndsCleanly) {
