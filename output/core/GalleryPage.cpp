@@ -155,7 +155,10 @@ int MakeFolderChain(const std::string& folder) {
   for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
     const std::string part = folder.substr(0, slash);
     if (FolderExists(part)) continue;
-    if (::mkdir(part.c_str(), 0777) != 0 && !(errno == EEXIST && FolderExists(part))) return errno == EEXIST ? ENOTDIR : errno;
+    if (::mkdir(part.c_str(), 0777) == 0) continue;
+    const int error = errno;
+    if (error == EEXIST && FolderExists(part)) continue;  // made meanwhile
+    return error == EEXIST ? ENOTDIR : error;
   }
   return FolderExists(folder) ? 0 : ENOTDIR;
 }
