@@ -1,6 +1,7 @@
 // Browse mode's navigation: Back and Forward over the folders visited (and
-// the camera view, a step like a folder), the remembered folders of the address bar, the favourite folders (menu,
-// chooser, Add to Favorites) and Browse My Camera.
+// the camera view, a step like a folder), the remembered folders of the
+// address bar, the favourite folders (menu, chooser, Add to Favorites) and
+// Browse My Camera.
 
 #include <wx/button.h>
 #include <algorithm>
