@@ -217,6 +217,8 @@ void CImageBrowserView::SetBrowseFolder(const std::string& folder) {
   m_settings.strBrowseFolder = folder;
   m_settings.bCameraMode = false;
   m_layout.m_groups.clear();
+  // A camera scan still to come is not wanted any more.
+  StopTimer(TIMER_CAMERA_SCAN);
 }
 
 void CImageBrowserView::Reload(bool purge) {
@@ -364,6 +366,12 @@ void CImageBrowserView::OnCameraScanTick() {
     }
     group.nPhotos = found.GetCount() - group.nFirst;
     groups.push_back(group);
+  }
+  // A folder asked for meanwhile (Back, the tree) ended camera mode: its
+  // reload shows it, and the cards' list is dropped.
+  if (!m_settings.bCameraMode) {
+    m_bBusy = false;
+    return;
   }
   m_items = std::move(found);
   for (const CCameraGroup& group : groups)

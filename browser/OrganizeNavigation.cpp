@@ -1,6 +1,7 @@
-// Browse mode's navigation: Back and Forward over the folders visited, the
-// remembered folders of the address bar, the favourite folders (menu,
-// chooser, Add to Favorites) and Browse My Camera.
+// Browse mode's navigation: Back and Forward over the folders visited (and
+// the camera view, a step like a folder), the remembered folders of the
+// address bar, the favourite folders (menu, chooser, Add to Favorites) and
+// Browse My Camera.
 
 #include <wx/button.h>
 #include <algorithm>
@@ -102,7 +103,11 @@ void COrganizeBrowserView::BrowseFolder(const std::string& folder) {
 }
 
 void COrganizeBrowserView::ShowHistoryFolder(const std::string& folder) {
-  CImageBrowserView::BrowseFolder(folder);
+  // The camera view's step: the cards are looked up afresh.
+  if (m_address.IsCameraEntry())
+    BrowseCameras(CameraCardRoots(FindCameraCards()));
+  else
+    CImageBrowserView::BrowseFolder(folder);
   SyncNavigation();
 }
 
@@ -110,8 +115,12 @@ void COrganizeBrowserView::OnEnterBrowse() {
   // The remembered folders are read at every entry (another window may
   // have changed them); the first folder shown starts the history.
   m_address.LoadHistory();
-  if (!IsCameraMode() && !GetBrowseFolder().empty() && m_address.GetHistory().empty())
-    m_address.Navigate(GetBrowseFolder());
+  if (m_address.GetHistory().empty()) {
+    if (IsCameraMode())
+      m_address.NavigateCameras();
+    else if (!GetBrowseFolder().empty())
+      m_address.Navigate(GetBrowseFolder());
+  }
   // Camera mode kept from the last run: the cards are looked up afresh.
   if (IsCameraMode() && GetItems().GetCount() == 0 && GetLayout().m_groups.empty())
     BrowseCameras(CameraCardRoots(FindCameraCards()));
@@ -324,6 +333,7 @@ void COrganizeBrowserView::OnBrowseCamera() {
   const std::vector<CAMERA_CARD> cards = FindCameraCards();
   m_bHasCard = !cards.empty();
   m_cardCheckedAt = wxGetLocalTimeMillis().GetValue();
+  m_address.NavigateCameras();
   BrowseCameras(CameraCardRoots(cards));
   SyncNavigation();
 }

@@ -4,6 +4,10 @@
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "base/StatusStack.h"
 #include "output/BatchScriptPages.h"
 #include "shell/ModalDialog.h"
@@ -298,6 +302,12 @@ void CBatchWizard::OnRun() {
     report = progress.GetReport();
   }
   if (m_selection.afterRun) m_selection.afterRun();
+  // What the run moved to the Trash, or what is otherwise gone, is no longer
+  // there to convert: the list (and the count under it) holds what is.
+  std::erase_if(m_selection.files, [](const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+  });
   wxMessageBox(Utf8(FormatBatchRunReport(script.m_strName, report)), kBatchResultsCaption,
                wxOK | wxICON_INFORMATION, this);
   RefreshSelection();

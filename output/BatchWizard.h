@@ -39,9 +39,11 @@ enum BatchWizardControlId {
 // is not available.
 std::string FormatBatchRunNote(size_t files, bool scriptSelected);
 
-// What the wizard gets from the browser: the selected files in list order,
-// and two hooks around a run (the browser stops watching its folder before a
-// run and reloads it once afterwards, so a run never frees what it walks).
+// What the wizard gets from the browser: the selected files in list order
+// (after a run, those no longer there are taken out: moved to the Trash, or
+// otherwise gone), and two hooks around a run (the browser stops watching
+// its folder before a run and reloads it once afterwards, so a run never
+// frees what it walks).
 struct BatchSelection {
   std::vector<std::string> files;
   std::function<void()> beforeRun;

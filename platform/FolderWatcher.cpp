@@ -49,17 +49,26 @@ bool CFolderWatcher::Open(const std::string& folder, bool withSubfolders, const 
   if (m_fd < 0) return false;
   const std::string top = Normal(folder);
   const std::string ignore = ignoreBelow.empty() ? std::string() : Normal(ignoreBelow);
-  if (IsAtOrBelow(top, ignore) || inotify_add_watch(m_fd, top.c_str(), kChangeEvents | IN_ONLYDIR) < 0) {
+  if (IsAtOrBelow(top, ignore)) {
     Close();
     return false;
   }
-  m_nWatches = 1;
   const size_t slash = top.rfind('/');
   if (slash != std::string::npos && slash + 1 < top.size()) {
     const std::string parent = slash == 0 ? std::string("/") : top.substr(0, slash);
     m_parentWatch = inotify_add_watch(m_fd, parent.c_str(), kEntryEvents | IN_ONLYDIR);
     m_strEntryName = top.substr(slash + 1);
   }
+  const int watch = inotify_add_watch(m_fd, top.c_str(), kChangeEvents | IN_ONLYDIR);
+  if (watch < 0) {
+    // No folder there (a file in its place, or nothing): its entry alone is
+    // watched, so the folder made or put back is a change.
+    if (m_parentWatch < 0) Close();
+    return false;
+  }
+  // A link to its own parent: the parent is watched whole.
+  if (watch == m_parentWatch) m_parentWatch = -1;
+  m_nWatches = 1;
   if (withSubfolders) AddTree(top, true, ignore, 0);
   return true;
 }

@@ -12,7 +12,7 @@
 // The watches follow the folders themselves, not their paths: the folder's
 // own entry in its parent is watched as well, so the folder renamed away,
 // replaced (by a link, or another folder moved to its name) or put back is
-// a change of what the path shows.
+// a change of what the path shows, also while no folder stands there.
 
 #include <string>
 
@@ -24,10 +24,14 @@ class CFolderWatcher {
   CFolderWatcher& operator=(const CFolderWatcher&) = delete;
 
   // Starts watching (closing any earlier watch). False when the folder
-  // could not be watched: nothing is ever signalled then. Subfolders that
-  // cannot be watched (the system's watch limit) are passed over.
+  // could not be watched (a file in its place, nothing there): its entry
+  // in the parent is still watched where it can be (IsOpen), so the folder
+  // made or put back is signalled; where not even that can be watched,
+  // nothing is ever signalled. Subfolders that cannot be watched (the
+  // system's watch limit) are passed over.
   bool Open(const std::string& folder, bool withSubfolders, const std::string& ignoreBelow = std::string());
   void Close();
+  // Whether anything is watched: the folder, or only its entry.
   bool IsOpen() const { return m_fd >= 0; }
   // True once a change was seen since Open; reads the pending events
   // without waiting.

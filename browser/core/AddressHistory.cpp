@@ -50,6 +50,14 @@ std::string CAddressHistory::Navigate(const std::string& given) {
   return m_strPath;
 }
 
+void CAddressHistory::NavigateCameras() {
+  if (IsCameraEntry()) return;
+  m_strPath.clear();
+  m_history.resize(static_cast<size_t>(m_nHistoryPos));
+  m_history.emplace_back();
+  m_nHistoryPos = static_cast<int>(m_history.size());
+}
+
 const std::string& CAddressHistory::GoBack() {
   if (CanGoBack()) {
     --m_nHistoryPos;

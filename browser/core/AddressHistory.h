@@ -27,10 +27,19 @@ class CAddressHistory {
   // folder named on the command line), so no entry depends on it later.
   std::string Navigate(const std::string& path);
 
+  // Goes to the camera view (Browse My Camera), a step of the history like
+  // a folder: the forward history is cut and the step appended, unless it
+  // is the current one already. It is never remembered, and while it is
+  // current the path is empty. In the history it is an empty entry (no
+  // folder's path is empty).
+  void NavigateCameras();
+  bool IsCameraEntry() const { return m_nHistoryPos > 0 && m_history[static_cast<size_t>(m_nHistoryPos - 1)].empty(); }
+
   bool CanGoBack() const { return m_nHistoryPos > 1; }
   bool CanGoForward() const { return m_nHistoryPos < static_cast<int>(m_history.size()); }
-  // Step and answer the folder now current; the lists do not change.
-  // Without a step possible, answer the current folder.
+  // Step and answer the folder now current (empty for the camera view);
+  // the lists do not change. Without a step possible, answer the current
+  // folder.
   const std::string& GoBack();
   const std::string& GoForward();
 

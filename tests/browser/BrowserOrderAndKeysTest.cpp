@@ -8,6 +8,8 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -150,10 +152,21 @@ TEST(BrowserOrder, AFolderEnteredAgainComesInTheChosenOrder) {
   }
 }
 
-// The browsed folder swapped for a link to another folder and back: each
-// change is seen by itself (no F5), and the pictures come back in the
-// ticked order.
-TEST(BrowserOrder, AFolderSwappedForALinkAndBackComesBackByItself) {
+// The browsed folder swapped for something else (a link to another folder,
+// a file, nothing) and back: each change is seen by itself (no F5), and the
+// pictures come back in the ticked order.
+TEST(BrowserOrder, AFolderSwappedForALinkOrAFileAndBackComesBackByItself) {
+  struct Case {
+    const char* what;
+    std::function<void(const path& at, const path& other)> replace;
+  };
+  const Case cases[] = {
+      {"a link to another folder", [](const path& at, const path& other) {
+         browser_testing::fs::create_directory_symlink(other, at);
+       }},
+      {"a file", [](const path& at, const path&) { std::ofstream(at) << "not a folder"; }},
+      {"nothing", [](const path&, const path&) {}},
+  };
   ViewFixture f("swapped");
   const path photos = f.root / "photos", kept = f.root / "photos-kept", other = f.root / "other";
   MakePhotos(photos);
@@ -163,18 +176,21 @@ TEST(BrowserOrder, AFolderSwappedForALinkAndBackComesBackByItself) {
   ASSERT_TRUE(Browse(f.view, photos));
   ASSERT_EQ(Names(f.view->GetItems()), byName);
 
-  browser_testing::fs::rename(photos, kept);
-  browser_testing::fs::create_directory_symlink(other, photos);
-  EXPECT_TRUE(PumpUntil([&] { return f.view->GetItems().GetCount() == 0 && !f.view->IsBusy(); }, 10000))
-      << "the swap for a link is not seen";
-  // The link goes and the folder is put back.
-  const int before = f.view->GetReloadCount();
-  browser_testing::fs::remove(photos);
-  browser_testing::fs::rename(kept, photos);
-  ASSERT_TRUE(PumpUntil([&] { return f.view->GetReloadCount() > before && f.view->GetItems().GetCount() == 8 &&
-                                     !f.view->IsBusy(); }, 10000))
-      << "the folder put back is not seen";
-  EXPECT_EQ(Names(f.view->GetItems()), byName);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    browser_testing::fs::rename(photos, kept);
+    c.replace(photos, other);
+    EXPECT_TRUE(PumpUntil([&] { return f.view->GetItems().GetCount() == 0 && !f.view->IsBusy(); }, 10000))
+        << "the swap is not seen";
+    // The replacement goes and the folder is put back.
+    const int before = f.view->GetReloadCount();
+    browser_testing::fs::remove(photos);
+    browser_testing::fs::rename(kept, photos);
+    ASSERT_TRUE(PumpUntil([&] { return f.view->GetReloadCount() > before && f.view->GetItems().GetCount() == 8 &&
+                                       !f.view->IsBusy(); }, 10000))
+        << "the folder put back is not seen";
+    EXPECT_EQ(Names(f.view->GetItems()), byName);
+  }
 }
 
 // A file added while the folder is being read (its thumbnails made) is

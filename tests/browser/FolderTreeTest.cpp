@@ -356,10 +356,11 @@ TEST(FolderTree, FollowsTypedFoldersAndShowsNoFolderForTheCameras) {
   ASSERT_TRUE(f.view->IsCameraMode());
   EXPECT_EQ(tree->GetSelectedPath(), "");
   f.ShootFrame("folders-page-cameras");
+  // Back: the folder shown before the cameras.
   before = f.view->GetReloadCount();
   f.docs->Command(ID_GO_BACK);
   ASSERT_TRUE(f.Loaded(before));
-  EXPECT_EQ(tree->GetSelectedPath(), (f.root / "Pictures/Holiday").string());
+  EXPECT_EQ(tree->GetSelectedPath(), (f.root / "Pictures/Zoo").string());
 }
 
 // The tree fills the Folders page and the page fills the task pane, at every

@@ -338,6 +338,76 @@ TEST(Navigation, BrowseMyCameraOverInjectedCards) {
   EXPECT_TRUE(f.view->GetLayout().m_groups.empty());
 }
 
+// The camera view is a step of the way like a folder: Alt+Left from it goes
+// to the folder shown just before it, Alt+Right comes back to it, and a
+// folder browsed from it leads Back to it again. Browse My Camera while the
+// cameras are shown is no further step.
+TEST(Navigation, BackFromTheCameraGoesToTheFolderShownBeforeIt) {
+  NavigationFixture f;
+  const fs::path card = f.root / "CARD";
+  browser_testing::MakeGreyPictures(card / "DCIM" / "100CAM", 3, 40, 30);
+  ASSERT_EQ(::setenv("PICTORAVELL_CARD_ROOTS", card.string().c_str(), 1), 0);
+  struct Unset {
+    ~Unset() { ::unsetenv("PICTORAVELL_CARD_ROOTS"); }
+  } unset;
+  ASSERT_TRUE(f.Enter());
+  ASSERT_TRUE(f.Browse(f.Path("A")));
+  ASSERT_TRUE(f.Browse(f.Path("B")));
+  ASSERT_TRUE(f.Command(ID_BROWSE_CAMERA));
+  ASSERT_TRUE(f.view->IsCameraMode());
+  ASSERT_TRUE(f.Command(ID_BROWSE_CAMERA));
+  ASSERT_TRUE(f.view->IsCameraMode());
+  EXPECT_TRUE(f.Enabled(ID_GO_BACK));
+  EXPECT_FALSE(f.Enabled(ID_GO_FORWARD));
+
+  // The keys as the user presses them, each waited on until its view is shown.
+  testing_support::PumpFor(50);
+  f.view->GetContentWindow()->SetFocus();
+  wxUIActionSimulator sim;
+  auto press = [&](int key) {
+    const int before = f.view->GetReloadCount();
+    sim.Char(key, wxMOD_ALT);
+    return f.Loaded(before);
+  };
+  auto shown = [&] { return f.view->IsCameraMode() ? std::string("cameras") : f.view->GetBrowseFolder(); };
+  struct Step {
+    int key;
+    std::string shown;
+    int back;  // -1: whatever came before A (the folder shown at entry)
+    bool forward;
+  } steps[] = {
+      {WXK_LEFT, f.Path("B"), 1, true},  {WXK_RIGHT, "cameras", 1, false}, {WXK_LEFT, f.Path("B"), 1, true},
+      {WXK_LEFT, f.Path("A"), -1, true}, {WXK_RIGHT, f.Path("B"), 1, true}, {WXK_RIGHT, "cameras", 1, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE((step.key == WXK_LEFT ? "Alt+Left to " : "Alt+Right to ") + step.shown);
+    ASSERT_TRUE(press(step.key));
+    EXPECT_EQ(shown(), step.shown);
+    if (step.back >= 0) {
+      EXPECT_EQ(f.Enabled(ID_GO_BACK), step.back == 1);
+    }
+    EXPECT_EQ(f.Enabled(ID_GO_FORWARD), step.forward);
+    if (step.shown == "cameras") {
+      EXPECT_EQ(f.view->GetItems().GetCount(), 3);
+      EXPECT_EQ(f.view->GetAddressBar()->GetCombo()->GetValue().utf8_string(), "My Camera");
+    } else {
+      EXPECT_TRUE(f.view->GetLayout().m_groups.empty());
+      EXPECT_EQ(f.view->GetAddressBar()->GetCombo()->GetValue().utf8_string(), step.shown);
+    }
+  }
+  // A folder browsed from the cameras: Back shows the cameras again; the
+  // cameras are never a remembered folder.
+  ASSERT_TRUE(f.Browse(f.Path("C")));
+  ASSERT_TRUE(press(WXK_LEFT));
+  EXPECT_EQ(shown(), "cameras");
+  EXPECT_EQ(f.view->GetItems().GetCount(), 3);
+  const std::vector<std::string>& remembered = f.view->GetAddressHistory().GetRemembered();
+  ASSERT_GE(remembered.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(remembered.begin(), remembered.begin() + 3),
+            (std::vector<std::string>{f.Path("C"), f.Path("B"), f.Path("A")}));
+  for (const std::string& folder : remembered) EXPECT_EQ(folder.substr(0, 1), "/") << folder;
+}
+
 TEST(Navigation, OrganizeFavoritesEditsTheListAndEscKeepsTheEdits) {
   NavigationFixture f;
   for (const char* name : {"A", "B", "C"})

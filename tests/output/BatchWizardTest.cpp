@@ -596,6 +596,68 @@ TEST(BatchWizardWindow, TheProgressBarFollowsFilesDoneOutOfTheTotal) {
   }
 }
 
+// A run that moves the originals to the Trash takes them off the open
+// wizard's list, and so does one after which a file is otherwise gone: the
+// count follows, and a second Run converts only what is still there. (The
+// Trash is the one of this process's private data folder.)
+TEST(BatchWizardWindow, FilesGoneAfterARunAreTakenOffTheList) {
+  WizardFixture fixture;
+  const char* data = std::getenv("XDG_DATA_HOME");
+  ASSERT_NE(data, nullptr);
+  TempDir dir;
+  const std::vector<std::string> pictures = {"a.png", "b.png", "c.png", "d.png", "e.png"};
+  std::vector<std::string> files;
+  for (const std::string& name : pictures) {
+    WritePng(dir / name, 40, 30);
+    files.push_back((dir / name).string());
+  }
+  testing_support::WriteFileBytes(dir / "bad.png", {'n', 'o', 'p', 'e'});  // fails, and stays
+  files.push_back((dir / "bad.png").string());
+  CBatchScript script;
+  script.m_strName = "Recycle";
+  script.m_strFilePrefix = "small";
+  script.m_bRecycleOriginal = true;
+  ASSERT_TRUE(script.Save());
+  CBatchWizard wizard(nullptr, BatchSelection{files, {}, {}});
+  auto noteText = [&] {
+    std::string text = static_cast<wxStaticText*>(wizard.FindWindow(IDC_SCRIPT_RUN_NOTE))->GetLabel().utf8_string();
+    std::replace(text.begin(), text.end(), '\n', ' ');  // wrapped to the list's width
+    return text;
+  };
+  EXPECT_EQ(noteText(), "Run converts the 6 selected files.");
+  struct Step {
+    const char* what;
+    std::function<void()> beforeRun;  // besides what the run does
+    std::string message, note;
+    bool runEnabled;
+  } steps[] = {
+      {"the originals moved to the Trash", [] {},
+       "Results of running batch script: Recycle\n\n6 file(s) processed\n5 file(s) completed\n1 file(s) failed"
+       "\n\nFailed: bad.png",
+       "Run converts the 1 selected file.", true},
+      {"the one left removed by someone else", [&] { fs::remove(dir / "bad.png"); },
+       "Results of running batch script: Recycle\n\n1 file(s) processed\n0 file(s) completed\n1 file(s) failed"
+       "\n\nFailed: bad.png",
+       "Run is not available: no files are selected. Select pictures in Browse first.", false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.beforeRun();
+    DialogScript dialogs;
+    dialogs.Run([](wxDialog&) {});  // the progress dialog ends by itself
+    dialogs.Answer(wxID_OK);        // the result box
+    Click(wizard.FindWindow(IDC_SCRIPT_RUN));
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0], step.message);
+    EXPECT_EQ(noteText(), step.note);
+    EXPECT_EQ(wizard.FindWindow(IDC_SCRIPT_RUN)->IsEnabled(), step.runEnabled);
+  }
+  for (const std::string& name : pictures) {
+    EXPECT_FALSE(fs::exists(dir / name)) << name;
+    EXPECT_TRUE(fs::exists(fs::path(data) / "Trash/files" / name)) << name;
+  }
+}
+
 // The wizard says how many files Run converts, or why Run is not available.
 TEST(BatchWizardWindow, TheWizardSaysWhatRunWillDo) {
   WizardFixture fixture;

@@ -685,24 +685,42 @@ TEST(FolderWatcher, SignalsChangesAndIgnoresTheCache) {
 
 // The watch follows the folder's path: the folder's entry removed, renamed
 // or replaced is a change even where the watched folder itself sees nothing
-// (a link's removal leaves the folder it led to as it was); other entries
-// of the parent are not.
-TEST(FolderWatcher, SignalsTheFolderSwappedForALinkAndBack) {
+// (a link's removal leaves the folder it led to as it was), and where no
+// folder stands at the path (a file, nothing) its entry is still watched,
+// so the folder put back is seen; other entries of the parent are not.
+TEST(FolderWatcher, SignalsTheFolderSwappedForALinkOrAFileAndBack) {
   TempDir dir;
-  const fs::path pics = dir / "pics", other = dir / "other";
+  const fs::path pics = dir / "pics", other = dir / "other", kept = dir / "kept";
   fs::create_directories(other);
-  fs::create_directory_symlink(other, pics);
+  fs::create_directories(kept);
+  struct Case {
+    const char* what;
+    bool folderWatched;                 // what Open answers
+    std::function<void()> put, change;  // what stands at the path, and its change
+  };
+  const Case cases[] = {
+      {"a link removed", true, [&] { fs::create_directory_symlink(other, pics); }, [&] { fs::remove(pics); }},
+      {"a file removed", false, [&] { testing_support::WriteFileBytes(pics, {1}); }, [&] { fs::remove(pics); }},
+      {"the folder put back", false, [] {}, [&] { fs::rename(kept, pics); }},
+  };
   CFolderWatcher watcher;
-  for (bool withSubfolders : {false, true}) {
-    ASSERT_TRUE(watcher.Open(pics.string(), withSubfolders));
-    fs::create_directories(dir / "neighbour");
-    testing_support::WriteFileBytes(dir / "beside.jpg", {1});
-    fs::remove(dir / "beside.jpg");
-    fs::remove(dir / "neighbour");
-    EXPECT_FALSE(watcher.IsSignalled()) << "other entries of the parent";
-    fs::remove(pics);
-    EXPECT_TRUE(watcher.IsSignalled()) << "the link removed";
-    fs::create_directory_symlink(other, pics);
+  for (const Case& c : cases) {
+    for (bool withSubfolders : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (withSubfolders ? ", with subfolders" : ""));
+      c.put();
+      EXPECT_EQ(watcher.Open(pics.string(), withSubfolders), c.folderWatched);
+      EXPECT_TRUE(watcher.IsOpen());
+      fs::create_directories(dir / "neighbour");
+      testing_support::WriteFileBytes(dir / "beside.jpg", {1});
+      fs::remove(dir / "beside.jpg");
+      fs::remove(dir / "neighbour");
+      EXPECT_FALSE(watcher.IsSignalled()) << "other entries of the parent";
+      c.change();
+      EXPECT_TRUE(watcher.IsSignalled());
+      watcher.Close();
+      if (fs::is_directory(fs::symlink_status(pics))) fs::rename(pics, kept);
+      fs::remove(pics);
+    }
   }
 }
 
