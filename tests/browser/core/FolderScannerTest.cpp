@@ -642,14 +642,31 @@ TEST(ThumbnailMaker, ScaledJpegMatchesTheWholeDecode) {
 }
 
 // Files of a thousand pages or frames of 256 x 256: a TIFF of deflated
-// pages written with libtiff, and an animated GIF written by the program.
+// pages written with libtiff, and an animated GIF written by the program;
+// `picture` gives the picture of frame k.
 struct MANY_FRAMES_FILE {
   const char* name;
   bool (*write)(const fs::path& path, int frames);
+  CRasterImage (*picture)(int k);
 };
+
+CRasterImage TiffPage(int k) { return testing_support::MakeBlockPicture(256, 256, static_cast<unsigned>(k % 8)); }
 
 bool WriteManyPageTiffFile(const fs::path& path, int pages) {
   return testing_support::WriteManyPageTiff(path.string(), pages, 256, 256, COMPRESSION_ADOBE_DEFLATE);
+}
+
+CRasterImage GifFrame(int k) {
+  CRasterImage image;
+  if (!image.Create(256, 256, 8)) return image;
+  RGBQUAD* palette = image.GetWritablePalette();
+  for (int i = 0; i < 256; ++i)
+    palette[i] = MakeRGBQuad(static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(k % 8 * 30));
+  for (int y = 0; y < 256; ++y) {
+    uint8_t* row = image.GetWritableBits() + static_cast<int64_t>(y) * image.GetStride();
+    for (int x = 0; x < 256; ++x) row[x] = static_cast<uint8_t>((x / 32 + y / 32 * 8 + k) * 4);
+  }
+  return image;
 }
 
 bool WriteManyFrameGif(const fs::path& path, int frames) {
@@ -659,14 +676,7 @@ bool WriteManyFrameGif(const fs::path& path, int frames) {
   request.m_nHeight = 256;
   for (int k = 0; k < frames; ++k) {
     CAnimFrame frame;
-    if (!frame.m_image.Create(256, 256, 8)) return false;
-    RGBQUAD* palette = frame.m_image.GetWritablePalette();
-    for (int i = 0; i < 256; ++i)
-      palette[i] = MakeRGBQuad(static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(k % 8 * 30));
-    for (int y = 0; y < 256; ++y) {
-      uint8_t* row = frame.m_image.GetWritableBits() + static_cast<int64_t>(y) * frame.m_image.GetStride();
-      for (int x = 0; x < 256; ++x) row[x] = static_cast<uint8_t>((x / 32 + y / 32 * 8 + k) * 4);
-    }
+    frame.m_image = GifFrame(k);
     frame.m_nDelay = 10;
     request.m_frames.push_back(std::move(frame));
   }
@@ -681,11 +691,11 @@ class ManyFramesThumbnailTest : public FolderScannerTest, public ::testing::With
 
 // The thumbnail of a file of a thousand pages is made a page at a time: the
 // process's peak grows by the thumbnail's own frames and a page or so, not
-// by every page whole (some 200 MB here); its frames are fitted to the cell
-// and, the file holding more of them than a cache record may, its first
-// ones are kept within that bound (the item still counts the file's
-// frames). The cache takes it: the next visit opens no picture and reads
-// the same frames back.
+// by every page whole beside them (140 to 270 MB here); its frames are the
+// pages fitted to the cell and, the file holding more of them than a cache
+// record may, its first ones are kept within that bound (the item still
+// counts the file's frames). The cache takes it: the next visit opens no
+// picture and reads the same frames back.
 TEST_P(ManyFramesThumbnailTest, IsMadeAPageAtATimeWithinWhatTheCacheHolds) {
   constexpr int kFrames = 1000;
   const fs::path file = m_dir / "pics" / GetParam().name;
@@ -721,9 +731,14 @@ TEST_P(ManyFramesThumbnailTest, IsMadeAPageAtATimeWithinWhatTheCacheHolds) {
     ASSERT_EQ(frame.m_image.GetWidth(), 160);
     ASSERT_EQ(frame.m_image.GetHeight(), 160);
   }
-  const int64_t held = HeldBytes() - heldBefore;
-  EXPECT_LE(held, kMaxCachedThumbnailBytes + (int64_t{4} << 20));
-  EXPECT_LT(grown, kMaxCachedThumbnailBytes + (int64_t{16} << 20)) << "held " << (held >> 20) << " MB";
+  const int last = static_cast<int>(thumb->size()) - 1;
+  EXPECT_EQ(testing_support::CompareRgb(thumb->front().m_image, ReduceImage(GetParam().picture(0), 160, 160)), "");
+  EXPECT_EQ(testing_support::CompareRgb(thumb->back().m_image, ReduceImage(GetParam().picture(last), 160, 160)), "");
+  if (!kAddressSanitizer) {
+    const int64_t held = HeldBytes() - heldBefore;
+    EXPECT_LE(held, kMaxCachedThumbnailBytes + (int64_t{4} << 20));
+    EXPECT_LT(grown, kMaxCachedThumbnailBytes + (int64_t{16} << 20)) << "held " << (held >> 20) << " MB";
+  }
 
   OpenCounter opens(m_dir / "pics");
   CFolderScanner next(Root());
@@ -740,8 +755,8 @@ TEST_P(ManyFramesThumbnailTest, IsMadeAPageAtATimeWithinWhatTheCacheHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ManyFramesThumbnailTest,
-                         ::testing::Values(MANY_FRAMES_FILE{"scan.tif", WriteManyPageTiffFile},
-                                           MANY_FRAMES_FILE{"movie.gif", WriteManyFrameGif}),
+                         ::testing::Values(MANY_FRAMES_FILE{"scan.tif", WriteManyPageTiffFile, TiffPage},
+                                           MANY_FRAMES_FILE{"movie.gif", WriteManyFrameGif, GifFrame}),
                          [](const ::testing::TestParamInfo<MANY_FRAMES_FILE>& info) {
                            return std::string(info.param.name).substr(std::string(info.param.name).find('.') + 1);
                          });
