@@ -14,10 +14,7 @@
 // when that is set (the 50,000-file cache takes 2.9 GB and a while to make).
 
 #include <benchmark/benchmark.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -29,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/FreshProcess.h"
 #include "browser/core/FolderScanner.h"
 #include "browser/core/ThumbnailMaker.h"
 #include "tests/support/TestSupport.h"
@@ -241,52 +239,19 @@ struct FreshVisit {
 // signal, with or without a core dump, or a status) and what it printed.
 FreshVisit VisitInFreshProcess(const CachedFolder& folder, int cell, int cellsOnScreen) {
   FreshVisit visit;
-  const std::string program = (fs::read_symlink("/proc/self/exe").parent_path() / "pictoravell_open_cached_folder").string();
-  const std::string cellText = std::to_string(cell), screenText = std::to_string(cellsOnScreen);
-  std::string root = folder.CacheRoot();
-  std::vector<char*> args{const_cast<char*>(program.c_str()), const_cast<char*>(folder.Folder().c_str()),
-                          root.data(), const_cast<char*>(cellText.c_str()), const_cast<char*>(screenText.c_str()),
-                          nullptr};
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return visit;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  pid_t child = -1;
-  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  std::string line;
-  char buffer[256];
-  ssize_t got;
-  while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) line.append(buffer, static_cast<size_t>(got));
-  close(pipeFds[0]);
-  if (spawned != 0) {
-    visit.failure = "could not be started: " + std::string(std::strerror(spawned));
-    return visit;
-  }
-  int status = 0;
-  rusage usage{};
-  if (wait4(child, &status, 0, &usage) != child) {
-    visit.failure = "could not be waited for";
-    return visit;
-  }
-  if (WIFSIGNALED(status)) {
-    visit.failure = "was ended by signal " + std::to_string(WTERMSIG(status)) +
-                    (WCOREDUMP(status) ? " (core dumped)" : "") + " after printing \"" + line + "\"";
-    return visit;
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    visit.failure = "exited with status " + std::to_string(WEXITSTATUS(status)) + " after printing \"" + line + "\"";
+  const bench_support::FRESH_RUN run =
+      bench_support::RunFreshProgram("pictoravell_open_cached_folder", {folder.Folder(), folder.CacheRoot(),
+                                                                        std::to_string(cell), std::to_string(cellsOnScreen)});
+  if (!run.ok) {
+    visit.failure = run.failure;
     return visit;
   }
   int read = 0;
-  visit.ok = std::sscanf(line.c_str(), "%lf %lf %lf %zu %d", &visit.listed, &visit.first, &visit.all, &visit.items,
-                         &read) == 5 &&
+  visit.ok = std::sscanf(run.output.c_str(), "%lf %lf %lf %zu %d", &visit.listed, &visit.first, &visit.all,
+                         &visit.items, &read) == 5 &&
              read == static_cast<int>(visit.items);
-  if (!visit.ok) visit.failure = "printed \"" + line + "\"";
-  visit.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  if (!visit.ok) visit.failure = "printed \"" + run.output + "\"";
+  visit.peakMB = run.peakMB;
   return visit;
 }
 

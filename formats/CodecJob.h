@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -34,6 +35,13 @@ struct CCodecJob {
   // Set by a reader whose file ended before the picture did: the image read
   // is whole in size, but its end is missing (left as the reader fills it).
   bool m_bIncomplete = false;
+  // Called by a reader of several frames (GIF, TIFF) as it hands frame
+  // `index` over to m_pFrames[index], complete (a TIFF page with its mask
+  // page), with the logical screen read so far in m_nScreenWidth x
+  // m_nScreenHeight, before it decodes the next one. It may change the
+  // frame (shrink or empty its image); false ends the read there,
+  // successfully, with the frames handed over so far.
+  std::function<bool(CAnimFrame& frame, int index)> m_frameRead;
 };
 
 // Ends a single-image reader: the job takes the image on success and is left

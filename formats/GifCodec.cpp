@@ -543,9 +543,11 @@ int ReadGif(CCodecJob* job, int first, int count) {
   CAnimFrame work;
   ResetGifFrame(work);
   const int64_t last = int64_t{first} + count;
-  // The frames' pixels, palettes and masks come out of a few shared chunks.
+  // The frames' pixels, palettes and masks come out of a few shared chunks;
+  // not when a frame hook shrinks them as they come (a chunk would live on
+  // for the small frames carved beside the large ones let go).
   std::optional<CBufferArenaScope> arena;
-  if (count > 1) arena.emplace();
+  if (count > 1 && !job->m_frameRead) arena.emplace();
   // One decoder's tables and history serve every image in turn.
   CLzwDecoderBuffers lzwBuffers;
   int64_t bytesLeft = kFrameBudgetFactor * GetImageByteBudget();
@@ -583,6 +585,12 @@ int ReadGif(CCodecJob* job, int first, int count) {
           screenHeight = std::max(screenHeight, std::min(work.m_nTop + work.m_image.GetHeight(), 32767));
         }
         if (count > 1 && job->m_pfnProgress) job->m_pfnProgress(j + 1, count);
+        if (job->m_frameRead) {
+          job->m_nScreenWidth = static_cast<int16_t>(screenWidth);
+          job->m_nScreenHeight = static_cast<int16_t>(screenHeight);
+          work.m_image.Free();  // the frame's image is the hook's to keep or shrink
+          if (!job->m_frameRead(frame, j)) break;
+        }
       }
     }
     ResetGifFrame(work);

@@ -26,7 +26,8 @@
 // still shows the rows that arrived.
 int CountGifFrames(CBufferedFile* stream);
 // Reads `count` frames from frame `first` (0-based, file order) into
-// job->m_pFrames, which holds at least `count` records.
+// job->m_pFrames, which holds at least `count` records, each handed to
+// job->m_frameRead as it is read.
 int ReadGif(CCodecJob* job, int first, int count);
 // Writes `count` frames from `first` of job->m_pFrames. A logical screen of
 // 0 x 0 in the job is taken as the smallest one covering the frames.

@@ -205,6 +205,10 @@ int ReadImageFile(CImageFileRequest* request) {
   job.m_nYResolution = request->m_nYResolution;
   job.m_nFrames = count;
   job.m_pFrames = frames.data();
+  if (multi && request->m_frameRead)
+    job.m_frameRead = [&job, request, count](CAnimFrame& frame, int index) {
+      return request->m_frameRead(frame, index, count, job.m_nScreenWidth, job.m_nScreenHeight);
+    };
 
   // Formats without a reader give IMAGEIO_BAD_FORMAT.
   int result = entry && entry->read ? entry->read(job, count) : IMAGEIO_BAD_FORMAT;

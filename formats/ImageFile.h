@@ -11,6 +11,7 @@
 // succeeded and the data reached the disk; on any failure the target is
 // untouched and the temporary file is removed.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,17 @@ class CImageFileRequest {
   // Set by ReadImageFile when the file ended before its picture did: the
   // frames were read, but part of the picture is missing.
   bool m_bIncomplete = false;
+  // When set, ReadImageFile calls it for each frame of a file of several
+  // frames (GIF frames, TIFF pages) as the reader hands it over, in file
+  // order, before the next one is decoded: the frame's index, the frames the
+  // file holds and the canvas as known so far (a GIF's grows when a later
+  // frame reaches past its logical screen). It may shrink the frame or empty
+  // it, so that a reader of a thousand pages never holds more than one of
+  // them whole; false stops the read there, successfully, with the frames
+  // read so far (empty ones at the end dropped as always). Not called for
+  // single-image formats.
+  using FRAME_READ = std::function<bool(CAnimFrame& frame, int index, int count, int canvasWidth, int canvasHeight)>;
+  FRAME_READ m_frameRead;
   // Set by WriteImageFile to the name of the last file written.
   std::string m_strSavedName;
 

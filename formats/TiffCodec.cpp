@@ -463,6 +463,29 @@ void MergeTiffMask(CRasterImage& image, const CRasterImage& maskImage) {
   }
 }
 
+// Hands the last page read, complete with its mask, over: the first page
+// becomes job->m_image and sets the logical screen; a page the caller holds
+// a frame for goes into it (delay 100) and to the job's frame hook, which may
+// shrink it (the page is then let go here too). False when the hook ends
+// the read.
+bool HandOverTiffPage(CCodecJob* job, std::vector<CRasterImage>& pages) {
+  const size_t index = pages.size() - 1;
+  if (index == 0) {
+    job->m_image = pages.front();
+    job->m_nScreenWidth = static_cast<int16_t>(job->m_image.GetWidth());
+    job->m_nScreenHeight = static_cast<int16_t>(job->m_image.GetHeight());
+  }
+  if (!job->m_pFrames || index >= static_cast<size_t>(job->m_nFrames)) return true;
+  CAnimFrame& frame = job->m_pFrames[index];
+  frame.m_image = pages.back();
+  frame.m_nDelay = 100;
+  frame.m_nFlags = 0;
+  if (!job->m_frameRead) return true;
+  const bool more = job->m_frameRead(frame, static_cast<int>(index));
+  pages.back() = frame.m_image;
+  return more;
+}
+
 int ReadTiffPages(CCodecJob* job, TIFF* tif, std::vector<CRasterImage>& pages) {
   char* text = nullptr;
   if (TIFFGetField(tif, TIFFTAG_IMAGEDESCRIPTION, &text) && text) job->m_strComment = text;
@@ -472,9 +495,16 @@ int ReadTiffPages(CCodecJob* job, TIFF* tif, std::vector<CRasterImage>& pages) {
   // Pages beyond the frames the caller holds are not decoded (but the mask
   // page that follows the last wanted page is).
   const size_t wanted = static_cast<size_t>(std::max(1, job->m_pFrames ? job->m_nFrames : 1));
+  // A page is handed over once the next directory shows it is no mask page
+  // of it, or at the end.
+  bool pending = false;
   do {
     uint16_t photometric = 0;
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    if (photometric != PHOTOMETRIC_MASK && pending) {
+      pending = false;
+      if (!HandOverTiffPage(job, pages)) return IMAGEIO_OK;
+    }
     if (photometric != PHOTOMETRIC_MASK && pages.size() >= wanted) break;
     CRasterImage image;
     const int rc = ReadTiffDirectory(tif, job, image);
@@ -484,8 +514,10 @@ int ReadTiffPages(CCodecJob* job, TIFF* tif, std::vector<CRasterImage>& pages) {
       if (!pages.empty()) MergeTiffMask(pages.back(), image);
     } else {
       pages.push_back(std::move(image));
+      pending = true;
     }
   } while (TIFFReadDirectory(tif));
+  if (pending) HandOverTiffPage(job, pages);
   return IMAGEIO_OK;
 }
 
@@ -739,20 +771,9 @@ int ReadTiff(CCodecJob* job) {
   } catch (...) {
     rc = IMAGEIO_UNKNOWN_ERROR;
   }
-  if (rc == IMAGEIO_OK) {
-    job->m_image = pages.front();
-    job->m_nScreenWidth = static_cast<int16_t>(job->m_image.GetWidth());
-    job->m_nScreenHeight = static_cast<int16_t>(job->m_image.GetHeight());
-    // Frames without a page stay as the caller made them.
-    for (int i = 0; job->m_pFrames && i < job->m_nFrames && static_cast<size_t>(i) < pages.size(); ++i) {
-      CAnimFrame& frame = job->m_pFrames[i];
-      frame.m_image = pages[static_cast<size_t>(i)];
-      frame.m_nDelay = 100;
-      frame.m_nFlags = 0;
-    }
-  } else {
-    job->m_image.Free();
-  }
+  // The pages went to the job and its frames as they were read (frames
+  // without a page stay as the caller made them).
+  if (rc != IMAGEIO_OK) job->m_image.Free();
   job->m_nResult = rc;
   return rc;
 }

@@ -10,8 +10,9 @@
 int CountTiffPages(CBufferedFile* stream);
 // Reads the first page into job->m_image (with the comment, resolution and
 // logical screen) and, when job->m_pFrames is set, page i into frame i for
-// the job->m_nFrames records the caller allocated (delay 100). A mask page
-// becomes the mask of the page before it. IMAGEIO_CORRUPT when the file does
+// the job->m_nFrames records the caller allocated (delay 100), each handed
+// to job->m_frameRead once complete. A mask page becomes the mask of the
+// page before it. IMAGEIO_CORRUPT when the file does
 // not open, IMAGEIO_UNKNOWN_ERROR when no page has a layout the image model
 // holds.
 int ReadTiff(CCodecJob* job);

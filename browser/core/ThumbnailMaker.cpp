@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "base/RegularFile.h"
+#include "browser/core/CacheFile.h"
 #include "formats/BufferedFile.h"
 #include "formats/ImageFile.h"
 #include "formats/JpegCodec.h"
@@ -85,21 +86,108 @@ int DecodeJpegThumbnail(const std::string& path, int32_t rotation, int32_t cellW
   return IMAGEIO_OK;
 }
 
+// What a frame of a thumbnail takes as a cache record counts it.
+int64_t ThumbnailFrameBytes(const CAnimFrame& frame) {
+  const CRasterImage& image = frame.m_image;
+  return image.IsEmpty() ? ThumbnailFrameMemory(0, 0, 24, false)
+                         : ThumbnailFrameMemory(image.GetWidth(), image.GetHeight(), image.GetBitsPerPixel(),
+                                                image.HasValidMask());
+}
+
+// Shrinks each frame of a file of several frames (TIFF pages, GIF frames)
+// as the reader hands it over, so that making the thumbnail of a scan of a
+// thousand pages holds one page whole at a time beside the thumbnail's own
+// frames. The frames kept stay within what a cache record may hold
+// (IsCacheableThumbnail), so the thumbnail is cached and not made again at
+// every visit: the read stops at the first frame past that bound, and a
+// thumbnail of a file of more frames holds its first frames only (the
+// item's frame count is the file's, but read back from the cache it is the
+// count of frames kept, the only count a record carries).
+class CFrameShrinker {
+ public:
+  CFrameShrinker(int32_t rotation, int32_t cellWidth, int32_t cellHeight)
+      : m_bSideways(IsRightAngleSideways(rotation)), m_nCellWidth(cellWidth), m_nCellHeight(cellHeight) {}
+
+  bool operator()(CAnimFrame& frame, int index, int count, int canvasWidth, int canvasHeight) {
+    m_nCount = count;
+    if (index == 0) {
+      // The scale of every frame: the first frame's canvas fitted into the
+      // cell as it will be turned.
+      m_nCanvasWidth = canvasWidth;
+      m_nCanvasHeight = canvasHeight;
+      int32_t w, h;
+      WantedSize(m_bSideways ? canvasHeight : canvasWidth, m_bSideways ? canvasWidth : canvasHeight, m_nCellWidth,
+                 m_nCellHeight, w, h);
+      m_nWidth = m_bSideways ? h : w;
+      m_nHeight = m_bSideways ? w : h;
+    }
+    if (m_nCanvasWidth <= 0 || m_nCanvasHeight <= 0 || m_nWidth <= 0 || m_nHeight <= 0 ||
+        ShrinkFrames(&frame, 1, m_nCanvasWidth, m_nCanvasHeight, m_nWidth, m_nHeight) != IMAGEIO_OK) {
+      m_bFailed = true;
+      return false;
+    }
+    const int64_t bytes = ThumbnailFrameBytes(frame);
+    if (m_nKept >= kMaxCachedThumbnailFrames || m_nBytes + bytes > kMaxCachedThumbnailBytes) {
+      frame = CAnimFrame();
+      m_bCut = true;
+      return false;
+    }
+    ++m_nKept;
+    m_nBytes += bytes;
+    return true;
+  }
+
+  bool Failed() const { return m_bFailed; }
+  // The frames the file holds when the read stopped at the bound, else
+  // `read`, the frames read.
+  int32_t GetFrameCount(int32_t read) const { return m_bCut ? std::max(m_nCount, read) : read; }
+  // The canvas of the frames read, as shrunk: (width, height) is the canvas
+  // the read ended with, in the file's pixels (a GIF's may have grown past
+  // the first frame's); unchanged when no frame was shrunk.
+  void ScaleCanvas(int32_t& width, int32_t& height) const {
+    if (m_nCanvasWidth <= 0 || m_nCanvasHeight <= 0) return;
+    width = static_cast<int32_t>(std::max<int64_t>(1, int64_t{m_nWidth} * width / m_nCanvasWidth));
+    height = static_cast<int32_t>(std::max<int64_t>(1, int64_t{m_nHeight} * height / m_nCanvasHeight));
+  }
+
+ private:
+  bool m_bSideways;
+  int32_t m_nCellWidth, m_nCellHeight;
+  int32_t m_nCanvasWidth = 0, m_nCanvasHeight = 0;  // the canvas the frames are shrunk from
+  int32_t m_nWidth = 0, m_nHeight = 0;              // ... and to
+  int32_t m_nCount = 0;
+  uint32_t m_nKept = 0;
+  int64_t m_nBytes = 0;
+  bool m_bFailed = false;
+  bool m_bCut = false;  // the read stopped at the bound
+};
+
 int DecodeWholeThumbnail(const std::string& path, int32_t rotation, int32_t cellWidth, int32_t cellHeight,
                          CANCELPROC cancel, PROGRESSPROC progress, THUMBNAIL_DATA& out) {
+  CFrameShrinker shrinker(rotation, cellWidth, cellHeight);
   CImageFileRequest request;
   request.m_strFileName = path;
   request.m_pfnCancel = cancel;
   request.m_pfnProgress = progress;
+  request.m_frameRead = [&shrinker](CAnimFrame& frame, int index, int count, int width, int height) {
+    return shrinker(frame, index, count, width, height);
+  };
   const int result = ReadImageFile(&request);
   if (result != IMAGEIO_OK) return result;
   if (request.m_frames.empty()) return IMAGEIO_CORRUPT;
-  CMultiFrameImage image(request.m_nWidth, request.m_nHeight, std::move(request.m_frames));
-  image.Rotate(rotation);
-  out.nWidth = image.m_nWidth;
-  out.nHeight = image.m_nHeight;
-  out.nFrames = image.GetFrameCount();
+  const bool sideways = IsRightAngleSideways(rotation);
+  out.nWidth = sideways ? request.m_nHeight : request.m_nWidth;
+  out.nHeight = sideways ? request.m_nWidth : request.m_nHeight;
+  out.nFrames = shrinker.GetFrameCount(request.GetFrameCount());
   out.strComment = std::move(request.m_strComment);
+  if (shrinker.Failed()) return IMAGEIO_OK;  // read, but no thumbnail: out.frames stays null
+  // The frames of a file of several are shrunk already; a single image, or
+  // frames on a canvas that grew as they were read, are fitted here.
+  int32_t canvasWidth = request.m_nWidth, canvasHeight = request.m_nHeight;
+  shrinker.ScaleCanvas(canvasWidth, canvasHeight);
+  request.m_frames.shrink_to_fit();
+  CMultiFrameImage image(canvasWidth, canvasHeight, std::move(request.m_frames));
+  image.Rotate(rotation);
   int32_t w, h;
   WantedSize(image.m_nWidth, image.m_nHeight, cellWidth, cellHeight, w, h);
   if (w < image.m_nWidth || h < image.m_nHeight) {
@@ -111,6 +199,14 @@ int DecodeWholeThumbnail(const std::string& path, int32_t rotation, int32_t cell
     w = image.m_nWidth;
     h = image.m_nHeight;
   }
+  // Within the bound still after the turn and the fitting (a turned frame
+  // of less than 8 bits a pixel may take a few bytes more).
+  size_t kept = 0;
+  for (int64_t bytes = 0; kept < image.m_frames.size() && kept < kMaxCachedThumbnailFrames; ++kept) {
+    bytes += ThumbnailFrameBytes(image.m_frames[kept]);
+    if (bytes > kMaxCachedThumbnailBytes) break;
+  }
+  image.m_frames.resize(std::max<size_t>(kept, 1));
   out.nThumbWidth = w;
   out.nThumbHeight = h;
   out.frames = std::make_shared<const std::vector<CAnimFrame>>(std::move(image.m_frames));

@@ -7,7 +7,12 @@
 // reduced to the size wanted for the cell (the picture fitted into the cell,
 // never enlarged). JPEG files are decoded at a reduced scale (libjpeg's
 // scaled inverse transform) so that a camera photograph costs a fraction of
-// a full decode; other formats are read whole and shrunk.
+// a full decode; other formats are read whole and shrunk, a file of several
+// frames (TIFF pages, GIF frames) one frame at a time as the reader hands
+// each over, so that no more than one is held whole. Such a thumbnail keeps
+// no more frames than a cache record may hold (IsCacheableThumbnail): a file
+// of more, a scan of thousands of pages, gets the thumbnail of its first
+// frames (and the rest of the file is not decoded).
 
 #include <cstdint>
 #include <functional>

@@ -1,10 +1,13 @@
 #pragma once
 // Test files for the browser core: thumbnails made in memory, and JPEG
-// photographs with EXIF thumbnails made with ImageMagick and exiftool.
+// photographs with EXIF thumbnails made with ImageMagick and exiftool; the
+// memory the process holds.
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <csignal>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +41,50 @@ class FullDisk {
   void (*m_oldHandler)(int);
   rlimit m_old{};
 };
+
+// True in a build under AddressSanitizer, whose allocator keeps the blocks
+// freed last aside for a while (and has an accounting of its own): there
+// the resident memory and the C library's counts say nothing of what the
+// program holds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// A field of /proc/self/status in bytes (VmRSS, VmHWM), -1 when missing.
+inline int64_t StatusBytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, field.size() + 1, field + ":") == 0) return std::stoll(line.substr(field.size() + 1)) * 1024;
+  return -1;
+}
+
+// The process's resident peak from now on, above what is resident now.
+class PeakGrowth {
+ public:
+  PeakGrowth() {
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again at what is resident
+    m_nStart = StatusBytes("VmRSS");
+  }
+  int64_t Bytes() const { return StatusBytes("VmHWM") - m_nStart; }
+
+ private:
+  int64_t m_nStart;
+};
+
+// Bytes the allocator hands out now (held, not peak).
+inline int64_t HeldBytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<int64_t>(info.uordblks + info.hblkhd);
+}
 
 // A one-frame 24-bit thumbnail of w x h (a test picture).
 inline CThumbFrames MakeThumbFrames(int w, int h, unsigned seed = 1) {

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
 #include <random>
 
@@ -797,38 +795,6 @@ TEST(CacheFile, AFileBeyondTwoGigabytesIsRead) {
   ASSERT_TRUE(again);
   EXPECT_EQ(Bytes((*again)[0].m_image.GetBits(), (*again)[0].m_image.GetBits() + 3), (Bytes{0x11, 0x22, 0x33}));
 }
-
-namespace {
-
-// A field of /proc/self/status in bytes (VmRSS, VmHWM), -1 when missing.
-int64_t StatusBytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.compare(0, field.size() + 1, field + ":") == 0) return std::stoll(line.substr(field.size() + 1)) * 1024;
-  return -1;
-}
-
-// The process's resident peak from now on, above what is resident now.
-class PeakGrowth {
- public:
-  PeakGrowth() {
-    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again at what is resident
-    m_nStart = StatusBytes("VmRSS");
-  }
-  int64_t Bytes() const { return StatusBytes("VmHWM") - m_nStart; }
-
- private:
-  int64_t m_nStart;
-};
-
-// Bytes the allocator hands out now (held, not peak).
-int64_t HeldBytes() {
-  const struct mallinfo2 info = mallinfo2();
-  return static_cast<int64_t>(info.uordblks + info.hblkhd);
-}
-
-}  // namespace
 
 // One record of 5,000,000 empty frame blocks (55 MB of zeros, a sparse file
 // here) fits the file, but its frame objects would take 15 times the file:

@@ -13,11 +13,13 @@
 #include "browser/core/FolderScanner.h"
 #include "browser/core/ThumbnailMaker.h"
 #include "formats/BufferedFile.h"
+#include "formats/ImageFile.h"
 #include "imaging/Resample.h"
 #include "base/StatusStack.h"
 #include "platform/FolderWatcher.h"
 #include "tests/browser/core/BrowserTestFiles.h"
 #include "tests/support/CpuAffinity.h"
+#include "tests/support/ManyPageTiff.h"
 #include "tests/support/TestSupport.h"
 
 using namespace browser_test;
@@ -638,6 +640,126 @@ TEST(ThumbnailMaker, ScaledJpegMatchesTheWholeDecode) {
   const CRasterImage reduced = ReduceImage(whole.m_frames[0].m_image, 160, 120);
   EXPECT_GT(testing_support::Psnr((*fast.frames)[0].m_image, reduced), 35.0);
 }
+
+// Files of a thousand pages or frames of 256 x 256: a TIFF of deflated
+// pages written with libtiff, and an animated GIF written by the program;
+// `picture` gives the picture of frame k.
+struct MANY_FRAMES_FILE {
+  const char* name;
+  bool (*write)(const fs::path& path, int frames);
+  CRasterImage (*picture)(int k);
+};
+
+CRasterImage TiffPage(int k) { return testing_support::MakeBlockPicture(256, 256, static_cast<unsigned>(k % 8)); }
+
+bool WriteManyPageTiffFile(const fs::path& path, int pages) {
+  return testing_support::WriteManyPageTiff(path.string(), pages, 256, 256, COMPRESSION_ADOBE_DEFLATE);
+}
+
+CRasterImage GifFrame(int k) {
+  CRasterImage image;
+  if (!image.Create(256, 256, 8)) return image;
+  RGBQUAD* palette = image.GetWritablePalette();
+  for (int i = 0; i < 256; ++i)
+    palette[i] = MakeRGBQuad(static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(k % 8 * 30));
+  for (int y = 0; y < 256; ++y) {
+    uint8_t* row = image.GetWritableBits() + static_cast<int64_t>(y) * image.GetStride();
+    for (int x = 0; x < 256; ++x) row[x] = static_cast<uint8_t>((x / 32 + y / 32 * 8 + k) * 4);
+  }
+  return image;
+}
+
+bool WriteManyFrameGif(const fs::path& path, int frames) {
+  CImageFileRequest request;
+  request.m_strFileName = path.string();
+  request.m_nWidth = 256;
+  request.m_nHeight = 256;
+  for (int k = 0; k < frames; ++k) {
+    CAnimFrame frame;
+    frame.m_image = GifFrame(k);
+    frame.m_nDelay = 10;
+    request.m_frames.push_back(std::move(frame));
+  }
+  GIF_SAVE_OPTIONS gif;
+  gif.nCommentOption = COMMENT_NONE;
+  return WriteImageFile(&request, OVERWRITE_REPLACE, &gif, nullptr) == IMAGEIO_OK;
+}
+
+void PrintTo(const MANY_FRAMES_FILE& file, std::ostream* out) { *out << file.name; }
+
+class ManyFramesThumbnailTest : public FolderScannerTest, public ::testing::WithParamInterface<MANY_FRAMES_FILE> {};
+
+// The thumbnail of a file of a thousand pages is made a page at a time: the
+// process's peak grows by the thumbnail's own frames and a page or so, not
+// by every page whole beside them (140 to 270 MB here); its frames are the
+// pages fitted to the cell and, the file holding more of them than a cache
+// record may, its first ones are kept within that bound (the item still
+// counts the file's frames). The cache takes it: the next visit opens no
+// picture and reads the same frames back.
+TEST_P(ManyFramesThumbnailTest, IsMadeAPageAtATimeWithinWhatTheCacheHolds) {
+  constexpr int kFrames = 1000;
+  const fs::path file = m_dir / "pics" / GetParam().name;
+  ASSERT_TRUE(GetParam().write(file, kFrames));
+  CFolderScanner scanner(Root());
+  scanner.SetCellSize(160, 160);
+  CBrowserItemList items;
+  scanner.Refresh(m_pics, items);
+  ASSERT_EQ(items.size(), 1u);
+
+  malloc_trim(0);  // what writing the file left free is not counted as resident
+  const int64_t heldBefore = HeldBytes();
+  int made;
+  int64_t grown;
+  {
+    const PeakGrowth peak;
+    made = scanner.MakeThumbnails(m_pics, items);
+    grown = peak.Bytes();
+  }
+  ASSERT_EQ(made, 1);
+  const CBrowserItem& item = items[0];
+  EXPECT_EQ(item.m_nWidth, 256);
+  EXPECT_EQ(item.m_nFrames, kFrames);
+  EXPECT_EQ(item.m_nThumbWidth, 160);
+  EXPECT_EQ(item.m_nThumbHeight, 160);
+  const CThumbFrames thumb = item.GetThumbFrames();
+  ASSERT_TRUE(thumb);
+  EXPECT_TRUE(IsCacheableThumbnail(*thumb));
+  // 160 x 160 24-bit frames: some 870 fit in the bound.
+  EXPECT_GT(thumb->size(), 800u);
+  EXPECT_LT(thumb->size(), static_cast<size_t>(kFrames));
+  for (const CAnimFrame& frame : *thumb) {
+    ASSERT_EQ(frame.m_image.GetWidth(), 160);
+    ASSERT_EQ(frame.m_image.GetHeight(), 160);
+  }
+  const int last = static_cast<int>(thumb->size()) - 1;
+  EXPECT_EQ(testing_support::CompareRgb(thumb->front().m_image, ReduceImage(GetParam().picture(0), 160, 160)), "");
+  EXPECT_EQ(testing_support::CompareRgb(thumb->back().m_image, ReduceImage(GetParam().picture(last), 160, 160)), "");
+  if (!kAddressSanitizer) {
+    const int64_t held = HeldBytes() - heldBefore;
+    EXPECT_LE(held, kMaxCachedThumbnailBytes + (int64_t{4} << 20));
+    EXPECT_LT(grown, kMaxCachedThumbnailBytes + (int64_t{16} << 20)) << "held " << (held >> 20) << " MB";
+  }
+
+  OpenCounter opens(m_dir / "pics");
+  CFolderScanner next(Root());
+  next.SetCellSize(160, 160);
+  CBrowserItemList again;
+  next.Refresh(m_pics, again);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(next.MakeThumbnails(m_pics, again), 0);
+  const CThumbFrames read = again[0].GetThumbFrames();
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->size(), thumb->size());
+  EXPECT_EQ(testing_support::CompareRgb(read->back().m_image, thumb->back().m_image), "");
+  EXPECT_TRUE(opens.Take().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ManyFramesThumbnailTest,
+                         ::testing::Values(MANY_FRAMES_FILE{"scan.tif", WriteManyPageTiffFile, TiffPage},
+                                           MANY_FRAMES_FILE{"movie.gif", WriteManyFrameGif, GifFrame}),
+                         [](const ::testing::TestParamInfo<MANY_FRAMES_FILE>& info) {
+                           return std::string(info.param.name).substr(std::string(info.param.name).find('.') + 1);
+                         });
 
 TEST(FolderWatcher, SignalsChangesAndIgnoresTheCache) {
   TempDir dir;

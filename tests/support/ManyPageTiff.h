@@ -1,0 +1,60 @@
+#pragma once
+// A TIFF of many pages, written with libtiff: what a scanner's document
+// feeder makes. Used by the browser's thumbnail tests and benchmark.
+
+#include <tiffio.h>
+
+#include <string>
+#include <vector>
+
+#include "imaging/RasterImage.h"
+
+namespace testing_support {
+
+// A picture of flat 32 x 32 blocks whose colours follow the seed (it
+// compresses well).
+inline CRasterImage MakeBlockPicture(int width, int height, unsigned seed) {
+  CRasterImage image;
+  if (!image.Create(width, height, 24)) return image;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = image.GetWritableBits() + static_cast<int64_t>(y) * image.GetStride();
+    for (int x = 0; x < width; ++x) {
+      row[3 * x] = static_cast<uint8_t>((x / 32) * 16 + seed * 40);
+      row[3 * x + 1] = static_cast<uint8_t>((y / 32) * 16 + seed * 10);
+      row[3 * x + 2] = static_cast<uint8_t>(((x / 32 + y / 32) % 2) * 160 + seed * 5);
+    }
+  }
+  return image;
+}
+
+// Writes `pages` 24-bit pages of width x height to path, eight pictures of
+// blocks in turn (MakeBlockPicture, seeds 0 to 7), with the compression
+// given (COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE...).
+// True when every page was written.
+inline bool WriteManyPageTiff(const std::string& path, int pages, int width, int height, uint16_t compression) {
+  std::vector<CRasterImage> pictures;
+  for (unsigned seed = 0; seed < 8; ++seed) pictures.push_back(MakeBlockPicture(width, height, seed));
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  if (!tif) return false;
+  bool written = true;
+  for (int page = 0; page < pages && written; ++page) {
+    const CRasterImage& picture = pictures[static_cast<size_t>(page) % pictures.size()];
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(tif, TIFFTAG_PAGENUMBER, page, pages);
+    for (int y = 0; y < height && written; ++y)
+      written = TIFFWriteScanline(tif, const_cast<uint8_t*>(picture.GetRow(y)), static_cast<uint32_t>(y), 0) == 1;
+    written = written && TIFFWriteDirectory(tif) == 1;
+  }
+  TIFFClose(tif);
+  return written;
+}
+
+}  // namespace testing_support
