@@ -8,6 +8,7 @@
 #include "base/ShownName.h"
 #include "base/StatusStack.h"
 #include "formats/ImageFile.h"
+#include "formats/ImageFormats.h"
 #include "imaging/Resample.h"
 #include "platform/PathFunctions.h"
 
@@ -20,14 +21,24 @@ bool IsValidTypedName(const std::string& name) {
 
 namespace {
 
-// Whether the name ends in the extension (letter case aside) with something
-// before it.
-bool EndsWithExtension(const std::string& name, const std::string& extension) {
-  if (extension.empty() || name.size() <= extension.size()) return false;
-  return std::equal(extension.begin(), extension.end(), name.end() - static_cast<std::ptrdiff_t>(extension.size()),
-                    [](char a, char b) {
-                      return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-                    });
+bool SameLetters(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The extension the typed name ends with (from its last '.', with something
+// before it) when it is the old name's own, letter case aside, or another
+// spelling of the old file's image format (".jpeg" for a .jpg file); empty
+// otherwise.
+std::string OwnExtensionTyped(const std::string& typed, const std::string& oldExtension) {
+  const size_t dot = typed.find_last_of('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == typed.size() || oldExtension.size() < 2) return {};
+  const std::string extension = typed.substr(dot);
+  if (SameLetters(extension, oldExtension)) return extension;
+  const IMAGE_FORMAT own = ImageFormatFromExtension(oldExtension.substr(1));
+  if (own != IMAGE_FORMAT_UNKNOWN && ImageFormatFromExtension(extension.substr(1)) == own) return extension;
+  return {};
 }
 
 }  // namespace
@@ -41,18 +52,17 @@ std::vector<std::string> MakeSeriesNames(const std::vector<std::string>& oldName
   if (digits > 9) digits = 9;
   int counter = 1;
   for (const std::string& old : oldNames) {
-    std::string name = base;
+    const std::string extension = GetFileExtension(old);
+    // A name typed with the file's own extension gets no second one, and
+    // the serial goes before it.
+    const std::string typed = OwnExtensionTyped(base, extension);
+    std::string name = base.substr(0, base.size() - typed.size());
     if (serial) {
       char number[32];
       std::snprintf(number, sizeof number, "%.*d", digits, counter++);
       name += number;
     }
-    const std::string extension = GetFileExtension(old);
-    // One file's name typed with its extension gets it once.
-    if (!serial && EndsWithExtension(name, extension))
-      names.push_back(name);
-    else
-      names.push_back(name + extension);
+    names.push_back(name + (typed.empty() ? extension : typed));
   }
   return names;
 }
@@ -149,7 +159,7 @@ int DeleteSelectedItems(const CBrowserItemList& items, const CONFIRM_READ_ONLY& 
     if (DeleteToRecycleBin(item.GetFullPath(), &why))
       ++deleted;
     else
-      ReportMessage(MESSAGE_ERROR, "Cannot delete " + ShownName(item.m_strName) + ": " + why + ".");
+      ReportMessage(MESSAGE_ERROR, "Cannot delete " + ShortShownName(item.m_strName) + ": " + why + ".");
   }
   return deleted;
 }
@@ -161,7 +171,7 @@ std::string SelectionPhrase(const CBrowserItemList& items) {
   const int count = items.GetSelectedCount();
   if (count == 1)
     for (const CBrowserItem& item : items)
-      if (item.m_bSelected) return "'" + ShownName(item.m_strName) + "'";
+      if (item.m_bSelected) return "'" + ShortShownName(item.m_strName) + "'";
   return "these " + std::to_string(count) + " files";
 }
 
