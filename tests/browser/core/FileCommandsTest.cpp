@@ -203,6 +203,60 @@ TEST(ReadOnlyQuestion, FollowsTheDiskNotTheCachedFlag) {
   EXPECT_TRUE(fs::exists(dir / "now-ro.jpg"));
 }
 
+// The questions run the windows' events, and the view may read its folder
+// again meanwhile and replace the list (in another order): the walk goes on
+// over the files it started with and names the items of the new list.
+TEST(RenameSelected, AListReadAgainDuringAQuestionIsFollowed) {
+  TempDir dir;
+  const std::vector<std::pair<std::string, bool>> files = {{"a.jpg", true}, {"b.jpg", true}, {"c.jpg", true}};
+  CBrowserItemList items = MakeItems(dir.path(), files);
+  MakeReadOnly(items, 0);
+  MakeReadOnly(items, 1);
+  int asked = 0;
+  // Each question reads the folder again: new items, in reverse order.
+  const auto reread = [&] {
+    CBrowserItemList again;
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+      FOUND_FILE found;
+      if (!GetFoundFile(it->GetFullPath(), found)) continue;
+      CBrowserItem item(found);
+      item.m_bSelected = it->m_bSelected;
+      again.push_back(std::move(item));
+    }
+    items = std::move(again);
+  };
+  EXPECT_EQ(RenameSelectedItems(items, "T", 1,
+                                [&](const std::string&, const std::string&, bool) {
+                                  ++asked;
+                                  reread();
+                                  return ANSWER_YES;
+                                }),
+            3);
+  EXPECT_EQ(asked, 2);
+  for (const auto& [name, content] : std::vector<std::pair<std::string, std::string>>{
+           {"T1.jpg", "a.jpg"}, {"T2.jpg", "b.jpg"}, {"T3.jpg", "c.jpg"}})
+    EXPECT_EQ(ReadText(dir / name), content) << name;
+  std::vector<std::string> names;
+  for (const CBrowserItem& item : items) names.push_back(item.m_strName);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"T1.jpg", "T2.jpg", "T3.jpg"}));
+
+  // A delete likewise: every selected file asked about once and sent away.
+  asked = 0;
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data) {
+    EXPECT_EQ(DeleteSelectedItems(items,
+                                  [&](const std::string&, const std::string&, bool) {
+                                    ++asked;
+                                    reread();
+                                    return ANSWER_YES;
+                                  }),
+              3);
+    EXPECT_EQ(asked, 2);
+    for (const char* name : {"T1.jpg", "T2.jpg", "T3.jpg"}) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  }
+}
+
 TEST(RenameSelected, RefusesBadBaseNamesTouchingNothing) {
   TempDir dir;
   fs::create_directories(dir / "sub");
