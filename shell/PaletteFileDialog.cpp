@@ -1,7 +1,6 @@
 #include "shell/PaletteFileDialog.h"
 
 #include <wx/filedlg.h>
-#include <wx/filename.h>
 #include <wx/msgdlg.h>
 
 #include <unistd.h>
@@ -39,7 +38,7 @@ bool RunPaletteFileDialog(std::string& path, bool load, wxWindow* parent) {
     // other dialog's, so that a palette just saved is where Load looks.
     const char* otherKey = load ? "Save Directory" : "Load Directory";
     std::string stored = GetProfileString(kSection, key, "");
-    if (stored.empty() || !wxFileName::DirExists(wxString::FromUTF8(stored)))
+    if (stored.empty() || !FolderExists(stored))
       stored = GetProfileString(kSection, otherKey, "");
     const std::string folder = ChooserStartFolder(stored);
     const long style = load ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE;
@@ -85,7 +84,7 @@ bool LoadPaletteFileWithDialog(int* count, RGBQUAD* entries, wxWindow* parent) {
     ::close(fd);
     cause = "it holds no palette colours (not a palette file, or a damaged one).";
   }
-  ReportMessage(MESSAGE_ERROR, "Failed to open " + wxFileName(wxString::FromUTF8(path)).GetFullName().utf8_string() +
+  ReportMessage(MESSAGE_ERROR, "Failed to open " + ShortShownName(GetFileNamePart(path)) +
                                    ": " + cause);
   return false;
 }
@@ -96,7 +95,7 @@ bool SavePaletteFileWithDialog(const RGBQUAD* entries, int count, wxWindow* pare
   errno = 0;
   if (SavePaletteFile(entries, count, path)) return true;
   const int error = errno;
-  ReportMessage(MESSAGE_ERROR, "Failed to save " + wxFileName(wxString::FromUTF8(path)).GetFullName().utf8_string() +
+  ReportMessage(MESSAGE_ERROR, "Failed to save " + ShortShownName(GetFileNamePart(path)) +
                                    ": " + GetSystemErrorText(error) + ".");
   return false;
 }
