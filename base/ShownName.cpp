@@ -3,11 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
-
-// The length of the valid UTF-8 sequence at text[i] (no overlong forms, no
-// surrogates, nothing above U+10FFFF), 0 when the byte starts none.
-size_t ValidSequenceLength(const std::string& text, size_t i) {
+size_t ValidUtf8SequenceLength(const std::string& text, size_t i) {
   const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
   const uint8_t b0 = byte(i);
   if (b0 < 0x80) return 1;
@@ -33,6 +29,7 @@ size_t ValidSequenceLength(const std::string& text, size_t i) {
   return length;
 }
 
+namespace {
 
 // A control character as text: "\n", "\r", "\t" or "\x" and two hex digits.
 std::string Escape(uint8_t c) {
@@ -57,7 +54,7 @@ std::vector<PIECE> SplitName(const std::string& name) {
   std::vector<PIECE> pieces;
   pieces.reserve(name.size());
   for (size_t i = 0; i < name.size();) {
-    const size_t length = ValidSequenceLength(name, i);
+    const size_t length = ValidUtf8SequenceLength(name, i);
     PIECE piece;
     if (length == 0) {
       piece.bytes = name.substr(i, 1);
@@ -83,6 +80,19 @@ std::string ShownName(const std::string& bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (const PIECE& piece : SplitName(bytes)) out += piece.shown;
+  return out;
+}
+
+std::string ShortShownName(const std::string& bytes, size_t maxCharacters) {
+  const std::vector<PIECE> pieces = SplitName(bytes);
+  if (pieces.size() <= maxCharacters || maxCharacters < 3) return ShownName(bytes);
+  // The end says more (a number, the extension): it keeps the odd character.
+  const size_t head = (maxCharacters - 1) / 2;
+  const size_t tail = maxCharacters - 1 - head;
+  std::string out;
+  for (size_t i = 0; i < head; ++i) out += pieces[i].shown;
+  out += "\xE2\x80\xA6";  // U+2026, the ellipsis
+  for (size_t i = pieces.size() - tail; i < pieces.size(); ++i) out += pieces[i].shown;
   return out;
 }
 

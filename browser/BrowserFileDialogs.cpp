@@ -36,10 +36,8 @@ constexpr const char* kOptions = "Browse Mode Options";
 
 // --- Rename Files -------------------------------------------------------------------
 
-std::string MakeRenameExample(const std::string& base, int digits) {
-  char number[32];
-  std::snprintf(number, sizeof number, "%.*d", digits < 0 ? 0 : digits > 10 ? 10 : digits, 1);
-  return base + number + ".jpg";
+std::string MakeRenameExample(const std::string& firstName, int count, const std::string& base, int digits) {
+  return MakeSeriesNames(std::vector<std::string>(count > 1 ? 2 : 1, firstName), base, digits).front();
 }
 
 bool RunRenameFilesDialog(wxWindow* parent, const std::string& firstName, int count, std::string& base,
@@ -74,7 +72,12 @@ bool RunRenameFilesDialog(wxWindow* parent, const std::string& firstName, int co
   sizer->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
   dialog.SetSizerAndFit(sizer);
 
-  auto update = [&] { example->SetLabel(U(MakeRenameExample(S(edit->GetValue()), combo->GetSelection() + 1))); };
+  // The example is the first file's new name, as it will be written.
+  auto update = [&] {
+    const std::string typed = MergeTypedName(name, S(edit->GetValue()));
+    example->SetLabel(wxControl::EscapeMnemonics(U(ShortShownName(
+        MakeRenameExample(firstName, count, typed, combo->GetSelection() + 1)))));
+  };
   update();
   if (count <= 1) {
     combo->Disable();
@@ -148,9 +151,9 @@ READ_ONLY_ANSWER ConfirmReadOnlyFile(wxWindow* parent, const std::string& path, 
                                      bool offerYesToAll) {
   const bool rename = !newPath.empty();
   const std::string message =
-      rename ? "Are you sure you want to rename the read-only file '" + ShownName(GetFileNamePart(path)) + "' to '" +
-                   ShownName(GetFileNamePart(newPath)) + "'?"
-             : "The file '" + ShownName(GetFileNamePart(path)) +
+      rename ? "Are you sure you want to rename the read-only file '" + ShortShownName(GetFileNamePart(path)) + "' to '" +
+                   ShortShownName(GetFileNamePart(newPath)) + "'?"
+             : "The file '" + ShortShownName(GetFileNamePart(path)) +
                    "' is a read-only file. Are you sure you want to move it to the Trash?";
   // A delete shows the Trash's own icon, where the file goes.
   const wxBitmap icon = rename ? wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX) : ReadOnlyDeleteIcon();

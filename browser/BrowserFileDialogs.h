@@ -41,8 +41,10 @@ enum BROWSER_FILE_DIALOG_IDS {
 // (what is renamed). False on Cancel.
 bool RunRenameFilesDialog(wxWindow* parent, const std::string& firstName, int count, std::string& base,
                           int& digits, const std::string& subject = std::string());
-// The example line of the dialog: "%s%.*d.jpg" with serial 1.
-std::string MakeRenameExample(const std::string& base, int digits);
+// The example line of the dialog: the first file's new name as the rename
+// writes it (MakeSeriesNames over `count` files: the serial only for more
+// than one, the file's own extension unless the base ends with it).
+std::string MakeRenameExample(const std::string& firstName, int count, const std::string& base, int digits);
 
 // A question answered Yes, Yes To All (enabled when offered), No or Cancel,
 // with the icon beside the message.

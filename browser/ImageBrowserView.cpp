@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "base/MessageReport.h"
+#include "base/ShownName.h"
 #include "base/StatusStack.h"
 #include "browser/BrowserFileDialogs.h"
 #include "browser/ThemeIcon.h"
@@ -1127,7 +1128,8 @@ void CImageBrowserView::OnEditPaste() {
     auto ask = [this, &replaceAll, several = files.size() > 1](const std::string& target) {
       if (replaceAll) return PASTE_REPLACE;
       const std::string text = "The folder already contains a file named \"" +
-                               target.substr(target.find_last_of('/') + 1) + "\".\n\nDo you want to replace it?";
+                               ShortShownName(target.substr(target.find_last_of('/') + 1)) +
+                               "\".\n\nDo you want to replace it?";
       const READ_ONLY_ANSWER answer = AskWithYesToAll(
           this, "Confirm File Replace", wxArtProvider::GetBitmap(wxART_QUESTION, wxART_MESSAGE_BOX), text, several);
       replaceAll = answer == ANSWER_YES_TO_ALL;

@@ -172,7 +172,8 @@ bool RenameFile(const std::string& oldPath, const std::string& newPath, bool rep
       case ENOENT: cause = "The file no longer exists."; break;
       default: cause = GetSystemErrorSentence(error) + "."; break;
     }
-    ReportMessage(MESSAGE_ERROR, "Cannot rename " + ShownName(GetFileNamePart(oldPath)) + " to " + ShownName(GetFileNamePart(newPath)) +
+    ReportMessage(MESSAGE_ERROR, "Cannot rename " + ShortShownName(GetFileNamePart(oldPath)) + " to " +
+                                     ShortShownName(GetFileNamePart(newPath)) +
                                      ". " + cause);
   }
   return ok;

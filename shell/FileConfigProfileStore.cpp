@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/ShownName.h"
+
 namespace {
 
 // wxFileConfig treats '/' as the group separator and would read a key with
@@ -25,13 +27,87 @@ wxString EntryPath(const std::string& section, const std::string& key) {
   return GroupPath(section) + "/" + k;
 }
 
+}  // namespace
+
+// wxFileConfig's own escaping is done here (the store opens the file with
+// wxCONFIG_USE_NO_ESCAPE_CHARACTERS), with "\xHH" added for the bytes it
+// could not carry.
+std::string EscapeSettingValue(const std::string& value) {
+  if (value.empty()) return value;
+  std::string out;
+  out.reserve(value.size());
+  // A value that starts with a space (as wxFileConfig tells one) or a quote
+  // is quoted: the reader skips the spaces after '='.
+  const size_t first = ValidUtf8SequenceLength(value, 0);
+  const bool quote = first > 0 && (value[0] == '"' || wxIsspace(wxString::FromUTF8(value.data(), first)[0]));
+  if (quote) out += '"';
+  for (size_t i = 0; i < value.size();) {
+    const size_t length = ValidUtf8SequenceLength(value, i);
+    if (length == 0 || value[i] == '\0') {  // a NUL would end the line as it is read
+      static const char kHex[] = "0123456789ABCDEF";
+      const auto byte = static_cast<unsigned char>(value[i++]);
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+      continue;
+    }
+    switch (value[i]) {
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\\': out += "\\\\"; break;
+      case '"': out += quote ? "\\\"" : "\""; break;
+      default: out.append(value, i, length); break;
+    }
+    i += length;
+  }
+  if (quote) out += '"';
+  return out;
+}
+
+std::string UnescapeSettingValue(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto hex = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+  };
+  const bool quoted = !text.empty() && text[0] == '"';
+  for (size_t i = quoted ? 1 : 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"' && quoted) continue;  // the closing quote (a stray one is dropped too)
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (++i == text.size()) break;  // a trailing backslash
+    switch (text[i]) {
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case '\\': out += '\\'; break;
+      case '"': out += '"'; break;
+      case 'x':
+        if (i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+          out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+          i += 2;
+        }
+        break;
+      default: break;  // an unknown escape stands for nothing, as it always did
+    }
+  }
+  return out;
+}
+
+namespace {
+
 class CFileConfigProfileStore : public IProfileStore {
  public:
   explicit CFileConfigProfileStore(const std::string& path) {
     wxFileName file(wxString::FromUTF8(path));
     file.Mkdir(wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    // Values are escaped here (EscapeSettingValue), not by wxFileConfig.
     m_config = std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString, file.GetFullPath(), wxEmptyString,
-                                              wxCONFIG_USE_LOCAL_FILE);
+                                              wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_NO_ESCAPE_CHARACTERS);
     m_config->SetExpandEnvVars(false);
     // The file may hold a remembered (only scrambled) FTP password: owner only.
     m_config->SetUmask(077);
@@ -51,10 +127,10 @@ class CFileConfigProfileStore : public IProfileStore {
   std::string GetString(const std::string& section, const std::string& key, const std::string& defaultValue) override {
     wxString value;
     if (!m_config->Read(EntryPath(section, key), &value)) return defaultValue;
-    return value.utf8_string();
+    return UnescapeSettingValue(value.utf8_string());
   }
   bool WriteString(const std::string& section, const std::string& key, const std::string& value) override {
-    return m_config->Write(EntryPath(section, key), wxString::FromUTF8(value));
+    return m_config->Write(EntryPath(section, key), wxString::FromUTF8(EscapeSettingValue(value)));
   }
   bool GetBinary(const std::string& section, const std::string& key, std::vector<uint8_t>& value) override {
     value.clear();

@@ -1,6 +1,7 @@
 #include "shell/ImageFileDialog.h"
 
 #include <glib-object.h>
+#include <sys/stat.h>
 #include <wx/filedlg.h>
 #include <wx/filedlgcustomize.h>
 #include <wx/filename.h>
@@ -13,6 +14,7 @@
 #include "formats/ImageFormats.h"
 #include "base/MessageReport.h"
 #include "base/Profile.h"
+#include "base/ShownName.h"
 #include "platform/PathFunctions.h"
 #include "shell/MainFrame.h"
 #include "shell/PathText.h"
@@ -128,15 +130,39 @@ std::string ProposedSaveName(const std::string& name, int filterIndex) {
   return proposed;
 }
 
-wxString ChooserStartFolder(const std::string& remembered) {
-  const wxString folder = PathToWx(remembered);
-  if (!folder.empty() && wxFileName::DirExists(folder)) return folder;
+namespace {
+
+bool IsFolder(const std::string& path) {
+  struct stat info;
+  return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+std::string ChooserStartFolder(const std::string& remembered) {
+  if (IsFolder(remembered)) return remembered;
   const wxDocument* active = g_pMainFrame ? g_pMainFrame->GetActiveDocument() : nullptr;
   if (active && !active->GetFilename().empty()) {
-    const wxString own = wxFileName(active->GetFilename()).GetPath();
-    if (wxFileName::DirExists(own)) return own;
+    std::string own = GetFolderPart(PathFromWx(active->GetFilename()));
+    if (own.size() > 1 && own.back() == '/') own.pop_back();
+    if (IsFolder(own)) return own;
   }
-  return wxString();
+  return std::string();
+}
+
+wxString ChooserFolderArgument(const std::string& folder) { return wxString::FromUTF8(folder); }
+
+void StartChooserIn(wxFileDialog& chooser, const std::string& folder) {
+  if (!folder.empty() && ChooserFolderArgument(folder).empty()) ShowChooserFolder(chooser, folder);
+}
+
+bool TakeChosenPaths(const wxFileDialog& chooser, std::vector<std::string>& paths) {
+  paths = ChosenPaths(chooser);
+  if (!paths.empty()) return true;
+  const bool save = (chooser.GetWindowStyle() & wxFD_SAVE) != 0;
+  ReportMessage(MESSAGE_ERROR, std::string("The file dialog did not hand over a path for the chosen file; nothing was ") +
+                                   (save ? "saved." : "opened."));
+  return false;
 }
 
 // --- the dialog ----------------------------------------------------------------
@@ -205,13 +231,14 @@ int CImageFileDialog::DoModal() {
   long style = m_bOpen ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE;
   if (m_bOpen && m_bMultiSelect) style |= wxFD_MULTIPLE;
   const int count = m_bOpen ? SaveFilterCount() + 2 : SaveFilterCount();
-  const wxString folder = ChooserStartFolder(m_strFolder);
+  const std::string folder = ChooserStartFolder(m_strFolder);
   // A save proposes the name with the extension of the type it shows; the
   // toolkit changes the extension as the user picks another type.
   const int shownFilter = std::clamp(m_nFilterIndex, 1, count);
-  wxFileDialog dialog(m_pParent, wxString::FromUTF8(m_strTitle), folder,
+  wxFileDialog dialog(m_pParent, wxString::FromUTF8(m_strTitle), ChooserFolderArgument(folder),
                       m_bOpen ? wxString() : wxString::FromUTF8(ProposedSaveName(m_strFileName, shownFilter)),
                       wxString::FromUTF8(m_bOpen ? BuildOpenFilter() : BuildSaveFilter()), style);
+  StartChooserIn(dialog, folder);
   dialog.SetFilterIndex(shownFilter - 1);
   // The name in the field follows the type the user picks: the toolkit's
   // chooser announces the pick as a change of its "filter" property.
@@ -232,32 +259,17 @@ int CImageFileDialog::DoModal() {
   if (!m_pSpeedIndex) (m_bOpen ? g_nOpenFilterIndex : g_nSaveFilterIndex) = m_nFilterIndex;
   if (result != wxID_OK) return result;
 
+  // The chooser's own bytes: the toolkit's strings lose a path that is not
+  // UTF-8. A chooser that hands over nothing is said, and nothing is done.
+  std::vector<std::string> chosen;
+  if (!TakeChosenPaths(dialog, chosen)) return wxID_CANCEL;
   m_paths.clear();
   if (m_bOpen) {
-    wxArrayString paths;
-    if (m_bMultiSelect)
-      dialog.GetPaths(paths);
-    else
-      paths.Add(dialog.GetPath());
-    int lost = 0;
-    for (const wxString& path : paths) {
-      if (path.empty())
-        ++lost;
-      else
-        m_paths.push_back(PathFromWx(path));
-    }
-    m_strFolder = m_paths.empty() ? PathFromWx(dialog.GetDirectory())
-                                  : PathFromWx(wxFileName(PathToWx(m_paths.front())).GetPath());
-    // The toolkit's chooser gives no path for a file whose path is not
-    // valid UTF-8: the user is told instead of nothing happening.
-    if (lost > 0)
-      ReportMessage(MESSAGE_ERROR, "The file dialog cannot hand over " +
-                                       (lost == 1 ? std::string("the chosen file") : std::to_string(lost) + " files") +
-                                       ": the path is not valid UTF-8. Open it from Browse mode instead.");
+    m_paths = std::move(chosen);
+    m_strFolder = GetFolderPart(m_paths.front());
   } else {
-    const wxFileName chosen(dialog.GetPath());
-    m_strFolder = PathFromWx(chosen.GetPath());
-    m_strFileName = PathFromWx(chosen.GetFullName());
+    m_strFolder = GetFolderPart(chosen.front());
+    m_strFileName = GetFileNamePart(chosen.front());
     // A typed extension names the type: the file is written in it, and the
     // next save starts with that type.
     if (const int typed = SaveFilterIndexOfFormat(GetImageFormat(m_strFileName))) {
@@ -265,6 +277,8 @@ int CImageFileDialog::DoModal() {
       if (!m_pSpeedIndex) g_nSaveFilterIndex = typed;
     }
   }
+  // The folder as the toolkit gave it before: no trailing '/' ("/" stays).
+  if (m_strFolder.size() > 1 && m_strFolder.back() == '/') m_strFolder.pop_back();
   if (!m_strFolder.empty()) {
     WriteProfileString("File Dialog", m_bOpen ? "Open Path" : "Save Path", m_strFolder);
     Profile().Flush();
@@ -296,9 +310,9 @@ bool RunImageFileDialog(std::vector<std::string>& paths, bool open, const std::s
     if (!open) {
       // The question is about the name the file will really have, after the
       // extension was added, and a No shows the dialog again.
-      const wxString final = PathToWx(chosen.front());
-      if (wxFileName::Exists(final)) {
-        wxMessageDialog ask(parent, ShownText(GetFileNamePart(chosen.front())) + " already exists.\nDo you want to replace it?",
+      if (FolderExists(chosen.front())) {
+        wxMessageDialog ask(parent, wxString::FromUTF8(ShortShownName(GetFileNamePart(chosen.front()))) +
+                                        " already exists.\nDo you want to replace it?",
                             wxString::FromUTF8(title), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
         if (ask.ShowModal() != wxID_YES) {
           folder = dialog.GetFolder();
@@ -333,12 +347,16 @@ bool RunSaveFileDialog(std::string& path, const std::string& title, const std::s
   std::string name = fileName;
   const wxString filter = wxString::FromUTF8(filterLabel + "|*." + extension + ";" + CaseBlindPattern(extension));
   for (;;) {
-    const wxString start = ChooserStartFolder(folder);
-    wxFileDialog dialog(g_pMainFrame, wxString::FromUTF8(title), start, wxString::FromUTF8(name), filter, wxFD_SAVE);
+    const std::string start = ChooserStartFolder(folder);
+    wxFileDialog dialog(g_pMainFrame, wxString::FromUTF8(title), ChooserFolderArgument(start), wxString::FromUTF8(name),
+                        filter, wxFD_SAVE);
+    StartChooserIn(dialog, start);
     if (dialog.ShowModal() != wxID_OK) return false;
-    const wxFileName chosen(dialog.GetPath());
-    folder = PathFromWx(chosen.GetPath());
-    name = PathFromWx(chosen.GetFullName());
+    std::vector<std::string> chosen;
+    if (!TakeChosenPaths(dialog, chosen)) return false;
+    folder = GetFolderPart(chosen.front());
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    name = GetFileNamePart(chosen.front());
     if (name.empty()) return false;
     std::string final = JoinPath(folder, name);
     if (wxFileName(PathToWx(name)).GetExt().Lower() != wxString::FromUTF8(extension).Lower())
@@ -347,8 +365,9 @@ bool RunSaveFileDialog(std::string& path, const std::string& title, const std::s
       WriteProfileString("File Dialog", "Save Path", folder);
       Profile().Flush();
     }
-    if (wxFileName::Exists(PathToWx(final))) {
-      wxMessageDialog ask(g_pMainFrame, ShownText(GetFileNamePart(final)) + " already exists.\nDo you want to replace it?",
+    if (FolderExists(final)) {
+      wxMessageDialog ask(g_pMainFrame, wxString::FromUTF8(ShortShownName(GetFileNamePart(final))) +
+                                              " already exists.\nDo you want to replace it?",
                           wxString::FromUTF8(title), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
       if (ask.ShowModal() != wxID_YES) continue;
     }

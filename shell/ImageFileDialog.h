@@ -22,9 +22,18 @@
 class wxFileDialog;
 class wxWindow;
 
-// Where a chooser starts: the remembered folder while it exists, else the
-// folder of the active document's file, else (empty) the toolkit's choice.
-wxString ChooserStartFolder(const std::string& remembered);
+// Where a chooser starts (the file system's bytes): the remembered folder
+// while it exists, else the folder of the active document's file, else
+// (empty) the toolkit's choice.
+std::string ChooserStartFolder(const std::string& remembered);
+// The start folder as a chooser's constructor takes it: empty for a path
+// that is not UTF-8, which StartChooserIn then shows by its bytes.
+wxString ChooserFolderArgument(const std::string& folder);
+void StartChooserIn(wxFileDialog& chooser, const std::string& folder);
+// The paths a chooser answered OK hands over, by their bytes (ChosenPaths);
+// when it hands over none the user is told (nothing was opened or saved)
+// and the result is false.
+bool TakeChosenPaths(const wxFileDialog& chooser, std::vector<std::string>& paths);
 
 // The open dialog's and the save dialog's filter lists in the toolkit's form.
 std::string BuildOpenFilter();

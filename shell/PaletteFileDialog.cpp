@@ -1,7 +1,6 @@
 #include "shell/PaletteFileDialog.h"
 
 #include <wx/filedlg.h>
-#include <wx/filename.h>
 #include <wx/msgdlg.h>
 
 #include <unistd.h>
@@ -13,7 +12,10 @@
 #include "base/RegularFile.h"
 #include "base/ResultText.h"
 #include "formats/PaletteFile.h"
+#include "base/ShownName.h"
+#include "platform/PathFunctions.h"
 #include "shell/ImageFileDialog.h"
+#include "shell/PathText.h"
 
 namespace {
 
@@ -36,28 +38,31 @@ bool RunPaletteFileDialog(std::string& path, bool load, wxWindow* parent) {
     // other dialog's, so that a palette just saved is where Load looks.
     const char* otherKey = load ? "Save Directory" : "Load Directory";
     std::string stored = GetProfileString(kSection, key, "");
-    if (stored.empty() || !wxFileName::DirExists(wxString::FromUTF8(stored)))
+    if (stored.empty() || !FolderExists(stored))
       stored = GetProfileString(kSection, otherKey, "");
-    const wxString folder = ChooserStartFolder(stored);
+    const std::string folder = ChooserStartFolder(stored);
     const long style = load ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE;
-    wxFileDialog dialog(parent, title, folder, name, wxString::FromUTF8(PaletteFileFilter(load)), style);
+    wxFileDialog dialog(parent, title, ChooserFolderArgument(folder), name, wxString::FromUTF8(PaletteFileFilter(load)),
+                        style);
+    StartChooserIn(dialog, folder);
     dialog.SetFilterIndex(0);
     if (dialog.ShowModal() != wxID_OK) return false;
-    const wxString chosen = dialog.GetPath();
-    if (chosen.empty()) return false;
-    std::string result = chosen.utf8_string();
-    WriteProfileString(kSection, key, wxFileName(chosen).GetPathWithSep().utf8_string());
+    // The chooser's bytes: a folder whose path is not UTF-8 works too.
+    std::vector<std::string> chosen;
+    if (!TakeChosenPaths(dialog, chosen)) return false;
+    std::string result = chosen.front();
+    WriteProfileString(kSection, key, GetFolderPart(result));
     Profile().Flush();
     if (!load) {
       // The file gets the extension when its name lacks it; the replace
       // question is about that final name, and No shows the dialog again.
       if (!EndsWithNoCase(result, ".pal")) result += EndsWithNoCase(result, ".") ? "pal" : ".pal";
-      const wxString final = wxString::FromUTF8(result);
-      if (wxFileName::Exists(final)) {
-        wxMessageDialog ask(parent, wxFileName(final).GetFullName() + " already exists.\nDo you want to replace it?",
+      if (FolderExists(result)) {
+        wxMessageDialog ask(parent, wxString::FromUTF8(ShortShownName(GetFileNamePart(result))) +
+                                        " already exists.\nDo you want to replace it?",
                             title, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
         if (ask.ShowModal() != wxID_YES) {
-          name = wxFileName(chosen).GetFullName();
+          name = PathToWx(GetFileNamePart(chosen.front()));
           continue;
         }
       }
@@ -79,7 +84,7 @@ bool LoadPaletteFileWithDialog(int* count, RGBQUAD* entries, wxWindow* parent) {
     ::close(fd);
     cause = "it holds no palette colours (not a palette file, or a damaged one).";
   }
-  ReportMessage(MESSAGE_ERROR, "Failed to open " + wxFileName(wxString::FromUTF8(path)).GetFullName().utf8_string() +
+  ReportMessage(MESSAGE_ERROR, "Failed to open " + ShortShownName(GetFileNamePart(path)) +
                                    ": " + cause);
   return false;
 }
@@ -90,7 +95,7 @@ bool SavePaletteFileWithDialog(const RGBQUAD* entries, int count, wxWindow* pare
   errno = 0;
   if (SavePaletteFile(entries, count, path)) return true;
   const int error = errno;
-  ReportMessage(MESSAGE_ERROR, "Failed to save " + wxFileName(wxString::FromUTF8(path)).GetFullName().utf8_string() +
+  ReportMessage(MESSAGE_ERROR, "Failed to save " + ShortShownName(GetFileNamePart(path)) +
                                    ": " + GetSystemErrorText(error) + ".");
   return false;
 }

@@ -1,12 +1,28 @@
 #include "shell/PathText.h"
 
+#include <glib.h>
+#include <wx/filedlg.h>
 #include <wx/strconv.h>
 
 #include <cstring>
 
 #include "base/ShownName.h"
 
+// The toolkit's file chooser calls used here (GTK 3; the program runs on
+// the toolkit's GTK build, whose library is linked).
+extern "C" {
+struct _GtkFileChooser;
+char* gtk_file_chooser_get_filename(_GtkFileChooser* chooser);
+GSList* gtk_file_chooser_get_filenames(_GtkFileChooser* chooser);
+int gtk_file_chooser_set_current_folder(_GtkFileChooser* chooser, const char* folder);
+}
+
 namespace {
+
+// The chooser widget of a file dialog: the dialog's own window.
+_GtkFileChooser* ChooserWidget(const wxFileDialog& chooser) {
+  return reinterpret_cast<_GtkFileChooser*>(chooser.GetHandle());
+}
 
 const wxMBConvUTF8& LosslessConv() {
   static const wxMBConvUTF8 conv(wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA);
@@ -26,6 +42,32 @@ std::string PathFromWx(const wxString& path) {
   if (path.empty()) return std::string();
   const wxCharBuffer bytes = path.mb_str(LosslessConv());
   return std::string(bytes.data(), bytes.length());
+}
+
+std::vector<std::string> ChosenPaths(const wxFileDialog& chooser) {
+  std::vector<std::string> paths;
+  _GtkFileChooser* widget = ChooserWidget(chooser);
+  if (!widget) return paths;
+  if (chooser.GetWindowStyle() & wxFD_SAVE) {
+    // A save chooser's path: its folder and the name typed.
+    if (char* path = gtk_file_chooser_get_filename(widget)) {
+      paths.emplace_back(path);
+      g_free(path);
+    }
+    return paths;
+  }
+  GSList* list = gtk_file_chooser_get_filenames(widget);
+  for (GSList* item = list; item; item = item->next) {
+    if (item->data) paths.emplace_back(static_cast<const char*>(item->data));
+    g_free(item->data);
+  }
+  g_slist_free(list);
+  return paths;
+}
+
+bool ShowChooserFolder(wxFileDialog& chooser, const std::string& folder) {
+  _GtkFileChooser* widget = ChooserWidget(chooser);
+  return widget && !folder.empty() && gtk_file_chooser_set_current_folder(widget, folder.c_str()) != 0;
 }
 
 std::string PathToFileUri(const std::string& path) {

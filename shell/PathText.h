@@ -11,6 +11,8 @@
 //   document's file name): lossless, each byte that is not valid UTF-8 kept
 //   as a private-use character, so PathFromWx(PathToWx(p)) == p.
 // - CPathListData: files on the clipboard and in drag and drop.
+// - ChosenPaths / ShowChooserFolder: what the toolkit's file chooser hands
+//   over and where it starts, as the file system's bytes.
 
 #include <wx/dataobj.h>
 #include <wx/string.h>
@@ -22,6 +24,17 @@ wxString ShownText(const std::string& bytes);
 
 wxString PathToWx(const std::string& path);
 std::string PathFromWx(const wxString& path);
+
+class wxFileDialog;
+// The files chosen in a file chooser that was answered OK, as the file
+// system's bytes: for a save chooser the one path (its folder and the name
+// typed). The toolkit's own strings (GetPath, GetPaths, GetDirectory) are
+// empty for a path that is not UTF-8. Empty when the chooser handed over no
+// local path.
+std::vector<std::string> ChosenPaths(const wxFileDialog& chooser);
+// Makes the chooser show the folder (bytes), also one whose path is not
+// UTF-8. False when the toolkit refused it.
+bool ShowChooserFolder(wxFileDialog& chooser, const std::string& folder);
 
 // A file's URI ("file:///pictures/a%20b.jpg"): every byte but the letters,
 // digits, '/' and "-._~!$&'()*+,;=:@" percent-encoded.

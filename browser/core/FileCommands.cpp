@@ -8,6 +8,7 @@
 #include "base/ShownName.h"
 #include "base/StatusStack.h"
 #include "formats/ImageFile.h"
+#include "formats/ImageFormats.h"
 #include "imaging/Resample.h"
 #include "platform/PathFunctions.h"
 
@@ -20,14 +21,24 @@ bool IsValidTypedName(const std::string& name) {
 
 namespace {
 
-// Whether the name ends in the extension (letter case aside) with something
-// before it.
-bool EndsWithExtension(const std::string& name, const std::string& extension) {
-  if (extension.empty() || name.size() <= extension.size()) return false;
-  return std::equal(extension.begin(), extension.end(), name.end() - static_cast<std::ptrdiff_t>(extension.size()),
-                    [](char a, char b) {
-                      return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-                    });
+bool SameLetters(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The extension the typed name ends with (from its last '.', with something
+// before it) when it is the old name's own, letter case aside, or another
+// spelling of the old file's image format (".jpeg" for a .jpg file); empty
+// otherwise.
+std::string OwnExtensionTyped(const std::string& typed, const std::string& oldExtension) {
+  const size_t dot = typed.find_last_of('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == typed.size() || oldExtension.size() < 2) return {};
+  const std::string extension = typed.substr(dot);
+  if (SameLetters(extension, oldExtension)) return extension;
+  const IMAGE_FORMAT own = ImageFormatFromExtension(oldExtension.substr(1));
+  if (own != IMAGE_FORMAT_UNKNOWN && ImageFormatFromExtension(extension.substr(1)) == own) return extension;
+  return {};
 }
 
 }  // namespace
@@ -41,18 +52,17 @@ std::vector<std::string> MakeSeriesNames(const std::vector<std::string>& oldName
   if (digits > 9) digits = 9;
   int counter = 1;
   for (const std::string& old : oldNames) {
-    std::string name = base;
+    const std::string extension = GetFileExtension(old);
+    // A name typed with the file's own extension gets no second one, and
+    // the serial goes before it.
+    const std::string typed = OwnExtensionTyped(base, extension);
+    std::string name = base.substr(0, base.size() - typed.size());
     if (serial) {
       char number[32];
       std::snprintf(number, sizeof number, "%.*d", digits, counter++);
       name += number;
     }
-    const std::string extension = GetFileExtension(old);
-    // One file's name typed with its extension gets it once.
-    if (!serial && EndsWithExtension(name, extension))
-      names.push_back(name);
-    else
-      names.push_back(name + extension);
+    names.push_back(name + (typed.empty() ? extension : typed));
   }
   return names;
 }
@@ -66,23 +76,38 @@ bool IsReadOnlyNow(const CBrowserItem& item) {
   return GetFoundFile(item.GetFullPath(), found) && found.bReadOnly;
 }
 
-// The read-only state of each selected item, read from the disk once when
-// the command starts; the items' own flags follow it.
-std::vector<bool> ReadOnlyNow(const CBrowserItemList& items) {
-  std::vector<bool> readOnly;
+// A selected file as the command found it. The questions of a walk run the
+// windows' events, and the view may read its folder again meanwhile and
+// replace the list: the walk keeps its own copy and looks the item up again
+// after each question.
+struct SELECTED_FILE {
+  std::string folder, name;
+  bool readOnly;  // as the disk says when the command starts
+};
+
+std::vector<SELECTED_FILE> SelectedFiles(const CBrowserItemList& items) {
+  std::vector<SELECTED_FILE> files;
   for (const CBrowserItem& item : items)
-    if (item.m_bSelected) readOnly.push_back(IsReadOnlyNow(item));
-  return readOnly;
+    if (item.m_bSelected) files.push_back({item.m_strFolder, item.m_strName, IsReadOnlyNow(item)});
+  return files;
 }
 
-bool MoreThanOne(const std::vector<bool>& readOnly) { return std::count(readOnly.begin(), readOnly.end(), true) > 1; }
+bool MoreThanOneReadOnly(const std::vector<SELECTED_FILE>& files) {
+  return std::count_if(files.begin(), files.end(), [](const SELECTED_FILE& f) { return f.readOnly; }) > 1;
+}
 
-// Runs the read-only question for one item; true to go on with it. Sets
+CBrowserItem* FindItem(CBrowserItemList& items, const SELECTED_FILE& file) {
+  for (CBrowserItem& item : items)
+    if (item.m_strName == file.name && item.m_strFolder == file.folder) return &item;
+  return nullptr;
+}
+
+// Runs the read-only question for one file; true to go on with it. Sets
 // *stop on Cancel.
-bool AskReadOnly(const CBrowserItem& item, bool readOnly, const std::string& newName, const CONFIRM_READ_ONLY& confirm,
+bool AskReadOnly(const SELECTED_FILE& file, const std::string& newName, const CONFIRM_READ_ONLY& confirm,
                  bool offerYesToAll, bool& yesToAll, bool& stop) {
-  if (!readOnly || yesToAll) return true;
-  const READ_ONLY_ANSWER answer = confirm ? confirm(item.m_strName, newName, offerYesToAll) : ANSWER_NO;
+  if (!file.readOnly || yesToAll) return true;
+  const READ_ONLY_ANSWER answer = confirm ? confirm(file.name, newName, offerYesToAll) : ANSWER_NO;
   switch (answer) {
     case ANSWER_YES:
       return true;
@@ -102,54 +127,61 @@ bool AskReadOnly(const CBrowserItem& item, bool readOnly, const std::string& new
 int RenameSelectedItems(CBrowserItemList& items, const std::string& base, int digits,
                         const CONFIRM_READ_ONLY& confirm, bool* refused) {
   if (refused) *refused = false;
-  std::vector<std::string> oldNames;
-  for (const CBrowserItem& item : items)
-    if (item.m_bSelected) oldNames.push_back(item.m_strName);
-  if (oldNames.empty()) return 0;
+  const std::vector<SELECTED_FILE> files = SelectedFiles(items);
+  if (files.empty()) return 0;
   // An empty base for one file would leave only the extension (a hidden
   // file); names must also stay inside the folder.
   if (!IsValidTypedName(base)) {
     if (refused) *refused = true;
     return 0;
   }
+  std::vector<std::string> oldNames;
+  for (const SELECTED_FILE& file : files) oldNames.push_back(file.name);
   const std::vector<std::string> newNames = MakeSeriesNames(oldNames, base, digits);
-  const std::vector<bool> readOnly = ReadOnlyNow(items);
-  const bool offerYesToAll = MoreThanOne(readOnly);
+  // The items' read-only flags follow the disk (before any question).
+  size_t next = 0;
+  for (CBrowserItem& item : items)
+    if (item.m_bSelected) item.m_bReadOnly = files[next++].readOnly ? 1 : 0;
+  const bool offerYesToAll = MoreThanOneReadOnly(files);
   bool yesToAll = false, stop = false;
   int renamed = 0;
-  size_t next = 0;
-  for (CBrowserItem& item : items) {
-    if (!item.m_bSelected) continue;
-    const bool isReadOnly = readOnly[next];
-    const std::string& newName = newNames[next++];
-    item.m_bReadOnly = isReadOnly ? 1 : 0;
-    if (newName == item.m_strName) continue;
-    if (!AskReadOnly(item, isReadOnly, newName, confirm, offerYesToAll, yesToAll, stop)) {
+  for (size_t i = 0; i < files.size(); ++i) {
+    const SELECTED_FILE& file = files[i];
+    const std::string& newName = newNames[i];
+    if (newName == file.name) continue;
+    if (!AskReadOnly(file, newName, confirm, offerYesToAll, yesToAll, stop)) {
       if (stop) break;
       continue;
     }
-    if (item.Rename(newName)) ++renamed;
+    // The item as the list holds it now; a file the list no longer shows
+    // is still renamed as asked.
+    CBrowserItem* item = FindItem(items, file);
+    CBrowserItem gone;
+    if (!item) {
+      gone.m_strFolder = file.folder;
+      gone.m_strName = file.name;
+      item = &gone;
+    }
+    if (item->Rename(newName)) ++renamed;
   }
   return renamed;
 }
 
 int DeleteSelectedItems(const CBrowserItemList& items, const CONFIRM_READ_ONLY& confirm) {
-  const std::vector<bool> readOnly = ReadOnlyNow(items);
-  const bool offerYesToAll = MoreThanOne(readOnly);
+  const std::vector<SELECTED_FILE> files = SelectedFiles(items);
+  const bool offerYesToAll = MoreThanOneReadOnly(files);
   bool yesToAll = false, stop = false;
   int deleted = 0;
-  size_t next = 0;
-  for (const CBrowserItem& item : items) {
-    if (!item.m_bSelected) continue;
-    if (!AskReadOnly(item, readOnly[next++], std::string(), confirm, offerYesToAll, yesToAll, stop)) {
+  for (const SELECTED_FILE& file : files) {
+    if (!AskReadOnly(file, std::string(), confirm, offerYesToAll, yesToAll, stop)) {
       if (stop) break;
       continue;
     }
     std::string why;
-    if (DeleteToRecycleBin(item.GetFullPath(), &why))
+    if (DeleteToRecycleBin(file.folder + file.name, &why))
       ++deleted;
     else
-      ReportMessage(MESSAGE_ERROR, "Cannot delete " + ShownName(item.m_strName) + ": " + why + ".");
+      ReportMessage(MESSAGE_ERROR, "Cannot delete " + ShortShownName(file.name) + ": " + why + ".");
   }
   return deleted;
 }
@@ -161,7 +193,7 @@ std::string SelectionPhrase(const CBrowserItemList& items) {
   const int count = items.GetSelectedCount();
   if (count == 1)
     for (const CBrowserItem& item : items)
-      if (item.m_bSelected) return "'" + ShownName(item.m_strName) + "'";
+      if (item.m_bSelected) return "'" + ShortShownName(item.m_strName) + "'";
   return "these " + std::to_string(count) + " files";
 }
 

@@ -26,9 +26,11 @@ bool IsValidTypedName(const std::string& name);
 
 // The new names of a series: base, then (only for more than one file) the
 // counter from 1 with at least `digits` digits ("%s%.*d"), then each old
-// name's extension (from its last '.' on). The name of one file that already
-// ends in that extension (letter case aside: "Beach.JPG" for a.jpg) is
-// given it only once.
+// name's extension (from its last '.' on). A base that already ends in the
+// file's own extension (letter case aside: "Beach.JPG" for a.jpg) or in
+// another spelling of its image format ("Sunset.jpeg" for a.jpg, ".tiff"
+// for .tif, ".dib" for .bmp, ".pict" for .pct) is given none: the typed
+// extension stays, with the serial before it ("Trip.jpg" gives Trip01.jpg).
 std::vector<std::string> MakeSeriesNames(const std::vector<std::string>& oldNames, const std::string& base,
                                          int digits);
 

@@ -222,7 +222,7 @@ PASTE_RESULT PasteFiles(const std::vector<std::string>& sources, const std::stri
 std::vector<std::string> FormatPasteFailures(const PASTE_RESULT& result, const std::string& folder, bool move) {
   std::vector<std::string> lines;
   for (const PASTE_FAILURE& failure : result.failures)
-    lines.push_back(std::string(move ? "Failed to move '" : "Failed to copy '") + ShownName(NamePart(failure.source)) +
-                    "' into '" + ShownName(WithSlash(folder)) + "': " + failure.cause + ".");
+    lines.push_back(std::string(move ? "Failed to move '" : "Failed to copy '") + ShortShownName(NamePart(failure.source)) +
+                    "' into '" + ShortShownName(WithSlash(folder), kShortPathCharacters) + "': " + failure.cause + ".");
   return lines;
 }

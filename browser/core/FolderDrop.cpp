@@ -29,8 +29,8 @@ FOLDER_DROP_RESULT CopyDroppedFiles(const std::vector<std::string>& files, const
     const std::string cause = taken                     ? std::string("A file with that name already exists")
                               : pasted.failures.empty() ? std::string("The copy did not take place")
                                                         : pasted.failures.front().cause;
-    result.failures.push_back("Failed to copy '" + ShownName(source.filename().string()) + "' into '" +
-                              ShownName(target) + "': " + cause + ".");
+    result.failures.push_back("Failed to copy '" + ShortShownName(source.filename().string()) + "' into '" +
+                              ShortShownName(target, kShortPathCharacters) + "': " + cause + ".");
   }
   return result;
 }

@@ -3,13 +3,16 @@
 // rescan on return, Delete to the Trash, Rename, the properties dialogs and
 // the wallpaper, driven like a user would.
 
+#include <glib-object.h>
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/clipbrd.h>
 #include <wx/combobox.h>
 #include <wx/choice.h>
+#include <wx/dcclient.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -22,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +47,7 @@
 #include "resources/CommandIds.h"
 #include "shell/EventPump.h"
 #include "shell/MainFrame.h"
+#include "shell/MessagePane.h"
 #include "shell/ModalDialog.h"
 #include "shell/PathText.h"
 #include "shell/ClientPages.h"
@@ -1273,4 +1278,146 @@ TEST(OrganizeView, FilePropertiesKeepTheBytesOfANameThatIsNotUtf8) {
     EXPECT_TRUE(fs::exists(f.folder / step.expected));
     EXPECT_EQ(std::distance(fs::directory_iterator(f.folder), fs::directory_iterator()), 5);
   }
+}
+
+namespace {
+
+// The display's rectangle and the outer rectangle of the shown window of
+// that title (the toolkit's own message boxes are no wx windows to ask).
+wxRect ScreenRect() { return wxRect(0, 0, wxGetDisplaySize().x, wxGetDisplaySize().y); }
+wxRect ShownWindowRect(const std::string& title) {
+  std::string ids, geometry;
+  if (!PumpUntil(
+          [&] {
+            testing_support::RunCommand(
+                "xdotool search --onlyvisible --name " + testing_support::ShellQuote("^" + title + "$") + " 2>/dev/null",
+                &ids);
+            return !ids.empty();
+          },
+          5000))
+    return wxRect();
+  testing_support::PumpFor(300);  // placed and sized
+  testing_support::RunCommand("xdotool getwindowgeometry --shell " + ids.substr(0, ids.find('\n')), &geometry);
+  wxRect r;
+  std::istringstream in(geometry);
+  for (std::string line; std::getline(in, line);) {
+    const std::string value = line.substr(line.find('=') + 1);
+    if (line.rfind("X=", 0) == 0) r.x = std::stoi(value);
+    if (line.rfind("Y=", 0) == 0) r.y = std::stoi(value);
+    if (line.rfind("WIDTH=", 0) == 0) r.width = std::stoi(value);
+    if (line.rfind("HEIGHT=", 0) == 0) r.height = std::stoi(value);
+  }
+  return r;
+}
+
+// Answers one of the toolkit's message boxes as its button does.
+void AnswerToolkitBox(wxDialog& box, int gtkResponse) {
+  g_signal_emit_by_name(box.GetHandle(), "response", gtkResponse);
+}
+
+// A 255-byte name with no space in it.
+std::string LongName() {
+  std::string name;
+  while (name.size() < 251) name += "Holiday_in_Greece_";
+  name.resize(251);
+  return name + ".jpg";
+}
+
+}  // namespace
+
+// A 255-byte name: the Delete question, the read-only question and the box
+// of files not pasted fit the screen with their buttons; the message line of
+// a file that could not be deleted shows its cause in the pane.
+TEST(OrganizeView, LongNamesKeepTheQuestionsOnTheScreenAndTheCauseInThePane) {
+  REQUIRE_TOOL("xdotool");
+  OrganizeFixture f;
+  const std::string name = LongName();
+  ASSERT_EQ(name.size(), 255u);
+  fs::copy_file(f.folder / "g020.jpg", f.folder / name);
+  ASSERT_TRUE(f.EnterAndLoad());
+  const wxRect screen = ScreenRect();
+
+  // Delete: the question fits; the file goes before Yes, so the delete
+  // fails and says why.
+  f.Select({IndexOfName(f.view->GetItems(), name)});
+  wxRect question;
+  {
+    testing_support::DialogScript script;
+    script.Run([&](wxDialog& box) {
+      question = ShownWindowRect("Confirm File Delete");
+      fs::remove(f.folder / name);
+      AnswerToolkitBox(box, -8 /* GTK_RESPONSE_YES */);
+    });
+    f.Key(WXK_DELETE);
+  }
+  EXPECT_FALSE(question.IsEmpty());
+  EXPECT_TRUE(screen.Contains(question)) << question.x << "," << question.y << " " << question.width << "x"
+                                         << question.height;
+  CMessagePane* pane = f.frame->GetMessagePane();
+  ASSERT_GT(pane->GetCount(), 0);
+  const std::string line = pane->GetMessageText(pane->GetCount() - 1);
+  EXPECT_EQ(line.rfind("Cannot delete Holiday_in_Greece_", 0), 0u) << line;
+  EXPECT_NE(line.find(".jpg: the file no longer exists."), std::string::npos) << line;
+  wxClientDC dc(pane);
+  dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  EXPECT_LE(dc.GetTextExtent(ShownText(line)).x + 22, pane->GetListInnerRect().width) << line;
+
+  // The read-only question: its text and its four buttons on the screen.
+  fs::copy_file(f.folder / "g220.jpg", f.folder / name);
+  fs::permissions(f.folder / name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  ASSERT_TRUE(PumpUntil([&] { return IndexOfName(f.view->GetItems(), name) >= 0 && !f.view->IsBusy(); }, 20000));
+  f.Select({IndexOfName(f.view->GetItems(), name)});
+  std::vector<std::pair<int, wxRect>> shown;
+  int textWidth = 0, widestLine = 0;
+  {
+    testing_support::DialogScript script;
+    script.Answer(wxID_YES);
+    script.Run([&](wxDialog& dialog) {
+      PumpUntil([&] { return dialog.IsShownOnScreen(); }, 3000);
+      testing_support::PumpFor(300);
+      shown.push_back({0, dialog.GetScreenRect()});
+      for (int id : {int(IDC_CONFIRM_MESSAGE), int(IDC_CONFIRM_YES), int(IDC_CONFIRM_YES_TO_ALL), int(IDC_CONFIRM_NO), int(wxID_CANCEL)})
+        if (wxWindow* part = dialog.FindWindow(id)) shown.push_back({id, part->GetScreenRect()});
+      // Every line of the text fits the width the text has.
+      if (auto* text = dynamic_cast<wxStaticText*>(dialog.FindWindow(IDC_CONFIRM_MESSAGE))) {
+        wxClientDC dc(text);
+        dc.SetFont(text->GetFont());
+        textWidth = text->GetClientSize().x;
+        for (const wxString& part : wxSplit(text->GetLabel(), '\n', '\0'))
+          widestLine = std::max(widestLine, dc.GetTextExtent(part).x);
+      }
+      dialog.EndModal(IDC_CONFIRM_NO);
+    });
+    f.Key(WXK_DELETE);
+  }
+  EXPECT_EQ(shown.size(), 6u);
+  for (const auto& [id, rect] : shown)
+    EXPECT_TRUE(screen.Contains(rect)) << id << ": " << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height;
+  EXPECT_GT(widestLine, 0);
+  EXPECT_LE(widestLine, textWidth);
+  EXPECT_TRUE(fs::exists(f.folder / name));
+
+  // A file that cannot be pasted: the box that says so fits.
+  const fs::path gone = f.root / "elsewhere" / name;
+  if (wxTheClipboard->Open()) {
+    auto* data = new CPathListData;
+    data->AddPath(gone.string());
+    wxTheClipboard->SetData(data);
+    wxTheClipboard->Close();
+  }
+  wxRect box;
+  std::string said;
+  {
+    testing_support::DialogScript script;
+    script.Run([&](wxDialog& d) {
+      box = ShownWindowRect("Copy Files");
+      AnswerToolkitBox(d, -5 /* GTK_RESPONSE_OK */);
+    });
+    f.view->OnEditPaste();
+    ASSERT_EQ(script.messages().size(), 1u);
+    said = script.messages()[0];
+  }
+  EXPECT_NE(said.find(".jpg' into '"), std::string::npos) << said;
+  EXPECT_FALSE(box.IsEmpty());
+  EXPECT_TRUE(screen.Contains(box)) << box.x << "," << box.y << " " << box.width << "x" << box.height;
 }

@@ -102,6 +102,48 @@ TEST(RenameDialogs, TypedTextReplacesTheOldNameAndReturnIsOk) {
   testing_support::PumpFor(50);
 }
 
+// The example under the name is the first file's new name as the rename
+// writes it: its own extension, the serial only for several files and
+// before an extension typed with the name.
+TEST(RenameDialogs, TheExampleIsTheNameThatWillBeWritten) {
+  struct Case {
+    const char* first;
+    int count;
+    const char* typed;
+    const char* example;
+  };
+  const Case cases[] = {
+      {"IMG_0001.jpg", 3, "Trip", "Trip01.jpg"},         {"IMG_0001.png", 3, "Trip", "Trip01.png"},
+      {"IMG_0001.jpg", 3, "Trip.jpg", "Trip01.jpg"},     {"IMG_0001.JPG", 2, "Trip.jpeg", "Trip01.jpeg"},
+      {"IMG_0001.jpg", 1, "Sunset.jpeg", "Sunset.jpeg"}, {"IMG_0001.jpg", 1, "Trip", "Trip.jpg"},
+      {"IMG_0001.png", 2, "Trip.jpg", "Trip.jpg01.png"}, {"scan.tif", 2, "Scan.TIFF", "Scan01.TIFF"},
+  };
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Rename", wxPoint(0, 0), wxSize(400, 300));
+  frame->Show();
+  PumpUntil([&] { return frame->IsShownOnScreen(); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " " + c.typed);
+    EXPECT_EQ(MakeRenameExample(c.first, c.count, c.typed, 2), c.example);
+    std::string shown;
+    testing_support::DialogScript script;
+    script.Run([&](wxDialog& dialog) {
+      auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(IDC_NAME_EDIT));
+      auto* example = dynamic_cast<wxStaticText*>(dialog.FindWindow(IDC_EXAMPLE_TEXT));
+      ASSERT_TRUE(edit && example);
+      edit->SetValue(c.typed);  // as typed: the text event updates the example
+      shown = example->GetLabel().utf8_string();
+      dialog.EndModal(wxID_CANCEL);
+    });
+    std::string base;
+    int digits = 2;
+    WriteProfileInt("Browse Mode Options", "Number of digits", 2);
+    EXPECT_FALSE(RunRenameFilesDialog(frame, c.first, c.count, base, digits));
+    EXPECT_EQ(shown, c.example);
+  }
+  frame->Destroy();
+  testing_support::PumpFor(50);
+}
+
 // The read-only question is titled by what it asks and speaks of the Trash;
 // a delete carries the Trash's icon, a rename the warning sign.
 TEST(RenameDialogs, ReadOnlyQuestionIsTitledByWhatItAsks) {

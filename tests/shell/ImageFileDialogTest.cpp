@@ -360,13 +360,16 @@ namespace {
 
 // The toolkit's chooser hands over no path for a file whose path is not
 // UTF-8: the user is told so instead of nothing happening.
-TEST(ImageFileDialog, AFileTheChooserCannotHandOverIsSaid) {
+// A folder whose path is not UTF-8: both choosers start in it, hand over
+// the chosen file by its bytes and remember it by its bytes; nothing is
+// said.
+TEST(ImageFileDialog, AFolderWhosePathIsNotUtf8WorksInBothChoosers) {
   FrameFixture f;
   TempDir dir;
   ScopedFileProfile profile(dir / "settings.conf");
-  const fs::path folder = dir / "odd\xFF folder";
+  const std::string folder = (dir / "odd\xFF folder").string();
   fs::create_directories(folder);
-  Touch(folder / "picture.jpg");
+  Touch(folder + "/picture.jpg");
   testing_support::RecordingMessageSink sink;
   DialogScript script;
   script.Run([&](wxDialog& d) {
@@ -376,15 +379,23 @@ TEST(ImageFileDialog, AFileTheChooserCannotHandOverIsSaid) {
     EXPECT_TRUE(SelectAllFiles(chooser, 1, paths));
     PressOk(d);
   });
+  script.Run([&](wxDialog& d) {
+    auto& chooser = dynamic_cast<wxFileDialog&>(d);
+    // The name proposed, in the folder it started in.
+    EXPECT_TRUE(PumpUntil([&] { return ChosenPaths(chooser) == std::vector<std::string>{folder + "/copy2.png"}; }, 3000));
+    testing_support::LetNameCompletionRun();
+    PressOk(d);
+  });
   std::vector<std::string> paths;
-  EXPECT_FALSE(RunImageFileDialog(paths, true, folder.string(), IMAGE_FORMAT_UNKNOWN, "Open File", true));
-  ASSERT_EQ(sink.messages.size(), 1u);
-  EXPECT_EQ(sink.messages[0].first, MESSAGE_ERROR);
-  EXPECT_EQ(sink.messages[0].second,
-            "The file dialog cannot hand over the chosen file: the path is not valid UTF-8. Open it from Browse mode "
-            "instead.");
-  // The folder remembered stays the one that was.
-  EXPECT_EQ(GetProfileString("File Dialog", "Open Path", "none"), "none");
+  EXPECT_TRUE(RunImageFileDialog(paths, true, folder, IMAGE_FORMAT_UNKNOWN, "Open File", true));
+  EXPECT_EQ(paths, std::vector<std::string>{folder + "/picture.jpg"});
+  paths.clear();
+  EXPECT_TRUE(RunImageFileDialog(paths, false, folder, IMAGE_FORMAT_PNG, "Save As", false, "copy2.png"));
+  EXPECT_EQ(paths, std::vector<std::string>{folder + "/copy2.png"});
+  EXPECT_TRUE(sink.messages.empty()) << sink.messages[0].second;
+  profile.Restart();
+  EXPECT_EQ(GetProfileString("File Dialog", "Open Path", "none"), folder);
+  EXPECT_EQ(GetProfileString("File Dialog", "Save Path", "none"), folder);
 }
 
 }  // namespace

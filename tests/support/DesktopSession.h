@@ -124,9 +124,10 @@ class DesktopSession {
             {"GTK_A11Y", "none"}};
   }
 
-  // Starts the program (PICTORAVELL_PROGRAM) in the home folder, as from a
-  // desktop's menu, with the desktop's environment and `more`; its error
-  // output goes to a file of this start (see Errors). Returns its id.
+  // Starts the program (PICTORAVELL_PROGRAM) in the home folder (or the one
+  // given to StartIn), as from a desktop's menu, with the desktop's
+  // environment and `more`; its error output goes to a file of this start
+  // (see Errors). Returns its id.
   pid_t Start(const Environment& more = {}) {
     Environment env = DesktopEnvironment();
     env.emplace_back("PICTORAVELL_INSTANCE", m_name + "-" + std::to_string(getpid()));
@@ -134,11 +135,14 @@ class DesktopSession {
     env.insert(env.end(), more.begin(), more.end());
     m_errFile = m_dir.path() / ("program" + std::to_string(++m_starts) + ".err");
     const fs::path previous = fs::current_path();
-    fs::current_path(m_home);
+    fs::current_path(m_workingFolder.empty() ? m_home : m_workingFolder);
     m_program = Spawn({std::getenv("PICTORAVELL_PROGRAM")}, env, m_errFile.string());
     fs::current_path(previous);
     return m_program;
   }
+  // The folder the next starts run in, as from a terminal there (empty: the
+  // home folder).
+  void StartIn(fs::path folder) { m_workingFolder = std::move(folder); }
   // Ctrl+Q, and the program's exit status (-1 when it did not end within
   // 30 seconds and was killed).
   int Quit() {
@@ -261,6 +265,7 @@ class DesktopSession {
   std::string m_name;
   std::string m_shots;
   fs::path m_errFile;
+  fs::path m_workingFolder;
   int m_starts = 0;
   pid_t m_program = -1;
 };

@@ -85,6 +85,23 @@ TEST(SeriesNames, NumberSeveralFilesAndLeaveOneWithoutASerial) {
       {{"x.tar.gz", "y.gif"}, 0, {"Trip1.gz", "Trip2.gif"}},
   };
   for (const Case& c : cases) EXPECT_EQ(MakeSeriesNames(c.old, "Trip", c.digits), c.expected);
+  // A series typed with the files' own extension, in any spelling of their
+  // format: the serial goes before it, and no second one is added.
+  const struct {
+    std::vector<std::string> old;
+    const char* typed;
+    std::vector<std::string> expected;
+  } typedSeries[] = {
+      {{"a.jpg", "b.jpg"}, "Trip.jpg", {"Trip01.jpg", "Trip02.jpg"}},
+      {{"a.JPG", "b.jpeg"}, "Trip.JPEG", {"Trip01.JPEG", "Trip02.JPEG"}},
+      {{"a.jpg", "b.png", "c.jpe"}, "Trip.jfif", {"Trip01.jfif", "Trip.jfif02.png", "Trip03.jfif"}},
+      {{"a.tif", "b.TIFF"}, "Scan.tiff", {"Scan01.tiff", "Scan02.tiff"}},
+      {{"a.bmp", "b.dib"}, "Icon.DIB", {"Icon01.DIB", "Icon02.DIB"}},
+      {{"a.pct", "b.pict"}, "Mac.pict", {"Mac01.pict", "Mac02.pict"}},
+      {{"a.txt", "b.txt"}, "Notes.TXT", {"Notes01.TXT", "Notes02.TXT"}},
+      {{"a.jpg", "b.jpg"}, "Trip.jpgx", {"Trip.jpgx01.jpg", "Trip.jpgx02.jpg"}},
+  };
+  for (const auto& t : typedSeries) EXPECT_EQ(MakeSeriesNames(t.old, t.typed, 2), t.expected) << t.typed;
   // One file's name typed with its own extension, in any letter case.
   const struct {
     const char *old, *typed, *expected;
@@ -92,6 +109,10 @@ TEST(SeriesNames, NumberSeveralFilesAndLeaveOneWithoutASerial) {
       {"a.jpg", "Beach.jpg", "Beach.jpg"},   {"a.jpg", "Beach.JPG", "Beach.JPG"}, {"a.JPG", "Beach.jpg", "Beach.jpg"},
       {"a.png", "Beach.jpg", "Beach.jpg.png"}, {"a.jpg", "Beach.jpgx", "Beach.jpgx.jpg"}, {"a.jpg", ".jpg", ".jpg.jpg"},
       {"README", "Beach", "Beach"},
+      {"a.jpg", "Sunset.jpeg", "Sunset.jpeg"}, {"a.jpeg", "Sunset.JPG", "Sunset.JPG"},
+      {"a.jfif", "Sunset.jpe", "Sunset.jpe"}, {"a.tiff", "Scan.TIF", "Scan.TIF"}, {"a.TIF", "Scan.tiff", "Scan.tiff"},
+      {"a.bmp", "Icon.dib", "Icon.dib"},     {"a.dib", "Icon.Bmp", "Icon.Bmp"},   {"a.pict", "Mac.PCT", "Mac.PCT"},
+      {"a.png", "Beach.jpeg", "Beach.jpeg.png"}, {"a.gif", "Beach.tif", "Beach.tif.gif"}, {"a.jpg", "Beach.", "Beach..jpg"},
   };
   for (const auto& t : typed)
     EXPECT_EQ(MakeSeriesNames({t.old}, t.typed, 2), std::vector<std::string>{t.expected}) << t.old << " " << t.typed;
@@ -111,6 +132,13 @@ TEST(RenameSelected, NumbersTheSelectionInListOrderKeepingExtensions) {
   EXPECT_EQ(ReadText(dir / "skip.gif"), "skip.gif");
   EXPECT_EQ(items[0].m_strName, "Trip001.png");
   EXPECT_EQ(items[1].m_strName, "skip.gif");
+  // A series typed with an extension: the serial before the extension of
+  // the files of that format, the others keep their own.
+  EXPECT_EQ(RenameSelectedItems(items, "Trip.jpeg", 2, Answering(asked, {})), 3);
+  EXPECT_EQ(ReadText(dir / "Trip.jpeg01.png"), "c.png");
+  EXPECT_EQ(ReadText(dir / "Trip02.jpeg"), "a.jpg");
+  EXPECT_EQ(ReadText(dir / "Trip.jpeg03.gif"), "b.gif");
+  EXPECT_EQ(items[2].m_strName, "Trip02.jpeg");
 }
 
 TEST(RenameSelected, OneFileKeepsNoSerialAndAnUnchangedNameAsksNothing) {
@@ -130,6 +158,10 @@ TEST(RenameSelected, OneFileKeepsNoSerialAndAnUnchangedNameAsksNothing) {
   EXPECT_EQ(RenameSelectedItems(items, "Beach.JPG", 2, Answering(asked, {ANSWER_YES, ANSWER_YES})), 1);
   EXPECT_EQ(ReadText(dir / "Beach.JPG"), "holiday.jpg");
   EXPECT_EQ(items[0].m_strName, "Beach.JPG");
+  // Or with another spelling of its format: that one is the extension.
+  EXPECT_EQ(RenameSelectedItems(items, "Sunset.jpeg", 2, Answering(asked, {ANSWER_YES, ANSWER_YES, ANSWER_YES})), 1);
+  EXPECT_EQ(ReadText(dir / "Sunset.jpeg"), "holiday.jpg");
+  EXPECT_EQ(items[0].m_strName, "Sunset.jpeg");
 }
 
 TEST(RenameSelected, NeverOverwritesAnExistingFile) {
@@ -169,6 +201,60 @@ TEST(ReadOnlyQuestion, FollowsTheDiskNotTheCachedFlag) {
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].name, "now-ro.jpg");
   EXPECT_TRUE(fs::exists(dir / "now-ro.jpg"));
+}
+
+// The questions run the windows' events, and the view may read its folder
+// again meanwhile and replace the list (in another order): the walk goes on
+// over the files it started with and names the items of the new list.
+TEST(RenameSelected, AListReadAgainDuringAQuestionIsFollowed) {
+  TempDir dir;
+  const std::vector<std::pair<std::string, bool>> files = {{"a.jpg", true}, {"b.jpg", true}, {"c.jpg", true}};
+  CBrowserItemList items = MakeItems(dir.path(), files);
+  MakeReadOnly(items, 0);
+  MakeReadOnly(items, 1);
+  int asked = 0;
+  // Each question reads the folder again: new items, in reverse order.
+  const auto reread = [&] {
+    CBrowserItemList again;
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+      FOUND_FILE found;
+      if (!GetFoundFile(it->GetFullPath(), found)) continue;
+      CBrowserItem item(found);
+      item.m_bSelected = it->m_bSelected;
+      again.push_back(std::move(item));
+    }
+    items = std::move(again);
+  };
+  EXPECT_EQ(RenameSelectedItems(items, "T", 1,
+                                [&](const std::string&, const std::string&, bool) {
+                                  ++asked;
+                                  reread();
+                                  return ANSWER_YES;
+                                }),
+            3);
+  EXPECT_EQ(asked, 2);
+  for (const auto& [name, content] : std::vector<std::pair<std::string, std::string>>{
+           {"T1.jpg", "a.jpg"}, {"T2.jpg", "b.jpg"}, {"T3.jpg", "c.jpg"}})
+    EXPECT_EQ(ReadText(dir / name), content) << name;
+  std::vector<std::string> names;
+  for (const CBrowserItem& item : items) names.push_back(item.m_strName);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"T1.jpg", "T2.jpg", "T3.jpg"}));
+
+  // A delete likewise: every selected file asked about once and sent away.
+  asked = 0;
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data) {
+    EXPECT_EQ(DeleteSelectedItems(items,
+                                  [&](const std::string&, const std::string&, bool) {
+                                    ++asked;
+                                    reread();
+                                    return ANSWER_YES;
+                                  }),
+              3);
+    EXPECT_EQ(asked, 2);
+    for (const char* name : {"T1.jpg", "T2.jpg", "T3.jpg"}) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  }
 }
 
 TEST(RenameSelected, RefusesBadBaseNamesTouchingNothing) {

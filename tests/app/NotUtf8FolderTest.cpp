@@ -1,0 +1,127 @@
+// A folder whose name is not UTF-8, met through the real program as a
+// person meets it: a picture opened from it in Browse is saved under a new
+// name into it with Save As, and after a restart the recent files and Browse
+// still find it.
+//
+// Screenshots of the steps go to PICTORAVELL_SCREENSHOT_DIR when it is set.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/DesktopSession.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using program_testing::DesktopSession;
+using program_testing::ExpectQuietToolkit;
+using program_testing::ReadFile;
+using testing_support::ShellQuote;
+using testing_support::TempDir;
+
+// Whether the file appears within the time given.
+bool Appears(const fs::path& path, int seconds) {
+  for (int i = 0; i < seconds * 10 && !fs::exists(path); ++i) DesktopSession::Settle(100);
+  return fs::exists(path);
+}
+
+// The folder "d\xFF" in the home folder with a picture "in.jpg"; the program
+// started there (Browse's first folder is the one it starts in).
+fs::path MakeFolder(DesktopSession& session) {
+  const fs::path folder = session.Home() / "d\xFF";
+  fs::create_directories(folder);
+  const fs::path made = session.Home() / "made.jpg";
+  EXPECT_EQ(testing_support::RunCommand("convert -size 320x240 -seed 3 plasma:fractal " + ShellQuote(made.string())), 0);
+  fs::rename(made, folder / "in.jpg");
+  return folder;
+}
+
+// Browse (Ctrl+`), a click beside the thumbnails, every picture selected
+// and opened (Ctrl+A, Return): whether the window came to show in.jpg.
+bool OpenFromBrowse(DesktopSession& session, const std::string& window, const std::string& step) {
+  session.Keys("ctrl+grave");
+  DesktopSession::Settle(1500);  // the folder is read
+  session.Shot(step + "-browse");
+  const auto [x, y] = session.Origin(window);
+  session.ClickAt(x + 670, y + 420);
+  session.Keys("ctrl+a");
+  session.Keys("Return");
+  return !session.WaitForWindow("^Pictoravell - in.jpg$").empty();
+}
+
+TEST(NotUtf8Folder, SaveAsWritesIntoIt) {
+  if (!std::getenv("PICTORAVELL_PROGRAM")) GTEST_SKIP() << "PICTORAVELL_PROGRAM is not set";
+  for (const char* tool : {"Xvfb", "openbox", "xprop", "xdotool", "import", "convert"}) REQUIRE_TOOL(tool);
+  TempDir dir;
+  DesktopSession session(dir, "bytes-save");
+  ASSERT_TRUE(session.Ready());
+  const fs::path folder = MakeFolder(session);
+  session.StartIn(folder);
+  session.Start();
+  const std::string window = session.WaitForWindow("^Pictoravell$");
+  ASSERT_FALSE(window.empty());
+  DesktopSession::Settle(800);
+  ASSERT_TRUE(OpenFromBrowse(session, window, "1")) << session.Shot("1-not-opened");
+
+  // Save As (Ctrl+Shift+S): the chooser starts in the picture's folder; a
+  // new name typed over the proposed one, Return.
+  session.Keys("ctrl+shift+s");
+  ASSERT_FALSE(session.WaitForWindow("^Save As$").empty()) << session.Shot("2-no-chooser");
+  DesktopSession::Settle(1000);  // the chooser reads the folder first
+  session.Keys("ctrl+a");
+  session.Type("copy2.png");
+  session.Shot("2-save-as");
+  session.Keys("Return");
+  EXPECT_TRUE(Appears(folder / "copy2.png", 10)) << session.Shot("3-not-saved");
+  EXPECT_FALSE(session.WaitForWindow("^Pictoravell - copy2.png$").empty()) << session.Shot("3-title");
+  EXPECT_EQ(session.Quit(), 0);
+  ExpectQuietToolkit(session.Errors());
+}
+
+TEST(NotUtf8Folder, RecentFilesAndBrowseFindItAfterARestart) {
+  if (!std::getenv("PICTORAVELL_PROGRAM")) GTEST_SKIP() << "PICTORAVELL_PROGRAM is not set";
+  for (const char* tool : {"Xvfb", "openbox", "xprop", "xdotool", "import", "convert"}) REQUIRE_TOOL(tool);
+  TempDir dir;
+  DesktopSession session(dir, "bytes-restart");
+  ASSERT_TRUE(session.Ready());
+  const fs::path folder = MakeFolder(session);
+  session.StartIn(folder);
+  session.Start();
+  const std::string window = session.WaitForWindow("^Pictoravell$");
+  ASSERT_FALSE(window.empty());
+  DesktopSession::Settle(800);
+  ASSERT_TRUE(OpenFromBrowse(session, window, "1")) << session.Shot("1-not-opened");
+  EXPECT_EQ(session.Quit(), 0);
+  ExpectQuietToolkit(session.Errors());
+  const std::string settings = ReadFile(session.Settings());
+  // The file keeps the byte that is not UTF-8 as an escape.
+  const std::string kept = session.Home().string() + "/d\\xFF";
+  EXPECT_NE(settings.find("File1=" + kept + "/in.jpg\n"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("Browse\\ Directory=" + kept + "\n"), std::string::npos) << settings;
+  EXPECT_EQ(settings.find("Address-0=\n"), std::string::npos) << settings;
+
+  // Started again from the home folder: the first recent file (Alt+F, 1)
+  // opens the picture.
+  session.StartIn(session.Home());
+  session.Start();
+  const std::string again = session.WaitForWindow("^Pictoravell$");
+  ASSERT_FALSE(again.empty());
+  DesktopSession::Settle(800);
+  session.Keys("alt+f");
+  session.Shot("2-file-menu");
+  session.Keys("1");
+  EXPECT_FALSE(session.WaitForWindow("^Pictoravell - in.jpg$").empty()) << session.Shot("2-recent-not-opened");
+  // Browse shows that folder again: its picture opens from there.
+  session.Keys("ctrl+w");
+  DesktopSession::Settle(800);
+  const auto [x, y] = session.Origin(again);
+  session.ClickAt(x + 700, y + 600);  // the empty part of the welcome page takes the keys
+  EXPECT_TRUE(OpenFromBrowse(session, again, "3")) << session.Shot("3-not-opened");
+  EXPECT_EQ(session.Quit(), 0);
+  ExpectQuietToolkit(session.Errors());
+}
+
+}  // namespace
