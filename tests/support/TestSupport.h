@@ -116,8 +116,10 @@ CRasterImage MakeTestPicture(int width, int height, unsigned seed = 1);
 //   INSTANTIATE_TEST_SUITE_P(Layouts, TgaRoundTrip, ::testing::ValuesIn(kWriteCases),
 //                            testing_support::PrintedName());
 // Every test program checks this of all its cases (TestNames.*).
+
 // `text` with each character other than A-Z, a-z and 0-9 made '_'.
 std::string Identifier(std::string text);
+// Names a case after its printed parameter.
 struct PrintedName {
   template <class Param>
   std::string operator()(const ::testing::TestParamInfo<Param>& info) const {
