@@ -927,7 +927,7 @@ TEST(OrganizeView, ADamagedPictureIsNamedInItsMessage) {
 // changed, or after Reload All, it is read (and told) once more.
 // A JPEG is made on a worker thread, a PNG on the calling one: both are
 // told, the JPEG reader saying nothing itself.
-class UnreadableFileTest : public ::testing::TestWithParam<const char*> {};
+class UnreadableFileTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(UnreadableFileTest, IsToldOncePerLoad) {
   const std::string name = GetParam();
@@ -971,7 +971,8 @@ TEST_P(UnreadableFileTest, IsToldOncePerLoad) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(OrganizeView, UnreadableFileTest, ::testing::Values("broken.png", "broken.jpg"));
+INSTANTIATE_TEST_SUITE_P(OrganizeView, UnreadableFileTest, ::testing::Values("broken.png", "broken.jpg"),
+                         [](const auto& info) { return testing_support::Identifier(info.param); });
 
 // A file that cannot be read is marked in its cell; a thumbnail not made yet
 // leaves the cell empty, so the two no longer look alike.

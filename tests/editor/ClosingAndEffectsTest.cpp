@@ -81,6 +81,9 @@ struct EffectCase {
   int answer;
   int mode;
 };
+void PrintTo(const EffectCase& c, std::ostream* os) {
+  *os << (c.command == ID_BROWSE_PHOTOS ? "BrowsePhotos" : "PrintPreview") << (c.answer == wxID_YES ? "_Yes" : "_No");
+}
 
 class LeavingEffectMode : public ::testing::TestWithParam<EffectCase> {};
 
@@ -129,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(ClosingAll, LeavingEffectMode,
                          ::testing::Values(EffectCase{ID_BROWSE_PHOTOS, wxID_YES, MODE_BROWSE},
                                            EffectCase{ID_BROWSE_PHOTOS, wxID_NO, MODE_BROWSE},
                                            EffectCase{ID_FILE_PRINT_PREVIEW, wxID_YES, MODE_PRINT_PREVIEW},
-                                           EffectCase{ID_FILE_PRINT_PREVIEW, wxID_NO, MODE_PRINT_PREVIEW}));
+                                           EffectCase{ID_FILE_PRINT_PREVIEW, wxID_NO, MODE_PRINT_PREVIEW}),
+                         testing_support::PrintedName());
 
 TEST(ClosingAll, TheSaveQuestionAnswersToItsButtonsUnderlinedLetters) {
   // The question as the toolkit shows it: Alt and a button's letter answer it.

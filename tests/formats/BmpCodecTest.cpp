@@ -124,6 +124,7 @@ struct ForeignCase {
   int tolerance;
   int headerSize;     // what the tool is known to write (0: not checked)
 };
+void PrintTo(const ForeignCase& c, std::ostream* os) { *os << c.name; }
 
 const ForeignCase kForeign[] = {
     {"im-bmp3-24", "convert {in} BMP3:{out}", Oracle::ImageMagick, 24, false, 0, 40},
@@ -197,13 +198,7 @@ TEST_P(BmpForeign, ReadsPixelsAsTheWritingProgramDecodesThem) {
   if (c.depth == 24 && c.tolerance == 0) { EXPECT_EQ(CompareRgb(ours, source), ""); }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tools, BmpForeign, ::testing::ValuesIn(kForeign),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n)
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Tools, BmpForeign, ::testing::ValuesIn(kForeign), testing_support::PrintedName());
 
 // The same file top-down (negative height, rows in reverse order) and with
 // its 124-byte header cut to the 108-byte one reads the same.
@@ -294,6 +289,7 @@ struct WriteCase {
   bool mask;
   int width;
 };
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 const WriteCase kWrites[] = {
     {"1bit", 1, false, 37}, {"4bit", 4, false, 33}, {"8bit-rle8", 8, false, 301}, {"8bit-width5", 8, false, 5},
     {"24bit", 24, false, 31}, {"24bit-mask-as-32", 24, true, 29},
@@ -329,12 +325,7 @@ TEST_P(BmpWrite, RoundTripsAndOtherProgramsReadTheSamePixels) {
   EXPECT_EQ(CompareRgb(OracleDecode(Oracle::Netpbm, dir, bmp, false), opaque), "") << "bmptopnm";
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, BmpWrite, ::testing::ValuesIn(kWrites), [](const auto& info) {
-  std::string n = info.param.name;
-  for (char& ch : n)
-    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Depths, BmpWrite, ::testing::ValuesIn(kWrites), testing_support::PrintedName());
 
 // ---------------------------------------------------------------------------
 // RLE8 encoder.

@@ -355,6 +355,9 @@ struct RoundTripCase {
   int subType;
   int width, height;
 };
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+  *os << "bpp" << c.bpp << (c.mask ? "_mask" : "") << (c.interlace ? "_interlaced" : "") << "_sub" << c.subType;
+}
 
 class GifRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
@@ -407,11 +410,7 @@ std::vector<RoundTripCase> WriteCases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, GifRoundTrip, ::testing::ValuesIn(WriteCases()), [](const auto& info) {
-  const auto& c = info.param;
-  return "bpp" + std::to_string(c.bpp) + (c.mask ? "_mask" : "") + (c.interlace ? "_interlaced" : "") + "_sub" +
-         std::to_string(c.subType);
-});
+INSTANTIATE_TEST_SUITE_P(Depths, GifRoundTrip, ::testing::ValuesIn(WriteCases()), testing_support::PrintedName());
 
 // Parsed block structure of a written file, enough for the writer's choices.
 struct WrittenImage {

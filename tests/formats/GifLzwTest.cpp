@@ -8,6 +8,7 @@
 #include "formats/GifLzw.h"
 #include "formats/MemStream.h"
 #include "tests/formats/GifTestStreams.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -74,6 +75,10 @@ struct RoundTripCase {
   int height;
   bool runs;  // long runs (few codes, long strings) rather than noise
 };
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+  *os << "size" << c.codeSize << "_depth" << c.depth << "_" << c.width << "x" << c.height
+      << (c.runs ? "_runs" : "_noise");
+}
 
 class GifLzwRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
@@ -122,12 +127,7 @@ std::vector<RoundTripCase> RoundTripCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCodeSizes, GifLzwRoundTrip, ::testing::ValuesIn(RoundTripCases()),
-                         [](const auto& info) {
-                           const auto& c = info.param;
-                           return "size" + std::to_string(c.codeSize) + "_depth" + std::to_string(c.depth) + "_" +
-                                  std::to_string(c.width) + "x" + std::to_string(c.height) +
-                                  (c.runs ? "_runs" : "_noise");
-                         });
+                         testing_support::PrintedName());
 
 TEST(GifLzw, StreamThatNeverClearsAFullTableIsRead) {
   // An encoder that keeps sending 12-bit codes once the table is full,

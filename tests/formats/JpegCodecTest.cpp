@@ -68,6 +68,7 @@ struct DjpegCase {
   const char* name;
   const char* cjpegOptions;
 };
+void PrintTo(const DjpegCase& c, std::ostream* os) { *os << c.name; }
 
 class JpegDecodesLikeDjpeg : public ::testing::TestWithParam<DjpegCase> {};
 
@@ -105,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DjpegCase{"S411Progressive", "-sample 4x1 -progressive"},
                       DjpegCase{"RgbNoTransform", "-rgb"}, DjpegCase{"Arithmetic", "-arithmetic"},
                       DjpegCase{"RestartMarkers", "-restart 1"}, DjpegCase{"Optimized", "-optimize -quality 30"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::PrintedName());
 
 TEST(JpegReader, CmykFilesUseTheInvertedFormula) {
   REQUIRE_TOOL("convert");

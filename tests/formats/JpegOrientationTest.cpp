@@ -28,6 +28,7 @@ struct OrientationCase {
   int orientation;
   const char* turn;  // the ImageMagick operation that shows the stored rows upright
 };
+void PrintTo(const OrientationCase& c, std::ostream* os) { *os << "Orientation" << c.orientation; }
 
 const OrientationCase kOrientations[] = {
     {1, ""},           {2, "-flop"},       {3, "-rotate 180"}, {4, "-flip"},
@@ -86,8 +87,7 @@ TEST_P(JpegOrientation, ReadsAsShown) {
   EXPECT_EQ(CompareRgb(info.m_thumbnail, ReadPnm(dir / "thumbShown.ppm")), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTag, JpegOrientation, ::testing::ValuesIn(kOrientations),
-                         [](const auto& info) { return "Orientation" + std::to_string(info.param.orientation); });
+INSTANTIATE_TEST_SUITE_P(EveryTag, JpegOrientation, ::testing::ValuesIn(kOrientations), testing_support::PrintedName());
 
 // Blocks that are not a well-formed orientation read as "as stored".
 TEST(ExifOrientation, MalformedBlocksReadAsStored) {

@@ -40,6 +40,7 @@ struct ToolCase {
   int colors;           // colours in the source picture: 2, 16 or 0 for many
   int depth;            // depth we read the file at
 };
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
 
 const ToolCase kToolCases[] = {
     {"netpbm_24bit", "ppmtopcx", "ppmtopcx -24bit %IN% > %OUT%", 0, 24},
@@ -102,7 +103,7 @@ TEST_P(PcxFromTools, ReadsLikeTheSource) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, PcxFromTools, ::testing::ValuesIn(kToolCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::PrintedName());
 
 // ---- reader edge cases ----------------------------------------------------------
 
@@ -245,6 +246,7 @@ struct WriteCase {
   const char* name;
   CRasterImage (*make)();
 };
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
 CRasterImage Rgb() { return MakeTestPicture(43, 17); }
 CRasterImage Rgb5() { return MakeTestPicture(5, 3); }
@@ -319,6 +321,6 @@ TEST_P(PcxRoundTrip, PillowReadsOurs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PcxRoundTrip, ::testing::ValuesIn(kWriteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::PrintedName());
 
 }  // namespace

@@ -315,6 +315,7 @@ struct WriteCase {
   const char* name;
   CRasterImage (*make)();
 };
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
 CRasterImage Rgb() { return MakeTestPicture(45, 13); }
 CRasterImage RgbTiny() { return MakeTestPicture(1, 3); }  // raw rows
@@ -367,7 +368,7 @@ TEST_P(PictRoundTrip, ReadsBackIdentically) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PictRoundTrip, ::testing::ValuesIn(kWriteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::PrintedName());
 
 // ImageMagick decodes version 1 BitMaps but never draws them (only PixMaps
 // reach its canvas), and reads one-pixel-wide unpacked 32-bit rows as
@@ -390,7 +391,7 @@ TEST_P(PictImageMagick, ReadsOurs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PictImageMagick, ::testing::ValuesIn(kImageMagickCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::PrintedName());
 
 // ---- files from other programs ------------------------------------------------
 

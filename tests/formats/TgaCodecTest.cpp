@@ -51,6 +51,7 @@ struct ToolCase {
   bool gray;            // the source is gray
   bool fewColors;       // the source has few colours (for colour-mapped outputs)
 };
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
 
 // ImageMagick writes rows in image order and labels them bottom-up unless
 // told the orientation, so its files are made top-down; netpbm's are
@@ -148,7 +149,7 @@ TEST_P(TgaFromTools, ReadsLikeTheSource) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, TgaFromTools, ::testing::ValuesIn(kToolCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::PrintedName());
 
 // Every orientation gives the same picture: 2 x 2 pixels A B / C D.
 TEST(TgaReader, EveryOrientationReadsTheSamePicture) {
@@ -402,6 +403,7 @@ struct WriteCase {
   const char* name;
   CRasterImage (*make)();
 };
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
 CRasterImage Rgb() { return MakeTestPicture(41, 19); }
 CRasterImage Rgba() {
@@ -492,6 +494,6 @@ TEST_P(TgaRoundTrip, NetpbmReadsOurColours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, TgaRoundTrip, ::testing::ValuesIn(kWriteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::PrintedName());
 
 }  // namespace

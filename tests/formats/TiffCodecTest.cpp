@@ -176,6 +176,7 @@ struct WriteCase {
   const char* name;
   CRasterImage (*make)();
 };
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
 CRasterImage Rgb() { return MakeTestPicture(45, 31); }
 CRasterImage Rgba() { return WithAlpha(MakeTestPicture(45, 31)); }
@@ -277,7 +278,7 @@ TEST_P(TiffRoundTrip, PillowReadsOurs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, TiffRoundTrip, ::testing::ValuesIn(kWriteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::PrintedName());
 
 // ---- files from other programs --------------------------------------------------------
 
@@ -289,6 +290,7 @@ struct ToolCase {
   const char* command;
   int depth;  // depth we read the page at
 };
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
 
 // src: the picture as an uncompressed TIFF written by ImageMagick or Pillow.
 const char kRgb[] = "convert in.pam -depth 8 -compress None src.tif";
@@ -404,7 +406,7 @@ TEST_P(TiffFromTools, ReadsLikeImageMagickAndTheSource) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, TiffFromTools, ::testing::ValuesIn(kToolCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::PrintedName());
 
 TEST(TiffReader, JpegCompressedPagesReadLikeImageMagick) {
   REQUIRE_TOOL("tiffcp");

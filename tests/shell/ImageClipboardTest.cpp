@@ -16,8 +16,11 @@
 #include <memory>
 #include <mutex>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "formats/ImageBytes.h"
 #include "formats/PngCodec.h"
@@ -94,6 +97,15 @@ std::string Targets() {
   return out;
 }
 
+// The text another program offers, as a third one reads it ("" when none is
+// on offer).
+constexpr const char* kText = "not a picture";
+std::string TextOnOffer() {
+  std::string out;
+  if (RunServing("xclip -selection clipboard -o 2>/dev/null", &out) != 0) return "";
+  return out;
+}
+
 struct ClipboardFixture {
   ClipboardFixture() { StartClipboardWatch(100); }
   ~ClipboardFixture() {
@@ -158,6 +170,8 @@ TEST(ImageClipboard, PasteTakesPngAndBmpFromAnotherProgram) {
       {"v3.bmp", "bmp3:", "image/bmp", 40},
       {"x.bmp", "bmp:", "image/x-bmp", 124},
   };
+  const std::string text = (dir.path() / "text.txt").string();
+  testing_support::WriteFileBytes(text, std::vector<uint8_t>(kText, kText + std::strlen(kText)));
   for (const Case& c : cases) {
     const std::string path = (dir.path() / c.name).string();
     ASSERT_EQ(RunCommand("convert -size 29x13 gradient:red-blue -depth 8 -type TrueColor " + std::string(c.write) +
@@ -176,8 +190,10 @@ TEST(ImageClipboard, PasteTakesPngAndBmpFromAnotherProgram) {
     EXPECT_EQ(pasted.GetWidth(), 29);
     EXPECT_EQ(pasted.GetHeight(), 13);
     EXPECT_EQ(RgbOf(pasted), RgbOf(path)) << c.name;
-    // Clear it for the next case: another program's text is no image.
-    ASSERT_EQ(RunCommand("printf text | xclip -selection clipboard -i" + std::string(kDetached)), 0);
+    // Clear it for the next case: another program's text is no image. The
+    // text is on offer once a third program reads it back.
+    ASSERT_EQ(RunCommand("xclip -selection clipboard -i " + ShellQuote(text) + kDetached), 0);
+    ASSERT_TRUE(PumpUntil([] { return TextOnOffer() == kText; }, 5000)) << c.name;
     ASSERT_TRUE(PumpUntil([] { return !IsClipboardImageCached(); }, 5000)) << c.name;
     EXPECT_TRUE(ReadClipboardImage().IsEmpty());
   }

@@ -99,6 +99,8 @@ TEST_P(PrintLayerStack, PdfPageShowsTheCanvasOverWhite) {
     for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(pixel(x, y)[ch], 255) << x << "," << y;
 }
 
-INSTANTIATE_TEST_SUITE_P(UserScales, PrintLayerStack, testing::Values(1.0, 0.5, 2.0));
+INSTANTIATE_TEST_SUITE_P(UserScales, PrintLayerStack, testing::Values(1.0, 0.5, 2.0), [](const auto& info) {
+  return "scale" + testing_support::Identifier(testing::PrintToString(info.param));
+});
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "imaging/PixelAccess.h"
@@ -341,4 +343,47 @@ FifoRescuer::~FifoRescuer() {
   m_thread.join();
 }
 
+std::string Identifier(std::string text) {
+  for (char& c : text)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return text;
+}
+
+std::string UnreadableCaseParameter(const std::string& printed) {
+  for (const unsigned char c : printed)
+    if (c < 0x20 || c > 0x7e) return "a byte that is not printable text";
+  if (printed.find("-byte object <") != std::string::npos) return "a dump of the parameter's bytes";
+  if (printed.find(" pointing to ") != std::string::npos) return "a pointer's address";
+  // An address on its own (a size such as 640x480 is no address).
+  static const std::regex address("(^|[^0-9A-Za-z_])0x[0-9a-fA-F]{9,}");
+  if (std::regex_search(printed, address)) return "an address";
+  return "";
+}
+
 }  // namespace testing_support
+
+// Linked into every test program: each checks the cases it holds, whichever
+// of them it runs.
+TEST(TestNames, ParameterizedCasesPrintTheirParameterAsStableText) {
+  const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+  for (int s = 0; s < unit.total_test_suite_count(); ++s) {
+    const ::testing::TestSuite& suite = *unit.GetTestSuite(s);
+    for (int t = 0; t < suite.total_test_count(); ++t) {
+      const ::testing::TestInfo& test = *suite.GetTestInfo(t);
+      if (!test.value_param()) continue;
+      EXPECT_EQ(testing_support::UnreadableCaseParameter(test.value_param()), "")
+          << suite.name() << "." << test.name() << ": GetParam() = " << test.value_param();
+    }
+  }
+}
+
+TEST(TestNames, TheCheckFindsDumpsAndAddresses) {
+  using testing_support::UnreadableCaseParameter;
+  for (const char* readable : {"im_bmp3_24", "size5_depth8_640x480_noise", "true", "0.5", "colour 0xFF00FF"})
+    EXPECT_EQ(UnreadableCaseParameter(readable), "") << readable;
+  for (const char* unreadable : {"24-byte object <93-AD DB-78 CC-55 00-00 01-00 00-00 00-00 00-00 25-00 00-00>",
+                                 "0x55cc78dbc8d0 pointing to \"broken.png\"", "(0x7ffd3a2c1e40, 3)", "a\tb",
+                                 "caf\xc3\xa9"})
+    EXPECT_NE(UnreadableCaseParameter(unreadable), "") << unreadable;
+  EXPECT_EQ(testing_support::Identifier("im bmp3-24.v5"), "im_bmp3_24_v5");
+}

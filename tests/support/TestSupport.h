@@ -105,6 +105,31 @@ double Psnr(const CRasterImage& a, const CRasterImage& b);
 // A deterministic test picture: gradients and edges, 24-bit.
 CRasterImage MakeTestPicture(int width, int height, unsigned seed = 1);
 
+// Parameterized suites name their cases. GoogleTest prints each case's
+// parameter next to its name (the test list, failures) and ctest makes that
+// printout part of the test's own name; a struct without a printer prints as
+// a dump of its bytes, pointers and padding included, which changes from
+// build to build. So each case struct has a PrintTo, in the struct's own
+// namespace, that says which case it is:
+//   void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+// and INSTANTIATE_TEST_SUITE_P names the cases with it:
+//   INSTANTIATE_TEST_SUITE_P(Layouts, TgaRoundTrip, ::testing::ValuesIn(kWriteCases),
+//                            testing_support::PrintedName());
+// Every test program checks this of all its cases (TestNames.*).
+
+// `text` with each character other than A-Z, a-z and 0-9 made '_'.
+std::string Identifier(std::string text);
+// Names a case after its printed parameter.
+struct PrintedName {
+  template <class Param>
+  std::string operator()(const ::testing::TestParamInfo<Param>& info) const {
+    return Identifier(::testing::PrintToString(info.param));
+  }
+};
+// What is wrong with a case's printed parameter as part of a test's name
+// (not printable text, a dump of bytes, an address), or "" when nothing is.
+std::string UnreadableCaseParameter(const std::string& printed);
+
 // A FIFO at `path` and a guard that frees whoever blocks opening it: after
 // `graceMs` it opens the FIFO's writing end (which lets a blocked reader's
 // open return) and closes it at once (the read sees the end), again and

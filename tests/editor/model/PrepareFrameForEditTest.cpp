@@ -9,6 +9,7 @@
 #include "editor/model/ImageDocModel.h"
 #include "imaging/ColorConversion.h"
 #include "tests/editor/model/ModelTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -40,6 +41,12 @@ struct Case {
   int imageBits;   // the image's depth after (0: empty)
   bool selectionLeft;  // a floating selection is left
 };
+void PrintTo(const Case& c, std::ostream* os) {
+  static const char* const types[] = {"", "FullColor", "FullColorOrGray", "FullColorWithSelection", "NoSelection"};
+  static const char* const parts[] = {"none", "full", "gray", "indexed"};
+  *os << types[c.type] << "_image_" << parts[c.image] << "_selection_" << parts[c.selection]
+      << (c.answer ? "_yes" : "_no");
+}
 
 class PrepareFrame : public ::testing::TestWithParam<Case> {};
 
@@ -89,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{EDIT_NO_SELECTION, FULL, FULL, false, 1, false, 24, true},
         Case{EDIT_NO_SELECTION, FULL, NONE, false, 0, true, 24, false},
         // An empty frame never starts, unasked.
-        Case{EDIT_FULL_COLOR, NONE, NONE, true, 0, false, 0, false}));
+        Case{EDIT_FULL_COLOR, NONE, NONE, true, 0, false, 0, false}),
+    testing_support::PrintedName());
 
 // BeginEdit saves the frame before the checks, so cancelling takes a
 // conversion back; a second BeginEdit before the first ends is refused.

@@ -7,6 +7,8 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/TestSupport.h"
+
 namespace {
 
 Rect R(int32_t left, int32_t top, int32_t width, int32_t height) { return Rect{left, top, left + width, top + height}; }
@@ -18,6 +20,9 @@ struct PictureSizeCase {
   int32_t pageW, pageH, dpi, customW, customH;
   int32_t expectW, expectH;
 };
+void PrintTo(const PictureSizeCase& c, std::ostream* os) {
+  *os << "preset" << c.preset << "_page" << c.pageW << "x" << c.pageH << "_custom" << c.customW << "x" << c.customH;
+}
 
 class PictureSize : public testing::TestWithParam<PictureSizeCase> {};
 
@@ -47,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PictureSizeCase{PRINT_SIZE_CUSTOM, 2400, 3300, 300, 450, 0, 2400, 3300},
                     PictureSizeCase{PRINT_SIZE_CUSTOM, 2400, 3300, 300, 450, 300, 1350, 900},
                     PictureSizeCase{9, 2400, 3300, 300, 0, 0, 2400, 3300},  // unknown preset: full page
-                    PictureSizeCase{-2, 2400, 3300, 300, 0, 0, 2400, 3300}));
+                    PictureSizeCase{-2, 2400, 3300, 300, 0, 0, 2400, 3300}),
+    testing_support::PrintedName());
 
 // --- crop and shrink ---------------------------------------------------------------
 
@@ -157,6 +163,7 @@ struct FramesCase {
   int expectRows, expectColumns, expectPages;
   int32_t expectCellW, expectCellH;
 };
+void PrintTo(const FramesCase& c, std::ostream* os) { *os << c.name; }
 
 class FramesGrid : public testing::TestWithParam<FramesCase> {};
 
@@ -205,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
         FramesCase{"columns_beyond_pixels", 3, false, 0, 5000, 2400, 3300, 200, 100, 1, 1, 3, 2400, 3300},
         FramesCase{"flat_image", 2, true, 0, 0, 2400, 3300, 20000, 1, 2, 1, 1, 2400, 1},
         FramesCase{"rows_beyond_pixels", 3, false, 9000, 1, 100, 100, 10, 10, 100, 1, 1, 1, 1}),
-    [](const testing::TestParamInfo<FramesCase>& info) { return std::string(info.param.name); });
+    testing_support::PrintedName());
 
 TEST(FramesGrid, PageIsAlignedAndCellsKeepMargins) {
   CPrintLayout layout;
@@ -261,6 +268,7 @@ struct ContactCase {
   int32_t pageW, pageH, textHeight;
   int expectColumns, expectRows;
 };
+void PrintTo(const ContactCase& c, std::ostream* os) { *os << c.name; }
 
 class ContactSheetAuto : public testing::TestWithParam<ContactCase> {};
 
@@ -286,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ContactSheetAuto,
                                          ContactCase{"twelve_landscape", 12, 3300, 2400, 50, 4, 3},
                                          ContactCase{"three_portrait", 3, 2400, 3300, 50, 2, 2},
                                          ContactCase{"one", 1, 2400, 3300, 50, 1, 1}),
-                         [](const testing::TestParamInfo<ContactCase>& info) { return std::string(info.param.name); });
+                         testing_support::PrintedName());
 
 TEST(ContactSheet, FixedSizeThreeColumnsSpreadsOverPages) {
   CPrintLayout layout;
@@ -431,10 +439,12 @@ TEST(PrintLayoutHelpers, CompositionKeepsFramesThatStay) {
 namespace {
 
 struct InchCase {
+  const char* name;
   const char* text;
   bool ok;
   int32_t hundredths;
 };
+void PrintTo(const InchCase& c, std::ostream* os) { *os << c.name; }
 
 class PrintInches : public testing::TestWithParam<InchCase> {};
 
@@ -445,13 +455,18 @@ TEST_P(PrintInches, ReadsTheCLocaleNumberWithTheInchMark) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PrintInches,
-                         testing::Values(InchCase{"4.5", true, 450}, InchCase{"4.00\"", true, 400},
-                                         InchCase{" 3 ", true, 300}, InchCase{"0.125", true, 13},
-                                         InchCase{"2.5 \"", true, 250}, InchCase{"500", true, 10000},
-                                         InchCase{"0", true, 0}, InchCase{"a", false, 0},
-                                         InchCase{"4,5", false, 0}, InchCase{"4.5x", false, 0},
-                                         InchCase{"", false, 0}, InchCase{"\"", false, 0},
-                                         InchCase{"-1", false, 0}, InchCase{"1e3", false, 0}));
+                         testing::Values(InchCase{"decimal", "4.5", true, 450},
+                                         InchCase{"inch_mark", "4.00\"", true, 400},
+                                         InchCase{"spaces_around", " 3 ", true, 300},
+                                         InchCase{"rounded_to_hundredths", "0.125", true, 13},
+                                         InchCase{"space_before_the_mark", "2.5 \"", true, 250},
+                                         InchCase{"large", "500", true, 10000}, InchCase{"zero", "0", true, 0},
+                                         InchCase{"letter", "a", false, 0},
+                                         InchCase{"decimal_comma", "4,5", false, 0},
+                                         InchCase{"letter_after", "4.5x", false, 0}, InchCase{"empty", "", false, 0},
+                                         InchCase{"mark_alone", "\"", false, 0},
+                                         InchCase{"negative", "-1", false, 0}, InchCase{"exponent", "1e3", false, 0}),
+                         testing_support::PrintedName());
 
 TEST(PrintInches, FormatsHundredthsWithTheInchMark) {
   EXPECT_EQ(FormatPrintInches(400), "4.00\"");
