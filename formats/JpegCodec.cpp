@@ -214,13 +214,14 @@ void JpegProgressMonitor(j_common_ptr cinfo) {
 // Reader.
 
 // The result of a read that libjpeg (or this reader through it) ended, with
-// what the user is told recorded for it: a cancel is none; an image above
-// libjpeg's own size limit is too large like any other; a file that is
-// empty or ends before the picture does says so; any other error is the
-// data's damage in libjpeg's words.
+// what the user is told recorded for it: a cancel is none; memory libjpeg
+// could not have is no memory; an image above libjpeg's own size limit is
+// too large like any other; a file that is empty or ends before the picture
+// does says so; any other error is the data's damage in libjpeg's words.
 int ResultOfJpegReadError(j_decompress_ptr cinfo, const JpegErrorManager& err, const CJpegSource& src) {
   const int code = err.pub.msg_code;
   if (code == kJpegAborted) return IMAGEIO_CANCELLED;
+  if (code == JERR_OUT_OF_MEMORY) return IMAGEIO_NO_MEMORY;
   if (code == JERR_IMAGE_TOO_BIG && cinfo->image_width > 0 && cinfo->image_height > 0)
     return TooLargeResult(cinfo->image_width, cinfo->image_height, cinfo->num_components == 1 ? 8 : 24);
   if (src.m_nBytesRead == 0) return EmptyFileResult(IMAGEIO_UNKNOWN_ERROR);

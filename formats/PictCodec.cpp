@@ -242,7 +242,8 @@ int ReadPictBitmap(const PictContext& ctx, int rowBytes, CRasterImage& image) {
     if (raw && n > 0)
       std::memcpy(line.data(), packed.data(), static_cast<size_t>(n));
     else if (!raw)
-      NotePictRow(ctx, UnpackBits8(packed.data(), n, line.data(), rowBytes), std::min<int64_t>(rowBytes, RowBytes(width, 1)));
+      NotePictRow(ctx, UnpackBits8(packed.data(), n, line.data(), rowBytes),
+                  std::min<int64_t>(rowBytes, RowBytes(width, 1)));
     uint8_t* row = bits + static_cast<int64_t>(y) * stride;
     std::memcpy(row, line.data(), static_cast<size_t>(std::min(rowBytes, stride)));
     InvertBits(row, stride);

@@ -65,9 +65,12 @@ inline std::vector<uint8_t> WithZerosInJpegScan(std::vector<uint8_t> bytes, size
     }
   if (!sos) return bytes;
   const size_t start = sos + 2 + (size_t{bytes[sos + 2]} << 8 | bytes[sos + 3]);
+  // The scan ends at the first marker other than a stuffed zero or a restart.
+  const auto endsScan = [&](size_t i) {
+    return bytes[i] == 0xFF && bytes[i + 1] != 0 && !(bytes[i + 1] >= 0xD0 && bytes[i + 1] <= 0xD7);
+  };
   size_t end = start;
-  while (end + 1 < bytes.size() && !(bytes[end] == 0xFF && bytes[end + 1] != 0 && !(bytes[end + 1] >= 0xD0 && bytes[end + 1] <= 0xD7)))
-    ++end;
+  while (end + 1 < bytes.size() && !endsScan(end)) ++end;
   if (end <= start) return bytes;
   bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(start + (end - start) / 2), count, uint8_t{0});
   return bytes;

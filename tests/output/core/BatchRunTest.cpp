@@ -201,6 +201,8 @@ TEST_P(BatchRunTest, AFileReadOnlyInPartIsNamedAndItsSourceKept) {
   std::vector<uint8_t> rows;
   for (int y = 0; y < picture.GetHeight(); ++y)
     rows.insert(rows.end(), picture.GetRow(y), picture.GetRow(y) + 3 * picture.GetWidth());
+  // A TIFF whose directory comes before its strips, cut in half.
+  const std::vector<uint8_t> cutTiff = testing_support::CutTo(testing_support::HeaderFirstTiff(120, 90, 3, 8, rows), 50);
   const struct {
     const char* name;
     std::function<std::vector<uint8_t>(const std::vector<uint8_t>&)> damage;  // of the picture written under the name
@@ -208,12 +210,10 @@ TEST_P(BatchRunTest, AFileReadOnlyInPartIsNamedAndItsSourceKept) {
     const char* written;
   } cases[] = {
       {"cut.jpg", [](const auto& b) { return testing_support::CutTo(b, 60); }, false, "cut.png"},
-      {"cut.tif", [&](const auto&) { return testing_support::CutTo(testing_support::HeaderFirstTiff(120, 90, 3, 8, rows), 50); },
-       false, "cut.png"},
+      {"cut.tif", [&](const auto&) { return cutTiff; }, false, "cut.png"},
       {"codes.gif", [](const auto& b) { return testing_support::WithGifCodesBroken(b); }, false, "codes.png"},
       {"zeros.jpg", [](const auto& b) { return testing_support::WithZerosInJpegScan(b); }, false, "zeros.png"},
-      {"halved.tif", [&](const auto&) { return testing_support::CutTo(testing_support::HeaderFirstTiff(120, 90, 3, 8, rows), 50); },
-       true, "halved-1.tif"},
+      {"halved.tif", [&](const auto&) { return cutTiff; }, true, "halved-1.tif"},
   };
   for (const auto& c : cases) {
     TempDir dir;
