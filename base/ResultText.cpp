@@ -19,7 +19,9 @@ thread_local ResultDetail t_detail;
 }  // namespace
 
 const char* GetResultText(int code) {
-  if ((code == IMAGEIO_SYSTEM_ERROR || code == IMAGEIO_TOO_LARGE) && t_detail.code == code && !t_detail.text.empty())
+  const bool carriesDetail = code == IMAGEIO_SYSTEM_ERROR || code == IMAGEIO_TOO_LARGE || code == IMAGEIO_CORRUPT ||
+                             code == IMAGEIO_UNKNOWN_ERROR;
+  if (carriesDetail && t_detail.code == code && !t_detail.text.empty())
     return t_detail.text.c_str();
   switch (code) {
     case IMAGEIO_NO_MEMORY: return "Not enough memory !";
@@ -44,6 +46,26 @@ void ReportResultError(int code) {
 void SetResultDetail(int code, std::string text) {
   t_detail.code = code;
   t_detail.text = std::move(text);
+}
+
+void ClearResultDetail() { SetResultDetail(IMAGEIO_OK, std::string()); }
+
+const char* const kEmptyFileText = "The file is empty.";
+const char* const kCutFileText = "The file ends before the picture does.";
+
+int EmptyFileResult(int code) {
+  SetResultDetail(code, kEmptyFileText);
+  return code;
+}
+
+int CutFileResult(int code) {
+  SetResultDetail(code, kCutFileText);
+  return code;
+}
+
+int DamagedDataResult(const std::string& words, int code) {
+  SetResultDetail(code, words.empty() ? std::string("The data is damaged.") : "The data is damaged (" + words + ").");
+  return code;
 }
 
 std::string GetSystemErrorText(int error) {

@@ -2,14 +2,18 @@
 // What the user is told about a result code (base/ResultCodes.h): the
 // message table, and the particulars a code carries on the thread that
 // produced it (the cause of IMAGEIO_SYSTEM_ERROR, the size of an
-// IMAGEIO_TOO_LARGE picture).
+// IMAGEIO_TOO_LARGE picture, what a reader found wrong with a file it gave
+// IMAGEIO_CORRUPT or IMAGEIO_UNKNOWN_ERROR).
 
 #include <string>
 
+#include "base/ResultCodes.h"
+
 // The message of a code, or null (success, already reported, cancelled,
-// unknown codes). IMAGEIO_SYSTEM_ERROR and IMAGEIO_TOO_LARGE read as the
-// particulars this thread last recorded for them; the pointer stays valid
-// until the thread records new ones.
+// unknown codes). IMAGEIO_SYSTEM_ERROR, IMAGEIO_TOO_LARGE, IMAGEIO_CORRUPT
+// and IMAGEIO_UNKNOWN_ERROR read as the particulars this thread last
+// recorded for them, when it recorded any since the last ClearResultDetail;
+// the pointer stays valid until the thread records new ones.
 const char* GetResultText(int code);
 
 // Reports the code's message at error level; silent for codes without text.
@@ -17,6 +21,22 @@ void ReportResultError(int code);
 
 // Records the text `code` reads as on this thread until the next record.
 void SetResultDetail(int code, std::string text);
+// Forgets the recorded text: called where the reading or writing of a file
+// begins, so that a code produced without particulars reads as its own
+// text and not as an earlier file's.
+void ClearResultDetail();
+
+// The cause of a file that cannot be read, recorded for `code` (normally
+// IMAGEIO_CORRUPT; a reader whose code the table fixes passes its own), which
+// is returned. The texts are sentences of their own:
+//   EmptyFileResult      "The file is empty."
+//   CutFileResult        "The file ends before the picture does."
+//   DamagedDataResult    "The data is damaged (<the reader's words>)."
+extern const char* const kEmptyFileText;
+extern const char* const kCutFileText;
+int EmptyFileResult(int code = IMAGEIO_CORRUPT);
+int CutFileResult(int code = IMAGEIO_CORRUPT);
+int DamagedDataResult(const std::string& words, int code = IMAGEIO_CORRUPT);
 
 // A system error (errno) in this program's own words, to follow a colon:
 // "the disk is full", "the file name is too long", "too many files are

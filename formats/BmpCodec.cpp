@@ -253,8 +253,10 @@ class CByteSource {
 
 // RLE8 (bits 8) and RLE4 (bits 4) data, bottom-up. Runs and literals are cut
 // at the row end, deltas at the image edges; the decode ends at end of
-// bitmap, after the last row or where the data ends.
-int ReadBmpRle(CCodecJob* job, CRasterImage& image, int bits) {
+// bitmap, after the last row or where the data ends. Data that ends before
+// either, or is found wrong (a run or literal past the row's padded end, a
+// delta off the image), sets `damaged`.
+int ReadBmpRle(CCodecJob* job, CRasterImage& image, int bits, bool& damaged) {
   CByteSource source(job->m_pStream);
   const int width = image.GetWidth();
   const int height = image.GetHeight();
@@ -262,6 +264,9 @@ int ReadBmpRle(CCodecJob* job, CRasterImage& image, int bits) {
   int x = 0;
   int rowsDone = 0;
   uint8_t* row = image.GetWritableBits() + static_cast<int64_t>(height - 1) * image.GetStride();
+  // Runs may cover the row's padding (some writers encode the padded row),
+  // never more.
+  const int paddedWidth = static_cast<int>((RowBytes(width, bits) + 3) / 4 * 4 * 8 / bits);
   auto put = [&](int value) {
     if (x < width) set(row, static_cast<int16_t>(x), value);
     if (x < width) ++x;
@@ -269,8 +274,12 @@ int ReadBmpRle(CCodecJob* job, CRasterImage& image, int bits) {
   for (;;) {
     const uint8_t n = source.Next();
     const uint8_t v = source.Next();
-    if (source.Ended()) break;  // the data ends early: what was decoded stays
+    if (source.Ended()) {  // the data ends early: what was decoded stays
+      damaged = true;
+      break;
+    }
     if (n > 0) {
+      if (n > paddedWidth - x) damaged = true;
       if (bits == 8) {
         const int count = std::min<int>(n, width - x);
         std::memset(row + x, v, static_cast<size_t>(count));
@@ -292,13 +301,18 @@ int ReadBmpRle(CCodecJob* job, CRasterImage& image, int bits) {
     } else if (v == 2) {  // delta
       const int dx = source.Next();
       const int dy = source.Next();
-      if (source.Ended()) break;
+      if (source.Ended()) {
+        damaged = true;
+        break;
+      }
+      if (dx > paddedWidth - x || dy >= height - rowsDone) damaged = true;
       x = std::min(x + dx, width);
       rowsDone += dy;
       if (rowsDone >= height) break;
       row = image.GetWritableBits() + static_cast<int64_t>(height - 1 - rowsDone) * image.GetStride();
     } else {  // literal of v pixels, padded to an even number of bytes
       const int count = v;
+      if (count > paddedWidth - x) damaged = true;
       if (bits == 8) {
         for (int j = 0; j < count; ++j) put(source.Next());
         if (count & 1) source.Next();
@@ -440,9 +454,10 @@ int ReadBmp(CCodecJob* job) {
 
   // Whether the pixel data ends early is what the stream's flag says after it.
   stream->ClearError();
+  bool damaged = false;
   switch (h.compression) {
-    case kBiRle8: result = ReadBmpRle(job, image, 8); break;
-    case kBiRle4: result = ReadBmpRle(job, image, 4); break;
+    case kBiRle8: result = ReadBmpRle(job, image, 8, damaged); break;
+    case kBiRle4: result = ReadBmpRle(job, image, 4, damaged); break;
     default: result = ReadBmpRgbRows(job, h, image, wantAlpha); break;
   }
   if (result != IMAGEIO_OK) return fail(result);
@@ -451,7 +466,10 @@ int ReadBmp(CCodecJob* job) {
     const int state = image.GetMaskState();
     if (state == 2 || state == 3) image.RemoveMask();
   }
-  job->m_bIncomplete = stream->GetError();
+  // Run-length data is read ahead in blocks, so only the decoder knows
+  // whether it ran out; rows read directly end early when the stream does.
+  const bool rle = h.compression == kBiRle8 || h.compression == kBiRle4;
+  job->m_bIncomplete = damaged || (!rle && stream->GetError());
   job->m_nResult = IMAGEIO_OK;
   return IMAGEIO_OK;
 }

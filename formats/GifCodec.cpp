@@ -189,10 +189,11 @@ class CGifRowOrder {
 };
 
 // Decodes one image's pixel data (code size byte, sub-blocks, zero) into the
-// image. Damaged or short data leaves the rows not reached as they are; the
-// next byte read afterwards is the one after the image's data.
+// image. Damaged or short data leaves the rows not reached as they are and
+// sets `damaged` (an invalid code, or data that ends before the image is
+// full); the next byte read afterwards is the one after the image's data.
 int DecodeGifPixels(CBufferedFile* stream, CRasterImage& image, bool interlaced, CANCELPROC cancel,
-                    PROGRESSPROC progress, CLzwDecoderBuffers* buffers) {
+                    PROGRESSPROC progress, CLzwDecoderBuffers* buffers, bool& damaged) {
   const int codeSize = stream->ReadByte();
   if (stream->GetError()) return IMAGEIO_OK;
   if (codeSize < 1 || codeSize > 11) {
@@ -213,14 +214,17 @@ int DecodeGifPixels(CBufferedFile* stream, CRasterImage& image, bool interlaced,
     if (progress && j % 4 == 0) progress(j, height);
     if (decoder.IsFinished() && decoder.GetResult() != IMAGEIO_OK) break;
   }
+  if (decoder.GetResult() != IMAGEIO_OK) damaged = true;
   decoder.SkipRemainingData();
   return IMAGEIO_OK;
 }
 
 // Reads one image after its ','. The frame receives the image and position;
-// an image of zero width or height leaves the frame's image empty.
+// an image of zero width or height leaves the frame's image empty. Pixel
+// data found damaged sets `damaged` (DecodeGifPixels).
 int ReadGifImage(CAnimFrame& frame, CBufferedFile* stream, const GifColorTable& global, int globalDepth,
-                 int64_t& bytesLeft, CANCELPROC cancel, PROGRESSPROC progress, CLzwDecoderBuffers* buffers) {
+                 int64_t& bytesLeft, CANCELPROC cancel, PROGRESSPROC progress, CLzwDecoderBuffers* buffers,
+                 bool& damaged) {
   uint8_t d[9];
   if (stream->Read(d, 9) != 9) return IMAGEIO_OK;  // the block loop stops on the error flag
   const int left = d[0] | (d[1] << 8);
@@ -255,7 +259,7 @@ int ReadGifImage(CAnimFrame& frame, CBufferedFile* stream, const GifColorTable& 
   RGBQUAD* palette = image.GetWritablePalette();
   const int entries = std::min(table->count, 1 << depth);
   std::copy(table->entries, table->entries + entries, palette);
-  const int result = DecodeGifPixels(stream, image, (packed & 0x40) != 0, cancel, progress, buffers);
+  const int result = DecodeGifPixels(stream, image, (packed & 0x40) != 0, cancel, progress, buffers, damaged);
   if (result != IMAGEIO_OK) return result;
   frame.m_image = std::move(image);
   return IMAGEIO_OK;
@@ -565,14 +569,16 @@ int ReadGif(CCodecJob* job, int first, int count) {
       SkipGifImage(stream);
     } else {
       const int j = static_cast<int>(index - first);
+      bool damaged = false;
       const int r = ReadGifImage(work, stream, global, globalDepth, bytesLeft, job->m_pfnCancel,
-                                 count == 1 ? job->m_pfnProgress : nullptr, &lzwBuffers);
+                                 count == 1 ? job->m_pfnProgress : nullptr, &lzwBuffers, damaged);
       if (r != IMAGEIO_OK) {
         result = r;
         for (int k = 0; k < j; ++k) ResetGifFrame(job->m_pFrames[k]);
       } else {
-        // The file ended inside this image: its rows not reached stay as they are.
-        if (stream->GetError()) job->m_bIncomplete = true;
+        // The file ended inside this image, or its data is damaged: the rows
+        // not reached stay as they are.
+        if (stream->GetError() || damaged) job->m_bIncomplete = true;
         if ((work.m_nFlags & 1) && !work.m_image.IsEmpty()) MakeColorKeyMask(work.m_image, transparentIndex);
         CAnimFrame& frame = job->m_pFrames[j];
         frame.m_image = work.m_image;

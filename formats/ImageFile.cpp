@@ -169,6 +169,7 @@ int ReadImageFile(CImageFileRequest* request) {
     request->m_strFileName = chosen;
   }
   request->m_bIncomplete = false;
+  ClearResultDetail();
   if (request->m_pfnCancel && request->m_pfnCancel()) return IMAGEIO_CANCELLED;
   if (IsSpecialFile(request->m_strFileName)) {
     request->m_frames.clear();
@@ -182,6 +183,11 @@ int ReadImageFile(CImageFileRequest* request) {
   if (!stream.Open(request->m_strFileName.c_str(), CBufferedFile::kRead)) {
     request->m_frames.clear();
     return SystemErrorResult(errno);
+  }
+  // An empty file is said to be one, whatever its name or format.
+  if (stream.GetSize() == 0) {
+    request->m_frames.clear();
+    return EmptyFileResult();
   }
 
   const bool multi = entry && entry->multiFrame;
@@ -413,6 +419,7 @@ int ReportReadOnly(const std::string& output) {
 int WriteImageFile(CImageFileRequest* request, int overwriteMode, const GIF_SAVE_OPTIONS* gifOptions,
                    const JPEG_SAVE_OPTIONS* jpegOptions) {
   if (!request || request->m_frames.empty()) return IMAGEIO_INTERNAL_ERROR;
+  ClearResultDetail();
   IImageFileHost& host = ImageFileHost();
   if (request->m_strFileName.empty()) {
     std::string chosen;
@@ -520,6 +527,7 @@ void CancelEncodedWrite(CEncodedImageWrite& encoded) {
 void EncodeImageFile(const CImageFileRequest& request, const GIF_SAVE_OPTIONS* gifOptions,
                      const JPEG_SAVE_OPTIONS* jpegOptions, RGBQUAD background, CEncodedImageWrite& encoded) {
   encoded = CEncodedImageWrite();
+  ClearResultDetail();
   if (request.m_frames.empty() || request.m_strFileName.empty()) return;
   if (request.m_pfnCancel && request.m_pfnCancel()) {
     encoded.m_nResult = IMAGEIO_CANCELLED;

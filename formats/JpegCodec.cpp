@@ -17,6 +17,7 @@
 #include <jerror.h>
 
 #include "base/ImageGeometry.h"
+#include "base/ResultText.h"
 #include "formats/ExifParser.h"
 
 // The libjpeg calls below run inside small functions that hold no C++
@@ -43,6 +44,7 @@ const char* const kJpegAddonMessages[] = {"Operation aborted !", "Unknown color 
 struct JpegErrorManager {
   jpeg_error_mgr pub;
   jmp_buf jump;
+  int damageWarnings = 0;  // libjpeg's warnings that the data is corrupt
 };
 
 void JpegErrorExit(j_common_ptr cinfo) {
@@ -52,9 +54,38 @@ void JpegErrorExit(j_common_ptr cinfo) {
 // libjpeg's warnings (a file that ends early, stray bytes) are not shown.
 void JpegOutputMessage(j_common_ptr) {}
 
+// The warnings that say the compressed data is wrong, so that the picture
+// decoded is not the one stored: the file ends early or its entropy-coded
+// data is damaged. Others (an unknown JFIF revision or Adobe transform, a
+// bad ICC marker) leave the pixels alone.
+bool IsJpegDamageWarning(int code) {
+  switch (code) {
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_JPEG_EOF:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL: return true;
+    default: return false;
+  }
+}
+
+// Counts warnings (level -1) as libjpeg's own routine does, and the damage
+// warnings among them; trace messages are ignored. Nothing is shown.
+void JpegEmitMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0) return;
+  auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+  ++err->pub.num_warnings;
+  if (IsJpegDamageWarning(err->pub.msg_code)) ++err->damageWarnings;
+}
+
 void InitJpegErrorManager(JpegErrorManager* err) {
   jpeg_std_error(&err->pub);
+  err->damageWarnings = 0;
   err->pub.error_exit = JpegErrorExit;
+  err->pub.emit_message = JpegEmitMessage;
   err->pub.output_message = JpegOutputMessage;
   err->pub.addon_message_table = kJpegAddonMessages;
   err->pub.first_addon_message = kJpegAborted;
@@ -87,6 +118,7 @@ struct CJpegSource {
   CRasterImage m_thumbnail;
   bool m_bWantThumbnail = false;
   bool m_bEndSupplied = false;  // the file ended before its end-of-image marker
+  int64_t m_nBytesRead = 0;     // bytes the file gave
 };
 
 CJpegSource* SourceOf(j_decompress_ptr cinfo) { return static_cast<CJpegSource*>(cinfo->client_data); }
@@ -99,6 +131,7 @@ void JpegTermSource(j_decompress_ptr) {}
 boolean JpegFillInputBuffer(j_decompress_ptr cinfo) {
   CJpegSource* src = SourceOf(cinfo);
   int n = src->m_pStream->Read(src->m_pData, kSourceBufferSize);
+  if (n > 0) src->m_nBytesRead += n;
   if (n <= 0) {
     src->m_pData[0] = 0xFF;
     src->m_pData[1] = JPEG_EOI;
@@ -180,6 +213,26 @@ void JpegProgressMonitor(j_common_ptr cinfo) {
 // ---------------------------------------------------------------------------
 // Reader.
 
+// The result of a read that libjpeg (or this reader through it) ended, with
+// what the user is told recorded for it: a cancel is none; memory libjpeg
+// could not have is no memory; an image above libjpeg's own size limit is
+// too large like any other; a file that is empty or ends before the picture
+// does says so; any other error is the data's damage in libjpeg's words.
+int ResultOfJpegReadError(j_decompress_ptr cinfo, const JpegErrorManager& err, const CJpegSource& src) {
+  const int code = err.pub.msg_code;
+  if (code == kJpegAborted) return IMAGEIO_CANCELLED;
+  if (code == JERR_OUT_OF_MEMORY) return IMAGEIO_NO_MEMORY;
+  if (code == JERR_IMAGE_TOO_BIG && cinfo->image_width > 0 && cinfo->image_height > 0)
+    return TooLargeResult(cinfo->image_width, cinfo->image_height, cinfo->num_components == 1 ? 8 : 24);
+  if (src.m_nBytesRead == 0) return EmptyFileResult(IMAGEIO_UNKNOWN_ERROR);
+  if (src.m_bEndSupplied) return CutFileResult(IMAGEIO_UNKNOWN_ERROR);
+  char words[JMSG_LENGTH_MAX] = "";
+  (*err.pub.format_message)(reinterpret_cast<j_common_ptr>(cinfo), words);
+  std::string text = words;
+  while (!text.empty() && (text.back() == ' ' || text.back() == '!' || text.back() == '.')) text.pop_back();
+  return DamagedDataResult(text, IMAGEIO_UNKNOWN_ERROR);
+}
+
 struct JpegReadState {
   CCodecJob* job;
   CJpegSource* src;
@@ -227,7 +280,7 @@ enum JpegLayout { kLayoutGray, kLayoutRgb, kLayoutCmyk };
 // Decodes into job->m_image. Returns a result code; on failure the caller
 // frees the image. Holds no objects with destructors (see above).
 int DecodeJpegBody(jpeg_decompress_struct* cinfo, JpegErrorManager* err, JpegReadState* st) {
-  if (setjmp(err->jump)) return ResultOfJpegError(*err);
+  if (setjmp(err->jump)) return ResultOfJpegReadError(cinfo, *err, *st->src);
 
   jpeg_create_decompress(cinfo);
   InstallJpegSource(cinfo, st->src);
@@ -499,6 +552,8 @@ int ReadJpegScaled(CCodecJob* job, int32_t maxSide, int32_t boxWidth, int32_t bo
   if (fullHeight) *fullHeight = 0;
   job->m_image.Free();
   job->m_strComment.clear();
+  job->m_bIncomplete = false;
+  ClearResultDetail();
   if (!job->m_pStream) return job->m_nResult = IMAGEIO_INTERNAL_ERROR;
   JpegErrorManager err;
   InitJpegErrorManager(&err);
@@ -520,7 +575,9 @@ int ReadJpegScaled(CCodecJob* job, int32_t maxSide, int32_t boxWidth, int32_t bo
       if (job->m_image.IsEmpty()) result = IMAGEIO_NO_MEMORY;
     }
     if (result == IMAGEIO_OK) job->m_strComment = src.m_strComment;
-    job->m_bIncomplete = result == IMAGEIO_OK && src.m_bEndSupplied;
+    // Read, but not whole: the file ended early, or libjpeg found its
+    // compressed data damaged and decoded what it could around it.
+    job->m_bIncomplete = result == IMAGEIO_OK && (src.m_bEndSupplied || err.damageWarnings > 0);
     if (fullWidth) *fullWidth = state.fullWidth;
     if (fullHeight) *fullHeight = state.fullHeight;
   } catch (const std::bad_alloc&) {

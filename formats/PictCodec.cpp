@@ -205,7 +205,13 @@ bool ReadPictRowData(PictInput& in, int rowBytes, bool raw, int rawLength, std::
 struct PictContext {
   CCodecJob* job;
   PictInput* in;
+  bool* damaged;  // set when a packed row unpacks to fewer bytes than its pixels need
 };
+
+// Notes a row whose packed data gave `produced` of the `needed` bytes (or units).
+void NotePictRow(const PictContext& ctx, int64_t produced, int64_t needed) {
+  if (produced < needed) *ctx.damaged = true;
+}
 
 bool Cancelled(const PictContext& ctx, int row, int total) {
   if (ctx.job->m_pfnCancel && ctx.job->m_pfnCancel()) return true;
@@ -236,7 +242,8 @@ int ReadPictBitmap(const PictContext& ctx, int rowBytes, CRasterImage& image) {
     if (raw && n > 0)
       std::memcpy(line.data(), packed.data(), static_cast<size_t>(n));
     else if (!raw)
-      UnpackBits8(packed.data(), n, line.data(), rowBytes);
+      NotePictRow(ctx, UnpackBits8(packed.data(), n, line.data(), rowBytes),
+                  std::min<int64_t>(rowBytes, RowBytes(width, 1)));
     uint8_t* row = bits + static_cast<int64_t>(y) * stride;
     std::memcpy(row, line.data(), static_cast<size_t>(std::min(rowBytes, stride)));
     InvertBits(row, stride);
@@ -312,7 +319,8 @@ int ReadPictPixMap(const PictContext& ctx, int rowBytes, CRasterImage& image) {
       if (raw && n > 0)
         std::memcpy(line.data(), packed.data(), static_cast<size_t>(std::min(n, lineLength)));
       else
-        UnpackBits8(packed.data(), n, line.data(), rowBytes);
+        NotePictRow(ctx, UnpackBits8(packed.data(), n, line.data(), rowBytes),
+                    std::min<int64_t>(rowBytes, RowBytes(width, pixelSize)));
       if (pixelSize == 2) {
         for (int x = 0; x < width; ++x)
           SetPixel4(row, static_cast<int16_t>(x), (line[x >> 2] >> (6 - 2 * (x & 3))) & 3);
@@ -324,7 +332,7 @@ int ReadPictPixMap(const PictContext& ctx, int rowBytes, CRasterImage& image) {
       if (raw) {
         for (int x = 0; x < width && 2 * x + 1 < n; ++x) words[x] = static_cast<uint16_t>(packed[2 * x] << 8 | packed[2 * x + 1]);
       } else {
-        UnpackBits16(packed.data(), n, words.data(), width);
+        NotePictRow(ctx, UnpackBits16(packed.data(), n, words.data(), width), width);
       }
       for (int x = 0; x < width; ++x) {
         const int v = words[x];
@@ -343,6 +351,7 @@ int ReadPictPixMap(const PictContext& ctx, int rowBytes, CRasterImage& image) {
     } else {
       // Component planes: one more plane each time width bytes are complete.
       const int produced = UnpackBits8(packed.data(), n, line.data(), 4 * width);
+      NotePictRow(ctx, produced, int64_t{3} * width);
       const int planes = width > 0 ? produced / width : 0;
       const uint8_t* p = line.data();
       if (planes >= 4) {
@@ -449,7 +458,8 @@ int ReadPictImage(CCodecJob* job, PictInput& in, CRasterImage& result) {
   } else {
     return IMAGEIO_BAD_FORMAT;
   }
-  PictContext ctx{job, &in};
+  bool damaged = false;
+  PictContext ctx{job, &in, &damaged};
   std::vector<CRasterImage> bands;
   int rc = IMAGEIO_OK;
   for (;;) {
@@ -500,8 +510,9 @@ int ReadPictImage(CCodecJob* job, PictInput& in, CRasterImage& result) {
   }
   if (rc != IMAGEIO_OK) return rc;
   if (bands.empty()) return IMAGEIO_CORRUPT;
-  // The data ran out before the end-of-picture opcode: what was read shows.
-  job->m_bIncomplete = in.Failed();
+  // The data ran out before the end-of-picture opcode, or a row's packed
+  // data was short: what was read shows.
+  job->m_bIncomplete = in.Failed() || damaged;
   if (bands.size() == 1) {
     result = std::move(bands.front());
     return IMAGEIO_OK;

@@ -13,6 +13,7 @@
 
 #include "base/ImageGeometry.h"
 #include "base/MessageReport.h"
+#include "base/ResultText.h"
 #include "imaging/PaletteFunctions.h"
 
 // The libpng calls run inside small functions that set the library's jump
@@ -42,8 +43,9 @@ void PngReadProc(png_structp png, png_bytep data, size_t length) {
     if (got <= 0) break;
     done += static_cast<size_t>(got);
   }
-  // A file that ends early is an error, not silently zero data.
-  if (done < length) png_error(png, "Read Error");
+  // A file that ends early is an error, not silently zero data, and the
+  // user is told that cause.
+  if (done < length) png_error(png, kCutFileText);
 }
 
 void PngWriteProc(png_structp png, png_bytep data, size_t length) {

@@ -123,6 +123,16 @@ void TiffUnmapProc(thandle_t handle, void* base, toff_t) {
 
 int TiffQuietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
+// Errors libtiff reported on this thread (a strip or tile that could not be
+// read or decoded, data that ends early). Counted, never shown: a page whose
+// fetch raised the count was not read whole.
+thread_local unsigned t_tiffErrors = 0;
+
+int TiffErrorCounter(TIFF*, void*, const char*, const char*, va_list) {
+  ++t_tiffErrors;
+  return 1;
+}
+
 struct TiffCloser {
   void operator()(TIFF* tif) const {
     if (tif) TIFFClose(tif);
@@ -142,7 +152,7 @@ TiffHandle OpenTiff(CBufferedFile* stream, bool pixels) {
   if (!opts) return nullptr;
   const int64_t limit = std::max<int64_t>(GetImageByteBudget(), 64 << 20);
   TIFFOpenOptionsSetMaxSingleMemAlloc(opts, static_cast<tmsize_t>(limit));
-  TIFFOpenOptionsSetErrorHandlerExtR(opts, TiffQuietHandler, nullptr);
+  TIFFOpenOptionsSetErrorHandlerExtR(opts, TiffErrorCounter, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(opts, TiffQuietHandler, nullptr);
   TIFF* tif = TIFFClientOpenExt("", pixels ? "r" : "rm", stream, TiffReadProc, TiffWriteProc, TiffSeekProc, TiffCloseProc,
                                 TiffSizeProc, TiffMapProc, TiffUnmapProc, opts);
@@ -294,17 +304,31 @@ int RowsPerBlock(TIFF* tif, int width, int height) {
 
 enum class TiffPath { Indexed, Rgba };
 
+// The page was not read whole: the job's picture is flagged as read only in
+// part.
+void NoteTiffPageDamaged(CCodecJob* job) {
+  if (job) job->m_bIncomplete = true;
+}
+
 // Fetches the page through the RGBA interface block by block and hands each
 // buffer row to `store`. A page libtiff refuses, or whose block buffer cannot
 // be had, keeps its cleared content; the result is IMAGEIO_CANCELLED when the
-// user cancelled, else IMAGEIO_OK.
+// user cancelled, else IMAGEIO_OK. A strip or tile that fails or comes short
+// (libtiff reports an error, or the fetch fails) leaves its rows as libtiff
+// left them and marks the job incomplete, as does a page not fetched at all.
 template <typename Store>
 int FetchTiffBlocks(TIFF* tif, CCodecJob* job, TiffPath path, int width, int height, Store store) {
   char emsg[1024] = "";
-  if (!TIFFRGBAImageOK(tif, emsg)) return IMAGEIO_OK;
+  if (!TIFFRGBAImageOK(tif, emsg)) {
+    NoteTiffPageDamaged(job);
+    return IMAGEIO_OK;
+  }
   TIFFRGBAImage img;
   std::memset(&img, 0, sizeof img);
-  if (!TIFFRGBAImageBegin(&img, tif, 0, emsg)) return IMAGEIO_OK;
+  if (!TIFFRGBAImageBegin(&img, tif, 0, emsg)) {
+    NoteTiffPageDamaged(job);
+    return IMAGEIO_OK;
+  }
   img.req_orientation = ORIENTATION_TOPLEFT;
   if (path == TiffPath::Indexed) {
     img.put.contig = TiffPutIndexedProc;
@@ -334,7 +358,10 @@ int FetchTiffBlocks(TIFF* tif, CCodecJob* job, TiffPath path, int width, int hei
     img.row_offset = row;
     img.col_offset = 0;
     std::fill(buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(width) * rows, 0u);
-    TIFFRGBAImageGet(&img, buffer.data(), static_cast<uint32_t>(width), static_cast<uint32_t>(rows));
+    const unsigned errorsBefore = t_tiffErrors;
+    if (!TIFFRGBAImageGet(&img, buffer.data(), static_cast<uint32_t>(width), static_cast<uint32_t>(rows)) ||
+        t_tiffErrors != errorsBefore)
+      NoteTiffPageDamaged(job);
     for (int r = 0; r < rows; ++r) store(row + r, buffer.data() + static_cast<size_t>(r) * width);
     if (job && job->m_pfnCancel && job->m_pfnCancel()) {
       rc = IMAGEIO_CANCELLED;
@@ -383,8 +410,12 @@ int ReadTiffRgba(TIFF* tif, CCodecJob* job, CRasterImage& image) {
 
 // Reads the current directory. An empty image means the page has no layout
 // the image model holds (or no memory); the result is non-zero only when the
-// user cancelled.
+// user cancelled or the page is too large to hold (IMAGEIO_TOO_LARGE, its
+// size recorded for the message).
 int ReadTiffDirectory(TIFF* tif, CCodecJob* job, CRasterImage& image) {
+  // A page of a size the image model cannot hold is refused with that size;
+  // any other geometry it refuses leaves the page empty.
+  const auto refused = [](int code) { return code == IMAGEIO_TOO_LARGE ? code : IMAGEIO_OK; };
   uint32_t width = 0, length = 0;
   uint16_t bps = 1, spp = 1, photometric = 0;
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
@@ -394,7 +425,7 @@ int ReadTiffDirectory(TIFF* tif, CCodecJob* job, CRasterImage& image) {
   // CCITT pages keep the photometric interpretation they are tagged with.
   TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
   if (spp == 0) spp = 1;
-  if (width > INT32_MAX || length > INT32_MAX) return IMAGEIO_OK;
+  if (width > INT32_MAX || length > INT32_MAX) return TooLargeResult(width, length, 24);
 
   int b = spp * bps;
   TiffPath path = TiffPath::Rgba;
@@ -417,18 +448,18 @@ int ReadTiffDirectory(TIFF* tif, CCodecJob* job, CRasterImage& image) {
   }
   if (photometric <= PHOTOMETRIC_MINISBLACK && spp == 1 && bps == 16) {
     // 16-bit gray: 8-bit gray, each level rounded (TiffPutGray16).
-    if (CheckImageGeometry(width, length, 8) != IMAGEIO_OK) return IMAGEIO_OK;
+    if (const int code = CheckImageGeometry(width, length, 8); code != IMAGEIO_OK) return refused(code);
     if (!image.Create(static_cast<int32_t>(width), static_cast<int32_t>(length), 8)) return IMAGEIO_OK;
     SetGrayPalette(image);
     return ReadTiffRgba(tif, job, image);
   }
   if (path == TiffPath::Indexed) {
-    if (CheckImageGeometry(width, length, b) != IMAGEIO_OK) return IMAGEIO_OK;
+    if (const int code = CheckImageGeometry(width, length, b); code != IMAGEIO_OK) return refused(code);
     if (!image.Create(static_cast<int32_t>(width), static_cast<int32_t>(length), b)) return IMAGEIO_OK;
     MakeTiffPalette(tif, photometric, bps, image);
     return ReadTiffIndexed(tif, job, image);
   }
-  if (CheckImageGeometry(width, length, 24) != IMAGEIO_OK) return IMAGEIO_OK;
+  if (const int code = CheckImageGeometry(width, length, 24); code != IMAGEIO_OK) return refused(code);
   if (!image.Create(static_cast<int32_t>(width), static_cast<int32_t>(length), 24)) return IMAGEIO_OK;
   // Alpha: 32 bits of RGBA or an extra sample marked as alpha (16-bit RGBA
   // too), or gray with an extra sample.
@@ -508,7 +539,8 @@ int ReadTiffPages(CCodecJob* job, TIFF* tif, std::vector<CRasterImage>& pages) {
     if (photometric != PHOTOMETRIC_MASK && pages.size() >= wanted) break;
     CRasterImage image;
     const int rc = ReadTiffDirectory(tif, job, image);
-    if (rc != IMAGEIO_OK) return rc;
+    // A later page too large to hold ends the pages as one without a layout does.
+    if (rc != IMAGEIO_OK) return rc == IMAGEIO_CANCELLED || pages.empty() ? rc : IMAGEIO_OK;
     if (image.IsEmpty()) break;
     if (photometric == PHOTOMETRIC_MASK) {
       if (!pages.empty()) MergeTiffMask(pages.back(), image);
@@ -760,6 +792,7 @@ int ReadTiff(CCodecJob* job) {
   if (!job || !job->m_pStream) return IMAGEIO_INTERNAL_ERROR;
   int rc = IMAGEIO_OK;
   std::vector<CRasterImage> pages;
+  job->m_bIncomplete = false;
   try {
     TiffHandle tif = OpenTiff(job->m_pStream, true);
     if (!tif) {

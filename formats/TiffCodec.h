@@ -12,9 +12,12 @@ int CountTiffPages(CBufferedFile* stream);
 // logical screen) and, when job->m_pFrames is set, page i into frame i for
 // the job->m_nFrames records the caller allocated (delay 100), each handed
 // to job->m_frameRead once complete. A mask page becomes the mask of the
-// page before it. IMAGEIO_CORRUPT when the file does
-// not open, IMAGEIO_UNKNOWN_ERROR when no page has a layout the image model
-// holds.
+// page before it. IMAGEIO_CORRUPT when the file does not open,
+// IMAGEIO_TOO_LARGE (TooLargeResult) when the first page is larger than the
+// image model holds, IMAGEIO_UNKNOWN_ERROR when no page has a layout the
+// image model holds. A page with a strip or tile that fails or comes short
+// (or that libtiff cannot fetch at all) is read as far as it goes and sets
+// job->m_bIncomplete.
 int ReadTiff(CCodecJob* job);
 // Writes job->m_image uncompressed, little-endian, with job->m_strComment as
 // its description when not empty; the 1-bit mask of an indexed image goes

@@ -7,6 +7,7 @@
 #include "editor/PictoravellDoc.h"
 #include "formats/ImageFile.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/DamagedPictures.h"
 
 namespace {
 
@@ -81,9 +82,9 @@ TEST(DocumentLoad, AFileTheReaderRejectsIsReportedAndLeavesTheDocument) {
   EXPECT_EQ(GetStatusDepth(), 0);     // "Reading ..." popped again
 }
 
-// A picture too large to hold, or a file the system will not open, is
-// reported with the file and the real cause, never "Not enough memory" or
-// "Unknown error".
+// A picture too large to hold, an empty file, or a file the system will not
+// open, is reported with the file and the real cause, never "Not enough
+// memory" or "Unknown error".
 TEST(DocumentLoad, TheMessageNamesTheFileAndTheRealCause) {
   TempDir dir;
   // A GIF whose one frame declares 65535 x 65535 pixels.
@@ -101,7 +102,12 @@ TEST(DocumentLoad, TheMessageNamesTheFileAndTheRealCause) {
                       "pictures of at most 32767 x 32767 pixels."},
       {deep, "Failed to open deep.jpg: The file name is too long."},
       {(dir.path() / "gone.png").string(), "Failed to open gone.png: The file or its folder does not exist."},
+      {(dir.path() / "zero.jpg").string(), "Failed to open zero.jpg: The file is empty."},
+      {(dir.path() / "huge.tif").string(), "Failed to open huge.tif: The picture is too large: 100000 x 100000 pixels; "
+                                           "this program holds pictures of at most 32767 x 32767 pixels."},
   };
+  testing_support::WriteFileBytes(dir.path() / "zero.jpg", {});
+  testing_support::WriteFileBytes(dir.path() / "huge.tif", testing_support::HeaderFirstTiff(100000, 100000, 1, 256, {}));
   for (const auto& c : cases) {
     CPictoravellDoc doc;
     RecordingMessageSink sink;

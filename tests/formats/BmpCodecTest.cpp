@@ -34,11 +34,12 @@ int SaveBmp(const CRasterImage& image, const fs::path& path) {
   return WriteImageFile(&request, OVERWRITE_REPLACE, nullptr, nullptr);
 }
 
-CRasterImage LoadImage(const fs::path& path, int* result = nullptr) {
+CRasterImage LoadImage(const fs::path& path, int* result = nullptr, bool* incomplete = nullptr) {
   CImageFileRequest request;
   request.m_strFileName = path.string();
   const int rc = ReadImageFile(&request);
   if (result) *result = rc;
+  if (incomplete) *incomplete = request.m_bIncomplete;
   if (rc != IMAGEIO_OK || request.m_frames.empty()) return {};
   return request.m_frames[0].m_image;
 }
@@ -189,8 +190,10 @@ TEST_P(BmpForeign, ReadsPixelsAsTheWritingProgramDecodesThem) {
   if (c.headerSize) { EXPECT_EQ(bytes[14] | bytes[15] << 8, c.headerSize) << "the tool changed its layout"; }
 
   int rc = -1;
-  const CRasterImage ours = LoadImage(bmp, &rc);
+  bool incomplete = true;
+  const CRasterImage ours = LoadImage(bmp, &rc, &incomplete);
   ASSERT_EQ(rc, IMAGEIO_OK);
+  EXPECT_FALSE(incomplete);  // a sound file is read whole
   EXPECT_EQ(ours.GetBitsPerPixel(), c.depth);
   EXPECT_EQ(ours.HasValidMask(), c.alpha);
   const CRasterImage ref = OracleDecode(c.decoder, dir, bmp, c.alpha);

@@ -143,6 +143,7 @@ class GifFromOtherPrograms : public ::testing::Test {
   void Check(const fs::path& gif, bool coalesce = true) {
     SCOPED_TRACE(gif.filename().string());
     const GifFile ours = ReadGifPath(gif);
+    EXPECT_FALSE(ours.incomplete);  // a sound file is read whole
     EXPECT_EQ(ours.counted, static_cast<int>(ours.frames.size()));
     const Oracle o = RunOracle(gif, dir / (gif.filename().string() + ".oracle"));
     ExpectFramesMatch(ours, o);
@@ -277,6 +278,7 @@ TEST_P(GifReadByOtherPrograms, GiflibReadsTheBlocksAndPixels) {
   std::string raw;
   ASSERT_EQ(RunCommand("giftext -r " + Q(gif) + " 2>/dev/null", &raw), 0);
   const GifFile ours = ReadGifPath(gif);
+  EXPECT_FALSE(ours.incomplete);  // a sound file is read whole
   ASSERT_EQ(ours.result, IMAGEIO_OK);
   size_t pos = 0;
   for (const CAnimFrame& f : ours.frames) {
@@ -304,6 +306,7 @@ TEST_P(GifReadByOtherPrograms, GiflibReadsTheBlocksAndPixels) {
 
 TEST_P(GifReadByOtherPrograms, OwnReaderGivesTheFramesBack) {
   const GifFile ours = ReadGifPath(gif);
+  EXPECT_FALSE(ours.incomplete);  // a sound file is read whole
   ASSERT_EQ(ours.result, IMAGEIO_OK);
   ASSERT_EQ(ours.frames.size(), 4u);
   EXPECT_EQ(ours.loopCount, 5);
@@ -358,6 +361,7 @@ TEST(GifDeferredClear, ReadAsPillowAndGiflibReadIt) {
   testing_support::WriteFileBytes(dir / "deferred-clear.gif", file);
 
   const GifFile ours = ReadGifPath(dir / "deferred-clear.gif");
+  EXPECT_FALSE(ours.incomplete);  // a sound file is read whole
   ASSERT_EQ(ours.result, IMAGEIO_OK);
   const CRasterImage& image = ours.frames[0].m_image;
   ASSERT_EQ(image.GetBitsPerPixel(), 4);

@@ -26,6 +26,7 @@ struct GifFile {
   int loopCount = 0;
   std::string comment;
   std::vector<CAnimFrame> frames;
+  bool incomplete = false;  // the reader found the data cut short or damaged
 };
 
 // Counts the frames, then reads `count` of them from `first` (all when count < 0).
@@ -46,6 +47,7 @@ inline GifFile ReadGifBytes(const std::vector<uint8_t>& bytes, int first = 0, in
   file.screenHeight = job.m_nScreenHeight;
   file.loopCount = job.m_nLoopCount;
   file.comment = job.m_strComment;
+  file.incomplete = job.m_bIncomplete;
   return file;
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tiffio.h>
+
 #include <signal.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -24,6 +26,8 @@
 #include "base/ResultText.h"
 #include "formats/ImageFile.h"
 #include "formats/ImageFileHost.h"
+#include "tests/support/CodecRoundTrip.h"
+#include "tests/support/DamagedPictures.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -251,6 +255,179 @@ TEST(ImageFile, AFileCutShortReadsAsIncompleteOrNotAtAll) {
       }
     }
   }
+}
+
+// The bytes of `picture` written in the format `name` names.
+std::vector<uint8_t> WrittenBytes(const fs::path& dir, const char* name, const CRasterImage& picture) {
+  CImageFileRequest w;
+  w.m_strFileName = (dir / name).string();
+  AddFrame(w, picture);
+  JPEG_SAVE_OPTIONS jpeg;
+  GIF_SAVE_OPTIONS gif;
+  EXPECT_EQ(WriteImageFile(&w, OVERWRITE_REPLACE, &gif, &jpeg), IMAGEIO_OK) << name;
+  return ReadFileBytes(dir / name);
+}
+
+// The RGB rows of a 24-bit picture, top to bottom, as a TIFF stores them.
+std::vector<uint8_t> RgbRows(const CRasterImage& picture) {
+  std::vector<uint8_t> rows;
+  for (int y = 0; y < picture.GetHeight(); ++y)
+    rows.insert(rows.end(), picture.GetRow(y), picture.GetRow(y) + 3 * picture.GetWidth());
+  return rows;
+}
+
+// An LZW-compressed RGB TIFF written by libtiff, in strips of 8 rows or in
+// 16 x 16 tiles, with the second half of its second strip (tile) set to 0xFF.
+std::vector<uint8_t> LzwTiffWithABrokenBlock(const fs::path& path, const CRasterImage& picture, bool tiled) {
+  const uint32_t width = static_cast<uint32_t>(picture.GetWidth()), height = static_cast<uint32_t>(picture.GetHeight());
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  if (!t) return {};
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  const std::vector<uint8_t> rows = RgbRows(picture);
+  if (tiled) {
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, 16);
+    std::vector<uint8_t> tile(16 * 16 * 3);
+    for (uint32_t ty = 0; ty < height; ty += 16)
+      for (uint32_t tx = 0; tx < width; tx += 16) {
+        std::fill(tile.begin(), tile.end(), 0);
+        for (uint32_t y = ty; y < std::min(ty + 16, height); ++y)
+          for (uint32_t x = tx; x < std::min(tx + 16, width); ++x)
+            std::copy_n(rows.begin() + 3 * (y * width + x), 3, tile.begin() + 3 * ((y - ty) * 16 + (x - tx)));
+        TIFFWriteTile(t, tile.data(), tx, ty, 0, 0);
+      }
+  } else {
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 8);
+    for (uint32_t y = 0; y < height; ++y)
+      TIFFWriteScanline(t, const_cast<uint8_t*>(rows.data() + 3 * width * y), y, 0);
+  }
+  TIFFClose(t);
+  t = TIFFOpen(path.c_str(), "r");
+  if (!t) return {};
+  uint64_t* offsets = nullptr;
+  uint64_t* counts = nullptr;
+  TIFFGetField(t, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets);
+  TIFFGetField(t, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts);
+  const uint64_t offset = offsets ? offsets[1] : 0, count = counts ? counts[1] : 0;
+  TIFFClose(t);
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  if (!count || offset + count > bytes.size()) return {};
+  std::fill(bytes.begin() + long(offset + count / 2), bytes.begin() + long(offset + count), 0xFF);
+  return bytes;
+}
+
+// A picture whose data is damaged or cut short, from any reader, reads as far
+// as it goes and is flagged as read only in part; the whole file it was made
+// from is not.
+TEST(ImageFile, DamagedPicturesReadInPartAndSaySo) {
+  TempDir dir;
+  const CRasterImage picture = Picture(64, 48, 5);
+  CRasterImage bilevel;
+  ASSERT_TRUE(bilevel.Create(128, 4, 1));
+  bilevel.GetWritablePalette()[1] = MakeRGBQuad(255, 255, 255);
+  const std::vector<uint8_t> headerFirst = HeaderFirstTiff(64, 48, 3, 8, RgbRows(picture));
+  const std::vector<uint8_t> jpeg = WrittenBytes(dir.path(), "whole.jpg", Picture(256, 192, 5));
+  const std::vector<uint8_t> gif = WrittenBytes(dir.path(), "whole.gif", picture);
+  const std::vector<uint8_t> pict = WrittenBytes(dir.path(), "whole.pct", bilevel);
+  const std::vector<uint8_t> rle = WrittenBytes(dir.path(), "whole8.bmp", MakeIndexedPicture(64, 48, 8));
+  const struct {
+    const char* name;
+    std::vector<uint8_t> whole;  // what it was made from (empty: nothing to compare)
+    std::vector<uint8_t> damaged;
+    int width, height;
+  } cases[] = {
+      {"cut.tif", headerFirst, CutTo(headerFirst, 50), 64, 48},
+      {"lzw-strip.tif", {}, LzwTiffWithABrokenBlock(dir / "strips.tif", picture, false), 64, 48},
+      {"lzw-tile.tif", {}, LzwTiffWithABrokenBlock(dir / "tiles.tif", picture, true), 64, 48},
+      {"codes.gif", gif, WithGifCodesBroken(gif), 64, 48},
+      {"zeros.jpg", jpeg, WithZerosInJpegScan(jpeg), 256, 192},
+      {"cut.jpg", jpeg, CutTo(jpeg, 60), 256, 192},
+      {"overrun.bmp", RleBmpWithOverrun(8, false), RleBmpWithOverrun(), 8, 4},
+      {"cut-rle.bmp", rle, CutTo(rle, 60), 64, 48},
+      {"short-row.pct", pict, WithPictRowShortened(pict), 128, 4},
+      {"cut.pcx", {}, CutTo(WrittenBytes(dir.path(), "whole.pcx", picture), 60), 64, 48},
+      {"cut.tga", {}, CutTo(WrittenBytes(dir.path(), "whole.tga", picture), 60), 64, 48},
+      {"cut.bmp", {}, CutTo(WrittenBytes(dir.path(), "whole.bmp", picture), 60), 64, 48},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.damaged.empty()) << c.name;
+    ASSERT_NE(c.damaged, c.whole) << c.name;
+    if (!c.whole.empty()) {
+      WriteFileBytes(dir / ("whole-" + std::string(c.name)), c.whole);
+      CImageFileRequest whole;
+      whole.m_strFileName = (dir / ("whole-" + std::string(c.name))).string();
+      ASSERT_EQ(ReadImageFile(&whole), IMAGEIO_OK) << c.name;
+      EXPECT_FALSE(whole.m_bIncomplete) << c.name;
+    }
+    WriteFileBytes(dir / c.name, c.damaged);
+    CImageFileRequest r;
+    r.m_strFileName = (dir / c.name).string();
+    ASSERT_EQ(ReadImageFile(&r), IMAGEIO_OK) << c.name;
+    EXPECT_TRUE(r.m_bIncomplete) << c.name;
+    EXPECT_EQ(r.m_nWidth, c.width) << c.name;
+    EXPECT_EQ(r.m_nHeight, c.height) << c.name;
+  }
+}
+
+// What the user is told about a file that cannot be read: its cause, never
+// "Unknown error !" or a bare "Read Error". The text is the result's own
+// (GetResultText), or what the reader said when it reported itself.
+TEST(ImageFile, AFileThatCannotBeReadSaysWhy) {
+  TempDir dir;
+  const std::vector<uint8_t> jpeg = WrittenBytes(dir.path(), "whole.jpg", Picture(64, 48, 3));
+  const std::vector<uint8_t> png = WrittenBytes(dir.path(), "whole.png", Picture(64, 48, 3));
+  std::vector<uint8_t> badTables = jpeg;
+  for (size_t i = 0; i + 4 < badTables.size(); ++i)
+    if (badTables[i] == 0xFF && badTables[i + 1] == 0xDB) badTables[i + 4] = 0x7F;
+  const std::string beyondSides = " pixels; this program holds pictures of at most 32767 x 32767 pixels.";
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* text;
+  } cases[] = {
+      {"zero.jpg", {}, "The file is empty."},
+      {"zero.png", {}, "The file is empty."},
+      {"zero.gif", {}, "The file is empty."},
+      {"zero.tif", {}, "The file is empty."},
+      {"zero.bmp", {}, "The file is empty."},
+      {"zero.tga", {}, "The file is empty."},
+      {"zero.pcx", {}, "The file is empty."},
+      {"zero.pct", {}, "The file is empty."},
+      {"wide.tif", HeaderFirstTiff(40000, 40000, 1, 256, {}), "The picture is too large: 40000 x 40000"},
+      {"max.tif", HeaderFirstTiff(65535, 65535, 1, 256, {}), "The picture is too large: 65535 x 65535"},
+      {"huge.tif", HeaderFirstTiff(100000, 100000, 1, 256, {}), "The picture is too large: 100000 x 100000"},
+      {"max.jpg", WithJpegFrameSize(jpeg, 65535, 65535), "The picture is too large: 65535 x 65535"},
+      {"tables.jpg", badTables, "The data is damaged (Bogus DQT index 15)."},
+      {"header.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 100), "The file ends before the picture does."},
+      {"cut.png", CutTo(png, 50), "The file ends before the picture does."},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(dir / c.name, c.bytes);
+    RecordingMessageSink sink;
+    CImageFileRequest r;
+    r.m_strFileName = (dir / c.name).string();
+    const int code = ReadImageFile(&r);
+    ASSERT_NE(code, IMAGEIO_OK) << c.name;
+    const char* text = GetResultText(code);
+    const std::string told = text ? text : sink.messages.empty() ? "" : sink.messages.back().second;
+    EXPECT_EQ(told.find(c.text), 0u) << c.name << ": " << told;
+    if (std::string(c.text).find("too large") != std::string::npos) {
+      EXPECT_NE(told.find(beyondSides), std::string::npos) << c.name << ": " << told;
+    }
+  }
+  // Once the next file is read, a code without particulars reads as its own
+  // text again.
+  CImageFileRequest whole;
+  whole.m_strFileName = (dir / "whole.png").string();
+  ASSERT_EQ(ReadImageFile(&whole), IMAGEIO_OK);
+  EXPECT_STREQ(GetResultText(IMAGEIO_UNKNOWN_ERROR), "Unknown error !");
+  EXPECT_STREQ(GetResultText(IMAGEIO_CORRUPT), "File either is corrupted or contains invalid data !");
 }
 
 TEST(ImageFile, ReadFailureClearsTheFrames) {

@@ -8,6 +8,7 @@
 #include "base/ResultText.h"
 #include "formats/JpegCodec.h"
 #include "tests/formats/JpegPngTestHelpers.h"
+#include "tests/support/DamagedPictures.h"
 
 namespace {
 
@@ -291,18 +292,29 @@ TEST(JpegReader, DamagedFilesGiveResultCodes) {
   std::vector<uint8_t> badTables = good;
   for (size_t i = 0; i + 1 < badTables.size(); ++i)
     if (badTables[i] == 0xFF && badTables[i + 1] == 0xDB) badTables[i + 4] = 0x7F;  // bad precision / table id
+  // What the result reads as: the cause, in libjpeg's words where they are
+  // all there is.
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
     int result;
+    const char* text;  // of a failure
+    bool incomplete;   // of a success
   } cases[] = {
-      {"empty", {}, IMAGEIO_UNKNOWN_ERROR},
-      {"soi only", cut(2), IMAGEIO_UNKNOWN_ERROR},
-      {"header cut", cut(100), IMAGEIO_UNKNOWN_ERROR},
-      {"garbage", garbage, IMAGEIO_UNKNOWN_ERROR},
-      {"bad tables", badTables, IMAGEIO_UNKNOWN_ERROR},
-      // Scan data cut short reads as far as it goes (libjpeg fills the rest).
-      {"scan cut", cut(good.size() * 3 / 4), IMAGEIO_OK},
+      {"empty", {}, IMAGEIO_UNKNOWN_ERROR, "The file is empty.", false},
+      {"soi only", cut(2), IMAGEIO_UNKNOWN_ERROR, "The file ends before the picture does.", false},
+      {"header cut", cut(100), IMAGEIO_UNKNOWN_ERROR, "The file ends before the picture does.", false},
+      {"garbage", garbage, IMAGEIO_UNKNOWN_ERROR, "The data is damaged (Not a JPEG file: starts with 0x0b 0x30).",
+       false},
+      {"bad tables", badTables, IMAGEIO_UNKNOWN_ERROR, "The data is damaged (Bogus DQT index 15).", false},
+      {"frame of 65535 x 65535", testing_support::WithJpegFrameSize(good, 65535, 65535), IMAGEIO_TOO_LARGE,
+       "The picture is too large: 65535 x 65535 pixels; this program holds pictures of at most 32767 x 32767 pixels.",
+       false},
+      // Scan data cut short or damaged reads as far as it goes (libjpeg fills
+      // the rest) and is flagged as read only in part.
+      {"scan cut", cut(good.size() * 3 / 4), IMAGEIO_OK, nullptr, true},
+      {"zeros in the scan", testing_support::WithZerosInJpegScan(good), IMAGEIO_OK, nullptr, true},
+      {"whole", good, IMAGEIO_OK, nullptr, false},
   };
   for (const auto& c : cases) {
     CCodecJob job;
@@ -310,8 +322,10 @@ TEST(JpegReader, DamagedFilesGiveResultCodes) {
     EXPECT_EQ(ReadBytesWith(ReadJpeg, c.bytes, job), c.result) << c.name;
     EXPECT_EQ(job.m_nResult, c.result) << c.name;
     EXPECT_EQ(job.m_image.IsEmpty(), c.result != IMAGEIO_OK) << c.name;
+    EXPECT_EQ(job.m_bIncomplete, c.incomplete) << c.name;
     if (c.result != IMAGEIO_OK) {
       EXPECT_EQ(job.m_strComment, "") << c.name;
+      EXPECT_STREQ(GetResultText(c.result), c.text) << c.name;
     }
     CMemStream stream(c.bytes.data(), static_cast<int>(c.bytes.size()));
     CImageFileInfo info;

@@ -363,6 +363,7 @@ TEST_P(PictRoundTrip, ReadsBackIdentically) {
   ASSERT_EQ(WriteWithCodec(WritePict, dir / "ours.pct", image), IMAGEIO_OK);
   const auto read = ReadWithCodec(ReadPict, dir / "ours.pct");
   ASSERT_EQ(read.result, IMAGEIO_OK);
+  EXPECT_FALSE(read.job.m_bIncomplete);  // a sound file is read whole
   EXPECT_EQ(read.image.GetBitsPerPixel(), image.GetBitsPerPixel());
   EXPECT_EQ(CompareRgb(read.image, image), "");
 }
@@ -406,6 +407,7 @@ TEST(PictFromTools, NetpbmPictureReadsLikeTheSource) {
             0);
   const auto read = ReadWithCodec(ReadPict, dir / "out.pct");
   ASSERT_EQ(read.result, IMAGEIO_OK);
+  EXPECT_FALSE(read.job.m_bIncomplete);  // a sound file is read whole
   EXPECT_EQ(read.image.GetBitsPerPixel(), 8);
   EXPECT_EQ(CompareRgb(read.image, source), "");
 }
@@ -428,6 +430,12 @@ TEST(PictFromTools, ImageMagickPicturesReadLikeTheSource) {
               0);
     const auto read = ReadWithCodec(ReadPict, dir / "out.pct");
     ASSERT_EQ(read.result, IMAGEIO_OK) << c.options;
+    // A sound file is read whole. (ImageMagick packs rows of fewer than 8
+    // bytes, which the format stores unpacked: those rows read as they are
+    // stored, and the data runs out before the picture's end.)
+    if (c.source.GetWidth() >= 8) {
+      EXPECT_FALSE(read.job.m_bIncomplete) << c.options;
+    }
     // ImageMagick may reduce the colours as it writes: the reference is what
     // it reads back from its own file.
     ASSERT_TRUE(ImageMagickToPam("pict:" + (dir / "out.pct").string(), dir / "im.pam"));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/ImageGeometry.h"
+#include "base/ResultText.h"
 #include "formats/TiffCodec.h"
 #include "imaging/AnimFrame.h"
 #include "imaging/PixelAccess.h"
@@ -383,6 +384,7 @@ TEST_P(TiffFromTools, ReadsLikeImageMagickAndTheSource) {
   CAnimFrame frames[1];
   const auto read = ReadWithCodec(ReadTiff, dir / "out.tif", frames, 1);
   ASSERT_EQ(read.result, IMAGEIO_OK);
+  EXPECT_FALSE(read.job.m_bIncomplete);  // a sound file is read whole
   EXPECT_EQ(read.image.GetBitsPerPixel(), c.depth);
   EXPECT_EQ(read.image.HasValidMask(), alpha);
   // 16-bit gray is rounded to 8 bits; ImageMagick truncates some levels
@@ -645,7 +647,8 @@ TEST(TiffReader, PagesAboveTheByteBudgetAreRefused) {
   SetImageByteBudget(10000);
   const auto read = ReadBytesWithCodec(ReadTiff, bytes);
   SetImageByteBudget(saved);
-  EXPECT_EQ(read.result, IMAGEIO_UNKNOWN_ERROR);
+  EXPECT_EQ(read.result, IMAGEIO_TOO_LARGE);
+  EXPECT_EQ(std::string(GetResultText(IMAGEIO_TOO_LARGE)).find("The picture is too large: 300 x 300 pixels need "), 0u);
   EXPECT_TRUE(read.image.IsEmpty());
 }
 

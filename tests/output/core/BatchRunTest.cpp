@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 
 #include <sys/resource.h>
@@ -23,6 +24,7 @@
 #include "platform/PathFunctions.h"
 #include "tests/output/core/OutputJobTestSupport.h"
 #include "tests/support/CpuAffinity.h"
+#include "tests/support/DamagedPictures.h"
 
 namespace {
 
@@ -190,36 +192,66 @@ TEST_P(BatchRunTest, TheJobsCancelCallbackStopsTheRun) {
 // A picture read only in part (a JPEG cut short) is written from what could
 // be read, named in the results as read only in part, and its source is
 // kept even though the run recycles its sources.
+// A picture read only in part (cut short, or its data damaged) is converted
+// as far as it goes and named in the report, and its source is kept even
+// with "Move original files to the Trash" on: never recycled, and never
+// replaced in place where the result would take its name.
 TEST_P(BatchRunTest, AFileReadOnlyInPartIsNamedAndItsSourceKept) {
-  TempDir dir;
-  TrashHome();
-  WritePicture(dir / "whole.png", 120, 90, 2);
-  WritePicture(dir / "cut.jpg", 120, 90, 3);
-  std::vector<uint8_t> bytes = testing_support::ReadFileBytes(dir / "cut.jpg");
-  bytes.resize(bytes.size() * 6 / 10);
-  testing_support::WriteFileBytes(dir / "cut.jpg", bytes);
-  const std::vector<uint8_t> cut = bytes;
-  fs::create_directories(dir / "out");
-  CImageConverter job;
-  job.SetOutputFolder((dir / "out").c_str());
-  job.SetOutputFormat(8);
-  job.SetRecycleSource(true);
-  const RunRecord r = RunOver(job, {(dir / "cut.jpg").string(), (dir / "whole.png").string()}, GetParam());
-  EXPECT_EQ(r.counts.completed, 2);
-  EXPECT_EQ(r.results, (std::vector<std::string>{"cut.png", "whole.png"}));
-  EXPECT_EQ(r.report.incomplete, std::vector<std::string>{"cut.jpg"});
-  EXPECT_TRUE(r.report.failed.empty());
-  EXPECT_EQ(testing_support::ReadFileBytes(dir / "cut.jpg"), cut);  // kept where it was, as it was
-  EXPECT_FALSE(fs::exists(TrashedFile("cut.jpg")));
-  EXPECT_FALSE(fs::exists(dir / "whole.png"));  // the whole one was recycled as asked
-  EXPECT_TRUE(std::any_of(r.messages.begin(), r.messages.end(), [](const auto& m) {
-    return m.first == MESSAGE_WARNING &&
-           m.second == "cut.jpg was read only in part (the file ends early or is damaged): cut.png holds what could "
-                       "be read, and the original file is kept.";
-  }));
-  EXPECT_EQ(FormatBatchRunReport("S", r.report),
-            "Results of running batch script: S\n\n2 file(s) processed\n2 file(s) completed\n0 file(s) failed"
-            "\n\nRead only in part (what could be read was written; the original files are kept): cut.jpg");
+  const CRasterImage picture = testing_support::MakeTestPicture(120, 90, 3);
+  std::vector<uint8_t> rows;
+  for (int y = 0; y < picture.GetHeight(); ++y)
+    rows.insert(rows.end(), picture.GetRow(y), picture.GetRow(y) + 3 * picture.GetWidth());
+  // A TIFF whose directory comes before its strips, cut in half.
+  const std::vector<uint8_t> cutTiff = testing_support::CutTo(testing_support::HeaderFirstTiff(120, 90, 3, 8, rows), 50);
+  const struct {
+    const char* name;
+    std::function<std::vector<uint8_t>(const std::vector<uint8_t>&)> damage;  // of the picture written under the name
+    bool inPlace;  // the original format, into the source's own folder
+    const char* written;
+  } cases[] = {
+      {"cut.jpg", [](const auto& b) { return testing_support::CutTo(b, 60); }, false, "cut.png"},
+      {"cut.tif", [&](const auto&) { return cutTiff; }, false, "cut.png"},
+      {"codes.gif", [](const auto& b) { return testing_support::WithGifCodesBroken(b); }, false, "codes.png"},
+      {"zeros.jpg", [](const auto& b) { return testing_support::WithZerosInJpegScan(b); }, false, "zeros.png"},
+      {"halved.tif", [&](const auto&) { return cutTiff; }, true, "halved-1.tif"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    TrashHome();
+    WritePicture(dir / "whole.png", 120, 90, 2);
+    WritePicture(dir / c.name, picture);
+    const std::vector<uint8_t> damaged = c.damage(testing_support::ReadFileBytes(dir / c.name));
+    testing_support::WriteFileBytes(dir / c.name, damaged);
+    CImageConverter job;
+    if (!c.inPlace) {
+      fs::create_directories(dir / "out");
+      job.SetOutputFolder((dir / "out").c_str());
+      job.SetOutputFormat(8);
+    }
+    job.SetRecycleSource(true);
+    const RunRecord r = RunOver(job, {(dir / c.name).string(), (dir / "whole.png").string()}, GetParam());
+    EXPECT_EQ(r.counts.completed, 2) << c.name;
+    EXPECT_EQ(r.results, (std::vector<std::string>{c.written, "whole.png"})) << c.name;
+    EXPECT_EQ(r.report.incomplete, std::vector<std::string>{c.name});
+    EXPECT_TRUE(r.report.failed.empty()) << c.name;
+    EXPECT_EQ(testing_support::ReadFileBytes(dir / c.name), damaged) << c.name;  // kept where it was, as it was
+    EXPECT_FALSE(fs::exists(TrashedFile(c.name))) << c.name;
+    EXPECT_TRUE(fs::exists((c.inPlace ? dir.path() : dir / "out") / c.written)) << c.name;
+    // The whole one was recycled as asked (in place, its result took its name).
+    if (!c.inPlace) {
+      EXPECT_FALSE(fs::exists(dir / "whole.png")) << c.name;
+    }
+    const std::string warning = std::string(c.name) +
+                                " was read only in part (the file ends early or is damaged): " + c.written +
+                                " holds what could be read, and the original file is kept.";
+    EXPECT_TRUE(std::any_of(r.messages.begin(), r.messages.end(),
+                            [&](const auto& m) { return m.first == MESSAGE_WARNING && m.second == warning; }))
+        << c.name;
+    EXPECT_EQ(FormatBatchRunReport("S", r.report),
+              "Results of running batch script: S\n\n2 file(s) processed\n2 file(s) completed\n0 file(s) failed"
+              "\n\nRead only in part (what could be read was written; the original files are kept): " +
+                  std::string(c.name));
+  }
 }
 
 // A common output folder that does not exist is made, with the folders

@@ -1,0 +1,201 @@
+#pragma once
+// Damaged picture files for the tests, made from whole ones byte by byte:
+// a file cut short, GIF image data whose codes are broken, a JPEG scan with
+// zeros put inside, a TIFF laid out header first (as many programs write it, so
+// that cutting it leaves a readable directory), a run-length BMP whose runs
+// overrun their rows, a PICT row whose packed data falls short, and frame
+// sizes patched into headers.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace testing_support {
+
+// The first `percent` per cent of the bytes.
+inline std::vector<uint8_t> CutTo(const std::vector<uint8_t>& bytes, int percent) {
+  return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() * percent / 100));
+}
+
+// Every byte of the first image's LZW data after its first `kept` bytes set
+// to 0xFF (the sub-block lengths kept): codes beyond the table, so the data
+// turns invalid there. Unchanged when no image is found.
+inline std::vector<uint8_t> WithGifCodesBroken(std::vector<uint8_t> bytes, size_t kept = 4) {
+  if (bytes.size() < 13) return bytes;
+  size_t at = 13;
+  if (bytes[10] & 0x80) at += 3u << ((bytes[10] & 7) + 1);
+  const auto skipSubBlocks = [&](size_t p) {
+    while (p < bytes.size() && bytes[p] != 0) p += 1 + bytes[p];
+    return p + 1;
+  };
+  while (at < bytes.size()) {
+    const uint8_t b = bytes[at];
+    if (b == 0x21) {
+      at = skipSubBlocks(at + 2);
+    } else if (b == 0x2C) {
+      if (at + 10 >= bytes.size()) return bytes;
+      const uint8_t packed = bytes[at + 9];
+      at += 10;
+      if (packed & 0x80) at += 3u << ((packed & 7) + 1);
+      ++at;  // minimum code size
+      size_t seen = 0;
+      while (at < bytes.size() && bytes[at] != 0) {
+        const size_t length = bytes[at];
+        for (size_t k = 1; k <= length && at + k < bytes.size(); ++k)
+          if (seen++ >= kept) bytes[at + k] = 0xFF;
+        at += 1 + length;
+      }
+      return bytes;
+    } else {
+      return bytes;
+    }
+  }
+  return bytes;
+}
+
+// `count` zero bytes put into the middle of the first scan's entropy-coded
+// data. Unchanged when there is no scan.
+inline std::vector<uint8_t> WithZerosInJpegScan(std::vector<uint8_t> bytes, size_t count = 200) {
+  size_t sos = 0;
+  for (size_t i = 2; i + 3 < bytes.size(); ++i)
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) {
+      sos = i;
+      break;
+    }
+  if (!sos) return bytes;
+  const size_t start = sos + 2 + (size_t{bytes[sos + 2]} << 8 | bytes[sos + 3]);
+  // The scan ends at the first marker other than a stuffed zero or a restart.
+  const auto endsScan = [&](size_t i) {
+    return bytes[i] == 0xFF && bytes[i + 1] != 0 && !(bytes[i + 1] >= 0xD0 && bytes[i + 1] <= 0xD7);
+  };
+  size_t end = start;
+  while (end + 1 < bytes.size() && !endsScan(end)) ++end;
+  if (end <= start) return bytes;
+  bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(start + (end - start) / 2), count, uint8_t{0});
+  return bytes;
+}
+
+// The first frame header (SOF0 to SOF2) made to say width x height.
+inline std::vector<uint8_t> WithJpegFrameSize(std::vector<uint8_t> bytes, uint16_t width, uint16_t height) {
+  for (size_t i = 2; i + 9 < bytes.size(); ++i)
+    if (bytes[i] == 0xFF && bytes[i + 1] >= 0xC0 && bytes[i + 1] <= 0xC2) {
+      bytes[i + 5] = static_cast<uint8_t>(height >> 8);
+      bytes[i + 6] = static_cast<uint8_t>(height);
+      bytes[i + 7] = static_cast<uint8_t>(width >> 8);
+      bytes[i + 8] = static_cast<uint8_t>(width);
+      break;
+    }
+  return bytes;
+}
+
+// A little-endian TIFF whose directory comes first, right after the header,
+// and whose uncompressed strips of `rowsPerStrip` rows follow: 8-bit gray
+// (samples 1) or RGB (samples 3). `pixels` holds width x height x samples
+// bytes, or is empty: then the strips are declared but not stored (a header
+// for sizes no test can write out).
+inline std::vector<uint8_t> HeaderFirstTiff(uint32_t width, uint32_t height, int samples, uint32_t rowsPerStrip,
+                                            const std::vector<uint8_t>& pixels) {
+  std::vector<uint8_t> out;
+  const auto put16 = [&](uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  const auto put32 = [&](uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  const uint64_t rowBytes = uint64_t{width} * static_cast<uint32_t>(samples);
+  const uint32_t strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+  const uint32_t entries = 10;
+  const uint32_t ifdEnd = 8 + 2 + 12 * entries + 4;
+  const uint32_t bpsAt = ifdEnd;
+  const uint32_t offsetsAt = bpsAt + 6;
+  const uint32_t countsAt = offsetsAt + 4 * strips;
+  const uint32_t dataAt = countsAt + 4 * strips;
+  out.insert(out.end(), {'I', 'I', 42, 0});
+  put32(8);
+  put16(entries);
+  const auto entry = [&](uint32_t tag, uint32_t type, uint32_t count, uint32_t value) {
+    put16(tag);
+    put16(type);
+    put32(count);
+    if (type == 3 && count == 1) {
+      put16(value);
+      put16(0);
+    } else {
+      put32(value);
+    }
+  };
+  entry(256, 4, 1, width);
+  entry(257, 4, 1, height);
+  entry(258, 3, static_cast<uint32_t>(samples), samples == 1 ? 8 : bpsAt);
+  entry(259, 3, 1, 1);
+  entry(262, 3, 1, samples == 1 ? 1 : 2);
+  entry(273, 4, strips, strips == 1 ? dataAt : offsetsAt);
+  entry(277, 3, 1, static_cast<uint32_t>(samples));
+  entry(278, 4, 1, rowsPerStrip);
+  entry(279, 4, strips, strips == 1 ? static_cast<uint32_t>(rowBytes * std::min(rowsPerStrip, height)) : countsAt);
+  entry(284, 3, 1, 1);
+  put32(0);
+  for (int k = 0; k < 3; ++k) put16(8);
+  for (uint32_t s = 0; s < strips; ++s) put32(static_cast<uint32_t>(dataAt + rowBytes * rowsPerStrip * s));
+  for (uint32_t s = 0; s < strips; ++s)
+    put32(static_cast<uint32_t>(rowBytes * std::min(rowsPerStrip, height - s * rowsPerStrip)));
+  out.insert(out.end(), pixels.begin(), pixels.end());
+  return out;
+}
+
+// A width x 4 8-bit run-length BMP (gray palette) whose second row holds a
+// run longer than the row (or, without `overrun`, the same file sound).
+inline std::vector<uint8_t> RleBmpWithOverrun(int width = 8, bool overrun = true) {
+  std::vector<uint8_t> data;
+  for (int row = 0; row < 4; ++row) {
+    data.push_back(static_cast<uint8_t>(row == 1 && overrun ? width + 12 : width));
+    data.push_back(static_cast<uint8_t>(40 * row + 20));
+    data.push_back(0);
+    data.push_back(row == 3 ? 1 : 0);  // end of line; end of bitmap after the last row
+  }
+  std::vector<uint8_t> out;
+  const auto put16 = [&](uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  const auto put32 = [&](uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  const uint32_t dataAt = 14 + 40 + 1024;
+  out.insert(out.end(), {'B', 'M'});
+  put32(dataAt + static_cast<uint32_t>(data.size()));
+  put32(0);
+  put32(dataAt);
+  put32(40);
+  put32(static_cast<uint32_t>(width));
+  put32(4);
+  put16(1);
+  put16(8);
+  put32(1);  // RLE8
+  put32(static_cast<uint32_t>(data.size()));
+  put32(2835);
+  put32(2835);
+  put32(256);
+  put32(0);
+  for (int i = 0; i < 256; ++i) out.insert(out.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0});
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+// The first packed row of a PICT bitmap of uniform rows 16 bytes wide (one
+// run: count byte 2, run byte 0xF1, value) made to unpack to 2 bytes only;
+// the row keeps its length, so the rows after it stay in step.
+inline std::vector<uint8_t> WithPictRowShortened(std::vector<uint8_t> bytes) {
+  for (size_t i = 512; i + 2 < bytes.size(); ++i)
+    if (bytes[i] == 0x02 && bytes[i + 1] == 0xF1) {
+      bytes[i + 1] = 0xFF;
+      break;
+    }
+  return bytes;
+}
+
+}  // namespace testing_support
