@@ -68,6 +68,10 @@ int DamagedDataResult(const std::string& words, int code) {
   return code;
 }
 
+std::string ReadInPartText(const std::string& name) {
+  return name + " was read only in part (the file ends early or is damaged), so part of the picture is missing.";
+}
+
 std::string GetSystemErrorText(int error) {
   switch (error) {
     case ENOSPC:

@@ -38,6 +38,11 @@ int EmptyFileResult(int code = IMAGEIO_CORRUPT);
 int CutFileResult(int code = IMAGEIO_CORRUPT);
 int DamagedDataResult(const std::string& words, int code = IMAGEIO_CORRUPT);
 
+// What the user is told of a picture that was read, but only in part (a
+// read request's incomplete flag), naming it: "<name> was read only in part
+// (the file ends early or is damaged), so part of the picture is missing."
+std::string ReadInPartText(const std::string& name);
+
 // A system error (errno) in this program's own words, to follow a colon:
 // "the disk is full", "the file name is too long", "too many files are
 // open", "no permission", "the disk is read-only", ...; the system's own

@@ -44,8 +44,11 @@ void WantedSize(int32_t width, int32_t height, int32_t cellWidth, int32_t cellHe
   if (cellWidth < width || cellHeight < height) FitSizeInBox(w, h, cellWidth, cellHeight);
 }
 
+// The decoders below set `incomplete` when the picture was read only in part
+// (the file ends early or its data is damaged): the thumbnail shows what
+// could be read.
 int DecodeJpegThumbnail(const std::string& path, int32_t rotation, int32_t cellWidth, int32_t cellHeight,
-                        CANCELPROC cancel, PROGRESSPROC progress, THUMBNAIL_DATA& out) {
+                        CANCELPROC cancel, PROGRESSPROC progress, THUMBNAIL_DATA& out, bool& incomplete) {
   CBufferedFile stream;
   if (!stream.Open(path.c_str(), CBufferedFile::kRead))
     return IsSpecialFile(path) ? IMAGEIO_NOT_REGULAR_FILE : IMAGEIO_UNKNOWN_ERROR;
@@ -58,6 +61,7 @@ int DecodeJpegThumbnail(const std::string& path, int32_t rotation, int32_t cellW
   const int result = ReadJpegScaled(&job, kMaxImageSide, sideways ? cellHeight : cellWidth,
                                     sideways ? cellWidth : cellHeight, &fullWidth, &fullHeight);
   if (result != IMAGEIO_OK) return result;
+  incomplete = job.m_bIncomplete;
 
   // The size wanted after the turn, and the same before it.
   const int32_t turnedWidth = sideways ? fullHeight : fullWidth;
@@ -163,7 +167,7 @@ class CFrameShrinker {
 };
 
 int DecodeWholeThumbnail(const std::string& path, int32_t rotation, int32_t cellWidth, int32_t cellHeight,
-                         CANCELPROC cancel, PROGRESSPROC progress, THUMBNAIL_DATA& out) {
+                         CANCELPROC cancel, PROGRESSPROC progress, THUMBNAIL_DATA& out, bool& incomplete) {
   CFrameShrinker shrinker(rotation, cellWidth, cellHeight);
   CImageFileRequest request;
   request.m_strFileName = path;
@@ -175,6 +179,7 @@ int DecodeWholeThumbnail(const std::string& path, int32_t rotation, int32_t cell
   const int result = ReadImageFile(&request);
   if (result != IMAGEIO_OK) return result;
   if (request.m_frames.empty()) return IMAGEIO_CORRUPT;
+  incomplete = request.m_bIncomplete;
   const bool sideways = IsRightAngleSideways(rotation);
   out.nWidth = sideways ? request.m_nHeight : request.m_nWidth;
   out.nHeight = sideways ? request.m_nWidth : request.m_nHeight;
@@ -222,9 +227,10 @@ namespace {
 using SAID_MESSAGES = std::vector<std::pair<int, std::string>>;
 
 // DecodeThumbnail with the messages it says kept in said instead of shown:
-// the reader's own complaints, and for a file that could not be read (not
-// cancelled) about which the reader said nothing, the result's text. Safe on
-// a worker thread where DecodeThumbnail is.
+// the reader's own complaints; for a file that could not be read (not
+// cancelled) about which the reader said nothing, the result's text; for a
+// picture read only in part, a warning that says so. Safe on a worker thread
+// where DecodeThumbnail is.
 int DecodeThumbnailSaying(const std::string& path, int32_t rotation, int32_t cellWidth, int32_t cellHeight,
                           CANCELPROC cancel, PROGRESSPROC progress, THUMBNAIL_DATA& out, SAID_MESSAGES& said) {
   out = THUMBNAIL_DATA();
@@ -233,11 +239,12 @@ int DecodeThumbnailSaying(const std::string& path, int32_t rotation, int32_t cel
   if (cancel && cancel()) return IMAGEIO_CANCELLED;
   CMessageCapture capture;
   int result;
+  bool incomplete = false;
   try {
     if (GetImageFormat(path) == IMAGE_FORMAT_JPEG)
-      result = DecodeJpegThumbnail(path, rotation, cellWidth, cellHeight, cancel, progress, out);
+      result = DecodeJpegThumbnail(path, rotation, cellWidth, cellHeight, cancel, progress, out, incomplete);
     else
-      result = DecodeWholeThumbnail(path, rotation, cellWidth, cellHeight, cancel, progress, out);
+      result = DecodeWholeThumbnail(path, rotation, cellWidth, cellHeight, cancel, progress, out, incomplete);
   } catch (const std::bad_alloc&) {
     out = THUMBNAIL_DATA();
     result = IMAGEIO_NO_MEMORY;
@@ -245,6 +252,8 @@ int DecodeThumbnailSaying(const std::string& path, int32_t rotation, int32_t cel
   said = std::move(capture.messages);
   const bool told = std::any_of(said.begin(), said.end(), [](const auto& m) { return m.first != MESSAGE_INFO; });
   if (result != IMAGEIO_OK && result != IMAGEIO_CANCELLED && !told) said.emplace_back(MESSAGE_ERROR, GetResultText(result));
+  if (result == IMAGEIO_OK && incomplete && !told)
+    said.emplace_back(MESSAGE_WARNING, ReadInPartText(GetFileNamePart(path)));
   return result;
 }
 

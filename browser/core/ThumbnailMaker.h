@@ -27,9 +27,11 @@
 // rotation), the frame count and the comment; out.frames is null when the
 // frames could not be shrunk. A file that cannot be read (not cancelled) is
 // told, naming it: in its reader's words, or by the result's text where the
-// reader said nothing. Safe to call on any thread for JPEG files
-// (CanMakeThumbnailOnWorker); other readers may report messages and stay on
-// the user-interface thread. In a run the workers' messages are shown on the
+// reader said nothing. A picture read only in part (the file ends early or
+// its data is damaged) gives IMAGEIO_OK and the thumbnail of what could be
+// read, and is told too, naming it (ReadInPartText). Safe to call on any
+// thread for JPEG files (CanMakeThumbnailOnWorker); other readers may report
+// messages and stay on the user-interface thread. In a run the workers' messages are shown on the
 // calling thread, in job order, as each thumbnail is delivered.
 int DecodeThumbnail(const std::string& path, int32_t rotation, int32_t cellWidth, int32_t cellHeight,
                     CANCELPROC cancel, PROGRESSPROC progress, THUMBNAIL_DATA& out);

@@ -53,6 +53,8 @@
 #include "shell/ClientPages.h"
 #include "tests/browser/BrowserViewTestSupport.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "imaging/ColorConversion.h"
+#include "tests/support/DamagedPictureFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WxDialogScript.h"
 
@@ -972,6 +974,102 @@ TEST_P(UnreadableFileTest, IsToldOncePerLoad) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OrganizeView, UnreadableFileTest, ::testing::Values("broken.png", "broken.jpg"),
+                         [](const auto& info) { return testing_support::Identifier(info.param); });
+
+// A picture read only in part (a TIFF cut short, a GIF whose codes break, a
+// JPEG whose scan is damaged) gets the thumbnail of what could be read, and
+// is told once, naming it and the cause, as its thumbnail is made: not again
+// at a refresh while it is unchanged, again once it changed. The JPEG is
+// made on a worker thread at a reduced scale, the others on the calling one.
+class ReadInPartTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ReadInPartTest, IsToldOnceAndShowsWhatWasRead) {
+  const std::string name = GetParam();
+  OrganizeFixture f;
+  testing_support::TempDir scratch;
+  const CRasterImage picture = testing_support::MakeTestPicture(256, 192, 5);
+  testing_support::DAMAGED_PICTURE_FILE file;
+  for (auto& made : testing_support::MakeDamagedPictureFiles(scratch.path(), picture))
+    if (made.name == name) file = made;
+  ASSERT_TRUE(file.readInPart && !file.damaged.empty()) << name;
+  testing_support::WriteFileBytes(f.folder / name, file.damaged);
+  // The whole picture as read, to compare the thumbnail with.
+  CImageFileRequest whole;
+  whole.m_strFileName = (scratch.path() / name).string();
+  ASSERT_EQ(ReadImageFile(&whole), IMAGEIO_OK) << name;
+  // Pixels as 24 bits (a converter gives nothing for a picture that has them).
+  const auto rgb = [](const CRasterImage& image) {
+    return image.GetBitsPerPixel() == 24 ? image : ConvertTo24Bit(image);
+  };
+  const CRasterImage wholePicture = rgb(whole.m_frames[0].m_image);
+  ASSERT_FALSE(wholePicture.IsEmpty());
+
+  testing_support::RecordingMessageSink sink;
+  std::vector<std::string> said;
+  auto told = [&] {
+    int count = 0;
+    for (const auto& [level, text] : sink.messages)
+      if (level != MESSAGE_INFO && text.find(name) != std::string::npos) {
+        said.push_back(text);
+        ++count;
+      }
+    sink.messages.clear();
+    return count;
+  };
+  auto item = [&]() -> const CBrowserItem* {
+    for (const CBrowserItem& i : f.view->GetItems())
+      if (i.m_strName == name) return &i;
+    return nullptr;
+  };
+  auto made = [&] { return item() && item()->HasThumbnail(); };
+  ASSERT_TRUE(f.EnterAndLoad());
+  ASSERT_TRUE(PumpUntil([&] { return made() && !f.view->IsBusy(); }, 20000)) << name;
+  EXPECT_EQ(told(), 1) << "the first load";
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0], name + " was read only in part (the file ends early or is damaged), so part of the picture is "
+                            "missing.");
+
+  // The thumbnail: the picture fitted into the cell, its top-left corner
+  // (read before the damage) as in the whole picture.
+  const CBrowserItem* it = item();
+  ASSERT_TRUE(it);
+  EXPECT_FALSE(it->m_bUnreadable);
+  EXPECT_EQ(it->m_nWidth, 256);
+  EXPECT_EQ(it->m_nHeight, 192);
+  const CThumbFrames frames = it->GetThumbFrames();
+  ASSERT_TRUE(frames && !frames->empty());
+  const CRasterImage thumb = rgb((*frames)[0].m_image);
+  ASSERT_FALSE(thumb.IsEmpty());
+  EXPECT_GT(thumb.GetWidth(), 8);
+  EXPECT_EQ(thumb.GetWidth() * 192, thumb.GetHeight() * 256);
+  for (int c = 0; c < 3; ++c)
+    EXPECT_NEAR(thumb.GetRow(1)[3 + c], wholePicture.GetRow(2)[6 + c], 40) << name << " channel " << c;
+
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int told;
+  } steps[] = {
+      {"refresh", [&] { f.docs->Command(ID_BROWSE_REFRESH); }, 0},
+      {"refresh again", [&] { f.docs->Command(ID_BROWSE_REFRESH); }, 0},
+      {"changed", [&] {
+         // Bytes after the picture's end: the same damaged picture, a file changed.
+         std::vector<uint8_t> longer = file.damaged;
+         longer.insert(longer.end(), 16, 0);
+         testing_support::WriteFileBytes(f.folder / name, longer);
+         f.docs->Command(ID_BROWSE_REFRESH);
+       }, 1},
+  };
+  for (const Step& step : steps) {
+    const int before = f.view->GetReloadCount();
+    step.act();
+    ASSERT_TRUE(PumpUntil([&] { return f.view->GetReloadCount() > before && !f.view->IsBusy(); }, 20000)) << step.what;
+    ASSERT_TRUE(PumpUntil([&] { return made(); }, 5000)) << step.what;
+    EXPECT_EQ(told(), step.told) << step.what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OrganizeView, ReadInPartTest, ::testing::Values("cut.tif", "codes.gif", "zeros.jpg"),
                          [](const auto& info) { return testing_support::Identifier(info.param); });
 
 // A file that cannot be read is marked in its cell; a thumbnail not made yet

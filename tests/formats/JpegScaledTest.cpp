@@ -6,6 +6,7 @@
 #include "formats/BufferedFile.h"
 #include "formats/JpegCodec.h"
 #include "base/ImageGeometry.h"
+#include "tests/support/DamagedPictures.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -72,6 +73,37 @@ TEST(JpegScaled, RefusesBadInputWithAResultCode) {
   job.m_pStream = &stream;
   EXPECT_NE(ReadJpegScaled(&job, kMaxImageSide, 100, 100, nullptr, nullptr), IMAGEIO_OK);
   EXPECT_TRUE(job.m_image.IsEmpty());
+}
+
+// A scan damaged or cut short is read as far as it goes and flagged as read
+// only in part at every scale (libjpeg's corrupt-data warnings do not depend
+// on it); the whole file is not.
+TEST(JpegScaled, DamagedScanDataIsFlaggedAtEveryScale) {
+  REQUIRE_TOOL("convert");
+  TempDir dir;
+  const std::string path = (dir / "whole.jpg").string();
+  ASSERT_EQ(RunCommand("convert -size 640x480 plasma:fractal -seed 5 -quality 90 " + path), 0);
+  const std::vector<uint8_t> whole = testing_support::ReadFileBytes(path);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool incomplete;
+  } files[] = {
+      {"whole", whole, false},
+      {"zeros in the scan", testing_support::WithZerosInJpegScan(whole), true},
+      {"scan cut", testing_support::CutTo(whole, 70), true},
+  };
+  for (const auto& file : files) {
+    testing_support::WriteFileBytes(dir / "p.jpg", file.bytes);
+    for (int box : {80, 160, 240, 400, 0}) {  // 1/8, 2/8, 3/8, 5/8 and full size
+      CBufferedFile stream;
+      ASSERT_TRUE(stream.Open((dir / "p.jpg").c_str(), CBufferedFile::kRead));
+      CCodecJob job;
+      job.m_pStream = &stream;
+      ASSERT_EQ(ReadJpegScaled(&job, kMaxImageSide, box, box, nullptr, nullptr), IMAGEIO_OK) << file.name << " " << box;
+      EXPECT_EQ(job.m_bIncomplete, file.incomplete) << file.name << " " << box;
+    }
+  }
 }
 
 }  // namespace
