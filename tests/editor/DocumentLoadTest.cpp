@@ -7,7 +7,10 @@
 #include "editor/PictoravellDoc.h"
 #include "formats/ImageFile.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/DamagedPictureFiles.h"
 #include "tests/support/DamagedPictures.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -84,7 +87,10 @@ TEST(DocumentLoad, AFileTheReaderRejectsIsReportedAndLeavesTheDocument) {
 
 // A picture too large to hold, an empty file, or a file the system will not
 // open, is reported with the file and the real cause, never "Not enough
-// memory" or "Unknown error".
+// memory" or "Unknown error"; so is a PNG cut short, whose reader speaks for
+// itself. A damaged picture (a TIFF cut short, a GIF whose codes break, a
+// JPEG whose scan is damaged) opens with what could be read, the user told
+// that it was read only in part. Each is said once.
 TEST(DocumentLoad, TheMessageNamesTheFileAndTheRealCause) {
   TempDir dir;
   // A GIF whose one frame declares 65535 x 65535 pixels.
@@ -94,9 +100,16 @@ TEST(DocumentLoad, TheMessageNamesTheFileAndTheRealCause) {
   std::string deep = dir.path().string();
   while (deep.size() < 4455) deep += "/" + std::string(200, 'd');
   deep += "/deep.jpg";
+  const std::filesystem::path scratch = dir.path() / "whole";
+  std::filesystem::create_directories(scratch);
+  for (const auto& file : testing_support::MakeDamagedPictureFiles(scratch, testing_support::MakeTestPicture(256, 192, 5)))
+    testing_support::WriteFileBytes(dir.path() / file.name, file.damaged);
+  const std::string inPart = " was read only in part (the file ends early or is damaged), so part of the picture is "
+                             "missing.";
   const struct {
     std::string path;
-    const char* message;
+    std::string message;
+    bool opens = false;  // with a warning (else it fails with an error)
   } cases[] = {
       {huge.string(), "Failed to open huge.gif: The picture is too large: 65535 x 65535 pixels; this program holds "
                       "pictures of at most 32767 x 32767 pixels."},
@@ -105,15 +118,25 @@ TEST(DocumentLoad, TheMessageNamesTheFileAndTheRealCause) {
       {(dir.path() / "zero.jpg").string(), "Failed to open zero.jpg: The file is empty."},
       {(dir.path() / "huge.tif").string(), "Failed to open huge.tif: The picture is too large: 100000 x 100000 pixels; "
                                            "this program holds pictures of at most 32767 x 32767 pixels."},
+      {(dir.path() / "cut.png").string(), "Failed to open cut.png: The file ends before the picture does."},
+      {(dir.path() / "cut.tif").string(), "cut.tif" + inPart, true},
+      {(dir.path() / "codes.gif").string(), "codes.gif" + inPart, true},
+      {(dir.path() / "zeros.jpg").string(), "zeros.jpg" + inPart, true},
   };
   testing_support::WriteFileBytes(dir.path() / "zero.jpg", {});
   testing_support::WriteFileBytes(dir.path() / "huge.tif", testing_support::HeaderFirstTiff(100000, 100000, 1, 256, {}));
   for (const auto& c : cases) {
     CPictoravellDoc doc;
     RecordingMessageSink sink;
-    EXPECT_FALSE(doc.LoadImageFile(c.path));
-    ASSERT_EQ(sink.messages.size(), 1u) << c.message;
-    EXPECT_EQ(sink.messages[0], std::make_pair(int(MESSAGE_ERROR), std::string(c.message)));
+    EXPECT_EQ(doc.LoadImageFile(c.path), c.opens) << c.message;
+    ASSERT_EQ(sink.messages.size(), 1u) << c.message << " / " << (sink.messages.empty() ? "" : sink.messages[0].second);
+    EXPECT_EQ(sink.messages[0], std::make_pair(int(c.opens ? MESSAGE_WARNING : MESSAGE_ERROR), c.message));
+    if (c.opens) {
+      int16_t w, h;
+      doc.GetCanvasSize(w, h);
+      EXPECT_EQ(w, 256) << c.message;
+      EXPECT_EQ(h, 192) << c.message;
+    }
   }
 }
 
