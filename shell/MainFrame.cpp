@@ -548,6 +548,10 @@ void CMainFrame::RemoveDocumentWindow(wxWindow* window) {
   m_documentTabs->RemovePage(static_cast<size_t>(index));
   if (GetDocumentWindowCount() == 0) {
     m_documentArea->ChangeSelection(0);  // the welcome page
+    // The keys go to the welcome page when the closed document's view had
+    // them: without a focus the window's accelerators would wait for a click.
+    if (wxWindow* focus = FindFocus(); m_nMode == MODE_VIEW_EDIT && (!focus || m_documentTabs->IsDescendant(focus)))
+      m_welcomePage->SetFocus();
     if (m_nMode == MODE_VIEW_EDIT)
       InstallMenu(IDR_MAINFRAME);
     else if (m_nMode != MODE_EFFECT)

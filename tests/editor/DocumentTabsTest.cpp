@@ -241,4 +241,21 @@ TEST(DocumentTabs, TheTabCloseButtonClosesTheDocument) {
   EXPECT_EQ(f.frame->GetTitle(), "Pictoravell - b.bmp");
 }
 
+// Ctrl+W on the last document leaves the keys with the window: the next
+// accelerator (Ctrl+`, to Browse) acts without a click.
+TEST(DocumentTabs, TheKeysStayWithTheWindowAfterTheLastDocumentCloses) {
+  DocumentWindowFixture f;
+  TempDir dir;
+  CPictoravellDoc* doc = OpenImageDocument(WriteBmp(dir, "last.bmp", SolidImage(160, 120, 90, 140, 200)));
+  ASSERT_TRUE(doc);
+  ASSERT_TRUE(f.frame->SetMode(MODE_VIEW_EDIT));
+  wxWindow* view = f.ViewOf(doc)->GetViewWindow();
+  ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == view; }, 2000));
+  Type(view, 'W', wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return f.frame->GetDocumentWindowCount() == 0; }, 2000));
+  PumpFor(100);
+  Type(f.frame, '`', wxMOD_CONTROL);
+  EXPECT_TRUE(PumpUntil([&] { return f.frame->GetMode() == MODE_BROWSE; }, 3000)) << f.frame->GetMode();
+}
+
 }  // namespace
