@@ -210,7 +210,7 @@ TEST(FirstUse, HelpTopicsOpensTheReadme) {
 }
 
 // A JPEG cut short opens (the rest grey, as the decoder leaves it) and the
-// message pane says it is incomplete; a whole one opens without a word.
+// message pane says it was read only in part; a whole one opens without a word.
 TEST(FirstUse, AJpegCutShortOpensWithAWarning) {
   REQUIRE_TOOL("convert");
   DocumentWindowFixture f;
@@ -234,7 +234,7 @@ TEST(FirstUse, AJpegCutShortOpensWithAWarning) {
   EXPECT_EQ(h, 150);
   ASSERT_EQ(sink.messages.size(), 1u);
   EXPECT_EQ(sink.messages[0].first, MESSAGE_WARNING);
-  EXPECT_NE(sink.messages[0].second.find("cut.jpg is incomplete"), std::string::npos) << sink.messages[0].second;
+  EXPECT_NE(sink.messages[0].second.find("cut.jpg was read only in part (the file ends early or is damaged)"), std::string::npos) << sink.messages[0].second;
 }
 
 // The X,Y and R,G,B readouts, set by the mouse over a view, never keep an
