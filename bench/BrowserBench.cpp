@@ -29,6 +29,7 @@
 #include "bench/FreshProcess.h"
 #include "browser/core/FolderScanner.h"
 #include "browser/core/ThumbnailMaker.h"
+#include "bench/KeptBenchFolder.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -166,24 +167,11 @@ BENCHMARK(BM_BrowserReloadShownFolder)->Arg(100)->Arg(160)->Unit(benchmark::kMil
 // links to one small file (the scan trusts a record of the same time and
 // size and opens nothing), each with a 160 x 120 thumbnail of a 1600 x 1200
 // picture (eight different ones) in the cache file.
-class CachedFolder {
+class CachedFolder : public bench_support::CKeptBenchFolder {
  public:
-  explicit CachedFolder(int files) {
-    if (const char* kept = ::Folder("PICTORAVELL_BENCH_CACHED_DIR")) {
-      m_dir = fs::path(kept) / std::to_string(files);
-    } else {
-      m_temporary = std::make_unique<testing_support::TempDir>();
-      m_dir = m_temporary->path();
-    }
-    m_folder = (m_dir / "pictures").string();
-    const fs::path ready = m_dir / "ready";
-    if (fs::exists(ready)) {
-      m_bReady = true;
-      return;
-    }
-    fs::remove_all(m_dir);
-    fs::create_directories(m_folder);
-    const fs::path first = fs::path(m_folder) / "IMG_000000.jpg";
+  explicit CachedFolder(int files) : CKeptBenchFolder("PICTORAVELL_BENCH_CACHED_DIR", files, "pictures") {
+    if (IsReady()) return;
+    const fs::path first = fs::path(Folder()) / "IMG_000000.jpg";
     FILE* out = std::fopen(first.c_str(), "wb");
     if (out) {
       std::fputs("\xFF\xD8 not decoded: the cache record is trusted", out);
@@ -199,7 +187,7 @@ class CachedFolder {
     char name[32];
     for (int i = 0; i < files; ++i) {
       std::snprintf(name, sizeof name, "IMG_%06d.jpg", i);
-      const fs::path path = fs::path(m_folder) / name;
+      const fs::path path = fs::path(Folder()) / name;
       if (i > 0) fs::create_hard_link(first, path);
       FOUND_FILE found;
       if (!GetFoundFile(path.string(), found)) continue;
@@ -213,18 +201,8 @@ class CachedFolder {
       items.push_back(std::move(item));
     }
     CFolderScanner scanner(CacheRoot());
-    m_bReady = scanner.SaveCache(m_folder, items);
-    if (FILE* mark = m_bReady ? std::fopen(ready.c_str(), "w") : nullptr) std::fclose(mark);
+    SetMade(scanner.SaveCache(Folder(), items));
   }
-  const std::string& Folder() const { return m_folder; }
-  std::string CacheRoot() const { return (m_dir / "Cache").string(); }
-  bool IsReady() const { return m_bReady; }
-
- private:
-  std::unique_ptr<testing_support::TempDir> m_temporary;
-  fs::path m_dir;
-  std::string m_folder;
-  bool m_bReady = false;
 };
 
 struct FreshVisit {

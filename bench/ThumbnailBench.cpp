@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/FreshProcess.h"
+#include "bench/KeptBenchFolder.h"
 #include "tests/support/ManyPageTiff.h"
 #include "tests/support/TestSupport.h"
 
@@ -33,37 +34,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // A folder holding one TIFF of `pages` pages of 512 x 512.
-class ManyPageFolder {
+class ManyPageFolder : public bench_support::CKeptBenchFolder {
  public:
-  explicit ManyPageFolder(int pages) {
-    const char* kept = std::getenv("PICTORAVELL_BENCH_MANY_PAGES_DIR");
-    if (kept && *kept) {
-      m_dir = fs::path(kept) / std::to_string(pages);
-    } else {
-      m_temporary = std::make_unique<testing_support::TempDir>();
-      m_dir = m_temporary->path();
-    }
-    m_folder = (m_dir / "scans").string();
-    const fs::path ready = m_dir / "ready";
-    if (fs::exists(ready)) {
-      m_bReady = true;
-      return;
-    }
-    fs::remove_all(m_dir);
-    fs::create_directories(m_folder);
-    m_bReady = testing_support::WriteManyPageTiff((fs::path(m_folder) / "scan.tif").string(), pages, 512, 512,
-                                                  COMPRESSION_NONE);
-    if (FILE* mark = m_bReady ? std::fopen(ready.c_str(), "w") : nullptr) std::fclose(mark);
+  explicit ManyPageFolder(int pages) : CKeptBenchFolder("PICTORAVELL_BENCH_MANY_PAGES_DIR", pages, "scans") {
+    if (IsReady()) return;
+    SetMade(testing_support::WriteManyPageTiff((fs::path(Folder()) / "scan.tif").string(), pages, 512, 512,
+                                               COMPRESSION_NONE));
   }
-  const std::string& Folder() const { return m_folder; }
-  std::string CacheRoot() const { return (m_dir / "Cache").string(); }
-  bool IsReady() const { return m_bReady; }
-
- private:
-  std::unique_ptr<testing_support::TempDir> m_temporary;
-  fs::path m_dir;
-  std::string m_folder;
-  bool m_bReady = false;
 };
 
 struct VISIT {
