@@ -52,19 +52,36 @@ bool OpenFromBrowse(DesktopSession& session, const std::string& window, const st
   return !session.WaitForWindow("^Pictoravell - in.jpg$").empty();
 }
 
-TEST(NotUtf8Folder, SaveAsWritesIntoIt) {
-  if (!std::getenv("PICTORAVELL_PROGRAM")) GTEST_SKIP() << "PICTORAVELL_PROGRAM is not set";
-  for (const char* tool : {"Xvfb", "openbox", "xprop", "xdotool", "import", "convert"}) REQUIRE_TOOL(tool);
-  TempDir dir;
-  DesktopSession session(dir, "bytes-save");
-  ASSERT_TRUE(session.Ready());
+// The program and the desktop tools these tests drive.
+#define REQUIRE_PROGRAM_AND_TOOLS()                                                              \
+  do {                                                                                           \
+    if (!std::getenv("PICTORAVELL_PROGRAM")) GTEST_SKIP() << "PICTORAVELL_PROGRAM is not set"; \
+    for (const char* tool : {"Xvfb", "openbox", "xprop", "xdotool", "import", "convert"})       \
+      REQUIRE_TOOL(tool);                                                                        \
+  } while (false)
+
+// The program started in the folder "d\xFF" (MakeFolder) with in.jpg opened
+// from Browse; the folder.
+fs::path StartAndOpenFromBrowse(DesktopSession& session) {
+  [&] { ASSERT_TRUE(session.Ready()); }();
   const fs::path folder = MakeFolder(session);
+  if (::testing::Test::HasFatalFailure()) return folder;
   session.StartIn(folder);
   session.Start();
   const std::string window = session.WaitForWindow("^Pictoravell$");
-  ASSERT_FALSE(window.empty());
+  [&] { ASSERT_FALSE(window.empty()); }();
+  if (::testing::Test::HasFatalFailure()) return folder;
   DesktopSession::Settle(800);
-  ASSERT_TRUE(OpenFromBrowse(session, window, "1")) << session.Shot("1-not-opened");
+  [&] { ASSERT_TRUE(OpenFromBrowse(session, window, "1")) << session.Shot("1-not-opened"); }();
+  return folder;
+}
+
+TEST(NotUtf8Folder, SaveAsWritesIntoIt) {
+  REQUIRE_PROGRAM_AND_TOOLS();
+  TempDir dir;
+  DesktopSession session(dir, "bytes-save");
+  const fs::path folder = StartAndOpenFromBrowse(session);
+  if (HasFatalFailure()) return;
 
   // Save As (Ctrl+Shift+S): the chooser starts in the picture's folder; a
   // new name typed over the proposed one, Return.
@@ -82,18 +99,11 @@ TEST(NotUtf8Folder, SaveAsWritesIntoIt) {
 }
 
 TEST(NotUtf8Folder, RecentFilesAndBrowseFindItAfterARestart) {
-  if (!std::getenv("PICTORAVELL_PROGRAM")) GTEST_SKIP() << "PICTORAVELL_PROGRAM is not set";
-  for (const char* tool : {"Xvfb", "openbox", "xprop", "xdotool", "import", "convert"}) REQUIRE_TOOL(tool);
+  REQUIRE_PROGRAM_AND_TOOLS();
   TempDir dir;
   DesktopSession session(dir, "bytes-restart");
-  ASSERT_TRUE(session.Ready());
-  const fs::path folder = MakeFolder(session);
-  session.StartIn(folder);
-  session.Start();
-  const std::string window = session.WaitForWindow("^Pictoravell$");
-  ASSERT_FALSE(window.empty());
-  DesktopSession::Settle(800);
-  ASSERT_TRUE(OpenFromBrowse(session, window, "1")) << session.Shot("1-not-opened");
+  const fs::path folder = StartAndOpenFromBrowse(session);
+  if (HasFatalFailure()) return;
   EXPECT_EQ(session.Quit(), 0);
   ExpectQuietToolkit(session.Errors());
   const std::string settings = ReadFile(session.Settings());
