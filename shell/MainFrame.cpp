@@ -8,6 +8,7 @@
 #include <wx/sizer.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "base/MessageReport.h"
 #include "base/Profile.h"
@@ -936,20 +937,53 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
   Destroy();
 }
 
+namespace {
+
+// The question a changed document's close asks (the document manager's own
+// words), the answer only: wxDocument::OnSaveModified marks the document
+// unchanged at No at once, which a Cancel at a later document would leave
+// behind on a document that stays open.
+int AskSaveChanges(wxDocument* doc) {
+  return wxMessageBox(wxString::Format(_("Do you want to save changes to %s?"), doc->GetUserReadableName()),
+                      wxTheApp->GetAppDisplayName(), wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCENTRE,
+                      doc->GetDocumentWindow());
+}
+
+}  // namespace
+
 bool CMainFrame::CloseAllDocuments(bool force) {
   wxDocManager* manager = GetDocumentManager();
   if (!manager) return true;
-  // Every changed document is asked about first (Yes saves, No drops the
-  // changes); a Cancel, or a save that fails, leaves every document open.
-  // Only then do they all close.
-  if (!force) {
-    const wxList documents = manager->GetDocuments();
-    for (auto* node = documents.GetFirst(); node; node = node->GetNext()) {
-      auto* doc = static_cast<wxDocument*>(node->GetData());
-      if (doc->IsModified() && !doc->OnSaveModified()) return false;
+  if (force) {
+    manager->CloseDocuments(true);
+    return true;
+  }
+  // Every changed document is asked about first: Yes saves it, No drops its
+  // changes, but only as it closes. A Cancel, or a save that fails, leaves
+  // every document open as it was, still changed where it was. Only then do
+  // they all close.
+  std::vector<wxDocument*> documents;
+  for (auto* node = manager->GetDocuments().GetFirst(); node; node = node->GetNext())
+    documents.push_back(static_cast<wxDocument*>(node->GetData()));
+  std::vector<wxDocument*> dropped;
+  for (wxDocument* doc : documents) {
+    if (!doc->IsModified()) continue;
+    const int answer = AskSaveChanges(doc);
+    if (answer == wxCANCEL || (answer == wxYES && !doc->Save())) return false;
+    if (answer == wxNO) dropped.push_back(doc);
+  }
+  for (wxDocument* doc : documents) {
+    // A document may have gone while a question was up.
+    if (!manager->GetDocuments().Member(doc)) continue;
+    const bool drop = std::find(dropped.begin(), dropped.end(), doc) != dropped.end();
+    if (drop) doc->Modify(false);
+    if (!manager->CloseDocument(doc, false)) {
+      // Kept open (a command still works on it): its changes stay too.
+      if (drop) doc->Modify(true);
+      return false;
     }
   }
-  return manager->CloseDocuments(force) || force;
+  return true;
 }
 
 void CMainFrame::OnStatusStackEmpty() {
