@@ -18,6 +18,7 @@
 #include "resources/MenuResources.h"
 #include "resources/Strings.h"
 #include "shell/DisplayOptionsDlg.h"
+#include "shell/DocumentTabs.h"
 #include "shell/ExportOptions.h"
 #include "shell/ImageClipboard.h"
 #include "shell/MainStatusBar.h"
@@ -142,9 +143,8 @@ void CMainFrame::CreateChildren() {
   m_documentArea = new wxSimplebook(m_clientBook, wxID_ANY);
   m_welcomePage = new CWelcomePage(m_documentArea);
   m_documentArea->AddPage(m_welcomePage, wxString());
-  m_documentTabs = new wxAuiNotebook(m_documentArea, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                     wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS |
-                                         wxAUI_NB_WINDOWLIST_BUTTON | wxAUI_NB_CLOSE_ON_ALL_TABS);
+  m_documentTabs = new CDocumentTabs(m_documentArea, wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS |
+                                                        wxAUI_NB_WINDOWLIST_BUTTON | wxAUI_NB_CLOSE_ON_ALL_TABS);
   m_documentArea->AddPage(m_documentTabs, wxString());
   m_documentTabs->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGING, &CMainFrame::OnDocumentTabChanging, this);
   m_documentTabs->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &CMainFrame::OnDocumentTabChanged, this);
