@@ -341,7 +341,7 @@ CInstanceChannel::ForwardResult CInstanceChannel::Forward(const std::string& com
   // Polls pred every kInstancePollMs; stops early when the owner is gone.
   // Past the bound it goes on while keepWaiting says so.
   auto waitFor = [&](auto pred) -> ForwardResult {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     bool bounded = true;
     for (;;) {
       if (pred()) return ForwardResult::Forwarded;
