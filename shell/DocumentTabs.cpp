@@ -43,6 +43,16 @@ wxSize CDocumentTabArt::GetTabSize(wxDC& dc, wxWindow* wnd, const wxString& capt
   return size;
 }
 
+int CDocumentTabArt::GetBestTabCtrlSize(wxWindow* wnd, const wxAuiNotebookPageArray& pages,
+                                        const wxSize& requiredBmpSize) {
+  if (pages.GetCount() <= 1) return wxAuiGenericTabArt::GetBestTabCtrlSize(wnd, pages, requiredBmpSize);
+  for (size_t i = 0; i < pages.GetCount(); ++i)
+    if (pages.Item(i).bitmap.IsOk()) return wxAuiGenericTabArt::GetBestTabCtrlSize(wnd, pages, requiredBmpSize);
+  wxAuiNotebookPageArray first;
+  first.Add(pages.Item(0));
+  return wxAuiGenericTabArt::GetBestTabCtrlSize(wnd, first, requiredBmpSize);
+}
+
 void CDocumentTabArt::SetMeasuringFont(const wxFont& font) {
   // Set again and again as the tabs are laid out: only a font of another
   // size makes the sizes measured anew.

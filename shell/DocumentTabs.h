@@ -19,6 +19,9 @@ class CDocumentTabArt : public wxAuiGenericTabArt {
   wxAuiTabArt* Clone() override;
   wxSize GetTabSize(wxDC& dc, wxWindow* wnd, const wxString& caption, const wxBitmapBundle& bitmap, bool active,
                     int closeButtonState, int* xExtent) override;
+  // The tab row's height: each tab's without a bitmap is the same, so a row
+  // of tabs without bitmaps is measured by its first tab.
+  int GetBestTabCtrlSize(wxWindow* wnd, const wxAuiNotebookPageArray& pages, const wxSize& requiredBmpSize) override;
   // Only the measuring font counts in a tab's size.
   void SetMeasuringFont(const wxFont& font) override;
 

@@ -532,13 +532,16 @@ void CMainFrame::AddDocumentWindow(wxWindow* window) {
   if (window->GetParent() != m_documentTabs) window->Reparent(m_documentTabs);
   m_documentNames.emplace(window, std::string());
   m_documentTabs->AddPage(window, wxString(), false);
+  const bool firstDocument = m_documentArea->GetSelection() != 1;
   m_documentArea->ChangeSelection(1);
   if (m_nMode == MODE_VIEW_EDIT)
     InstallMenu(IDR_DOCUMENT);
   else if (m_nMode != MODE_EFFECT)
     m_viewEditInfo.menu = IDR_DOCUMENT;
   ActivateDocumentWindow(window);
-  m_documentArea->Layout();
+  // Laid out as the tabs replace the welcome page (a layout walks over every
+  // window of every document).
+  if (firstDocument) m_documentArea->Layout();
 }
 
 void CMainFrame::RemoveDocumentWindow(wxWindow* window) {
@@ -613,6 +616,13 @@ void CMainFrame::ShowShownTabWhole() {
       event.Skip();
       KeepShownTabInSight();
     });
+    // The row's font and colours, made its own once: each drawing context
+    // on the row asks for them, and the toolkit works its defaults out from
+    // the row's style anew each time, slower with every document window
+    // beside the row.
+    tabs->SetOwnFont(tabs->GetFont());
+    tabs->SetOwnForegroundColour(tabs->GetForegroundColour());
+    tabs->SetOwnBackgroundColour(tabs->GetBackgroundColour());
   }
   wxClientDC dc(tabs);
   const int offset = static_cast<int>(tabs->GetTabOffset());
