@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,17 @@ wxIMPLEMENT_APP_NO_MAIN(CPictoravellApp);
 
 namespace {
 
-// How long a later start waits for the running copy to take its line, and
-// to handle it: more for each argument it hands over (opening a document
-// takes its time, more so beside many open ones).
-constexpr int kForwardTimeoutMs = 60000;
-constexpr int kForwardTimeoutPerArgumentMs = 1000;
+// How long a later start waits quietly for the running copy to take its line
+// and handle it before it says that it waits (it goes on waiting for as long
+// as the running copy lives: a modal dialog there holds the line back, and
+// opening many files takes its time). $PICTORAVELL_FORWARD_NOTICE_MS sets
+// another bound.
+constexpr int kForwardNoticeMs = 5000;
+
+int ForwardNoticeMs() {
+  if (const char* ms = std::getenv("PICTORAVELL_FORWARD_NOTICE_MS"); ms && std::atoi(ms) > 0) return std::atoi(ms);
+  return kForwardNoticeMs;
+}
 
 }  // namespace
 
@@ -35,8 +42,7 @@ int main(int argc, char** argv) {
       std::vector<std::string> dropped;
       std::string line = BuildForwardedCommandLine(args, &dropped);
       // A line the block cannot carry goes by a file of names, which the
-      // running copy reads and removes; it is removed here too in case it
-      // never came to that.
+      // running copy reads and removes.
       std::string namesFile;
       if (!dropped.empty()) {
         const std::vector<std::string> prepared = PrepareForwardedArguments(args);
@@ -50,15 +56,23 @@ int main(int argc, char** argv) {
                          error.c_str());
         }
       }
-      const int timeoutMs =
-          kForwardTimeoutMs + static_cast<int>(std::min<std::size_t>(args.size(), 100000)) * kForwardTimeoutPerArgumentMs;
-      const CInstanceChannel::ForwardResult result = channel->Forward(line, timeoutMs);
-      if (!namesFile.empty()) unlink(namesFile.c_str());
+      bool told = false;
+      const auto keepWaiting = [&] {
+        if (!told)
+          std::fprintf(stderr, "pictoravell: the running copy has not answered yet (a dialog may be open there); "
+                               "waiting for it\n");
+        told = true;
+        return true;
+      };
+      const CInstanceChannel::ForwardResult result = channel->Forward(line, ForwardNoticeMs(), keepWaiting);
+      // What the running copy took it removes itself; a file of names it
+      // never took is removed here.
+      if (!namesFile.empty() && result != CInstanceChannel::ForwardResult::TimedOut) unlink(namesFile.c_str());
       switch (result) {
         case CInstanceChannel::ForwardResult::Forwarded:
         case CInstanceChannel::ForwardResult::NoWindow:
           return 0;
-        case CInstanceChannel::ForwardResult::TimedOut:
+        case CInstanceChannel::ForwardResult::TimedOut:  // not while keepWaiting goes on
           std::fprintf(stderr, "pictoravell: the running copy does not answer\n");
           return 1;
         case CInstanceChannel::ForwardResult::OwnerGone:

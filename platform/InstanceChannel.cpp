@@ -334,16 +334,22 @@ bool CInstanceChannel::TakeOver() {
   return true;
 }
 
-CInstanceChannel::ForwardResult CInstanceChannel::Forward(const std::string& commandLine, int timeoutMs) {
+CInstanceChannel::ForwardResult CInstanceChannel::Forward(const std::string& commandLine, int timeoutMs,
+                                                          const std::function<bool()>& keepWaiting) {
   if (!m_block || m_first) return ForwardResult::Failed;
   using Clock = std::chrono::steady_clock;
   // Polls pred every kInstancePollMs; stops early when the owner is gone.
+  // Past the bound it goes on while keepWaiting says so.
   auto waitFor = [&](auto pred) -> ForwardResult {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool bounded = true;
     for (;;) {
       if (pred()) return ForwardResult::Forwarded;
       if (!OwnerAlive()) return ForwardResult::OwnerGone;
-      if (Clock::now() >= deadline) return ForwardResult::TimedOut;
+      if (bounded && Clock::now() >= deadline) {
+        if (!keepWaiting || !keepWaiting()) return ForwardResult::TimedOut;
+        bounded = false;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(kInstancePollMs));
     }
   };
@@ -364,7 +370,13 @@ CInstanceChannel::ForwardResult CInstanceChannel::Forward(const std::string& com
   std::memset(m_block + kLineOffset, 0, kCommandLineField);
   std::memcpy(m_block + kLineOffset, line.data(), line.size());
   Store(kReadyOffset, 0);  // wakes the owner's poll
-  return waitFor([&] { return Load(kReadyOffset) != 0; });
+  r = waitFor([&] { return Load(kReadyOffset) != 0; });
+  if (r != ForwardResult::Forwarded || line.empty()) return r;
+  // Ready again with the line still in the block: the owner released us as
+  // it closed, without taking the line. Whoever comes after it takes it.
+  if (std::atomic_ref<char>(*reinterpret_cast<char*>(m_block + kLineOffset)).load(std::memory_order_acquire) != 0)
+    return waitFor([&] { return false; });
+  return ForwardResult::Forwarded;
 }
 
 void CInstanceChannel::SetReady(int ready) {
@@ -381,11 +393,12 @@ uint32_t CInstanceChannel::GetWindow() const { return m_block ? static_cast<uint
 
 int CInstanceChannel::GetAttachedCount() const { return m_block ? Load(kCountOffset) : 0; }
 
-bool CInstanceChannel::PollCommandLine(std::string& line) const {
+bool CInstanceChannel::PollCommandLine(std::string& line) {
   if (!m_block || !m_first) return false;
   if (Load(kWindowOffset) == 0 || Load(kReadyOffset) != 0) return false;
   const char* text = reinterpret_cast<const char*>(m_block + kLineOffset);
   line.assign(text, strnlen(text, kCommandLineField));
+  std::atomic_ref<char>(*reinterpret_cast<char*>(m_block + kLineOffset)).store(0, std::memory_order_release);
   return true;
 }
 

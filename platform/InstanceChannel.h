@@ -18,6 +18,7 @@
 // (PollCommandLine) from its own event loop.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,8 +79,12 @@ class CInstanceChannel {
 
   // Later instance: waits (polling every kInstancePollMs) until the first
   // instance is ready, hands over the line and waits until it was handled.
-  // A dead owner ends the wait with OwnerGone; timeoutMs bounds each wait.
-  ForwardResult Forward(const std::string& commandLine, int timeoutMs);
+  // A dead owner ends the wait with OwnerGone, also once the line was handed
+  // over but the owner ended without taking it. timeoutMs bounds each wait;
+  // when it passes, keepWaiting (when given) is asked once per wait whether
+  // to go on for as long as the owner lives (the owner takes no line while a
+  // modal dialog of its runs), else the wait ends with TimedOut.
+  ForwardResult Forward(const std::string& commandLine, int timeoutMs, const std::function<bool()>& keepWaiting = {});
   // Later instance whose owner died: tries to become the first instance.
   bool TakeOver();
   // Later instance: writes the file of names for args (the prepared
@@ -98,8 +103,10 @@ class CInstanceChannel {
   uint32_t GetWindow() const;
   int GetAttachedCount() const;
   // First instance: true and the line when a later instance handed one over
-  // (ready is 0 while a main window is published). Answer with SetReady(1).
-  bool PollCommandLine(std::string& line) const;
+  // (ready is 0 while a main window is published); the line is taken out of
+  // the block, so its sender can tell a handled line from one its owner
+  // ended without. Answer with SetReady(1).
+  bool PollCommandLine(std::string& line);
 
   // Detaches; the first instance first releases later instances still
   // attached (bounded), and removes the block when nobody uses it.

@@ -8,6 +8,7 @@
 #include <wx/sizer.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "base/MessageReport.h"
 #include "base/Profile.h"
@@ -17,6 +18,7 @@
 #include "resources/MenuResources.h"
 #include "resources/Strings.h"
 #include "shell/DisplayOptionsDlg.h"
+#include "shell/DocumentTabs.h"
 #include "shell/ExportOptions.h"
 #include "shell/ImageClipboard.h"
 #include "shell/MainStatusBar.h"
@@ -141,9 +143,8 @@ void CMainFrame::CreateChildren() {
   m_documentArea = new wxSimplebook(m_clientBook, wxID_ANY);
   m_welcomePage = new CWelcomePage(m_documentArea);
   m_documentArea->AddPage(m_welcomePage, wxString());
-  m_documentTabs = new wxAuiNotebook(m_documentArea, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                     wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS |
-                                         wxAUI_NB_WINDOWLIST_BUTTON | wxAUI_NB_CLOSE_ON_ALL_TABS);
+  m_documentTabs = new CDocumentTabs(m_documentArea, wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS |
+                                                        wxAUI_NB_WINDOWLIST_BUTTON | wxAUI_NB_CLOSE_ON_ALL_TABS);
   m_documentArea->AddPage(m_documentTabs, wxString());
   m_documentTabs->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGING, &CMainFrame::OnDocumentTabChanging, this);
   m_documentTabs->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &CMainFrame::OnDocumentTabChanged, this);
@@ -531,13 +532,16 @@ void CMainFrame::AddDocumentWindow(wxWindow* window) {
   if (window->GetParent() != m_documentTabs) window->Reparent(m_documentTabs);
   m_documentNames.emplace(window, std::string());
   m_documentTabs->AddPage(window, wxString(), false);
+  const bool firstDocument = m_documentArea->GetSelection() != 1;
   m_documentArea->ChangeSelection(1);
   if (m_nMode == MODE_VIEW_EDIT)
     InstallMenu(IDR_DOCUMENT);
   else if (m_nMode != MODE_EFFECT)
     m_viewEditInfo.menu = IDR_DOCUMENT;
   ActivateDocumentWindow(window);
-  m_documentArea->Layout();
+  // Laid out as the tabs replace the welcome page (a layout walks over every
+  // window of every document).
+  if (firstDocument) m_documentArea->Layout();
 }
 
 void CMainFrame::RemoveDocumentWindow(wxWindow* window) {
@@ -616,6 +620,13 @@ void CMainFrame::ShowShownTabWhole() {
       event.Skip();
       KeepShownTabInSight();
     });
+    // The row's font and colours, made its own once: each drawing context
+    // on the row asks for them, and the toolkit works its defaults out from
+    // the row's style anew each time, slower with every document window
+    // beside the row.
+    tabs->SetOwnFont(tabs->GetFont());
+    tabs->SetOwnForegroundColour(tabs->GetForegroundColour());
+    tabs->SetOwnBackgroundColour(tabs->GetBackgroundColour());
   }
   wxClientDC dc(tabs);
   const int offset = static_cast<int>(tabs->GetTabOffset());
@@ -940,20 +951,53 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
   Destroy();
 }
 
+namespace {
+
+// The question a changed document's close asks (the document manager's own
+// words), the answer only: wxDocument::OnSaveModified marks the document
+// unchanged at No at once, which a Cancel at a later document would leave
+// behind on a document that stays open.
+int AskSaveChanges(wxDocument* doc) {
+  return wxMessageBox(wxString::Format(_("Do you want to save changes to %s?"), doc->GetUserReadableName()),
+                      wxTheApp->GetAppDisplayName(), wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCENTRE,
+                      doc->GetDocumentWindow());
+}
+
+}  // namespace
+
 bool CMainFrame::CloseAllDocuments(bool force) {
   wxDocManager* manager = GetDocumentManager();
   if (!manager) return true;
-  // Every changed document is asked about first (Yes saves, No drops the
-  // changes); a Cancel, or a save that fails, leaves every document open.
-  // Only then do they all close.
-  if (!force) {
-    const wxList documents = manager->GetDocuments();
-    for (auto* node = documents.GetFirst(); node; node = node->GetNext()) {
-      auto* doc = static_cast<wxDocument*>(node->GetData());
-      if (doc->IsModified() && !doc->OnSaveModified()) return false;
+  if (force) {
+    manager->CloseDocuments(true);
+    return true;
+  }
+  // Every changed document is asked about first: Yes saves it, No drops its
+  // changes, but only as it closes. A Cancel, or a save that fails, leaves
+  // every document open as it was, still changed where it was. Only then do
+  // they all close.
+  std::vector<wxDocument*> documents;
+  for (auto* node = manager->GetDocuments().GetFirst(); node; node = node->GetNext())
+    documents.push_back(static_cast<wxDocument*>(node->GetData()));
+  std::vector<wxDocument*> dropped;
+  for (wxDocument* doc : documents) {
+    if (!doc->IsModified()) continue;
+    const int answer = AskSaveChanges(doc);
+    if (answer == wxCANCEL || (answer == wxYES && !doc->Save())) return false;
+    if (answer == wxNO) dropped.push_back(doc);
+  }
+  for (wxDocument* doc : documents) {
+    // A document may have gone while a question was up.
+    if (!manager->GetDocuments().Member(doc)) continue;
+    const bool drop = std::find(dropped.begin(), dropped.end(), doc) != dropped.end();
+    if (drop) doc->Modify(false);
+    if (!manager->CloseDocument(doc, false)) {
+      // Kept open (a command still works on it): its changes stay too.
+      if (drop) doc->Modify(true);
+      return false;
     }
   }
-  return manager->CloseDocuments(force) || force;
+  return true;
 }
 
 void CMainFrame::OnStatusStackEmpty() {

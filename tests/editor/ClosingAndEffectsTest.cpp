@@ -4,6 +4,7 @@
 // (the effect's name as caption, the question icon) and settles it.
 
 #include <gtest/gtest.h>
+#include <wx/aui/auibook.h>
 #include <wx/uiaction.h>
 
 #include <string>
@@ -13,6 +14,7 @@
 #include "formats/ImageFile.h"
 #include "resources/CommandIds.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/WxDialogScript.h"
 
 namespace {
 
@@ -75,6 +77,97 @@ TEST(ClosingAll, ACancelAtTheSecondChangedDocumentLeavesEveryDocumentOpen) {
     EXPECT_FALSE(f.IsEnabled(ID_CLOSE_ALL));
   }
 }
+
+// A key typed on the X display with the pointer over the window.
+void Type(wxWindow* over, int key, int modifiers) {
+  wxUIActionSimulator sim;
+  sim.MouseMove(over->GetScreenRect().GetPosition() + wxPoint(over->GetSize().x / 2, over->GetSize().y / 2));
+  PumpFor(30);
+  sim.Char(key, modifiers);
+}
+
+std::string TabText(CMainFrame* frame, wxDocument* doc) {
+  auto* tabs = frame->GetDocumentTabs();
+  for (size_t i = 0; i < tabs->GetPageCount(); ++i)
+    if (tabs->GetPage(i) == doc->GetFirstView()->GetFrame()) return tabs->GetPageText(i).utf8_string();
+  return {};
+}
+
+// Two documents edited with keys, then Close All from the menu or Exit with
+// Ctrl+Q: No for the first, Cancel for the second. Nothing closes and both
+// stay changed, marked so in their tabs, and a later Ctrl+W on the first
+// still asks: its No took effect only with a close that went through.
+class CancelledCloseAll : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CancelledCloseAll, KeepsEveryDocumentChanged) {
+  const bool exitWithKeys = GetParam();
+  DocumentWindowFixture f;
+  TempDir dir;
+  const char* names[] = {"first.bmp", "second.bmp"};
+  CPictoravellDoc* docs[2];
+  for (int i = 0; i < 2; ++i) {
+    docs[i] = OpenImageDocument(WriteBmp(dir, names[i], SolidImage(16, 16, 40, 90, 200)));
+    ASSERT_TRUE(docs[i]);
+  }
+  PumpFor(100);
+  // The second is shown: Invert Colors (Ctrl+I) on it, then Ctrl+Tab to the
+  // first and the same there.
+  Type(f.ViewOf(docs[1])->GetViewWindow(), 'I', wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return docs[1]->IsModified(); }, 2000));
+  Type(f.ViewOf(docs[1])->GetViewWindow(), WXK_TAB, wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return f.frame->GetActiveDocument() == docs[0]; }, 2000));
+  Type(f.ViewOf(docs[0])->GetViewWindow(), 'I', wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return docs[0]->IsModified(); }, 2000));
+  EXPECT_EQ(TabText(f.frame, docs[0]), "first.bmp *");
+  EXPECT_EQ(TabText(f.frame, docs[1]), "second.bmp *");
+  const uint8_t inverted = docs[0]->GetCurrentFrame()->m_image.GetRow(0)[0];
+  {
+    testing_support::DialogScript script;
+    script.Answer(wxID_NO);
+    script.Answer(wxID_CANCEL);
+    if (exitWithKeys) {
+      Type(f.ViewOf(docs[0])->GetViewWindow(), 'Q', wxMOD_CONTROL);
+      PumpUntil([&] { return script.Remaining() == 0; }, 2000);
+    } else {
+      f.Command(ID_CLOSE_ALL);
+    }
+    PumpFor(50);
+    ASSERT_EQ(script.messages().size(), 2u);
+    EXPECT_NE(script.messages()[0].find(names[0]), std::string::npos) << script.messages()[0];
+    EXPECT_NE(script.messages()[1].find(names[1]), std::string::npos) << script.messages()[1];
+  }
+  EXPECT_EQ(g_pMainFrame, f.frame);
+  ASSERT_EQ(OpenDocuments(f), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(docs[i]->IsModified()) << names[i];
+    EXPECT_EQ(TabText(f.frame, docs[i]), std::string(names[i]) + " *");
+  }
+  EXPECT_EQ(f.frame->GetTitle(), "Pictoravell - first.bmp *");
+  EXPECT_EQ(docs[0]->GetCurrentFrame()->m_image.GetRow(0)[0], inverted);  // the edit is there
+  {
+    // Ctrl+W on the first asks again; Cancel keeps it as it is.
+    testing_support::DialogScript script;
+    script.Answer(wxID_CANCEL);
+    Type(f.ViewOf(docs[0])->GetViewWindow(), 'W', wxMOD_CONTROL);
+    EXPECT_TRUE(PumpUntil([&] { return script.Remaining() == 0; }, 2000));
+    PumpFor(50);
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_NE(script.messages()[0].find(names[0]), std::string::npos) << script.messages()[0];
+  }
+  EXPECT_EQ(OpenDocuments(f), 2);
+  EXPECT_TRUE(docs[0]->IsModified());
+  {
+    // No to both now: all close.
+    testing_support::DialogScript script;
+    script.Answer(wxID_NO);
+    script.Answer(wxID_NO);
+    f.Command(ID_CLOSE_ALL);
+    EXPECT_TRUE(PumpUntil([&] { return OpenDocuments(f) == 0; }, 2000));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CloseAllOrExit, CancelledCloseAll, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "ExitWithCtrlQ" : "CloseAllFromTheMenu"; });
 
 struct EffectCase {
   int command;

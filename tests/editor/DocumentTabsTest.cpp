@@ -16,6 +16,7 @@
 #include "editor/PictoravellView.h"
 #include "formats/ImageFile.h"
 #include "resources/CommandIds.h"
+#include "shell/DocumentTabs.h"
 #include "shell/TaskPanePages.h"
 #include "tests/editor/EditorTestSupport.h"
 
@@ -163,6 +164,49 @@ TEST(DocumentTabs, TheActiveTabAndRowStayInSightAmongTwentyDocuments) {
     }, 2000)) << active << " tab " << TabInSight(f.frame, f.ViewOf(docs[static_cast<size_t>(active)])->GetFrame())
               << " row " << RowInSight(f.frame, docs[static_cast<size_t>(active)]);
   }
+}
+
+// With many documents open, each tab's caption is measured once, not at
+// every drawing of the row, showing of a tab or opening of a document (each
+// of those walks over every tab): 80 documents opened, shown one after the
+// other and marked changed measure a few captions each, and the shown tab
+// still shows whole.
+TEST(DocumentTabs, EachCaptionIsMeasuredOnceAmongManyDocuments) {
+  DocumentWindowFixture f;
+  f.frame->SetSize(1000, 700);
+  TempDir dir;
+  std::vector<CPictoravellDoc*> docs;
+  constexpr int kDocuments = 80;
+  for (int i = 0; i < kDocuments; ++i) {
+    docs.push_back(OpenImageDocument(WriteBmp(dir, "many-" + std::to_string(i) + ".bmp", SolidImage(8, 8, 10, 20, 30))));
+    ASSERT_TRUE(docs.back());
+    PumpFor(5);  // drawn as a running copy draws between documents
+  }
+  PumpFor(200);
+  wxAuiTabCtrl* row = nullptr;
+  int tab = -1;
+  ASSERT_TRUE(f.frame->GetDocumentTabs()->FindTab(f.ViewOf(docs[0])->GetFrame(), &row, &tab));
+  auto measured = [&] {
+    long count = 0;
+    for (wxAuiTabArt* art : {row->GetArtProvider(), f.frame->GetDocumentTabs()->GetArtProvider()}) {
+      auto* kept = dynamic_cast<CDocumentTabArt*>(art);
+      EXPECT_NE(kept, nullptr);
+      if (kept) count += kept->GetMeasuredCount();
+    }
+    return count;
+  };
+  const long afterOpening = measured();
+  EXPECT_LE(afterOpening, 4L * kDocuments);
+  wxWindow* over = f.ViewOf(docs.back())->GetViewWindow();
+  for (int step = 0; step < 10; ++step) {
+    Type(over, WXK_TAB, wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return f.frame->GetDocumentTabs()->GetSelection() == step; }, 2000));
+    over = f.ViewOf(docs[static_cast<size_t>(step)])->GetViewWindow();
+    docs[static_cast<size_t>(step)]->Modify(true);  // "name *": measured once more
+    PumpFor(20);
+    EXPECT_TRUE(ShownTabInSight(f.frame)) << step;
+  }
+  EXPECT_LE(measured() - afterOpening, 4L * 10);
 }
 
 // The shown tab shows whole however it came to be shown: Ctrl+Tab round

@@ -296,6 +296,52 @@ TEST_F(InstanceChannelTest, RefusesABlockOpenToOthers) {
   EXPECT_TRUE(channel.IsFirstInstance());
 }
 
+// The owner takes no line for a while (a modal dialog of its runs): past
+// its bound the sender asks once whether to go on, waits on, and its line
+// gets through; an owner that ends without taking a line it was handed
+// leaves its sender with OwnerGone (to take over), never with Forwarded.
+TEST_F(InstanceChannelTest, ASenderWaitsOnPastItsBoundWhileTheOwnerLives) {
+  auto owner = std::make_unique<CInstanceChannel>();
+  ASSERT_TRUE(owner->Open(m_name));
+  owner->SetWindow(1);
+  owner->SetReady(1);
+  for (const bool ownerTakesIt : {true, false}) {
+    SCOPED_TRACE(ownerTakesIt ? "taken late" : "owner ends");
+    std::atomic<int> asked{0};
+    CInstanceChannel::ForwardResult result{};
+    std::thread sender([&] {
+      CInstanceChannel c;
+      if (c.Open(m_name))
+        result = c.Forward("p /a.bmp", 100, [&] {
+          ++asked;
+          return true;
+        });
+    });
+    // The line is in the block: the owner holds it back well past the bound.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (owner->IsReady() != 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(owner->IsReady(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(asked, 1);
+    if (ownerTakesIt) {
+      std::vector<std::string> lines;
+      std::atomic<bool> stop{false};
+      std::thread server([&] { ServeLines(*owner, lines, stop); });
+      sender.join();
+      stop = true;
+      server.join();
+      EXPECT_EQ(result, CInstanceChannel::ForwardResult::Forwarded);
+      EXPECT_EQ(lines, std::vector<std::string>{"p /a.bmp"});
+      EXPECT_EQ(asked, 1);
+    } else {
+      owner.reset();  // releases its waiters as it closes
+      sender.join();
+      EXPECT_EQ(result, CInstanceChannel::ForwardResult::OwnerGone);
+    }
+  }
+}
+
 TEST_F(InstanceChannelTest, TheLineIsCutToTheField) {
   CInstanceChannel owner;
   ASSERT_TRUE(owner.Open(m_name));

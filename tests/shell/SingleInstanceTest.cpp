@@ -12,11 +12,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/CommandLineSplitter.h"
+#include "tests/support/DesktopSession.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -276,5 +278,91 @@ TEST_F(SingleInstance, AFileThatCannotBeOpenedAtStartUpIsReportedAndTheProgramRu
   ASSERT_TRUE(WaitForLog("open " + Path("b.bmp")));
   EXPECT_EQ(Wait(next), 0);
 }
+
+// A later start while the running copy shows a modal dialog (File Open,
+// Ctrl+O) for longer than the start waits quietly: it says that it waits
+// and goes on waiting; once the dialog closes, everything it handed over
+// opens - a line too long for the block (its file of names is not removed
+// under the running copy) and a short one alike - and it ends with 0.
+struct BusyCase {
+  const char* name;
+  int files;
+};
+void PrintTo(const BusyCase& c, std::ostream* os) { *os << c.name; }
+
+class HandOverWhileADialogIsOpen : public ::testing::TestWithParam<BusyCase> {};
+
+TEST_P(HandOverWhileADialogIsOpen, NothingIsLost) {
+  const BusyCase c = GetParam();
+  if (!std::getenv("PICTORAVELL_PROGRAM")) GTEST_SKIP() << "PICTORAVELL_PROGRAM is not set";
+  for (const char* tool : {"Xvfb", "openbox", "xprop", "xdotool"}) REQUIRE_TOOL(tool);
+  using program_testing::DesktopSession;
+  TempDir dir;
+  DesktopSession desk(dir, std::string("busy-") + c.name);
+  ASSERT_TRUE(desk.Ready());
+  const std::string log = (dir.path() / "open.log").string();
+  const program_testing::Environment env = {
+      {"PICTORAVELL_INSTANCE", std::string("busy-") + c.name + "-" + std::to_string(getpid())},
+      {"PICTORAVELL_OPEN_LOG", log},
+  };
+  auto logged = [&](const std::string& line) {
+    std::ifstream in(log);
+    for (std::string l; std::getline(in, l);)
+      if (l == line) return true;
+    return false;
+  };
+  auto waitFor = [](const std::function<bool()>& done, int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+  };
+  desk.Start(env);
+  ASSERT_TRUE(waitFor([&] { return logged("ready"); }, 30000));
+  ASSERT_FALSE(desk.WaitForWindow("^Pictoravell$").empty());
+  desk.Keys("ctrl+o");
+  ASSERT_FALSE(desk.WaitForWindow("^Open File$").empty());
+
+  // The files, named by long paths: 20 of them pass what the block carries.
+  const std::filesystem::path folder = desk.Home() / "a-folder-whose-name-makes-every-path-rather-long-indeed";
+  std::filesystem::create_directories(folder);
+  std::vector<std::string> files;
+  for (int i = 0; i < c.files; ++i) {
+    char name[80];
+    std::snprintf(name, sizeof name, "picture-number-%03d-of-the-set-handed-over.bmp", i);
+    WriteTinyBmp(folder / name);
+    files.push_back((folder / name).string());
+  }
+  std::vector<std::string> argv = {std::getenv("PICTORAVELL_PROGRAM")};
+  argv.insert(argv.end(), files.begin(), files.end());
+  program_testing::Environment later = desk.DesktopEnvironment();
+  later.insert(later.end(), env.begin(), env.end());
+  later.emplace_back("PICTORAVELL_FORWARD_NOTICE_MS", "300");
+  const std::string err = (dir.path() / "later.err").string();
+  const pid_t sender = program_testing::Spawn(argv, later, err);
+  // It says it waits, and waits on, well past its bound.
+  EXPECT_TRUE(waitFor([&] { return program_testing::ReadFile(err).find("waiting for it") != std::string::npos; },
+                      20000))
+      << program_testing::ReadFile(err);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  int status = 0;
+  EXPECT_EQ(waitpid(sender, &status, WNOHANG), 0) << "the later start ended while the dialog was up";
+  for (const auto& file : files) EXPECT_FALSE(logged("open " + file)) << file;
+
+  desk.Keys("Escape");
+  EXPECT_EQ(program_testing::Wait(sender, 60), 0) << program_testing::ReadFile(err);
+  for (const auto& file : files) EXPECT_TRUE(logged("open " + file)) << file;
+  std::ifstream in(log);
+  for (std::string l; std::getline(in, l);) EXPECT_EQ(l.find("cannot be read"), std::string::npos) << l;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "run"))
+    EXPECT_EQ(entry.path().filename().string().find(".names."), std::string::npos) << entry.path();
+  program_testing::ExpectQuietToolkit(desk.Errors());
+}
+
+INSTANTIATE_TEST_SUITE_P(LongAndShortLines, HandOverWhileADialogIsOpen,
+                         ::testing::Values(BusyCase{"TwentyFilesByAFileOfNames", 20}, BusyCase{"OneFile", 1}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace

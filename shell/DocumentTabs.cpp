@@ -1,0 +1,76 @@
+#include "shell/DocumentTabs.h"
+
+#include <functional>
+#include <string_view>
+
+namespace {
+
+// Sizes kept at most per close-button state; past it they are measured afresh.
+constexpr size_t kMaxKeptSizes = 20000;
+
+}  // namespace
+
+size_t CDocumentTabArt::CaptionHash::operator()(const wxString& text) const {
+  const wxStringCharType* chars = text.wx_str();
+  return std::hash<std::basic_string_view<wxStringCharType>>()(
+      std::basic_string_view<wxStringCharType>(chars, text.length()));
+}
+
+wxAuiTabArt* CDocumentTabArt::Clone() { return new CDocumentTabArt(*this); }
+
+wxSize CDocumentTabArt::GetTabSize(wxDC& dc, wxWindow* wnd, const wxString& caption, const wxBitmapBundle& bitmap,
+                                   bool active, int closeButtonState, int* xExtent) {
+  // The size depends on the caption, whether the close button shows, the
+  // bitmap, the window's scale and the fixed width the flags may ask for.
+  auto& sizes = m_sizes[closeButtonState != wxAUI_BUTTON_STATE_HIDDEN ? 1 : 0];
+  const wxSize bitmapSize = bitmap.IsOk() && wnd ? bitmap.GetPreferredLogicalSizeFor(wnd) : wxSize();
+  const double scale = wnd ? wnd->GetDPIScaleFactor() : 1.0;
+  const int fixedTabWidth = (m_flags & wxAUI_NB_TAB_FIXED_WIDTH) ? m_fixedTabWidth : 0;
+  if (auto it = sizes.find(caption); it != sizes.end()) {
+    const Kept& kept = it->second;
+    if (kept.flags == m_flags && kept.fixedTabWidth == fixedTabWidth && kept.bitmapSize == bitmapSize &&
+        kept.scale == scale) {
+      if (xExtent) *xExtent = kept.xExtent;
+      return kept.size;
+    }
+  }
+  int extent = 0;
+  ++m_measured;
+  const wxSize size = wxAuiGenericTabArt::GetTabSize(dc, wnd, caption, bitmap, active, closeButtonState, &extent);
+  if (xExtent) *xExtent = extent;
+  if (sizes.size() >= kMaxKeptSizes) sizes.clear();
+  sizes[caption] = Kept{size, extent, m_flags, fixedTabWidth, bitmapSize, scale};
+  return size;
+}
+
+int CDocumentTabArt::GetBestTabCtrlSize(wxWindow* wnd, const wxAuiNotebookPageArray& pages,
+                                        const wxSize& requiredBmpSize) {
+  if (pages.GetCount() <= 1) return wxAuiGenericTabArt::GetBestTabCtrlSize(wnd, pages, requiredBmpSize);
+  for (size_t i = 0; i < pages.GetCount(); ++i)
+    if (pages.Item(i).bitmap.IsOk()) return wxAuiGenericTabArt::GetBestTabCtrlSize(wnd, pages, requiredBmpSize);
+  wxAuiNotebookPageArray first;
+  first.Add(pages.Item(0));
+  return wxAuiGenericTabArt::GetBestTabCtrlSize(wnd, first, requiredBmpSize);
+}
+
+void CDocumentTabArt::SetMeasuringFont(const wxFont& font) {
+  // Set again and again as the tabs are laid out: only a font of another
+  // size makes the sizes measured anew.
+  if (font == m_measuringFont) return;
+  wxAuiGenericTabArt::SetMeasuringFont(font);
+  for (auto& sizes : m_sizes) sizes.clear();
+}
+
+CDocumentTabs::CDocumentTabs(wxWindow* parent, long style)
+    : wxAuiNotebook(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style) {
+  SetArtProvider(new CDocumentTabArt);
+}
+
+wxSize CDocumentTabs::DoGetBestSize() const {
+  // (The selection may still name a page that is being taken out.)
+  const int shown = GetSelection();
+  const bool valid = shown >= 0 && static_cast<size_t>(shown) < GetPageCount();
+  wxSize best = valid ? GetPage(static_cast<size_t>(shown))->GetBestSize() : wxSize(0, 0);
+  if (GetPageCount() > 0) best.y += GetTabCtrlHeight();
+  return best;
+}
