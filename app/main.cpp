@@ -64,17 +64,26 @@ int main(int argc, char** argv) {
         told = true;
         return true;
       };
-      const CInstanceChannel::ForwardResult result = channel->Forward(line, ForwardNoticeMs(), keepWaiting);
+      CInstanceChannel::ForwardResult result = channel->Forward(line, ForwardNoticeMs(), keepWaiting);
       // What the running copy took it removes itself; a file of names it
       // never took is removed here.
       if (!namesFile.empty() && result != CInstanceChannel::ForwardResult::TimedOut) unlink(namesFile.c_str());
       switch (result) {
         case CInstanceChannel::ForwardResult::Forwarded:
-        case CInstanceChannel::ForwardResult::NoWindow:
           return 0;
         case CInstanceChannel::ForwardResult::TimedOut:  // not while keepWaiting goes on
           std::fprintf(stderr, "pictoravell: the running copy does not answer\n");
           return 1;
+        case CInstanceChannel::ForwardResult::NoWindow:
+          // The running copy is closing and takes no more lines: what this
+          // start was given is opened here once it has ended.
+          std::fprintf(stderr, "pictoravell: the running copy is closing; waiting for it to end\n");
+          if (channel->WaitForOwnerToEnd(ForwardNoticeMs(), [] { return true; }) !=
+              CInstanceChannel::ForwardResult::OwnerGone) {
+            channel.reset();
+            break;
+          }
+          [[fallthrough]];
         case CInstanceChannel::ForwardResult::OwnerGone:
           // The running copy ended: become the first instance, or hand over
           // to whoever did.

@@ -334,25 +334,32 @@ bool CInstanceChannel::TakeOver() {
   return true;
 }
 
+CInstanceChannel::ForwardResult CInstanceChannel::WaitUntil(const std::function<bool()>& pred, int timeoutMs,
+                                                            const std::function<bool()>& keepWaiting) const {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool bounded = true;
+  for (;;) {
+    if (pred()) return ForwardResult::Forwarded;
+    if (!OwnerAlive()) return ForwardResult::OwnerGone;
+    if (bounded && Clock::now() >= deadline) {
+      if (!keepWaiting || !keepWaiting()) return ForwardResult::TimedOut;
+      bounded = false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kInstancePollMs));
+  }
+}
+
+CInstanceChannel::ForwardResult CInstanceChannel::WaitForOwnerToEnd(int timeoutMs,
+                                                                    const std::function<bool()>& keepWaiting) const {
+  if (!m_block || m_first) return ForwardResult::Failed;
+  return WaitUntil([] { return false; }, timeoutMs, keepWaiting);
+}
+
 CInstanceChannel::ForwardResult CInstanceChannel::Forward(const std::string& commandLine, int timeoutMs,
                                                           const std::function<bool()>& keepWaiting) {
   if (!m_block || m_first) return ForwardResult::Failed;
-  using Clock = std::chrono::steady_clock;
-  // Polls pred every kInstancePollMs; stops early when the owner is gone.
-  // Past the bound it goes on while keepWaiting says so.
-  auto waitFor = [&](auto pred) -> ForwardResult {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    bool bounded = true;
-    for (;;) {
-      if (pred()) return ForwardResult::Forwarded;
-      if (!OwnerAlive()) return ForwardResult::OwnerGone;
-      if (bounded && Clock::now() >= deadline) {
-        if (!keepWaiting || !keepWaiting()) return ForwardResult::TimedOut;
-        bounded = false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(kInstancePollMs));
-    }
-  };
+  auto waitFor = [&](const std::function<bool()>& pred) { return WaitUntil(pred, timeoutMs, keepWaiting); };
   // One sender at a time: the hand-over lock is taken by polling as well, so
   // a hung sender cannot hold the others forever.
   ForwardResult r = waitFor([&] { return TryLock(m_handoverFd); });

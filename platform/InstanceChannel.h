@@ -85,6 +85,10 @@ class CInstanceChannel {
   // to go on for as long as the owner lives (the owner takes no line while a
   // modal dialog of its runs), else the wait ends with TimedOut.
   ForwardResult Forward(const std::string& commandLine, int timeoutMs, const std::function<bool()>& keepWaiting = {});
+  // Later instance told NoWindow (the first instance is closing): waits
+  // while the first instance lives, bounded and asked on as in Forward;
+  // OwnerGone once it has ended, so this process may take over.
+  ForwardResult WaitForOwnerToEnd(int timeoutMs, const std::function<bool()>& keepWaiting = {}) const;
   // Later instance whose owner died: tries to become the first instance.
   bool TakeOver();
   // Later instance: writes the file of names for args (the prepared
@@ -119,6 +123,11 @@ class CInstanceChannel {
   bool MapBlock(bool create);
   void InitBlock();
   bool OwnerAlive() const;
+  // Polls pred every kInstancePollMs: Forwarded once it holds, OwnerGone as
+  // soon as the owner is gone; past timeoutMs it goes on while keepWaiting
+  // says so, else TimedOut.
+  ForwardResult WaitUntil(const std::function<bool()>& pred, int timeoutMs,
+                          const std::function<bool()>& keepWaiting) const;
   int32_t Load(std::size_t offset) const;
   void Store(std::size_t offset, int32_t value);
   int32_t Add(std::size_t offset, int32_t delta);

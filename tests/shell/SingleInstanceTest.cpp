@@ -13,11 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/CommandLineSplitter.h"
+#include "platform/InstanceChannel.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/TestSupport.h"
 
@@ -192,6 +194,38 @@ TEST_F(SingleInstance, TwoLaterStartsAtOnceBothGetThroughIntact) {
   for (const auto& name : {"with space.bmp", "a.bmp", "b.bmp"}) EXPECT_TRUE(Logged("open " + Path(name))) << name;
   EXPECT_TRUE(Logged("open " + Path(longName)));
   EXPECT_EQ(Wait(first, 100), -1);
+}
+
+// A start while the running copy is closing (its window already taken out of
+// the block, so it takes no more lines) waits for it to end and then opens
+// its files itself: nothing given to it is dropped.
+TEST_F(SingleInstance, AStartWhileTheRunningCopyClosesOpensItsFilesOnceItHasEnded) {
+  // The closing copy is played by this process: ready, with no window.
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const auto& [name, value] : m_env) {
+    const char* old = std::getenv(name.c_str());
+    saved.emplace_back(name, old ? old : "");
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+  auto closing = std::make_unique<CInstanceChannel>();
+  const bool opened = closing->Open(DefaultInstanceName());
+  for (const auto& [name, value] : saved) value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
+  ASSERT_TRUE(opened);
+  ASSERT_TRUE(closing->IsFirstInstance());
+  closing->SetReady(1);
+
+  const pid_t later = Start({"d.bmp"}, 3000);
+  // The later start attaches and waits; it must not end with its file unopened.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (closing->GetAttachedCount() < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  ASSERT_EQ(Wait(later, 10), -1) << "the later start ended while the running copy was closing";
+  closing.reset();  // the running copy ends
+
+  EXPECT_TRUE(WaitForLog("open " + Path("d.bmp")));
+  EXPECT_TRUE(ForwardedLines().empty());  // opened on its own
+  EXPECT_EQ(Wait(later), 0);
 }
 
 TEST_F(SingleInstance, AFailingForwardedFileStopsOnlyTheRestOfItsLine) {
