@@ -314,8 +314,9 @@ void NoteTiffPageDamaged(CCodecJob* job) {
 // buffer row to `store`. A page libtiff refuses, or whose block buffer cannot
 // be had, keeps its cleared content; the result is IMAGEIO_CANCELLED when the
 // user cancelled, else IMAGEIO_OK. A strip or tile that fails or comes short
-// (libtiff reports an error, or the fetch fails) leaves its rows as libtiff
-// left them and marks the job incomplete, as does a page not fetched at all.
+// (libtiff reports an error, or the fetch fails) leaves its rows and those
+// after it in the same block blank and marks the job incomplete, as does a
+// page not fetched at all.
 template <typename Store>
 int FetchTiffBlocks(TIFF* tif, CCodecJob* job, TiffPath path, int width, int height, Store store) {
   char emsg[1024] = "";
@@ -325,7 +326,10 @@ int FetchTiffBlocks(TIFF* tif, CCodecJob* job, TiffPath path, int width, int hei
   }
   TIFFRGBAImage img;
   std::memset(&img, 0, sizeof img);
-  if (!TIFFRGBAImageBegin(&img, tif, 0, emsg)) {
+  // Stop at a strip or tile that fails: libtiff would otherwise go on and put
+  // the rows of the one before it in its place. The rows from there to the
+  // end of the block stay blank; the next block is tried again.
+  if (!TIFFRGBAImageBegin(&img, tif, 1, emsg)) {
     NoteTiffPageDamaged(job);
     return IMAGEIO_OK;
   }

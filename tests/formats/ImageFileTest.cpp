@@ -375,6 +375,39 @@ TEST(ImageFile, DamagedPicturesReadInPartAndSaySo) {
   }
 }
 
+// A TIFF whose one large strip is cut short (as a program that writes the
+// whole picture as one strip leaves it): the rows before the cut read as they
+// were, and the rows after it stay blank rather than showing stale data of
+// the rows read before them.
+TEST(ImageFile, RowsPastTheCutOfAStripStayBlank) {
+  const int width = 200, height = 120;
+  const CRasterImage picture = Picture(width, height, 7);
+  const std::vector<uint8_t> whole = HeaderFirstTiff(width, height, 3, height, RgbRows(picture));
+  TempDir dir;
+  WriteFileBytes(dir / "cut.tif", CutTo(whole, 50));
+  CImageFileRequest r;
+  r.m_strFileName = (dir / "cut.tif").string();
+  ASSERT_EQ(ReadImageFile(&r), IMAGEIO_OK);
+  EXPECT_TRUE(r.m_bIncomplete);
+  ASSERT_EQ(r.m_frames.size(), 1u);
+  const CRasterImage& read = r.m_frames[0].m_image;
+  ASSERT_EQ(read.GetBitsPerPixel(), 24);
+  int same = 0, blank = 0;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* got = read.GetBits() + static_cast<size_t>(y) * read.GetStride();
+    const uint8_t* want = picture.GetBits() + static_cast<size_t>(y) * picture.GetStride();
+    if (std::equal(got, got + 3 * width, want)) {
+      EXPECT_EQ(blank, 0) << "row " << y << " read after a blank row";
+      ++same;
+    } else {
+      EXPECT_TRUE(std::all_of(got, got + 3 * width, [](uint8_t v) { return v == 0; })) << "row " << y;
+      ++blank;
+    }
+  }
+  EXPECT_GT(same, height / 4);
+  EXPECT_GT(blank, height / 4);
+}
+
 // What the user is told about a file that cannot be read: its cause, never
 // "Unknown error !" or a bare "Read Error". The text is the result's own
 // (GetResultText), or what the reader said when it reported itself.
