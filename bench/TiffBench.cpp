@@ -18,6 +18,7 @@
 #include "formats/PictCodec.h"
 #include "formats/TgaCodec.h"
 #include "formats/TiffCodec.h"
+#include "tests/support/ManyPageTiff.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -28,13 +29,7 @@ std::vector<uint8_t> MakeSingleStripLzw(int width, int height) {
   const std::string path = "/tmp/pictoravell-bench-" + std::to_string(height) + ".tif";
   const CRasterImage picture = testing_support::MakeTestPicture(width, height);
   TIFF* tif = TIFFOpen(path.c_str(), "w");
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  testing_support::SetRgb24Fields(tif, width, height, COMPRESSION_LZW);
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
   for (int y = 0; y < height; ++y) TIFFWriteScanline(tif, const_cast<uint8_t*>(picture.GetRow(y)), y, 0);
   TIFFClose(tif);

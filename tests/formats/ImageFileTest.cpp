@@ -28,6 +28,7 @@
 #include "formats/ImageFileHost.h"
 #include "tests/support/CodecRoundTrip.h"
 #include "tests/support/DamagedPictures.h"
+#include "tests/support/ManyPageTiff.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -282,13 +283,7 @@ std::vector<uint8_t> LzwTiffWithABrokenBlock(const fs::path& path, const CRaster
   const uint32_t width = static_cast<uint32_t>(picture.GetWidth()), height = static_cast<uint32_t>(picture.GetHeight());
   TIFF* t = TIFFOpen(path.c_str(), "w");
   if (!t) return {};
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  testing_support::SetRgb24Fields(t, width, height, COMPRESSION_LZW);
   const std::vector<uint8_t> rows = RgbRows(picture);
   if (tiled) {
     TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);

@@ -13,6 +13,11 @@
 
 namespace testing_support {
 
+// Appends the low `bytes` bytes of v, least significant first.
+inline void AppendLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
 // The first `percent` per cent of the bytes.
 inline std::vector<uint8_t> CutTo(const std::vector<uint8_t>& bytes, int percent) {
   return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() * percent / 100));
@@ -97,14 +102,8 @@ inline std::vector<uint8_t> WithJpegFrameSize(std::vector<uint8_t> bytes, uint16
 inline std::vector<uint8_t> HeaderFirstTiff(uint32_t width, uint32_t height, int samples, uint32_t rowsPerStrip,
                                             const std::vector<uint8_t>& pixels) {
   std::vector<uint8_t> out;
-  const auto put16 = [&](uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-  };
-  const auto put32 = [&](uint32_t v) {
-    put16(v & 0xFFFF);
-    put16(v >> 16);
-  };
+  const auto put16 = [&](uint32_t v) { AppendLe(out, v, 2); };
+  const auto put32 = [&](uint32_t v) { AppendLe(out, v, 4); };
   const uint64_t rowBytes = uint64_t{width} * static_cast<uint32_t>(samples);
   const uint32_t strips = (height + rowsPerStrip - 1) / rowsPerStrip;
   const uint32_t entries = 10;
@@ -157,14 +156,8 @@ inline std::vector<uint8_t> RleBmpWithOverrun(int width = 8, bool overrun = true
     data.push_back(row == 3 ? 1 : 0);  // end of line; end of bitmap after the last row
   }
   std::vector<uint8_t> out;
-  const auto put16 = [&](uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-  };
-  const auto put32 = [&](uint32_t v) {
-    put16(v & 0xFFFF);
-    put16(v >> 16);
-  };
+  const auto put16 = [&](uint32_t v) { AppendLe(out, v, 2); };
+  const auto put32 = [&](uint32_t v) { AppendLe(out, v, 4); };
   const uint32_t dataAt = 14 + 40 + 1024;
   out.insert(out.end(), {'B', 'M'});
   put32(dataAt + static_cast<uint32_t>(data.size()));

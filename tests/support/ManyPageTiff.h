@@ -1,6 +1,7 @@
 #pragma once
 // A TIFF of many pages, written with libtiff: what a scanner's document
-// feeder makes. Used by the browser's thumbnail tests and benchmark.
+// feeder makes. Used by the browser's thumbnail tests and benchmark; its
+// page fields serve the other TIFFs the tests and benchmarks write.
 
 #include <tiffio.h>
 
@@ -27,6 +28,17 @@ inline CRasterImage MakeBlockPicture(int width, int height, unsigned seed) {
   return image;
 }
 
+// The fields of a page of 8-bit RGB samples, interleaved, as written next.
+inline void SetRgb24Fields(TIFF* tif, uint32_t width, uint32_t height, uint16_t compression) {
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+}
+
 // Writes `pages` 24-bit pages of width x height to path, eight pictures of
 // blocks in turn (MakeBlockPicture, seeds 0 to 7), with the compression
 // given (COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE...).
@@ -39,13 +51,7 @@ inline bool WriteManyPageTiff(const std::string& path, int pages, int width, int
   bool written = true;
   for (int page = 0; page < pages && written; ++page) {
     const CRasterImage& picture = pictures[static_cast<size_t>(page) % pictures.size()];
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    SetRgb24Fields(tif, width, height, compression);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
     TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
     TIFFSetField(tif, TIFFTAG_PAGENUMBER, page, pages);
