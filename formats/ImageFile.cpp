@@ -64,8 +64,10 @@ bool NameTaken(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The first free "stem-i.ext" from i = first on; empty when none is left.
-std::string NextFreeNumberedName(const std::string& path, int first) {
+// The first free "stem-i.ext" from i = first on that `refused` (when given)
+// does not refuse; empty when none is left.
+std::string NextFreeNumberedName(const std::string& path, int first,
+                                 const std::function<bool(const std::string&)>& refused = {}) {
   const size_t slash = path.find_last_of('/');
   const size_t cut = path.find_last_of('.');
   const bool hasExt = cut != std::string::npos && (slash == std::string::npos || cut > slash);
@@ -73,12 +75,17 @@ std::string NextFreeNumberedName(const std::string& path, int first) {
   const std::string ext = hasExt ? path.substr(cut) : std::string();
   for (int i = first; i <= kMaxRenumber; ++i) {
     std::string candidate = stem + "-" + std::to_string(i) + ext;
-    if (!NameTaken(candidate)) return candidate;
+    if (!NameTaken(candidate) && !(refused && refused(candidate))) return candidate;
   }
   return {};
 }
 
 }  // namespace
+
+std::string FirstFreeFileName(const std::string& path, const std::function<bool(const std::string&)>& refused) {
+  if (!NameTaken(path) && !(refused && refused(path))) return path;
+  return NextFreeNumberedName(path, 1, refused);
+}
 
 // ---------------------------------------------------------------------------
 

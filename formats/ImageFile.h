@@ -72,6 +72,13 @@ enum OVERWRITE_MODE {
   OVERWRITE_RENUMBER = 2,  // photo.bmp becomes photo-1.bmp, photo-2.bmp ...
 };
 
+// The name a new file takes where files are never replaced: the path itself
+// when nothing is there (not even a dangling link) and `refused` (when given)
+// does not refuse it, else the first such "stem-i.ext" from i = 1, as
+// OVERWRITE_RENUMBER numbers; empty when none is left.
+std::string FirstFreeFileName(const std::string& path,
+                              const std::function<bool(const std::string&)>& refused = {});
+
 // Reads a whole file into request->m_frames. On IMAGEIO_OK the request holds
 // the frames, canvas size, loop count, comment and resolution of the file.
 int ReadImageFile(CImageFileRequest* request);

@@ -55,6 +55,28 @@ bool FolderExists(const std::string& path) {
   return lstat(p.c_str(), &st) == 0;
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int MakeFolderWithParents(const std::string& folder) {
+  size_t end = folder.size();
+  while (end > 1 && folder[end - 1] == '/') --end;
+  const std::string whole = folder.substr(0, end);
+  if (whole.empty()) return ENOENT;
+  for (size_t slash = whole.find('/', 1);; slash = whole.find('/', slash + 1)) {
+    const std::string part = whole.substr(0, slash);  // the whole path at the end
+    if (!IsFolder(part) && ::mkdir(part.c_str(), 0777) != 0) {
+      const int error = errno;
+      if (error != EEXIST) return error;
+      if (!IsFolder(part)) return ENOTDIR;  // a file, or a link to nothing, in its place
+    }
+    if (slash == std::string::npos) break;
+  }
+  return IsFolder(whole) ? 0 : ENOTDIR;
+}
+
 bool DeleteToRecycleBin(const std::string& path, std::string* why) {
   if (path.empty()) {
     if (why) *why = "no file was named";

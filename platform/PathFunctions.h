@@ -19,6 +19,12 @@ std::string GetProgramFolder();
 // True when an entry (file or folder) exists at the path; one trailing '/'
 // is ignored, so a folder answers the same with and without it.
 bool FolderExists(const std::string& path);
+// True when the path is a folder (a link to one included).
+bool IsFolder(const std::string& path);
+// Makes the folder and every missing folder above it: 0 when it is a folder
+// afterwards, else the system's error for the first that cannot be made
+// (ENOTDIR where a part of the path, or the folder's own name, is a file).
+int MakeFolderWithParents(const std::string& folder);
 
 // Moves the file or folder to the user's Trash (freedesktop, through GIO).
 // False for an empty path and where the medium has no Trash: the file is

@@ -1,7 +1,6 @@
 #include "shell/ImageFileDialog.h"
 
 #include <glib-object.h>
-#include <sys/stat.h>
 #include <wx/filedlg.h>
 #include <wx/filedlgcustomize.h>
 #include <wx/filename.h>
@@ -129,15 +128,6 @@ std::string ProposedSaveName(const std::string& name, int filterIndex) {
   AppendImageExtension(format, proposed);
   return proposed;
 }
-
-namespace {
-
-bool IsFolder(const std::string& path) {
-  struct stat info;
-  return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-}  // namespace
 
 std::string ChooserStartFolder(const std::string& remembered) {
   if (IsFolder(remembered)) return remembered;

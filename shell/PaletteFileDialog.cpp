@@ -38,7 +38,7 @@ bool RunPaletteFileDialog(std::string& path, bool load, wxWindow* parent) {
     // other dialog's, so that a palette just saved is where Load looks.
     const char* otherKey = load ? "Save Directory" : "Load Directory";
     std::string stored = GetProfileString(kSection, key, "");
-    if (stored.empty() || !FolderExists(stored))
+    if (!IsFolder(stored))
       stored = GetProfileString(kSection, otherKey, "");
     const std::string folder = ChooserStartFolder(stored);
     const long style = load ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE;

@@ -1,7 +1,5 @@
 #include "output/core/GalleryPage.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -149,20 +147,6 @@ bool WriteTextAtomically(const std::string& path, const std::string& text, int& 
   return true;
 }
 
-// Makes the folder and every missing folder above it; 0, or the system's
-// error for the first that cannot be made (ENOTDIR when a part is a file).
-int MakeFolderChain(const std::string& folder) {
-  for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
-    const std::string part = folder.substr(0, slash);
-    if (FolderExists(part)) continue;
-    if (::mkdir(part.c_str(), 0777) == 0) continue;
-    const int error = errno;
-    if (error == EEXIST && FolderExists(part)) continue;  // made meanwhile
-    return error == EEXIST ? ENOTDIR : error;
-  }
-  return FolderExists(folder) ? 0 : ENOTDIR;
-}
-
 }  // namespace
 
 bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTIONS& options,
@@ -180,7 +164,7 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
   if (folder.back() != '/') folder += '/';
   // A folder that cannot be made stops the album before any picture, with
   // its reason (each picture would fail on it).
-  if (const int error = MakeFolderChain(folder); error != 0)
+  if (const int error = MakeFolderWithParents(folder); error != 0)
     return stop("The album folder " + folder + " cannot be made: " + GetSystemErrorText(error) + ".");
 
   if (message) message("Generating thumbnail images...");

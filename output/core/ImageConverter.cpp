@@ -1,7 +1,5 @@
 #include "output/core/ImageConverter.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -157,30 +155,14 @@ std::string CImageConverter::MakeOutputPath(const std::string& source, int seria
 
 std::string CImageConverter::AvoidReservedName(const std::string& path) const {
   if (m_reservedNames.empty()) return path;
-  auto reserved = [this](const std::string& candidate) {
+  // The writer still numbers on should the name be taken meanwhile.
+  const std::string free = FirstFreeFileName(path, [this](const std::string& candidate) {
     return std::find(m_reservedNames.begin(), m_reservedNames.end(), GetFileNamePart(candidate)) !=
            m_reservedNames.end();
-  };
-  auto taken = [](const std::string& candidate) {
-    struct stat st {};
-    return ::lstat(candidate.c_str(), &st) == 0;
-  };
-  if (!reserved(path) && !taken(path)) return path;
-  // The numbered name the writer would give, skipping the reserved names as
-  // well as the taken ones (the writer still numbers on should it be taken
-  // meanwhile).
-  const size_t slash = path.find_last_of('/');
-  const size_t cut = path.find_last_of('.');
-  const bool hasExtension = cut != std::string::npos && (slash == std::string::npos || cut > slash);
-  const std::string stem = hasExtension ? path.substr(0, cut) : path;
-  const std::string extension = hasExtension ? path.substr(cut) : std::string();
-  constexpr int kMaxNumber = 100000;
-  for (int i = 1; i <= kMaxNumber; ++i) {
-    std::string candidate = stem + "-" + std::to_string(i) + extension;
-    if (!reserved(candidate) && !taken(candidate)) return candidate;
-  }
-  ReportMessage(MESSAGE_ERROR, "Failed to save " + GetFileNamePart(path) + ": every numbered name is taken.");
-  return {};
+  });
+  if (free.empty())
+    ReportMessage(MESSAGE_ERROR, "Failed to save " + GetFileNamePart(path) + ": every numbered name is taken.");
+  return free;
 }
 
 bool CImageConverter::CheckFileTitle() const {
@@ -198,9 +180,9 @@ bool CImageConverter::PrepareOutputFolder(std::string& why) const {
     why = "The output folder " + m_strOutputFolder + " cannot be used: it is a file, not a folder.";
     return false;
   }
-  std::filesystem::create_directories(m_strOutputFolder, ec);
-  if (!ec && std::filesystem::is_directory(m_strOutputFolder, ec)) return true;
-  why = "The output folder " + m_strOutputFolder + " cannot be made: " + GetSystemErrorText(ec ? ec.value() : EIO) + ".";
+  const int error = MakeFolderWithParents(m_strOutputFolder);
+  if (error == 0) return true;
+  why = "The output folder " + m_strOutputFolder + " cannot be made: " + GetSystemErrorText(error) + ".";
   return false;
 }
 

@@ -71,6 +71,40 @@ TEST(FolderExists, SameAnswerWithAndWithoutTrailingSlash) {
   EXPECT_TRUE(FolderExists("/"));
 }
 
+// The folder is made with the folders above it; where a file (or a link to
+// nothing) stands on the way, nothing past it is made and the cause says so.
+TEST(MakeFolderWithParents, MakesTheChainOrSaysWhyNot) {
+  TempDir dir;
+  Touch(dir / "file");
+  fs::create_directory_symlink(dir / "nowhere", dir / "dangling");
+  fs::create_directories(dir / "there");
+  fs::create_directory_symlink(dir / "there", dir / "link");
+  const struct {
+    std::string folder;
+    int error;
+  } cases[] = {
+      {(dir / "a/b/c").string(), 0},
+      {(dir / "d/e/").string(), 0},
+      {(dir / "there").string(), 0},
+      {(dir / "link/f").string(), 0},
+      {(dir / "file").string(), ENOTDIR},
+      {(dir / "file/g").string(), ENOTDIR},
+      {(dir / "dangling/h").string(), ENOTDIR},
+      {"", ENOENT},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MakeFolderWithParents(c.folder), c.error) << c.folder;
+    EXPECT_EQ(IsFolder(c.folder), c.error == 0) << c.folder;
+  }
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+  if (::geteuid() != 0) {
+    fs::create_directories(dir / "locked");
+    ::chmod((dir / "locked").c_str(), 0500);
+    EXPECT_EQ(MakeFolderWithParents((dir / "locked/i/j").string()), EACCES);
+    ::chmod((dir / "locked").c_str(), 0700);
+  }
+}
+
 TEST(RenameFile, NeverReplacesAnExistingTarget) {
   TempDir dir;
   Touch(dir / "a.png", "A");
