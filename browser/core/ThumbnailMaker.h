@@ -31,8 +31,9 @@
 // its data is damaged) gives IMAGEIO_OK and the thumbnail of what could be
 // read, and is told too, naming it (ReadInPartText). Safe to call on any
 // thread for JPEG files (CanMakeThumbnailOnWorker); other readers may report
-// messages and stay on the user-interface thread. In a run the workers' messages are shown on the
-// calling thread, in job order, as each thumbnail is delivered.
+// messages and stay on the user-interface thread. In a run the workers'
+// messages are shown on the calling thread, in job order, as each thumbnail
+// is delivered.
 int DecodeThumbnail(const std::string& path, int32_t rotation, int32_t cellWidth, int32_t cellHeight,
                     CANCELPROC cancel, PROGRESSPROC progress, THUMBNAIL_DATA& out);
 
