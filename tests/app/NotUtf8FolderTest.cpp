@@ -40,16 +40,21 @@ fs::path MakeFolder(DesktopSession& session) {
 }
 
 // Browse (Ctrl+`), a click beside the thumbnails, every picture selected
-// and opened (Ctrl+A, Return): whether the window came to show in.jpg.
+// and opened (Ctrl+A, Return): whether the window came to show in.jpg. On
+// a busy machine the folder may still be being read at the first try: the
+// selection and Return are tried again for a while.
 bool OpenFromBrowse(DesktopSession& session, const std::string& window, const std::string& step) {
   session.Keys("ctrl+grave");
   DesktopSession::Settle(1500);  // the folder is read
   session.Shot(step + "-browse");
   const auto [x, y] = session.Origin(window);
-  session.ClickAt(x + 670, y + 420);
-  session.Keys("ctrl+a");
-  session.Keys("Return");
-  return !session.WaitForWindow("^Pictoravell - in.jpg$").empty();
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    session.ClickAt(x + 670, y + 420);
+    session.Keys("ctrl+a");
+    session.Keys("Return");
+    if (!session.WaitForWindow("^Pictoravell - in.jpg$", 5).empty()) return true;
+  }
+  return false;
 }
 
 // The program and the desktop tools these tests drive.
@@ -121,6 +126,7 @@ TEST(NotUtf8Folder, RecentFilesAndBrowseFindItAfterARestart) {
   ASSERT_FALSE(again.empty());
   DesktopSession::Settle(800);
   session.Keys("alt+f");
+  DesktopSession::Settle(500);  // the menu opens
   session.Shot("2-file-menu");
   session.Keys("1");
   EXPECT_FALSE(session.WaitForWindow("^Pictoravell - in.jpg$").empty()) << session.Shot("2-recent-not-opened");

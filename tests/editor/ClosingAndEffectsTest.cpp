@@ -78,14 +78,6 @@ TEST(ClosingAll, ACancelAtTheSecondChangedDocumentLeavesEveryDocumentOpen) {
   }
 }
 
-// A key typed on the X display with the pointer over the window.
-void Type(wxWindow* over, int key, int modifiers) {
-  wxUIActionSimulator sim;
-  sim.MouseMove(over->GetScreenRect().GetPosition() + wxPoint(over->GetSize().x / 2, over->GetSize().y / 2));
-  PumpFor(30);
-  sim.Char(key, modifiers);
-}
-
 std::string TabText(CMainFrame* frame, wxDocument* doc) {
   auto* tabs = frame->GetDocumentTabs();
   for (size_t i = 0; i < tabs->GetPageCount(); ++i)
@@ -112,11 +104,11 @@ TEST_P(CancelledCloseAll, KeepsEveryDocumentChanged) {
   PumpFor(100);
   // The second is shown: Invert Colors (Ctrl+I) on it, then Ctrl+Tab to the
   // first and the same there.
-  Type(f.ViewOf(docs[1])->GetViewWindow(), 'I', wxMOD_CONTROL);
+  TypeOver(f.ViewOf(docs[1])->GetViewWindow(), 'I', wxMOD_CONTROL);
   ASSERT_TRUE(PumpUntil([&] { return docs[1]->IsModified(); }, 2000));
-  Type(f.ViewOf(docs[1])->GetViewWindow(), WXK_TAB, wxMOD_CONTROL);
+  TypeOver(f.ViewOf(docs[1])->GetViewWindow(), WXK_TAB, wxMOD_CONTROL);
   ASSERT_TRUE(PumpUntil([&] { return f.frame->GetActiveDocument() == docs[0]; }, 2000));
-  Type(f.ViewOf(docs[0])->GetViewWindow(), 'I', wxMOD_CONTROL);
+  TypeOver(f.ViewOf(docs[0])->GetViewWindow(), 'I', wxMOD_CONTROL);
   ASSERT_TRUE(PumpUntil([&] { return docs[0]->IsModified(); }, 2000));
   EXPECT_EQ(TabText(f.frame, docs[0]), "first.bmp *");
   EXPECT_EQ(TabText(f.frame, docs[1]), "second.bmp *");
@@ -126,7 +118,7 @@ TEST_P(CancelledCloseAll, KeepsEveryDocumentChanged) {
     script.Answer(wxID_NO);
     script.Answer(wxID_CANCEL);
     if (exitWithKeys) {
-      Type(f.ViewOf(docs[0])->GetViewWindow(), 'Q', wxMOD_CONTROL);
+      TypeOver(f.ViewOf(docs[0])->GetViewWindow(), 'Q', wxMOD_CONTROL);
       PumpUntil([&] { return script.Remaining() == 0; }, 2000);
     } else {
       f.Command(ID_CLOSE_ALL);
@@ -148,7 +140,7 @@ TEST_P(CancelledCloseAll, KeepsEveryDocumentChanged) {
     // Ctrl+W on the first asks again; Cancel keeps it as it is.
     testing_support::DialogScript script;
     script.Answer(wxID_CANCEL);
-    Type(f.ViewOf(docs[0])->GetViewWindow(), 'W', wxMOD_CONTROL);
+    TypeOver(f.ViewOf(docs[0])->GetViewWindow(), 'W', wxMOD_CONTROL);
     EXPECT_TRUE(PumpUntil([&] { return script.Remaining() == 0; }, 2000));
     PumpFor(50);
     ASSERT_EQ(script.messages().size(), 1u);

@@ -27,14 +27,6 @@ using testing_support::PumpFor;
 using testing_support::PumpUntil;
 using testing_support::TempDir;
 
-// A key typed on the X display with the pointer over the window.
-void Type(wxWindow* over, int key, int modifiers) {
-  wxUIActionSimulator sim;
-  sim.MouseMove(over->GetScreenRect().GetPosition() + wxPoint(over->GetSize().x / 2, over->GetSize().y / 2));
-  PumpFor(30);
-  sim.Char(key, modifiers);
-}
-
 std::string TabText(CMainFrame* frame, int index) {
   return frame->GetDocumentTabs()->GetPageText(static_cast<size_t>(index)).utf8_string();
 }
@@ -80,7 +72,7 @@ TEST(DocumentTabs, ThreeDocumentsAsTabsSwitchedByTheKeyboard) {
       {WXK_F6, wxMOD_CONTROL, 1},
   };
   for (const auto& s : steps) {
-    Type(over, s.key, s.modifiers);
+    TypeOver(over, s.key, s.modifiers);
     EXPECT_TRUE(PumpUntil([&] { return f.frame->GetDocumentTabs()->GetSelection() == s.shown; }, 2000))
         << s.key << " " << s.modifiers << " shows " << f.frame->GetDocumentTabs()->GetSelection();
     EXPECT_EQ(f.frame->GetTitle(), std::string("Pictoravell - ") + names[s.shown]);
@@ -97,14 +89,14 @@ TEST(DocumentTabs, ThreeDocumentsAsTabsSwitchedByTheKeyboard) {
   EXPECT_EQ(TabText(f.frame, 1), "meadow.bmp");
   EXPECT_EQ(f.frame->GetTitle(), "Pictoravell - meadow.bmp");
   // An edit made with a key marks them too.
-  Type(over, 'I', wxMOD_CONTROL);  // Invert Colors
+  TypeOver(over, 'I', wxMOD_CONTROL);  // Invert Colors
   EXPECT_TRUE(PumpUntil([&] { return f.frame->GetTitle() == "Pictoravell - meadow.bmp *"; }, 2000)) << f.frame->GetTitle();
   EXPECT_EQ(TabText(f.frame, 1), "meadow.bmp *");
   docs[1]->Modify(false);  // closed below without the save question
 
   // Ctrl+W closes the shown document; the view shown then has the keys at
   // once: Ctrl+= zooms it without a click.
-  Type(over, 'W', wxMOD_CONTROL);
+  TypeOver(over, 'W', wxMOD_CONTROL);
   EXPECT_TRUE(PumpUntil([&] { return f.frame->GetDocumentWindowCount() == 2; }, 2000));
   const int shown = f.frame->GetDocumentTabs()->GetSelection();
   ASSERT_NE(shown, wxNOT_FOUND);
@@ -113,7 +105,7 @@ TEST(DocumentTabs, ThreeDocumentsAsTabsSwitchedByTheKeyboard) {
   CPictoravellView* view = f.ViewOf(now);
   EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == view->GetViewWindow(); }, 1000));
   const int zoom = view->GetZoom();
-  Type(view->GetViewWindow(), '=', wxMOD_CONTROL);
+  TypeOver(view->GetViewWindow(), '=', wxMOD_CONTROL);
   EXPECT_TRUE(PumpUntil([&] { return view->GetZoom() != zoom; }, 2000));
 
   // With the last one gone the title is the program's name again.
@@ -199,7 +191,7 @@ TEST(DocumentTabs, EachCaptionIsMeasuredOnceAmongManyDocuments) {
   EXPECT_LE(afterOpening, 4L * kDocuments);
   wxWindow* over = f.ViewOf(docs.back())->GetViewWindow();
   for (int step = 0; step < 10; ++step) {
-    Type(over, WXK_TAB, wxMOD_CONTROL);
+    TypeOver(over, WXK_TAB, wxMOD_CONTROL);
     ASSERT_TRUE(PumpUntil([&] { return f.frame->GetDocumentTabs()->GetSelection() == step; }, 2000));
     over = f.ViewOf(docs[static_cast<size_t>(step)])->GetViewWindow();
     docs[static_cast<size_t>(step)]->Modify(true);  // "name *": measured once more
@@ -231,10 +223,10 @@ TEST(DocumentTabs, TheShownTabShowsWholeHoweverItIsChosen) {
   settled("opened");
   wxWindow* over = f.ViewOf(docs[29])->GetViewWindow();
   for (int trip = 0; trip < 3; ++trip) {
-    Type(over, WXK_TAB, wxMOD_CONTROL);
+    TypeOver(over, WXK_TAB, wxMOD_CONTROL);
     ASSERT_TRUE(PumpUntil([&] { return f.frame->GetDocumentTabs()->GetSelection() == 0; }, 2000));
     settled("Ctrl+Tab to the first");
-    Type(over, WXK_TAB, wxMOD_CONTROL | wxMOD_SHIFT);
+    TypeOver(over, WXK_TAB, wxMOD_CONTROL | wxMOD_SHIFT);
     ASSERT_TRUE(PumpUntil([&] { return f.frame->GetDocumentTabs()->GetSelection() == 29; }, 2000));
     settled("Ctrl+Shift+Tab back to the last");
   }
@@ -295,10 +287,10 @@ TEST(DocumentTabs, TheKeysStayWithTheWindowAfterTheLastDocumentCloses) {
   ASSERT_TRUE(f.frame->SetMode(MODE_VIEW_EDIT));
   wxWindow* view = f.ViewOf(doc)->GetViewWindow();
   ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == view; }, 2000));
-  Type(view, 'W', wxMOD_CONTROL);
+  TypeOver(view, 'W', wxMOD_CONTROL);
   ASSERT_TRUE(PumpUntil([&] { return f.frame->GetDocumentWindowCount() == 0; }, 2000));
   PumpFor(100);
-  Type(f.frame, '`', wxMOD_CONTROL);
+  TypeOver(f.frame, '`', wxMOD_CONTROL);
   EXPECT_TRUE(PumpUntil([&] { return f.frame->GetMode() == MODE_BROWSE; }, 3000)) << f.frame->GetMode();
 }
 

@@ -120,6 +120,14 @@ class ScopedStore {
   std::unique_ptr<IProfileStore> m_store;
 };
 
+// A key typed on the X display with the pointer over the window.
+inline void TypeOver(wxWindow* over, int key, int modifiers) {
+  wxUIActionSimulator sim;
+  sim.MouseMove(over->GetScreenRect().GetPosition() + wxPoint(over->GetSize().x / 2, over->GetSize().y / 2));
+  testing_support::PumpFor(30);
+  sim.Char(key, modifiers);
+}
+
 // The shown control of a window (its children, all the way down) that
 // reaches lowest; null when it has none.
 inline wxWindow* LowestControl(wxWindow* window) {

@@ -52,7 +52,7 @@ TEST(JpegScaled, MatchesDjpegScaled) {
   REQUIRE_TOOL("djpeg");
   TempDir dir;
   const std::string path = (dir / "p.jpg").string();
-  ASSERT_EQ(RunCommand("convert -size 640x480 plasma:fractal -seed 5 -quality 90 " + path), 0);
+  ASSERT_EQ(RunCommand("convert -seed 5 -size 640x480 plasma:fractal -quality 90 " + path), 0);
   ASSERT_EQ(RunCommand("djpeg -scale 1/4 -nosmooth -outfile " + (dir / "ref.ppm").string() + " " + path), 0);
   CBufferedFile stream;
   ASSERT_TRUE(stream.Open(path.c_str(), CBufferedFile::kRead));
@@ -82,7 +82,7 @@ TEST(JpegScaled, DamagedScanDataIsFlaggedAtEveryScale) {
   REQUIRE_TOOL("convert");
   TempDir dir;
   const std::string path = (dir / "whole.jpg").string();
-  ASSERT_EQ(RunCommand("convert -size 640x480 plasma:fractal -seed 5 -quality 90 " + path), 0);
+  ASSERT_EQ(RunCommand("convert -seed 5 -size 640x480 plasma:fractal -quality 90 " + path), 0);
   const std::vector<uint8_t> whole = testing_support::ReadFileBytes(path);
   const struct {
     const char* name;

@@ -322,7 +322,10 @@ TEST_F(InstanceChannelTest, ASenderWaitsOnPastItsBoundWhileTheOwnerLives) {
     while (owner->IsReady() != 0 && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(owner->IsReady(), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // Asked once the bound has passed, and not again while it waits on.
+    while (asked == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(asked, 1);
     if (ownerTakesIt) {
       std::vector<std::string> lines;

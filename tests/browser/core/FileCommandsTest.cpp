@@ -208,6 +208,9 @@ TEST(ReadOnlyQuestion, FollowsTheDiskNotTheCachedFlag) {
 // over the files it started with and names the items of the new list.
 TEST(RenameSelected, AListReadAgainDuringAQuestionIsFollowed) {
   TempDir dir;
+  fs::create_directories(dir / "data");
+  setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+  setenv("HOME", dir.path().c_str(), 1);
   const std::vector<std::pair<std::string, bool>> files = {{"a.jpg", true}, {"b.jpg", true}, {"c.jpg", true}};
   CBrowserItemList items = MakeItems(dir.path(), files);
   MakeReadOnly(items, 0);
@@ -243,17 +246,17 @@ TEST(RenameSelected, AListReadAgainDuringAQuestionIsFollowed) {
 
   // A delete likewise: every selected file asked about once and sent away.
   asked = 0;
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data) {
-    EXPECT_EQ(DeleteSelectedItems(items,
-                                  [&](const std::string&, const std::string&, bool) {
-                                    ++asked;
-                                    reread();
-                                    return ANSWER_YES;
-                                  }),
-              3);
-    EXPECT_EQ(asked, 2);
-    for (const char* name : {"T1.jpg", "T2.jpg", "T3.jpg"}) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  EXPECT_EQ(DeleteSelectedItems(items,
+                                [&](const std::string&, const std::string&, bool) {
+                                  ++asked;
+                                  reread();
+                                  return ANSWER_YES;
+                                }),
+            3);
+  EXPECT_EQ(asked, 2);
+  for (const char* name : {"T1.jpg", "T2.jpg", "T3.jpg"}) {
+    EXPECT_FALSE(fs::exists(dir / name)) << name;
+    EXPECT_TRUE(fs::exists(dir / "data/Trash/files" / name)) << name;
   }
 }
 
