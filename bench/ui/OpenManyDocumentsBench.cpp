@@ -25,59 +25,13 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-using Environment = std::vector<std::pair<std::string, std::string>>;
-
-void WriteTinyBmp(const fs::path& path) {
-  const unsigned char bytes[58] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,
-                                   1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0,
-                                   0, 0, 0, 0, 0x20, 0x40, 0x80, 0};
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
-}
-
-pid_t Spawn(const std::vector<std::string>& argv, const Environment& env, const fs::path& errors) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-    if (FILE* err = std::fopen(errors.c_str(), "w")) dup2(fileno(err), 2);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-bool Logged(const fs::path& log, const std::string& line) {
-  std::ifstream in(log);
-  for (std::string l; std::getline(in, l);)
-    if (l == line) return true;
-  return false;
-}
-
-// Waits for the line in the log while the process runs (bounded).
-bool WaitForLog(const fs::path& log, const std::string& line, pid_t pid, int seconds) {
-  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-  while (!Logged(log, line)) {
-    if (Clock::now() > deadline || waitpid(pid, nullptr, WNOHANG) == pid) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-bool WaitForExit(pid_t pid, int seconds) {
-  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-  for (;;) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
+using child_process::Environment;
 
 void End(pid_t pid) {
   if (pid <= 0) return;
@@ -105,18 +59,18 @@ double Run(const std::string& program, const std::vector<std::string>& files, bo
   if (!handedOver) {
     argv.insert(argv.end(), files.begin(), files.end());
     const auto start = Clock::now();
-    const pid_t first = Spawn(argv, env, dir / "first.err");
-    if (WaitForLog(log, "ready", first, limit)) seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const pid_t first = child_process::Spawn(argv, env, (dir / "first.err").string());
+    if (child_process::WaitForLogLine(log, "ready", 1000 * limit, first)) seconds = std::chrono::duration<double>(Clock::now() - start).count();
     End(first);
   } else {
-    const pid_t first = Spawn(argv, env, dir / "first.err");
-    if (WaitForLog(log, "ready", first, 60)) {
+    const pid_t first = child_process::Spawn(argv, env, (dir / "first.err").string());
+    if (child_process::WaitForLogLine(log, "ready", 60000, first)) {
       argv.insert(argv.end(), files.begin(), files.end());
       const auto start = Clock::now();
-      const pid_t later = Spawn(argv, env, dir / "later.err");
-      if (WaitForExit(later, limit) && Logged(log, "open " + files.back()))
+      // The later start has ended (and been waited for) once Wait answers.
+      const pid_t later = child_process::Spawn(argv, env, (dir / "later.err").string());
+      if (child_process::Wait(later, limit) == 0 && child_process::LogHolds(log, "open " + files.back()))
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
-      End(later);
     }
     End(first);
   }
@@ -157,7 +111,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < largest; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "p%05d.bmp", i);
-    WriteTinyBmp(work / "files" / name);
+    child_process::WriteTinyBmp(work / "files" / name);
     all.push_back((work / "files" / name).string());
   }
   std::printf("%-14s %7s %10s %14s\n", "opened as", "files", "seconds", "ms per file");

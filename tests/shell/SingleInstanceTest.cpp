@@ -20,19 +20,13 @@
 
 #include "platform/CommandLineSplitter.h"
 #include "platform/InstanceChannel.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-// A 1 x 1 24-bit BMP file: the program opens it as a document.
-void WriteTinyBmp(const std::filesystem::path& path) {
-  const unsigned char bytes[58] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,
-                                   1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0,
-                                   0, 0, 0, 0, 0x20, 0x40, 0x80, 0};
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
-}
-
+using child_process::WriteTinyBmp;
 using testing_support::TempDir;
 
 class SingleInstance : public ::testing::Test {
@@ -106,20 +100,11 @@ class SingleInstance : public ::testing::Test {
     return lines;
   }
 
-  bool Logged(const std::string& line) const {
-    for (const auto& l : LogLines())
-      if (l == line) return true;
-    return false;
-  }
+  bool Logged(const std::string& line) const { return child_process::LogHolds(m_dir / "open.log", line); }
 
   // Waits until the log holds the line (bounded).
   bool WaitForLog(const std::string& line, int ms = 20000) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!Logged(line)) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return child_process::WaitForLogLine(m_dir / "open.log", line, ms);
   }
 
   std::vector<std::string> ForwardedLines() const {
@@ -339,12 +324,7 @@ TEST_P(HandOverWhileADialogIsOpen, NothingIsLost) {
       {"PICTORAVELL_INSTANCE", std::string("busy-") + c.name + "-" + std::to_string(getpid())},
       {"PICTORAVELL_OPEN_LOG", log},
   };
-  auto logged = [&](const std::string& line) {
-    std::ifstream in(log);
-    for (std::string l; std::getline(in, l);)
-      if (l == line) return true;
-    return false;
-  };
+  auto logged = [&](const std::string& line) { return child_process::LogHolds(log, line); };
   auto waitFor = [](const std::function<bool()>& done, int ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
