@@ -557,9 +557,17 @@ int ReadGif(CCodecJob* job, int first, int count) {
   int64_t bytesLeft = kFrameBudgetFactor * GetImageByteBudget();
   int64_t index = 0;
   job->m_bIncomplete = false;
+  // The read ends at the trailer, or where the frame hook ends it; a file
+  // that ends before either has lost what came after (a frame's descriptor,
+  // its colour table, the frames after it), whatever was read whole.
+  bool ended = false;
   while (result == IMAGEIO_OK && !stream->GetError()) {
     const uint8_t b = stream->ReadByte();
-    if (stream->GetError() || b == kTrailer) break;
+    if (stream->GetError()) break;
+    if (b == kTrailer) {
+      ended = true;
+      break;
+    }
     if (b == kExtensionIntroducer) {
       ReadGifExtension(&work, stream, &job->m_strComment, &job->m_nLoopCount, &transparentIndex);
       continue;
@@ -595,13 +603,17 @@ int ReadGif(CCodecJob* job, int first, int count) {
           job->m_nScreenWidth = static_cast<int16_t>(screenWidth);
           job->m_nScreenHeight = static_cast<int16_t>(screenHeight);
           work.m_image.Free();  // the frame's image is the hook's to keep or shrink
-          if (!job->m_frameRead(frame, j)) break;
+          if (!job->m_frameRead(frame, j)) {
+            ended = true;
+            break;
+          }
         }
       }
     }
     ResetGifFrame(work);
     ++index;
   }
+  if (result == IMAGEIO_OK && !ended) job->m_bIncomplete = true;
   job->m_nScreenWidth = static_cast<int16_t>(screenWidth);
   job->m_nScreenHeight = static_cast<int16_t>(screenHeight);
   if (buffer) stream->EndBuffer();

@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/ImageGeometry.h"
+#include "base/ResultText.h"
 #include "imaging/PixelAccess.h"
 
 namespace {
@@ -53,6 +55,7 @@ bool ReadPcxHeader(CBufferedFile* stream, PcxHeader* h) {
 struct PcxDecoder {
   int carryCount = 0;
   uint8_t carryByte = 0;
+  int64_t consumed = 0;  // bytes of run-length data read
 
   // Decodes n bytes of one scan line into buffer. At the end of the data the
   // rest of the line is left as it was.
@@ -69,6 +72,7 @@ struct PcxDecoder {
     while (i < n) {
       const uint8_t b = stream->ReadByte();
       if (stream->GetError()) return;
+      ++consumed;
       if (b < 0xC0) {
         buffer[i++] = b;
         continue;
@@ -76,6 +80,7 @@ struct PcxDecoder {
       const int count = b & 0x3F;
       const uint8_t value = stream->ReadByte();
       if (stream->GetError()) return;
+      ++consumed;
       const int c = std::min(count, n - i);
       std::memset(buffer + i, value, static_cast<size_t>(c));
       i += c;
@@ -129,17 +134,20 @@ int ReadPcxImage(CCodecJob* job, CRasterImage& image) {
   const bool rgb = planes == 3 && bits == 8;
   if (!onePlane && !sixteen && !rgb) return IMAGEIO_BAD_COLOR_MODE;
   if (int rc = CheckImageGeometry(width, height, depth); rc != IMAGEIO_OK) return rc;
-  if (!image.Create(width, height, depth)) return IMAGEIO_NO_MEMORY;
-
   const int bpl = h.bytesPerLine;
   const int dataLength = static_cast<int>(RowBytes(width, bits));
+  // Each plane's line holds at least the pixels of the width: a shorter one
+  // is a damaged header, whose lines would leave the picture blank.
+  if (bpl < dataLength)
+    return DamagedDataResult("the header gives " + std::to_string(bpl) + " bytes a line where " +
+                             std::to_string(width) + " pixels need " + std::to_string(dataLength));
+  if (!image.Create(width, height, depth)) return IMAGEIO_NO_MEMORY;
+
   const int lineLength = planes * bpl;
-  // Plane k starts at k * bytes-per-line. The buffer reaches a full plane's
-  // data length past the last plane's start, so that a bytes-per-line field
-  // shorter than the plane leaves zeros (or the next plane's bytes) rather
-  // than letting the conversion read past the line.
-  std::vector<uint8_t> line(static_cast<size_t>(lineLength + dataLength));
   const int stride = image.GetStride();
+  // Plane k starts at k * bytes-per-line; the buffer holds at least a row of
+  // the image (past the line, zeros).
+  std::vector<uint8_t> line(static_cast<size_t>(std::max(lineLength, stride)));
   uint8_t* bits0 = image.GetWritableBits();
   PcxDecoder decoder;
   for (int i = 0; i < height; ++i) {
@@ -172,6 +180,14 @@ int ReadPcxImage(CCodecJob* job, CRasterImage& image) {
       break;
     }
   }
+  // The run-length data of a sound file ends where the file does, or where
+  // the 256-colour palette (a marker byte and 768 bytes) begins. Data that
+  // runs into the palette, or that leaves bytes unused, was damaged (its
+  // runs came out longer or shorter than written); a file that ends inside
+  // or before the palette was cut.
+  const int64_t size = stream->GetSize();
+  const int64_t dataEnd = kHeaderSize + decoder.consumed;
+  if (dataEnd != (depth == 8 ? size - 769 : size)) job->m_bIncomplete = true;
 
   RGBQUAD* pal = depth == 24 ? nullptr : image.GetWritablePalette();
   if (depth == 1) {
@@ -182,7 +198,6 @@ int ReadPcxImage(CCodecJob* job, CRasterImage& image) {
       pal[k] = MakeRGBQuad(h.colormap[3 * k], h.colormap[3 * k + 1], h.colormap[3 * k + 2]);
   } else if (depth == 8) {
     // The last 768 bytes of the file, whatever the marker byte before them.
-    const int64_t size = stream->GetSize();
     uint8_t rgb768[768] = {};
     if (size >= kHeaderSize + 768) {
       stream->ClearError();

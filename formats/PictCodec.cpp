@@ -205,7 +205,7 @@ bool ReadPictRowData(PictInput& in, int rowBytes, bool raw, int rawLength, std::
 struct PictContext {
   CCodecJob* job;
   PictInput* in;
-  bool* damaged;  // set when a packed row unpacks to fewer bytes than its pixels need
+  bool* damaged;  // set when a packed row unpacks to fewer bytes than its pixels need (component planes: or more)
 };
 
 // Notes a row whose packed data gave `produced` of the `needed` bytes (or units).
@@ -264,7 +264,7 @@ int ReadPictPixMap(const PictContext& ctx, int rowBytes, CRasterImage& image) {
   in.Long();
   in.Word();  // pixel type
   const int pixelSize = in.Word();
-  in.Word();  // component count
+  const int componentCount = in.Word();
   in.Word();  // component size
   in.Skip(12);  // plane bytes, table handle, reserved
   if (in.Failed()) return IMAGEIO_CORRUPT;
@@ -281,8 +281,11 @@ int ReadPictPixMap(const PictContext& ctx, int rowBytes, CRasterImage& image) {
   const int width = bounds.right - bounds.left;
   const int height = bounds.bottom - bounds.top;
   if (int rc = CheckImageGeometry(width, height, depth); rc != IMAGEIO_OK) return rc;
+  // The component count says whether 32-bit pixels carry alpha: a fourth
+  // component, stored first.
+  const bool alpha = pixelSize == 32 && componentCount == 4;
   if (!image.Create(width, height, depth)) return IMAGEIO_NO_MEMORY;
-  if (pixelSize == 32 && !image.CreateMask()) return IMAGEIO_NO_MEMORY;
+  if (alpha && !image.CreateMask()) return IMAGEIO_NO_MEMORY;
   if (pixelSize <= 8) {
     in.Long();  // seed
     in.Word();  // flags
@@ -306,7 +309,9 @@ int ReadPictPixMap(const PictContext& ctx, int rowBytes, CRasterImage& image) {
   const int maskStride = image.GetMaskStride();
   uint8_t* bits = image.GetWritableBits();
   uint8_t* maskBits = image.HasMask() ? image.GetWritableMaskBits() : nullptr;
-  const int lineLength = std::max({rowBytes, stride, 4 * width});
+  // One byte more than the widest row, so that a row unpacking longer than
+  // its pixels shows.
+  const int lineLength = std::max({rowBytes, stride, 4 * width}) + 1;
   std::vector<uint8_t> packed, line(static_cast<size_t>(lineLength));
   std::vector<uint16_t> words(static_cast<size_t>(width));
   for (int y = 0; y < height; ++y) {
@@ -349,12 +354,13 @@ int ReadPictPixMap(const PictContext& ctx, int rowBytes, CRasterImage& image) {
         row[3 * x + 2] = packed[x * step + skip + 2];
       }
     } else {
-      // Component planes: one more plane each time width bytes are complete.
-      const int produced = UnpackBits8(packed.data(), n, line.data(), 4 * width);
-      NotePictRow(ctx, produced, int64_t{3} * width);
-      const int planes = width > 0 ? produced / width : 0;
+      // Component planes, as many as the header's component count: a row
+      // that unpacks to another length is damaged.
+      const int planes = alpha ? 4 : 3;
+      const int produced = UnpackBits8(packed.data(), n, line.data(), planes * width + 1);
+      if (produced != planes * width) *ctx.damaged = true;
       const uint8_t* p = line.data();
-      if (planes >= 4) {
+      if (alpha) {
         if (mrow) std::memcpy(mrow, p, static_cast<size_t>(width));
         p += width;
       }

@@ -331,6 +331,12 @@ TEST(ImageFile, DamagedPicturesReadInPartAndSaySo) {
   const std::vector<uint8_t> gif = WrittenBytes(dir.path(), "whole.gif", picture);
   const std::vector<uint8_t> pict = WrittenBytes(dir.path(), "whole.pct", bilevel);
   const std::vector<uint8_t> rle = WrittenBytes(dir.path(), "whole8.bmp", MakeIndexedPicture(64, 48, 8));
+  const std::vector<uint8_t> pcx24 = WrittenBytes(dir.path(), "whole24.pcx", picture);
+  const std::vector<uint8_t> pcx8 = WrittenBytes(dir.path(), "whole8.pcx", MakeIndexedPicture(64, 48, 8));
+  const std::vector<uint8_t> pict24 = WrittenBytes(dir.path(), "whole24.pct", Picture(640, 48, 5));
+  const auto cutBy = [](const std::vector<uint8_t>& bytes, size_t n) {
+    return std::vector<uint8_t>(bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(n));
+  };
   const struct {
     const char* name;
     std::vector<uint8_t> whole;  // what it was made from (empty: nothing to compare)
@@ -341,12 +347,18 @@ TEST(ImageFile, DamagedPicturesReadInPartAndSaySo) {
       {"lzw-strip.tif", {}, LzwTiffWithABrokenBlock(dir / "strips.tif", picture, false), 64, 48},
       {"lzw-tile.tif", {}, LzwTiffWithABrokenBlock(dir / "tiles.tif", picture, true), 64, 48},
       {"codes.gif", gif, WithGifCodesBroken(gif), 64, 48},
+      {"no-trailer.gif", gif, cutBy(gif, 1), 64, 48},
       {"zeros.jpg", jpeg, WithZerosInJpegScan(jpeg), 256, 192},
       {"cut.jpg", jpeg, CutTo(jpeg, 60), 256, 192},
       {"overrun.bmp", RleBmpWithOverrun(8, false), RleBmpWithOverrun(), 8, 4},
       {"cut-rle.bmp", rle, CutTo(rle, 60), 64, 48},
       {"short-row.pct", pict, WithPictRowShortened(pict), 128, 4},
       {"cut.pcx", {}, CutTo(WrittenBytes(dir.path(), "whole.pcx", picture), 60), 64, 48},
+      {"cut-in-palette.pcx", pcx8, cutBy(pcx8, 300), 64, 48},
+      {"cut-before-palette.pcx", pcx8, cutBy(pcx8, 769), 64, 48},
+      {"runs24.pcx", pcx24, WithPcxRunsOverwritten(pcx24), 64, 48},
+      {"runs8.pcx", pcx8, WithPcxRunsOverwritten(pcx8), 64, 48},
+      {"ff-rows.pct", pict24, WithBytesOverwritten(pict24, pict24.size() / 2 - 300, 600, 0xFF), 640, 48},
       {"cut.tga", {}, CutTo(WrittenBytes(dir.path(), "whole.tga", picture), 60), 64, 48},
       {"cut.bmp", {}, CutTo(WrittenBytes(dir.path(), "whole.bmp", picture), 60), 64, 48},
   };
@@ -367,6 +379,9 @@ TEST(ImageFile, DamagedPicturesReadInPartAndSaySo) {
     EXPECT_TRUE(r.m_bIncomplete) << c.name;
     EXPECT_EQ(r.m_nWidth, c.width) << c.name;
     EXPECT_EQ(r.m_nHeight, c.height) << c.name;
+    // Damage makes no part of a picture transparent.
+    ASSERT_FALSE(r.m_frames.empty()) << c.name;
+    EXPECT_FALSE(r.m_frames[0].m_image.HasValidMask()) << c.name;
   }
 }
 
@@ -434,6 +449,11 @@ TEST(ImageFile, AFileThatCannotBeReadSaysWhy) {
       {"tables.jpg", badTables, "The data is damaged (Bogus DQT index 15)."},
       {"header.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 100), "The file ends before the picture does."},
       {"cut.png", CutTo(png, 50), "The file ends before the picture does."},
+      {"lines.pcx", [&] {
+         std::vector<uint8_t> pcx = WrittenBytes(dir.path(), "whole.pcx", Picture(20, 4, 3));
+         pcx[66] = pcx[67] = 0;
+         return pcx;
+       }(), "The data is damaged (the header gives 0 bytes a line where 20 pixels need 20)."},
   };
   for (const auto& c : cases) {
     WriteFileBytes(dir / c.name, c.bytes);

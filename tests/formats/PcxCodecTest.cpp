@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/ResultText.h"
 #include "formats/PcxCodec.h"
 #include "imaging/PixelAccess.h"
 #include "tests/support/CodecRoundTrip.h"
@@ -167,22 +168,62 @@ TEST(PcxReader, RefusesLayoutsAndHeadersItCannotHold) {
   }
 }
 
-TEST(PcxReader, BytesPerLineShorterThanThePlaneStaysInside) {
-  // 24-bit, 20 pixels wide, but only 2 bytes per plane line: the rest is zero.
-  std::vector<uint8_t> file = Concat(PcxHeader(8, 3, 20, 2, 2), {1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6});
-  const auto read = ReadBytesWithCodec(ReadPcx, file);
-  ASSERT_EQ(read.result, IMAGEIO_OK);
-  const uint8_t* row = read.image.GetRow(1);
-  EXPECT_EQ(row[0], 1);
-  EXPECT_EQ(row[1], 3);
-  EXPECT_EQ(row[2], 5);
-  EXPECT_EQ(row[3], 2);
-  EXPECT_EQ(row[3 * 19], 0);
-  // The same for 16 colours.
-  const auto read4 = ReadBytesWithCodec(ReadPcx, Concat(PcxHeader(1, 4, 40, 1, 1), {0xC1, 0xFF, 0, 0, 0xC1, 0xFF}));
-  ASSERT_EQ(read4.result, IMAGEIO_OK);
-  EXPECT_EQ(GetPixel4(read4.image.GetRow(0), 0), 9);
-  EXPECT_EQ(GetPixel4(read4.image.GetRow(0), 39), 0);
+// A line shorter than the pixels of the width need is a damaged header: the
+// file is refused with that cause, not shown blank.
+TEST(PcxReader, BytesPerLineShorterThanTheWidthIsADamagedHeader) {
+  const struct {
+    const char* what;
+    std::vector<uint8_t> file;
+    const char* text;
+  } cases[] = {
+      {"24-bit, 20 pixels, 2 bytes a line", Concat(PcxHeader(8, 3, 20, 2, 2), {1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6}),
+       "The data is damaged (the header gives 2 bytes a line where 20 pixels need 20)."},
+      {"16 colours, 40 pixels, 1 byte a line", Concat(PcxHeader(1, 4, 40, 1, 1), {0xC1, 0xFF, 0, 0, 0xC1, 0xFF}),
+       "The data is damaged (the header gives 1 bytes a line where 40 pixels need 5)."},
+      {"8-bit, 0 bytes a line", Concat(PcxHeader(8, 1, 4, 1, 0), {1, 2, 3, 4}),
+       "The data is damaged (the header gives 0 bytes a line where 4 pixels need 4)."},
+  };
+  for (const auto& c : cases) {
+    const auto read = ReadBytesWithCodec(ReadPcx, c.file);
+    EXPECT_EQ(read.result, IMAGEIO_CORRUPT) << c.what;
+    EXPECT_TRUE(read.image.IsEmpty()) << c.what;
+    const char* text = GetResultText(IMAGEIO_CORRUPT);
+    EXPECT_STREQ(text ? text : "", c.text) << c.what;
+  }
+}
+
+// The run-length data ends where the file does, or where an 8-bit file's
+// palette begins: runs that cross a line are kept; data that runs into the
+// palette, leaves bytes unused, or a palette cut short, say that the
+// picture was read only in part.
+TEST(PcxReader, DataThatDoesNotEndWhereThePictureDoesIsFlagged) {
+  const std::vector<uint8_t> palette = [] {
+    std::vector<uint8_t> p{0x0C};
+    p.resize(769, 9);
+    return p;
+  }();
+  const struct {
+    const char* what;
+    std::vector<uint8_t> file;
+    bool incomplete;
+  } cases[] = {
+      {"24-bit whole", Concat(PcxHeader(8, 3, 2, 1, 2), {1, 2, 3, 4, 5, 6}), false},
+      {"24-bit run across the lines", Concat(PcxHeader(8, 3, 2, 2, 2), {0xC3, 1, 2, 3, 0xC4, 4, 5, 6, 7}), false},
+      {"24-bit with a byte left over", Concat(PcxHeader(8, 3, 2, 1, 2), {1, 2, 3, 4, 5, 6, 7}), true},
+      {"24-bit with long runs", Concat(PcxHeader(8, 3, 2, 2, 2), {0xFF, 1, 2, 3, 4, 5, 6}), true},
+      {"8-bit whole", Concat(Concat(PcxHeader(8, 1, 3, 2, 3), {0xC5, 7, 9}), palette), false},
+      {"8-bit running into the palette", Concat(Concat(PcxHeader(8, 1, 3, 2, 3), {7, 7, 7, 7, 9}), palette), true},
+      {"8-bit with a byte left over", Concat(Concat(PcxHeader(8, 1, 3, 2, 3), {0xC5, 7, 9, 9}), palette), true},
+      {"8-bit cut inside the palette",
+       Concat(Concat(PcxHeader(8, 1, 3, 2, 3), {0xC5, 7, 9}), std::vector<uint8_t>(palette.begin(), palette.end() - 9)),
+       true},
+      {"8-bit without a palette", Concat(PcxHeader(8, 1, 3, 2, 3), {0xC5, 7, 9}), true},
+  };
+  for (const auto& c : cases) {
+    const auto read = ReadBytesWithCodec(ReadPcx, c.file);
+    ASSERT_EQ(read.result, IMAGEIO_OK) << c.what;
+    EXPECT_EQ(read.job.m_bIncomplete, c.incomplete) << c.what;
+  }
 }
 
 TEST(PcxReader, TruncatedFileKeepsTheRowsRead) {

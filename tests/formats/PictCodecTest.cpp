@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "formats/PictCodec.h"
 #include "imaging/PixelAccess.h"
 #include "tests/support/CodecRoundTrip.h"
+#include "tests/support/DamagedPictures.h"
 
 namespace {
 
@@ -131,6 +133,38 @@ TEST(PictReader, DirectBitsWithFourComponentsAndVaryingAlphaHasMask) {
   ASSERT_TRUE(read.image.HasValidMask());
   EXPECT_EQ(read.image.GetMaskRow(0)[1], 128);
   EXPECT_EQ(PixelAt(read.image, 1, 0), MakeRGBQuad(11, 21, 31));
+}
+
+// The header's component count decides the planes of a 32-bit row (three:
+// no alpha); a row that unpacks to another length is damage, flagged, and
+// makes nothing transparent.
+TEST(PictReader, ComponentCountDecidesThePlanesOfDirectBits) {
+  const std::vector<uint8_t> three = {10, 11, 12, 20, 21, 22, 30, 31, 32};
+  const std::vector<uint8_t> four = {0, 128, 255, 10, 11, 12, 20, 21, 22, 30, 31, 32};
+  const struct {
+    const char* what;
+    int components;
+    std::vector<std::vector<uint8_t>> rows;
+    bool incomplete, mask;
+  } cases[] = {
+      {"3 components, 3 planes", 3, {three, three}, false, false},
+      {"4 components, 4 planes", 4, {four, four}, false, true},
+      {"3 components, a row of 4 planes", 3, {three, four}, true, false},
+      {"3 components, a short row", 3, {three, {10, 11, 12, 20}}, true, false},
+      {"4 components, a row of 3 planes", 4, {four, three}, true, true},
+  };
+  for (const auto& c : cases) {
+    Bytes f = Version2(2, 3);
+    DirectBits32(f, 3, 2, c.components, c.rows);
+    f.w(0x00FF);
+    const auto read = ReadBytesWithCodec(ReadPict, f.v);
+    ASSERT_EQ(read.result, IMAGEIO_OK) << c.what;
+    EXPECT_EQ(read.job.m_bIncomplete, c.incomplete) << c.what;
+    EXPECT_EQ(read.image.HasMask(), c.mask) << c.what;
+    if (!c.mask) {
+      EXPECT_EQ(PixelAt(read.image, 0, 0), MakeRGBQuad(10, 20, 30)) << c.what;
+    }
+  }
 }
 
 // A version 2 PixMap of the given pixel size with packed rows (row bytes of
@@ -410,6 +444,31 @@ TEST(PictFromTools, NetpbmPictureReadsLikeTheSource) {
   EXPECT_FALSE(read.job.m_bIncomplete);  // a sound file is read whole
   EXPECT_EQ(read.image.GetBitsPerPixel(), 8);
   EXPECT_EQ(CompareRgb(read.image, source), "");
+}
+
+// ImageMagick's 32-bit PICT (three components) with 600 bytes of 0xFF in
+// the middle: the rows that the damage makes over-long are no alpha plane;
+// the picture is flagged and stays opaque.
+TEST(PictFromTools, ImageMagickPictureWithOverwrittenBytesIsFlaggedAndOpaque) {
+  REQUIRE_TOOL("convert");
+  TempDir dir;
+  WritePam(dir / "in.pam", MakeTestPicture(640, 120));
+  ASSERT_EQ(RunCommand("convert " + ShellQuote((dir / "in.pam").string()) + " pict:" +
+                       ShellQuote((dir / "whole.pct").string())),
+            0);
+  const auto whole = ReadWithCodec(ReadPict, dir / "whole.pct");
+  ASSERT_EQ(whole.result, IMAGEIO_OK);
+  EXPECT_FALSE(whole.job.m_bIncomplete);
+  EXPECT_FALSE(whole.image.HasMask());
+  const std::vector<uint8_t> bytes = ReadFileBytes(dir / "whole.pct");
+  WriteFileBytes(dir / "damaged.pct", WithBytesOverwritten(bytes, bytes.size() / 2 - 300, 600, 0xFF));
+  const auto read = ReadWithCodec(ReadPict, dir / "damaged.pct");
+  ASSERT_EQ(read.result, IMAGEIO_OK);
+  EXPECT_TRUE(read.job.m_bIncomplete);
+  EXPECT_FALSE(read.image.HasMask());
+  // The rows before the damage read as they were.
+  for (int y = 0; y < 40; ++y)
+    EXPECT_TRUE(std::equal(read.image.GetRow(y), read.image.GetRow(y) + 3 * 640, whole.image.GetRow(y))) << y;
 }
 
 TEST(PictFromTools, ImageMagickPicturesReadLikeTheSource) {

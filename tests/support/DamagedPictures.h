@@ -3,8 +3,9 @@
 // a file cut short, GIF image data whose codes are broken, a JPEG scan with
 // zeros put inside, a TIFF laid out header first (as many programs write it, so
 // that cutting it leaves a readable directory), a run-length BMP whose runs
-// overrun their rows, a PICT row whose packed data falls short, and frame
-// sizes patched into headers.
+// overrun their rows, a PICT row whose packed data falls short, bytes
+// overwritten in the middle of the data, and frame sizes patched into
+// headers.
 
 #include <algorithm>
 #include <cstddef>
@@ -189,6 +190,27 @@ inline std::vector<uint8_t> WithPictRowShortened(std::vector<uint8_t> bytes) {
       break;
     }
   return bytes;
+}
+
+// `count` bytes from `at` replaced by `value`, or with `seed` by bytes of a
+// fixed pseudo-random sequence.
+inline std::vector<uint8_t> WithBytesOverwritten(std::vector<uint8_t> bytes, size_t at, size_t count, uint8_t value,
+                                                 uint32_t seed = 0) {
+  const bool scrambled = seed != 0;
+  for (size_t i = at; i < at + count && i < bytes.size(); ++i) {
+    seed = seed * 1103515245u + 12345u;
+    bytes[i] = scrambled ? static_cast<uint8_t>(seed >> 16) : value;
+  }
+  return bytes;
+}
+
+// `count` bytes in the middle of a PCX file's run-length data (after the
+// header, before an 8-bit file's palette) overwritten with pseudo-random
+// bytes.
+inline std::vector<uint8_t> WithPcxRunsOverwritten(std::vector<uint8_t> bytes, size_t count = 100) {
+  const size_t end = bytes.size() - (bytes.size() > 769 && bytes[3] == 8 && bytes[65] == 1 ? 769 : 0);
+  if (end < 128 + count) return bytes;
+  return WithBytesOverwritten(std::move(bytes), 128 + (end - 128 - count) / 2, count, 0, 58);
 }
 
 }  // namespace testing_support
