@@ -102,11 +102,13 @@ const CutCase kCutCases[] = {
     {"netpbm_tiff_palette", "tif", "pnmtotiff", "pnmtotiff %Q% > %OUT%", Ours::None},  // colour map
     // Multi-page TIFFs: directory chain, all four.
     {"tiffcp_pages_lzw", "tif", "tiffcp",
-     "pnmtotiff %A% > %D%/a.tif && pnmtotiff %B% > %D%/b.tif && pnmtotiff %C% > %D%/c.tif && "
+     "pnmtotiff -truecolor %A% > %D%/a.tif && pnmtotiff -truecolor %B% > %D%/b.tif && "
+     "pnmtotiff -truecolor %C% > %D%/c.tif && "
      "tiffcp -c lzw %D%/a.tif %D%/b.tif %D%/c.tif %OUT%",
      Ours::None},
     {"tiffcp_pages_deflate", "tif", "tiffcp",
-     "pnmtotiff %A% > %D%/a.tif && pnmtotiff %B% > %D%/b.tif && pnmtotiff %C% > %D%/c.tif && "
+     "pnmtotiff -truecolor %A% > %D%/a.tif && pnmtotiff -truecolor %B% > %D%/b.tif && "
+     "pnmtotiff -truecolor %C% > %D%/c.tif && "
      "tiffcp -c zip %D%/a.tif %D%/b.tif %D%/c.tif %OUT%",
      Ours::None},
     {"im_tiff_pages_lzw", "tif", "convert", "convert %A% %B% %C% -compress LZW TIFF:%OUT%", Ours::None},
@@ -167,7 +169,8 @@ std::string MakeSource(const CutCase& c, const TempDir& dir) {
     const int frames = c.ours == Ours::Animation ? 3 : 1;
     for (int k = 0; k < frames; ++k) {
       w.m_frames.emplace_back();
-      w.m_frames.back().m_image = c.ours == Ours::Animation ? MakeTestPicture(kWidth, kHeight, 1 + k) : OursPicture(c.ours);
+      w.m_frames.back().m_image =
+          c.ours == Ours::Animation ? MakeTestPicture(kWidth, kHeight, 1 + k) : OursPicture(c.ours);
       w.m_frames.back().m_nDelay = 10;
     }
     w.m_nWidth = kWidth;
@@ -180,7 +183,8 @@ std::string MakeSource(const CutCase& c, const TempDir& dir) {
     const CRasterImage rgb = ToRgb(image);
     std::string text = "P6\n" + std::to_string(rgb.GetWidth()) + " " + std::to_string(rgb.GetHeight()) + "\n255\n";
     std::vector<uint8_t> bytes(text.begin(), text.end());
-    for (int y = 0; y < rgb.GetHeight(); ++y) bytes.insert(bytes.end(), rgb.GetRow(y), rgb.GetRow(y) + 3 * rgb.GetWidth());
+    for (int y = 0; y < rgb.GetHeight(); ++y)
+      bytes.insert(bytes.end(), rgb.GetRow(y), rgb.GetRow(y) + 3 * rgb.GetWidth());
     WriteFileBytes(dir / name, bytes);
     return ShellQuote((dir / name).string());
   };
