@@ -2,8 +2,11 @@
 //
 // BM_ReadTiffSingleStrip reads LZW files whose one strip holds every row and
 // whose RowsPerStrip is 2^32 - 1 (what an absent tag means): the time must
-// grow linearly with the rows. BM_ReadFile reads the file named by
-// PICTORAVELL_BENCH_FILE (bench/compare_tiff_tga_pcx_pict.sh uses it).
+// grow linearly with the rows. BM_ReadTiffDeflate reads a 4000 x 3000 RGB
+// deflate page in strips of 16 rows and in one strip (the reader inflates
+// each stream once more to its end to check it, which libtiff does not do).
+// BM_ReadFile reads the file named by PICTORAVELL_BENCH_FILE
+// (bench/compare_tiff_tga_pcx_pict.sh uses it).
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
@@ -23,18 +26,26 @@
 
 namespace {
 
-// An LZW-compressed single-strip RGB TIFF of the test picture, made with
-// libtiff, with RowsPerStrip patched to 2^32 - 1.
-std::vector<uint8_t> MakeSingleStripLzw(int width, int height) {
-  const std::string path = "/tmp/pictoravell-bench-" + std::to_string(height) + ".tif";
+// An RGB TIFF of the test picture made with libtiff: the compression given,
+// strips of `rowsPerStrip` rows.
+std::vector<uint8_t> MakeTestTiff(int width, int height, uint16_t compression, int rowsPerStrip) {
+  const std::string path = "/tmp/pictoravell-bench-" + std::to_string(compression) + "-" + std::to_string(height) + "-" +
+                           std::to_string(rowsPerStrip) + ".tif";
   const CRasterImage picture = testing_support::MakeTestPicture(width, height);
   TIFF* tif = TIFFOpen(path.c_str(), "w");
-  testing_support::SetRgb24Fields(tif, width, height, COMPRESSION_LZW);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+  testing_support::SetRgb24Fields(tif, width, height, compression);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
   for (int y = 0; y < height; ++y) TIFFWriteScanline(tif, const_cast<uint8_t*>(picture.GetRow(y)), y, 0);
   TIFFClose(tif);
   std::vector<uint8_t> bytes = testing_support::ReadFileBytes(path);
   std::remove(path.c_str());
+  return bytes;
+}
+
+// An LZW-compressed single-strip RGB TIFF of the test picture, with
+// RowsPerStrip patched to 2^32 - 1.
+std::vector<uint8_t> MakeSingleStripLzw(int width, int height) {
+  std::vector<uint8_t> bytes = MakeTestTiff(width, height, COMPRESSION_LZW, height);
   // Patch RowsPerStrip in the first directory.
   uint32_t d;
   std::memcpy(&d, bytes.data() + 4, 4);
@@ -59,6 +70,19 @@ void BM_ReadTiffSingleStrip(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * height);
 }
 BENCHMARK(BM_ReadTiffSingleStrip)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_ReadTiffDeflate(benchmark::State& state) {
+  const std::vector<uint8_t> bytes = MakeTestTiff(4000, 3000, COMPRESSION_ADOBE_DEFLATE, static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    CMemStream stream(bytes.data(), static_cast<int>(bytes.size()));
+    CCodecJob job;
+    job.m_pStream = &stream;
+    if (ReadTiff(&job) != IMAGEIO_OK || job.m_bIncomplete) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(job.m_image.GetBits());
+  }
+  state.SetBytesProcessed(state.iterations() * 4000 * 3000 * 3);
+}
+BENCHMARK(BM_ReadTiffDeflate)->Arg(16)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 using Proc = int (*)(CCodecJob*);
 

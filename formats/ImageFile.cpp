@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "base/ImageGeometry.h"
 #include "base/MessageReport.h"
@@ -209,7 +210,15 @@ int ReadImageFile(CImageFileRequest* request) {
     }
   }
 
-  std::vector<CAnimFrame> frames(static_cast<size_t>(count));
+  // Memory that cannot be had fails the read with that cause, wherever it
+  // runs out (a frame the reader, or the frame hook, could not make).
+  std::vector<CAnimFrame> frames;
+  try {
+    frames.resize(static_cast<size_t>(count));
+  } catch (const std::bad_alloc&) {
+    request->m_frames.clear();
+    return IMAGEIO_NO_MEMORY;
+  }
   CCodecJob job;
   job.m_pStream = &stream;
   job.m_pfnCancel = request->m_pfnCancel;
@@ -224,7 +233,12 @@ int ReadImageFile(CImageFileRequest* request) {
     };
 
   // Formats without a reader give IMAGEIO_BAD_FORMAT.
-  int result = entry && entry->read ? entry->read(job, count) : IMAGEIO_BAD_FORMAT;
+  int result = IMAGEIO_BAD_FORMAT;
+  try {
+    if (entry && entry->read) result = entry->read(job, count);
+  } catch (const std::bad_alloc&) {
+    result = IMAGEIO_NO_MEMORY;
+  }
   stream.Close();
 
   if (result == IMAGEIO_OK) {

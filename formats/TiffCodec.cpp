@@ -7,8 +7,12 @@
 // unassociated alpha is delivered without premultiplying and 16-bit gray
 // becomes 8-bit gray. A page whose
 // photometric interpretation is "transparency mask" becomes the mask of the
-// page before it. libtiff never shows messages: its handlers are silenced,
-// and its single allocations are bounded by the image byte budget.
+// page before it. libtiff never shows messages: its handlers count what
+// tells of a picture not read whole (a directory of the chain that cannot be
+// read, a strip that fails), and its single allocations are bounded by the
+// image byte budget. The streams of deflate pages are inflated once more to
+// their end, to check them as libtiff does not. Memory that cannot be had
+// for a page fails the read (IMAGEIO_NO_MEMORY).
 //
 // Writing: little-endian, uncompressed strips, with a second directory that
 // carries the 1-bit transparency mask of indexed images. The file is laid out
@@ -16,7 +20,9 @@
 
 #include "formats/TiffCodec.h"
 
+#include <libdeflate.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <climits>
@@ -121,15 +127,23 @@ void TiffUnmapProc(thandle_t handle, void* base, toff_t) {
   if (!dynamic_cast<CMemStream*>(static_cast<CBufferedFile*>(handle))) std::free(base);
 }
 
-int TiffQuietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
-
-// Errors libtiff reported on this thread (a strip or tile that could not be
-// read or decoded, data that ends early). Counted, never shown: a page whose
-// fetch raised the count was not read whole.
+// Errors libtiff reported on this thread (a directory that cannot be read,
+// a strip or tile that could not be read or decoded, data that ends early).
+// Counted, never shown: a page whose directory read or fetch raised the count
+// was not read whole.
 thread_local unsigned t_tiffErrors = 0;
 
 int TiffErrorCounter(TIFF*, void*, const char*, const char*, va_list) {
   ++t_tiffErrors;
+  return 1;
+}
+
+// Warnings are not shown either. One kind counts as an error: a tag whose
+// values cannot be read (they lie past the end of the file) is dropped with
+// a warning, and the page then reads without it (a palette page without its
+// colour map reads as gray).
+int TiffWarningCounter(TIFF*, void*, const char*, const char* format, va_list) {
+  if (format && std::strncmp(format, "IO error", 8) == 0) ++t_tiffErrors;
   return 1;
 }
 
@@ -153,7 +167,7 @@ TiffHandle OpenTiff(CBufferedFile* stream, bool pixels) {
   const int64_t limit = std::max<int64_t>(GetImageByteBudget(), 64 << 20);
   TIFFOpenOptionsSetMaxSingleMemAlloc(opts, static_cast<tmsize_t>(limit));
   TIFFOpenOptionsSetErrorHandlerExtR(opts, TiffErrorCounter, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(opts, TiffQuietHandler, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(opts, TiffWarningCounter, nullptr);
   TIFF* tif = TIFFClientOpenExt("", pixels ? "r" : "rm", stream, TiffReadProc, TiffWriteProc, TiffSeekProc, TiffCloseProc,
                                 TiffSizeProc, TiffMapProc, TiffUnmapProc, opts);
   TIFFOpenOptionsFree(opts);
@@ -311,12 +325,12 @@ void NoteTiffPageDamaged(CCodecJob* job) {
 }
 
 // Fetches the page through the RGBA interface block by block and hands each
-// buffer row to `store`. A page libtiff refuses, or whose block buffer cannot
-// be had, keeps its cleared content; the result is IMAGEIO_CANCELLED when the
-// user cancelled, else IMAGEIO_OK. A strip or tile that fails or comes short
-// (libtiff reports an error, or the fetch fails) leaves its rows and those
-// after it in the same block blank and marks the job incomplete, as does a
-// page not fetched at all.
+// buffer row to `store`. A page libtiff refuses keeps its cleared content;
+// the result is IMAGEIO_CANCELLED when the user cancelled, IMAGEIO_NO_MEMORY
+// when the block buffer cannot be had, else IMAGEIO_OK. A strip or tile that
+// fails or comes short (libtiff reports an error, or the fetch fails) leaves
+// its rows and those after it in the same block blank and marks the job
+// incomplete, as does a page not fetched at all.
 template <typename Store>
 int FetchTiffBlocks(TIFF* tif, CCodecJob* job, TiffPath path, int width, int height, Store store) {
   char emsg[1024] = "";
@@ -355,7 +369,7 @@ int FetchTiffBlocks(TIFF* tif, CCodecJob* job, TiffPath path, int width, int hei
     buffer.assign(static_cast<size_t>(width) * rowsPerBlock, 0);
   } catch (const std::bad_alloc&) {
     TIFFRGBAImageEnd(&img);
-    return IMAGEIO_OK;  // the page keeps its cleared content
+    return IMAGEIO_NO_MEMORY;
   }
   for (int row = 0; row < height; row += rowsPerBlock) {
     const int rows = std::min(rowsPerBlock, height - row);
@@ -413,9 +427,9 @@ int ReadTiffRgba(TIFF* tif, CCodecJob* job, CRasterImage& image) {
 }
 
 // Reads the current directory. An empty image means the page has no layout
-// the image model holds (or no memory); the result is non-zero only when the
-// user cancelled or the page is too large to hold (IMAGEIO_TOO_LARGE, its
-// size recorded for the message).
+// the image model holds; the result is non-zero only when the user
+// cancelled, the page is too large to hold (IMAGEIO_TOO_LARGE, its size
+// recorded for the message) or its memory cannot be had (IMAGEIO_NO_MEMORY).
 int ReadTiffDirectory(TIFF* tif, CCodecJob* job, CRasterImage& image) {
   // A page of a size the image model cannot hold is refused with that size;
   // any other geometry it refuses leaves the page empty.
@@ -453,18 +467,18 @@ int ReadTiffDirectory(TIFF* tif, CCodecJob* job, CRasterImage& image) {
   if (photometric <= PHOTOMETRIC_MINISBLACK && spp == 1 && bps == 16) {
     // 16-bit gray: 8-bit gray, each level rounded (TiffPutGray16).
     if (const int code = CheckImageGeometry(width, length, 8); code != IMAGEIO_OK) return refused(code);
-    if (!image.Create(static_cast<int32_t>(width), static_cast<int32_t>(length), 8)) return IMAGEIO_OK;
+    if (!image.Create(static_cast<int32_t>(width), static_cast<int32_t>(length), 8)) return IMAGEIO_NO_MEMORY;
     SetGrayPalette(image);
     return ReadTiffRgba(tif, job, image);
   }
   if (path == TiffPath::Indexed) {
     if (const int code = CheckImageGeometry(width, length, b); code != IMAGEIO_OK) return refused(code);
-    if (!image.Create(static_cast<int32_t>(width), static_cast<int32_t>(length), b)) return IMAGEIO_OK;
+    if (!image.Create(static_cast<int32_t>(width), static_cast<int32_t>(length), b)) return IMAGEIO_NO_MEMORY;
     MakeTiffPalette(tif, photometric, bps, image);
     return ReadTiffIndexed(tif, job, image);
   }
   if (const int code = CheckImageGeometry(width, length, 24); code != IMAGEIO_OK) return refused(code);
-  if (!image.Create(static_cast<int32_t>(width), static_cast<int32_t>(length), 24)) return IMAGEIO_OK;
+  if (!image.Create(static_cast<int32_t>(width), static_cast<int32_t>(length), 24)) return IMAGEIO_NO_MEMORY;
   // Alpha: 32 bits of RGBA or an extra sample marked as alpha (16-bit RGBA
   // too), or gray with an extra sample.
   uint16_t extraCount = 0;
@@ -475,14 +489,101 @@ int ReadTiffDirectory(TIFF* tif, CCodecJob* job, CRasterImage& image) {
                      (photometric <= PHOTOMETRIC_MINISBLACK && spp == 2);
   if (alpha && !image.CreateMask()) {
     image.Free();
-    return IMAGEIO_OK;
+    return IMAGEIO_NO_MEMORY;
   }
   return ReadTiffRgba(tif, job, image);
 }
 
-// Makes the 1-bit mask page the mask of the image (8-bit for 24-bit images).
-void MergeTiffMask(CRasterImage& image, const CRasterImage& maskImage) {
-  if (!image.CreateMask()) return;
+// ---- deflate streams ------------------------------------------------------
+
+// libtiff stops inflating a strip or tile once it has its pixels, so a
+// stream whose data fails its own check (its Adler-32 comes last) reads
+// without a word. The streams of a deflate page are inflated here to their
+// end: each must pass its check and end where its byte count does (zero
+// bytes after the end are taken as padding). Strips and tiles of up to
+// kWholeInflateBytes are inflated in one call (libdeflate, some three times
+// zlib's speed) into a buffer reused for the page; larger ones, and a stream
+// that makes more than its strip holds, through zlib into a small buffer that
+// stays in the cache (fresh memory as large as a page-sized strip costs more
+// than the inflating).
+constexpr size_t kWholeInflateBytes = size_t{2} << 20;
+
+class CDeflateCheck {
+ public:
+  explicit CDeflateCheck(size_t unit) {
+    if (inflateInit(&m_z) != Z_OK) throw std::bad_alloc();
+    if (unit <= kWholeInflateBytes) {
+      m_whole = libdeflate_alloc_decompressor();
+      if (!m_whole) throw std::bad_alloc();
+      m_out.resize(unit);
+    }
+  }
+  ~CDeflateCheck() {
+    inflateEnd(&m_z);
+    if (m_whole) libdeflate_free_decompressor(m_whole);
+  }
+  CDeflateCheck(const CDeflateCheck&) = delete;
+  CDeflateCheck& operator=(const CDeflateCheck&) = delete;
+
+  bool Sound(const uint8_t* data, size_t size) {
+    if (m_whole) {
+      size_t used = 0, made = 0;
+      const libdeflate_result r =
+          libdeflate_zlib_decompress_ex(m_whole, data, size, m_out.data(), m_out.size(), &used, &made);
+      if (r == LIBDEFLATE_SUCCESS) return Padding(data + used, size - used);
+      if (r != LIBDEFLATE_INSUFFICIENT_SPACE) return false;  // damaged, or cut before its end
+    }
+    if (inflateReset(&m_z) != Z_OK) return false;
+    m_z.next_in = const_cast<Bytef*>(data);
+    m_z.avail_in = static_cast<uInt>(size);
+    int r = Z_OK;
+    do {
+      m_z.next_out = m_sink;
+      m_z.avail_out = sizeof m_sink;
+      r = inflate(&m_z, Z_NO_FLUSH);
+    } while (r == Z_OK);
+    // Z_BUF_ERROR: the byte count ends before the stream does.
+    return r == Z_STREAM_END && Padding(m_z.next_in, m_z.avail_in);
+  }
+
+ private:
+  static bool Padding(const uint8_t* p, size_t n) {
+    return std::all_of(p, p + n, [](uint8_t b) { return b == 0; });
+  }
+
+  z_stream m_z{};
+  libdeflate_decompressor* m_whole = nullptr;
+  std::vector<uint8_t> m_out;
+  uint8_t m_sink[64 << 10];
+};
+
+// Whether every strip or tile of the current deflate page passes (true for
+// other compressions).
+bool DeflateStreamsSound(TIFF* tif) {
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  if (compression != COMPRESSION_ADOBE_DEFLATE && compression != COMPRESSION_DEFLATE) return true;
+  const bool tiled = TIFFIsTiled(tif) != 0;
+  const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  const tmsize_t unit = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
+  auto check = std::make_unique<CDeflateCheck>(static_cast<size_t>(std::max<tmsize_t>(unit, 0)));
+  std::vector<uint8_t> raw;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t bytes = TIFFGetStrileByteCount(tif, i);
+    if (bytes == 0 || bytes > static_cast<uint64_t>(INT32_MAX)) return false;
+    raw.resize(static_cast<size_t>(bytes));
+    const tmsize_t got = tiled ? TIFFReadRawTile(tif, i, raw.data(), static_cast<tmsize_t>(bytes))
+                               : TIFFReadRawStrip(tif, i, raw.data(), static_cast<tmsize_t>(bytes));
+    if (got <= 0 || static_cast<uint64_t>(got) != bytes) return false;
+    if (!check->Sound(raw.data(), raw.size())) return false;
+  }
+  return true;
+}
+
+// Makes the 1-bit mask page the mask of the image (8-bit for 24-bit images);
+// false when the mask's memory cannot be had.
+bool MergeTiffMask(CRasterImage& image, const CRasterImage& maskImage) {
+  if (!image.CreateMask()) return false;
   uint8_t* mask = image.GetWritableMaskBits();
   const int rows = std::min(maskImage.GetHeight(), image.GetHeight());
   const int maskStride = image.GetMaskStride();
@@ -496,6 +597,7 @@ void MergeTiffMask(CRasterImage& image, const CRasterImage& maskImage) {
       for (int x = 0; x < w; ++x) mrow[x] = GetPixel1(maskImage.GetRow(y), static_cast<int16_t>(x)) ? 255 : 0;
     }
   }
+  return true;
 }
 
 // Hands the last page read, complete with its mask, over: the first page
@@ -521,6 +623,17 @@ bool HandOverTiffPage(CCodecJob* job, std::vector<CRasterImage>& pages) {
   return more;
 }
 
+// Moves to the next directory of the chain; false at its end. A directory
+// that cannot be read (its offset past the end of the file, the file cut
+// inside it or inside values it points to: libtiff reports it) ends the
+// pages too, and the picture was read only in part.
+bool ReadNextTiffDirectory(TIFF* tif, CCodecJob* job) {
+  const unsigned errorsBefore = t_tiffErrors;
+  const bool read = TIFFReadDirectory(tif) != 0;
+  if (t_tiffErrors != errorsBefore) NoteTiffPageDamaged(job);
+  return read;
+}
+
 int ReadTiffPages(CCodecJob* job, TIFF* tif, std::vector<CRasterImage>& pages) {
   char* text = nullptr;
   if (TIFFGetField(tif, TIFFTAG_IMAGEDESCRIPTION, &text) && text) job->m_strComment = text;
@@ -543,16 +656,29 @@ int ReadTiffPages(CCodecJob* job, TIFF* tif, std::vector<CRasterImage>& pages) {
     if (photometric != PHOTOMETRIC_MASK && pages.size() >= wanted) break;
     CRasterImage image;
     const int rc = ReadTiffDirectory(tif, job, image);
-    // A later page too large to hold ends the pages as one without a layout does.
-    if (rc != IMAGEIO_OK) return rc == IMAGEIO_CANCELLED || pages.empty() ? rc : IMAGEIO_OK;
-    if (image.IsEmpty()) break;
+    // A later page too large to hold ends the pages as one without a layout
+    // does; memory that cannot be had fails the read (never fewer pages
+    // taken for all of them).
+    if (rc == IMAGEIO_TOO_LARGE && !pages.empty()) {
+      NoteTiffPageDamaged(job);
+      break;
+    }
+    if (rc != IMAGEIO_OK) return rc;
+    // A damaged stream that libtiff took for whole (nothing to learn once
+    // the picture is known to be read in part).
+    if (!image.IsEmpty() && !job->m_bIncomplete && !DeflateStreamsSound(tif)) NoteTiffPageDamaged(job);
+    if (image.IsEmpty()) {
+      // The pages from here on are not read.
+      NoteTiffPageDamaged(job);
+      break;
+    }
     if (photometric == PHOTOMETRIC_MASK) {
-      if (!pages.empty()) MergeTiffMask(pages.back(), image);
+      if (!pages.empty() && !MergeTiffMask(pages.back(), image)) return IMAGEIO_NO_MEMORY;
     } else {
       pages.push_back(std::move(image));
       pending = true;
     }
-  } while (TIFFReadDirectory(tif));
+  } while (ReadNextTiffDirectory(tif, job));
   if (pending) HandOverTiffPage(job, pages);
   return IMAGEIO_OK;
 }
@@ -798,13 +924,18 @@ int ReadTiff(CCodecJob* job) {
   std::vector<CRasterImage> pages;
   job->m_bIncomplete = false;
   try {
+    const unsigned errorsBefore = t_tiffErrors;
     TiffHandle tif = OpenTiff(job->m_pStream, true);
     if (!tif) {
       rc = IMAGEIO_CORRUPT;
     } else {
+      // The first directory, read as the file opened, lost values it points to.
+      if (t_tiffErrors != errorsBefore) NoteTiffPageDamaged(job);
       rc = ReadTiffPages(job, tif.get(), pages);
       if (rc == IMAGEIO_OK && pages.empty()) rc = IMAGEIO_UNKNOWN_ERROR;
     }
+  } catch (const std::bad_alloc&) {
+    rc = IMAGEIO_NO_MEMORY;
   } catch (...) {
     rc = IMAGEIO_UNKNOWN_ERROR;
   }

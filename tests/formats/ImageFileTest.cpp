@@ -1016,6 +1016,45 @@ TEST(ImageFile, ReadingNamesTheSystemsCause) {
   EXPECT_EQ(status, 0);
 }
 
+// The address space this process has mapped, in bytes (0 when unknown).
+rlim_t AddressSpaceInUse() {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return 0;
+  char line[256];
+  unsigned long kib = 0;
+  while (std::fgets(line, sizeof line, status))
+    if (std::sscanf(line, "VmSize: %lu kB", &kib) == 1) break;
+  std::fclose(status);
+  return static_cast<rlim_t>(kib) * 1024;
+}
+
+// A read that runs out of memory fails saying so, never succeeds with the
+// pages it had room for: a many-page scan read with far less address space
+// left than its pages need.
+TEST(ImageFile, AReadThatRunsOutOfMemoryFailsSayingSo) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory needs the address space this test limits";
+#endif
+  TempDir dir;
+  constexpr int kPages = 60;  // 3 MiB a page
+  ASSERT_TRUE(WriteManyPageTiff((dir / "scan.tif").string(), kPages, 1024, 1024, COMPRESSION_ADOBE_DEFLATE));
+  const int status = InChild([&] {
+    const rlim_t used = AddressSpaceInUse();
+    if (used == 0) return 77;
+    const struct rlimit limit = {used + (48 << 20), used + (48 << 20)};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) return 3;
+    CImageFileRequest request;
+    request.m_strFileName = (dir / "scan.tif").string();
+    const int rc = ReadImageFile(&request);
+    if (rc == IMAGEIO_OK) return request.m_frames.size() == kPages ? 4 : 5;  // 5: fewer pages taken for all
+    if (rc != IMAGEIO_NO_MEMORY) return 10 + rc;
+    if (!request.m_frames.empty()) return 6;
+    return std::string(GetResultText(IMAGEIO_NO_MEMORY)) == "Not enough memory !" ? 0 : 7;
+  });
+  if (status == 77) GTEST_SKIP() << "the address space in use is not known";
+  EXPECT_EQ(status, 0);
+}
+
 TEST(ImageFileSave, WriterCancelKeepsTheOldFileAndRemovesTheTemporary) {
   TempDir dir;
   const fs::path target = dir / "c.bmp";

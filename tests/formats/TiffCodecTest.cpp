@@ -5,12 +5,17 @@
 #include <sstream>
 #include <vector>
 
+#include <tiffio.h>
+
 #include "base/ImageGeometry.h"
 #include "base/ResultText.h"
+#include "formats/ImageFile.h"
 #include "formats/TiffCodec.h"
 #include "imaging/AnimFrame.h"
 #include "imaging/PixelAccess.h"
 #include "tests/support/CodecRoundTrip.h"
+#include "tests/support/DamagedPictures.h"
+#include "tests/support/ManyPageTiff.h"
 
 namespace {
 
@@ -338,6 +343,14 @@ const ToolCase kToolCases[] = {
     {"rgba_straight_tiles", "tiffcp", kRgbaPillow, "tiffcp -t -w 16 -l 16 src.tif out.tif", 24},
     {"rgba_straight_planar", "tiffcp", kRgbaPillow, "tiffcp -p separate src.tif out.tif", 24},
     {"rgba_straight_16bit", "tiffcp", kRgba16, "tiffcp -c zip src.tif out.tif", 24},
+    // Deflate streams from three writers: their strips and tiles pass the
+    // reader's own check of the streams.
+    {"rgb_deflate_tiles_predictor", "tiffcp", kRgb, "tiffcp -c zip:2 -t -w 16 -l 16 src.tif out.tif", 24},
+    {"rgb_deflate_imagemagick", "convert", kRgb, "convert src.tif -compress Zip out.tif", 24},
+    {"palette_deflate_imagemagick", "convert", kPalette, "convert src.tif -compress Zip out.tif", 8},
+    {"rgb_deflate_pillow", "convert", kRgb,
+     "/usr/bin/python3 -c \"from PIL import Image; Image.open('src.tif').save('out.tif', compression='tiff_adobe_deflate')\"",
+     24},
 };
 
 const char kMakeBilevel[] =
@@ -650,6 +663,150 @@ TEST(TiffReader, PagesAboveTheByteBudgetAreRefused) {
   EXPECT_EQ(read.result, IMAGEIO_TOO_LARGE);
   EXPECT_EQ(std::string(GetResultText(IMAGEIO_TOO_LARGE)).find("The picture is too large: 300 x 300 pixels need "), 0u);
   EXPECT_TRUE(read.image.IsEmpty());
+}
+
+// ---- pictures read only in part -------------------------------------------------------
+
+// How the front end read a file: its result, pages and incomplete flag.
+struct FileRead {
+  int result = -1;
+  std::vector<CAnimFrame> frames;
+  bool incomplete = false;
+};
+
+FileRead ReadThroughFrontEnd(const fs::path& path) {
+  CImageFileRequest request;
+  request.m_strFileName = path.string();
+  FileRead read;
+  read.result = ReadImageFile(&request);
+  read.frames = request.m_frames;
+  read.incomplete = request.m_bIncomplete;
+  return read;
+}
+
+// A one-page 8-bit palette TIFF written by libtiff, which stores the colour
+// map after the directory, after the strips.
+bool WritePaletteTiff(const fs::path& path, const CRasterImage& picture) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  if (!tif) return false;
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(picture.GetWidth()));
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(picture.GetHeight()));
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 8);
+  std::vector<uint16_t> red(256), green(256), blue(256);
+  for (int i = 0; i < 256; ++i) {
+    red[i] = static_cast<uint16_t>(picture.GetPalette()[i].rgbRed * 257);
+    green[i] = static_cast<uint16_t>(picture.GetPalette()[i].rgbGreen * 257);
+    blue[i] = static_cast<uint16_t>(picture.GetPalette()[i].rgbBlue * 257);
+  }
+  TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+  bool written = true;
+  for (int y = 0; y < picture.GetHeight() && written; ++y)
+    written = TIFFWriteScanline(tif, const_cast<uint8_t*>(picture.GetRow(y)), static_cast<uint32_t>(y), 0) == 1;
+  written = written && TIFFWriteDirectory(tif) == 1;
+  TIFFClose(tif);
+  return written;
+}
+
+// A picture is read whole only when the reader got every page of the
+// directory chain and every value a directory points to: a file cut between
+// or inside pages, one whose chain points past its end, and a palette page
+// whose colour map is cut each fail or are flagged as read only in part,
+// never taken for a file of fewer pages or of other colours.
+TEST(TiffReader, AChainOrColourMapCutShortIsReadInPart) {
+  TempDir dir;
+  ASSERT_TRUE(WriteManyPageTiff((dir / "ten.tif").string(), 10, 64, 40, COMPRESSION_LZW));
+  ASSERT_TRUE(WriteManyPageTiff((dir / "three.tif").string(), 3, 64, 40, COMPRESSION_NONE));
+  const CRasterImage indexed = MakeIndexedPicture(37, 29, 8);
+  ASSERT_TRUE(WritePaletteTiff(dir / "palette.tif", indexed));
+  const std::vector<uint8_t> ten = ReadFileBytes(dir / "ten.tif");
+  const std::vector<uint8_t> palette = ReadFileBytes(dir / "palette.tif");
+  const Directory paletteDir = ReadDirectory(palette, Le32(palette, 4));
+  const uint32_t colorMapAt = paletteDir.entries.at(320).value;
+  ASSERT_GT(colorMapAt, paletteDir.offset);  // the colour map follows the directory and the strips
+  ASSERT_EQ(colorMapAt + 1536, palette.size());
+
+  // The whole files read whole.
+  for (const auto& [name, pages] : {std::pair<const char*, size_t>{"ten.tif", 10}, {"three.tif", 3}, {"palette.tif", 1}}) {
+    const FileRead read = ReadThroughFrontEnd(dir / name);
+    ASSERT_EQ(read.result, IMAGEIO_OK) << name;
+    EXPECT_EQ(read.frames.size(), pages) << name;
+    EXPECT_FALSE(read.incomplete) << name;
+  }
+  EXPECT_EQ(CompareRgb(ReadThroughFrontEnd(dir / "palette.tif").frames.at(0).m_image, indexed), "");
+
+  struct Damaged {
+    std::string what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Damaged> cases;
+  // The ten-page file cut at lengths spread over it: between pages, inside
+  // a page's strips and inside its directory.
+  for (int k = 1; k <= 12; ++k) {
+    const size_t length = ten.size() * static_cast<size_t>(k) / 13;
+    cases.push_back({"ten pages cut at " + std::to_string(length),
+                     std::vector<uint8_t>(ten.begin(), ten.begin() + static_cast<ptrdiff_t>(length))});
+  }
+  cases.push_back({"three pages, the chain past the end", WithFirstNextDirectoryPastTheEnd(ReadFileBytes(dir / "three.tif"))});
+  cases.push_back({"palette cut inside its colour map",
+                   std::vector<uint8_t>(palette.begin(), palette.begin() + colorMapAt + 700)});
+  for (const Damaged& c : cases) {
+    WriteFileBytes(dir / "damaged.tif", c.bytes);
+    const FileRead read = ReadThroughFrontEnd(dir / "damaged.tif");
+    if (read.result != IMAGEIO_OK) continue;  // failing is fine
+    EXPECT_TRUE(read.incomplete) << c.what << ": " << read.frames.size() << " pages read as whole";
+  }
+}
+
+// libtiff inflates a deflate strip only until it has the strip's pixels,
+// so the reader checks each stream to its end: one whose data fails its own
+// check, or that does not end where its byte count does, is flagged as read
+// only in part. (Streams from real writers pass: the tool cases above.)
+TEST(TiffReader, ADeflateStreamThatFailsItsCheckIsReadInPart) {
+  TempDir dir;
+  const CRasterImage picture = MakeTestPicture(97, 61);
+  TIFF* tif = TIFFOpen((dir / "deflate.tif").c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  SetRgb24Fields(tif, 97, 61, COMPRESSION_ADOBE_DEFLATE);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 61);
+  for (int y = 0; y < 61; ++y) TIFFWriteScanline(tif, const_cast<uint8_t*>(picture.GetRow(y)), static_cast<uint32_t>(y), 0);
+  TIFFWriteDirectory(tif);
+  TIFFClose(tif);
+  const std::vector<uint8_t> whole = ReadFileBytes(dir / "deflate.tif");
+  const Directory d = ReadDirectory(whole, Le32(whole, 4));
+  ASSERT_EQ(d.entries.at(273).count, 1u);  // one strip
+  const uint32_t at = d.entries.at(273).value, count = d.entries.at(279).value;
+  ASSERT_GT(count, 400u);
+  {
+    WriteFileBytes(dir / "whole.tif", whole);
+    const FileRead read = ReadThroughFrontEnd(dir / "whole.tif");
+    ASSERT_EQ(read.result, IMAGEIO_OK);
+    EXPECT_FALSE(read.incomplete);
+    EXPECT_EQ(CompareRgb(read.frames.at(0).m_image, picture), "");
+  }
+  const auto zeros = [&](size_t from, size_t n) {
+    std::vector<uint8_t> b = whole;
+    std::fill(b.begin() + static_cast<ptrdiff_t>(at + from), b.begin() + static_cast<ptrdiff_t>(at + from + n), 0);
+    return b;
+  };
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"188 zero bytes in the middle", zeros(count / 2 - 94, 188)},
+      {"its check zeroed", zeros(count - 4, 4)},
+      {"the byte count short of the stream's end", Patched(whole, 279, count - 3)},
+      {"bytes after the stream's end", Patched(whole, 279, count + 10)},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(dir / "damaged.tif", c.bytes);
+    const FileRead read = ReadThroughFrontEnd(dir / "damaged.tif");
+    if (read.result != IMAGEIO_OK) continue;
+    EXPECT_TRUE(read.incomplete) << c.what;
+  }
 }
 
 }  // namespace

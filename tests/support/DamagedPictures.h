@@ -146,6 +146,25 @@ inline std::vector<uint8_t> HeaderFirstTiff(uint32_t width, uint32_t height, int
   return out;
 }
 
+// A little-endian TIFF whose first directory's next-directory offset points
+// `beyond` bytes past the end of the file (the pages after the first are
+// lost to a reader). Unchanged when it is not a little-endian TIFF.
+inline std::vector<uint8_t> WithFirstNextDirectoryPastTheEnd(std::vector<uint8_t> bytes, uint32_t beyond = 1000) {
+  if (bytes.size() < 8 || bytes[0] != 'I' || bytes[1] != 'I') return bytes;
+  const auto le = [&](size_t at, int n) {
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | bytes[at + static_cast<size_t>(i)];
+    return v;
+  };
+  const size_t ifd = le(4, 4);
+  if (ifd + 2 > bytes.size()) return bytes;
+  const size_t next = ifd + 2 + 12 * size_t{le(ifd, 2)};
+  if (next + 4 > bytes.size()) return bytes;
+  const auto past = static_cast<uint32_t>(bytes.size()) + beyond;
+  for (int i = 0; i < 4; ++i) bytes[next + static_cast<size_t>(i)] = static_cast<uint8_t>(past >> (8 * i));
+  return bytes;
+}
+
 // A width x 4 8-bit run-length BMP (gray palette) whose second row holds a
 // run longer than the row (or, without `overrun`, the same file sound).
 inline std::vector<uint8_t> RleBmpWithOverrun(int width = 8, bool overrun = true) {

@@ -25,6 +25,7 @@
 #include "tests/output/core/OutputJobTestSupport.h"
 #include "tests/support/CpuAffinity.h"
 #include "tests/support/DamagedPictures.h"
+#include "tests/support/ManyPageTiff.h"
 
 namespace {
 
@@ -192,10 +193,11 @@ TEST_P(BatchRunTest, TheJobsCancelCallbackStopsTheRun) {
 // A picture read only in part (a JPEG cut short) is written from what could
 // be read, named in the results as read only in part, and its source is
 // kept even though the run recycles its sources.
-// A picture read only in part (cut short, or its data damaged) is converted
-// as far as it goes and named in the report, and its source is kept even
-// with "Move original files to the Trash" on: never recycled, and never
-// replaced in place where the result would take its name.
+// A picture read only in part (cut short, or its data damaged, or pages of
+// its directory chain lost) is converted as far as it goes and named in the
+// report, and its source is kept even with "Move original files to the
+// Trash" on: never recycled, and never replaced in place where the result
+// would take its name.
 TEST_P(BatchRunTest, AFileReadOnlyInPartIsNamedAndItsSourceKept) {
   const CRasterImage picture = testing_support::MakeTestPicture(120, 90, 3);
   std::vector<uint8_t> rows;
@@ -203,6 +205,13 @@ TEST_P(BatchRunTest, AFileReadOnlyInPartIsNamedAndItsSourceKept) {
     rows.insert(rows.end(), picture.GetRow(y), picture.GetRow(y) + 3 * picture.GetWidth());
   // A TIFF whose directory comes before its strips, cut in half.
   const std::vector<uint8_t> cutTiff = testing_support::CutTo(testing_support::HeaderFirstTiff(120, 90, 3, 8, rows), 50);
+  // Three pages whose first directory points past the end for the next.
+  std::vector<uint8_t> chainTiff;
+  {
+    TempDir made;
+    EXPECT_TRUE(testing_support::WriteManyPageTiff((made / "three.tif").string(), 3, 64, 40, COMPRESSION_LZW));
+    chainTiff = testing_support::WithFirstNextDirectoryPastTheEnd(testing_support::ReadFileBytes(made / "three.tif"));
+  }
   const struct {
     const char* name;
     std::function<std::vector<uint8_t>(const std::vector<uint8_t>&)> damage;  // of the picture written under the name
@@ -214,6 +223,7 @@ TEST_P(BatchRunTest, AFileReadOnlyInPartIsNamedAndItsSourceKept) {
       {"codes.gif", [](const auto& b) { return testing_support::WithGifCodesBroken(b); }, false, "codes.png"},
       {"zeros.jpg", [](const auto& b) { return testing_support::WithZerosInJpegScan(b); }, false, "zeros.png"},
       {"halved.tif", [&](const auto&) { return cutTiff; }, true, "halved-1.tif"},
+      {"chain.tif", [&](const auto&) { return chainTiff; }, true, "chain-1.tif"},
   };
   for (const auto& c : cases) {
     TempDir dir;
