@@ -13,6 +13,7 @@
 #include "formats/PersonalSignature.h"
 #include "imaging/Rotate.h"
 #include "output/core/ImageConverter.h"
+#include "output/core/SharingCommon.h"
 
 namespace {
 
@@ -602,6 +603,15 @@ bool CBatchFileNameOption::OnKillActive() {
     wxMessageBox(kBadTitleMessage, "Batch File Name", wxOK | wxICON_EXCLAMATION, this);
     m_title->SetFocus();
     return false;
+  }
+  // A common folder is a full path: a relative one would land under the
+  // program's working folder, which nobody chose.
+  if (m_destination->GetSelection() == 1) {
+    if (const std::string refusal = CheckOutputFolder(m_folder->GetValue().utf8_string()); !refusal.empty()) {
+      wxMessageBox(wxString::FromUTF8(refusal), "Batch File Name", wxOK | wxICON_EXCLAMATION, this);
+      m_folder->SetFocus();
+      return false;
+    }
   }
   m_pScript->m_strFilePrefix = title;
   m_pScript->m_nDigits = m_digits->GetSelection() + 1;

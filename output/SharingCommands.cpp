@@ -13,11 +13,13 @@ namespace {
 
 // The result in a message box owned by the window the command came from,
 // and as a line of the message pane. None published is an exclamation, all
-// published information; a result with failures names them and is an
+// published whole information; a result with failures, pictures read only in
+// part or an index page that could not be written names them and is an
 // exclamation too.
-void ShowResult(wxWindow* parent, int published, const std::vector<std::string>& failed) {
-  const bool success = published > 0 && failed.empty();
-  const std::string text = PublishResultText(published, failed);
+void ShowResult(wxWindow* parent, int published, const std::vector<std::string>& failed,
+                const std::vector<std::string>& partial, const std::string& pageError) {
+  const bool success = published > 0 && failed.empty() && partial.empty() && pageError.empty();
+  const std::string text = PublishResultText(published, failed, partial, pageError);
   ReportMessage(success ? MESSAGE_INFO : MESSAGE_WARNING, text);
   wxMessageBox(wxString::FromUTF8(text), kProductName, wxOK | (success ? wxICON_INFORMATION : wxICON_EXCLAMATION),
                parent);
@@ -52,13 +54,14 @@ bool GenerateHtmlAlbum(wxWindow* parent, const std::vector<std::string>& paths, 
     progress.Stop();
   }
   if (ok) {
-    ShowResult(parent, result.nPublished, result.failed);
+    ShowResult(parent, result.nPublished, result.failed, result.partial, result.strPageError);
     if (result.bIndexWritten && !OpenWithDesktop(result.strIndexPath))
       ReportMessage(MESSAGE_WARNING, "The album page " + result.strIndexPath +
                                          " was written, but no program was found to open it (xdg-open).");
   } else if (!result.strError.empty()) {
-    // Stopped before any picture (a folder that cannot be made): the
-    // album's result box gives the cause.
+    // Stopped before any picture (a folder that cannot be made or written,
+    // an index page name that is refused): the album's result box gives the
+    // cause.
     wxMessageBox(wxString::FromUTF8(result.strError), kProductName, wxOK | wxICON_ERROR, parent);
   }
   if (out) *out = result;
@@ -77,7 +80,7 @@ bool PublishPicturesToWeb(wxWindow* parent, const std::vector<std::string>& path
     progress.Stop();
   }
   if (result.bCompleted)
-    ShowResult(parent, result.nPublished, result.failed);
+    ShowResult(parent, result.nPublished, result.failed, result.partial, result.strPageError);
   else if (!result.strError.empty())
     wxMessageBox(wxString::FromUTF8(result.strError), kProductName, wxOK | wxICON_ERROR, parent);
   if (out) *out = result;

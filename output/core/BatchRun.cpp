@@ -122,7 +122,9 @@ BatchRunCounts CBatchRun::Run() {
   m_bStop = false;
   m_nPeakHeldBytes = 0;
   m_results.clear();
-  if (!m_job.PrepareOutputFolder(m_strRefusal)) return m_counts;
+  // A stored script's relative common folder is refused as the wizard refuses it.
+  m_strRefusal = m_job.m_strOutputFolder.empty() ? std::string() : CheckOutputFolder(m_job.m_strOutputFolder);
+  if (!m_strRefusal.empty() || !m_job.PrepareOutputFolder(m_strRefusal)) return m_counts;
   CRunCallbacks callbacks(this, m_job);
   // A title the job refuses fails every file with its message: the plain
   // run reports that once per file.

@@ -1,9 +1,13 @@
 #include "output/core/GalleryPage.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "base/MessageReport.h"
 #include "base/Profile.h"
@@ -15,6 +19,21 @@
 
 const char* const kMakerWebAddress = "https://www.pictoravell.org/";
 const char* const kHtmlAlbumSection = "HTML Album Options";
+
+namespace {
+
+// How every index page opens (older pages had no charset between the two)
+// and closes: what tells an earlier page from any other file.
+const char kPageOpening[] = "<html><head>";
+const char kPageTitle[] = "<title>Photo Gallery</title></head><body><table align=\"center\">";
+std::string PageClosing() {
+  std::string closing = " - Powered by <a href=\"";
+  closing += kMakerWebAddress;
+  closing += "\" target=\"_blank\">Pictoravell</a></font></p></body></html>";
+  return closing;
+}
+
+}  // namespace
 
 std::string HtmlEscape(const std::string& text) {
   std::string out;
@@ -70,7 +89,9 @@ void CGalleryPage::AddEntry(const char* link, const char* thumbnail, int width, 
 }
 
 void CGalleryPage::WriteHtml(std::string& out, const std::string& date) const {
-  out = "<html><head><meta charset=\"utf-8\"><title>Photo Gallery</title></head><body><table align=\"center\">";
+  out = kPageOpening;
+  out += "<meta charset=\"utf-8\">";
+  out += kPageTitle;
   const size_t n = m_entries.size();
   const size_t c = static_cast<size_t>(GalleryColumns(n));
   for (size_t k = 0; k < n; ++k) {
@@ -84,9 +105,7 @@ void CGalleryPage::WriteHtml(std::string& out, const std::string& date) const {
   }
   out += "</table><p align=\"center\"><font size=\"1\">Updated ";
   out += HtmlEscape(date.empty() ? FormatLongDate() : date);
-  out += " - Powered by <a href=\"";
-  out += kMakerWebAddress;
-  out += "\" target=\"_blank\">Pictoravell</a></font></p></body></html>";
+  out += PageClosing();
 }
 
 void HTML_ALBUM_OPTIONS::Read() {
@@ -106,12 +125,53 @@ void HTML_ALBUM_OPTIONS::Write() const {
 }
 
 std::string CheckHtmlAlbumOptions(const HTML_ALBUM_OPTIONS& options) {
-  if (options.strFolder.empty() || options.strFolder[0] != '/') return "Please enter the output directory.";
+  if (const std::string refusal = CheckOutputFolder(options.strFolder); !refusal.empty()) return refusal;
   if (!IsValidTypedFileName(options.strIndexFile)) return "Invalid index file name: " + options.strIndexFile;
   if (options.nThumbnailSize < 1 || options.nThumbnailSize > 200) return "Please enter an integer between 1 and 200.";
   if (options.nJpegQuality < 0 || options.nJpegQuality > 100) return "Please enter an integer between 0 and 100.";
   if (!options.file.strPrefix.empty() && !IsValidFileTitle(options.file.strPrefix))
     return "Invalid file name: " + options.file.strPrefix;
+  return {};
+}
+
+bool IsAlbumPageFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) return false;
+  const std::string closing = PageClosing();
+  const std::string_view opening(kPageOpening);
+  constexpr size_t kHeadRoom = 64;  // what may stand between the opening and the title
+  std::string head(opening.size() + kHeadRoom + sizeof kPageTitle, '\0');
+  head.resize(std::fread(head.data(), 1, head.size(), in));
+  std::string tail(closing.size(), '\0');
+  bool page = st.st_size >= static_cast<off_t>(head.size() + closing.size()) && head.rfind(opening, 0) == 0 &&
+              head.find(kPageTitle) != std::string::npos &&
+              std::fseek(in, -static_cast<long>(closing.size()), SEEK_END) == 0 &&
+              std::fread(tail.data(), 1, tail.size(), in) == tail.size() && tail == closing;
+  std::fclose(in);
+  return page;
+}
+
+std::string CheckIndexPagePlace(const std::string& path, const std::vector<std::string>& sources) {
+  auto refuse = [&path](const std::string& cause) {
+    return "The index page " + path + " cannot be written: " + cause + ". Please choose another index page name.";
+  };
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    // Nothing there, or no folder yet (made, or refused, next).
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    return refuse(GetSystemErrorText(errno));
+  }
+  // The page replaces what a link names, the link staying.
+  if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) return refuse("a link of that name leads nowhere");
+  if (S_ISDIR(st.st_mode)) return refuse("a folder of that name is there");
+  for (const std::string& source : sources) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(path, source, ec) && !ec)
+      return refuse("it is " + GetFileNamePart(source) + ", one of the pictures of the album");
+  }
+  if (!IsAlbumPageFile(path)) return refuse("a file of that name is there that is not an album page");
   return {};
 }
 
@@ -162,10 +222,21 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
   if (paths.empty()) return true;
   std::string folder = options.strFolder;
   if (folder.back() != '/') folder += '/';
-  // A folder that cannot be made stops the album before any picture, with
-  // its reason (each picture would fail on it).
+  // The page replaces nothing but an earlier page: anything else there
+  // refuses its name before a file is written.
+  const std::string indexPath = folder + options.strIndexFile;
+  if (const std::string refusal = CheckIndexPagePlace(indexPath, paths); !refusal.empty()) return stop(refusal);
+  // A folder that cannot be made or written to stops the album before any
+  // picture, with its reason (each picture would fail on it).
   if (const int error = MakeFolderWithParents(folder); error != 0)
     return stop("The album folder " + folder + " cannot be made: " + GetSystemErrorText(error) + ".");
+  {
+    CAtomicFileWriter probe(indexPath);
+    errno = 0;
+    if (!probe.Begin())
+      return stop("The album folder " + folder + " cannot be written: " + GetSystemErrorText(errno != 0 ? errno : EACCES) +
+                  ".");
+  }
 
   if (message) message("Generating thumbnail images...");
   const int n = static_cast<int>(paths.size());
@@ -188,6 +259,8 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
     }
     const std::string& source = paths[static_cast<size_t>(k - 1)];
     const bool gif = IsGifFile(source);
+    // One picture a file: a GIF stays animated, a file of pages gives its first.
+    picture.SetFirstFrameOnly(!gif);
     const JPEG_SAVE_OPTIONS jpeg{.nQuality = static_cast<int16_t>(options.nJpegQuality)};
     if (gif) {
       picture.SetOutputFormat(OutputFormatIndex(IMAGE_FORMAT_GIF));
@@ -197,6 +270,7 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
     }
     std::string output;
     if (picture.ConvertTo(source.c_str(), output, n < 2 ? -1 : k)) {
+      const bool partial = picture.WasSourceIncomplete();
       const std::string name = GetFileNamePart(output);
       CImageConverter thumb;
       thumb.SetJpegOptions(jpeg);
@@ -207,14 +281,17 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
       thumb.SetOutputFormat(gif ? 0 : OutputFormatIndex(IMAGE_FORMAT_JPEG));
       std::string thumbPath;
       int w = 0, h = 0;
-      result.pictures.push_back(output);
       if (thumb.ProcessFile(output.c_str(), thumbPath, -1, &w, &h)) {
         page.AddEntry(name.c_str(), GetFileNamePart(thumbPath).c_str(), w, h);
+        result.pictures.push_back(output);
         ++result.nPublished;
+        if (partial) result.partial.push_back(GetFileNamePart(source));
       } else {
         // The page counts what it shows: a picture without its thumbnail is
-        // not on it (the converter has said why the thumbnail failed).
-        ReportMessage(MESSAGE_ERROR, "Cannot make the thumbnail of " + output + ": the picture is left off the album page.");
+        // not on it, nor left in the folder (the converter has said why the
+        // thumbnail failed).
+        ReportMessage(MESSAGE_ERROR, "Cannot make the thumbnail of " + output + ": the picture is left out of the album.");
+        std::remove(output.c_str());
         result.failed.push_back(GetFileNamePart(source));
       }
     } else {
@@ -227,11 +304,13 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
     if (message) message("Writing index page...");
     std::string html;
     page.WriteHtml(html, date);
-    result.strIndexPath = folder + options.strIndexFile;
+    result.strIndexPath = indexPath;
     int error = 0;
     result.bIndexWritten = WriteTextAtomically(result.strIndexPath, html, error);
-    if (!result.bIndexWritten)
-      ReportMessage(MESSAGE_ERROR, "Cannot write " + result.strIndexPath + ": " + GetSystemErrorText(error) + ".");
+    if (!result.bIndexWritten) {
+      result.strPageError = "The index page " + result.strIndexPath + " could not be written: " + GetSystemErrorText(error) + ".";
+      ReportMessage(MESSAGE_ERROR, result.strPageError);
+    }
     if (progress) progress(result.nPublished + 1, n + 1);
   }
   return true;

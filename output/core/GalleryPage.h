@@ -66,6 +66,16 @@ extern const char* const kHtmlAlbumSection;  // "HTML Album Options"
 // the ranges. Returns the message to show, empty when they are fine.
 std::string CheckHtmlAlbumOptions(const HTML_ALBUM_OPTIONS& options);
 
+// Whether the file at `path` (a symbolic link followed) is an index page this
+// program wrote: its text opens and closes as WriteHtml's does.
+bool IsAlbumPageFile(const std::string& path);
+// What stands in the way of writing the index page at `path`, as the message
+// refusing the album (empty when nothing does): the page may take the place
+// of nothing or of an earlier index page (IsAlbumPageFile), never of a
+// folder, of one of the pictures it is made of (`sources`) or of any other
+// file.
+std::string CheckIndexPagePlace(const std::string& path, const std::vector<std::string>& sources);
+
 struct HTML_ALBUM_RESULT {
   int nPublished = 0;  // the pictures on the page
   bool bCancelled = false;
@@ -75,6 +85,10 @@ struct HTML_ALBUM_RESULT {
   // The file names of the pictures not on the page: those that could not be
   // converted, and those whose small picture could not be made.
   std::vector<std::string> failed;
+  // The file names of the pictures on the page that were read only in part.
+  std::vector<std::string> partial;
+  // The index page could not be written: the sentence saying so, with the cause.
+  std::string strPageError;
   std::string strError;  // when the run was refused or stopped before any picture: its message (also reported)
 };
 
@@ -83,9 +97,12 @@ struct HTML_ALBUM_RESULT {
 // polled between pictures: the album then holds what was written so far.
 // `date` fixes the page's date (tests). The folder is made with the folders
 // above it. Pictures and their small pictures never take the index page's
-// name (they are numbered as for a taken name). Returns false only when the
-// options are refused or the folder cannot be made (the reason reported as an
-// error message and kept in result.strError).
+// name (they are numbered as for a taken name), and the page replaces no
+// file but an earlier page (CheckIndexPagePlace). Each file gives one
+// picture: a GIF with all its frames, any other its first page. Returns
+// false only when the options or the page's name are refused or the folder
+// cannot be made or written to, before anything is written (the reason
+// reported as an error message and kept in result.strError).
 bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTIONS& options,
                   HTML_ALBUM_RESULT& result, const std::function<void(const std::string&)>& message,
                   CANCELPROC cancel, PROGRESSPROC progress, const std::string& date = std::string());

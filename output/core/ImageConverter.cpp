@@ -240,6 +240,8 @@ bool CImageConverter::LoadSource(const std::string& source, CImageFileRequest& r
   request.m_strFileName = source;
   request.m_pfnCancel = cancel;
   request.m_pfnProgress = progress;
+  // The read stops once the first frame is handed over.
+  if (m_bFirstFrameOnly) request.m_frameRead = [](CAnimFrame&, int, int, int, int) { return false; };
   const std::string name = GetFileNamePart(source);
   int code;
   {

@@ -93,6 +93,9 @@ class CImageConverter {
   // (an index page written after the pictures): a result never takes one,
   // and is numbered instead as for a name that is taken.
   void SetReservedNames(std::vector<std::string> names) { m_reservedNames = std::move(names); }
+  // A file of several frames gives its first one only (a TIFF's first page,
+  // as its thumbnail shows it): the others are not read, nor written.
+  void SetFirstFrameOnly(bool first) { m_bFirstFrameOnly = first; }
 
   // Converts one file. serial < 0 appends no serial number. On success
   // outputPath holds the file written and width/height (optional) the canvas
@@ -179,6 +182,7 @@ class CImageConverter {
   std::string m_strFileTitle;
   int m_nDigits = 1;
   std::vector<std::string> m_reservedNames;
+  bool m_bFirstFrameOnly = false;
   bool m_bRecycleSource = false;
   PROGRESSPROC m_pfnProgress = nullptr;
   CANCELPROC m_pfnCancel = nullptr;

@@ -47,17 +47,31 @@ std::string MakeExampleName(const std::string& prefix, int digitsIndex) {
   return prefix + serial;
 }
 
-std::string PublishResultText(int published, const std::vector<std::string>& failed) {
+std::string PublishResultText(int published, const std::vector<std::string>& failed,
+                              const std::vector<std::string>& partial, const std::string& pageError) {
+  const bool whole = partial.empty() && pageError.empty();
+  std::string text;
   if (failed.empty()) {
-    if (published <= 0) return "No picture was published to web.";
-    return std::to_string(published) + " picture" + (published > 1 ? "s have" : " has") +
-           " been published to web successfully.";
+    if (published <= 0)
+      text = "No picture was published to web.";
+    else
+      text = std::to_string(published) + " picture" + (published > 1 ? "s have" : " has") +
+             " been published to web" + (whole ? " successfully." : ".");
+  } else {
+    const size_t total = static_cast<size_t>(std::max(0, published)) + failed.size();
+    text = published <= 0 ? "No picture was published to web."
+                          : std::to_string(published) + " of " + std::to_string(total) + " pictures " +
+                                (published > 1 ? "have" : "has") + " been published to web.";
+    text += " " + std::to_string(failed.size()) + " failed: " + JoinFileNames(failed) + ".";
   }
-  const size_t total = static_cast<size_t>(std::max(0, published)) + failed.size();
-  std::string text = published <= 0 ? "No picture was published to web."
-                                    : std::to_string(published) + " of " + std::to_string(total) + " pictures " +
-                                          (published > 1 ? "have" : "has") + " been published to web.";
-  return text + " " + std::to_string(failed.size()) + " failed: " + JoinFileNames(failed) + ".";
+  if (partial.size() == 1)
+    text += " " + ReadInPartText(partial.front());
+  else if (!partial.empty())
+    text += " " + std::to_string(partial.size()) +
+            " pictures were read only in part (their files end early or are damaged), so part of each is missing: " +
+            JoinFileNames(partial) + ".";
+  if (!pageError.empty()) text += " " + pageError;
+  return text;
 }
 
 std::string JoinFileNames(const std::vector<std::string>& names) {
@@ -106,6 +120,12 @@ bool PrepareWorkFolder(const std::string& folder, std::string* why) {
   if (ec) return fail(ec.message());
   ::chmod(path.c_str(), 0700);
   return true;
+}
+
+std::string CheckOutputFolder(const std::string& folder) {
+  if (folder.empty()) return "Please enter the output directory.";
+  if (folder[0] != '/') return "The output directory " + folder + " is not a full path: please enter one that starts with /.";
+  return {};
 }
 
 bool IsValidTypedFileName(const std::string& name) {

@@ -33,8 +33,12 @@ std::string MakeExampleName(const std::string& prefix, int digitsIndex);
 // "No picture was published to web." or "%d picture%s been published to web
 // successfully."; when some pictures failed (`failed` holds their file
 // names), "%d of %d pictures have been published to web. %d failed: a.png,
-// b.png." (the first ten names, then how many more).
-std::string PublishResultText(int published, const std::vector<std::string>& failed = {});
+// b.png." (the first ten names, then how many more). Pictures published but
+// read only in part (`partial`) are named after that (ReadInPartText for
+// one), and `pageError` (the index page that could not be written, with its
+// cause) ends the text; either takes "successfully" away.
+std::string PublishResultText(int published, const std::vector<std::string>& failed = {},
+                              const std::vector<std::string>& partial = {}, const std::string& pageError = {});
 // File names for a message: "a.png, b.png", the first ten, then "and N more".
 std::string JoinFileNames(const std::vector<std::string>& names);
 
@@ -55,6 +59,12 @@ bool PrepareWorkFolder(const std::string& folder, std::string* why = nullptr);
 // picture's extension and room for the number a taken name is given
 // ("-100000"), fits in a file name of 255 bytes. Valid for any picture name.
 std::string SmallPictureTitle(const std::string& pictureName);
+
+// The refusal of a typed output folder (the album's, a batch's common one),
+// empty when it is fine: a folder must be given, as a full path; a relative
+// one would land under the program's working folder, which the user never
+// chose and no box names.
+std::string CheckOutputFolder(const std::string& folder);
 
 // A typed file name (index page) that stays inside its folder and cannot
 // inject commands: not empty, no '/' or '\', no control character, not "." or "..".

@@ -498,12 +498,16 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
       break;
     }
     const std::string& source = paths[static_cast<size_t>(k - 1)];
-    picture.SetOutputFormat(OutputFormatIndex(GetImageFormat(source) == IMAGE_FORMAT_GIF ? IMAGE_FORMAT_GIF : IMAGE_FORMAT_JPEG));
+    const bool gif = GetImageFormat(source) == IMAGE_FORMAT_GIF;
+    picture.SetOutputFormat(OutputFormatIndex(gif ? IMAGE_FORMAT_GIF : IMAGE_FORMAT_JPEG));
+    // One picture a file: a GIF stays animated, a file of pages gives its first.
+    picture.SetFirstFrameOnly(!gif);
     std::string output;
     if (!picture.ConvertTo(source.c_str(), output, n < 2 ? -1 : k)) {
       result.failed.push_back(GetFileNamePart(source));
       continue;
     }
+    const bool partial = picture.WasSourceIncomplete();
     const std::string name = GetFileNamePart(output);
     if (!IsValidTypedFileName(name)) {
       ReportMessage(MESSAGE_ERROR, "Invalid file name: " + name);
@@ -523,6 +527,7 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
     }
     ++result.nPublished;
     result.uploaded.push_back(name);
+    if (partial) result.partial.push_back(GetFileNamePart(source));
     if (options.bGenerateIndex) {
       CImageConverter thumb;
       thumb.SetMaxSize(100, 100);
@@ -552,7 +557,8 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
     result.bIndexWritten = ftp.UploadText(html, options.strIndexFile);
     if (!result.bIndexWritten) {
       if (ftp.LastFailureIsFatal()) return broken(options.strIndexFile);
-      ReportMessage(MESSAGE_ERROR, ftp.LastError());
+      result.strPageError = ftp.LastError();  // names the page and the cause
+      ReportMessage(MESSAGE_ERROR, result.strPageError);
     }
   }
   EmptyFolder(folder, true);

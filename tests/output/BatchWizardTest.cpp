@@ -473,25 +473,66 @@ TEST(BatchWizardWindow, CancelInTheProgressDialogStopsAfterTheCurrentFile) {
 // file, and the result box says why; one read only in part is named there.
 TEST(BatchWizardWindow, TheResultBoxSaysWhyARunDidNotStart) {
   WizardFixture fixture;
-  DialogScript dialogs;
   TempDir dir;
   WritePng(dir / "a.png", 40, 30);
   testing_support::WriteFileBytes(dir / "plain", {'x'});
-  const std::string folder = (dir / "plain/out").string();
+  struct Case {
+    std::string folder;
+    std::string why;
+  };
+  const std::string plain = (dir / "plain/out").string();
+  // A stored script's relative folder would land under the program's working
+  // folder: refused as the wizard refuses it.
+  const Case cases[] = {
+      {plain, "The output folder " + plain + " cannot be made: a part of the path is not a folder."},
+      {"relout/sub", "The output directory relout/sub is not a full path: please enter one that starts with /."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    DialogScript dialogs;
+    CBatchScript script;
+    script.m_strName = "Elsewhere";
+    script.m_nDestination = 1;
+    script.m_strCommonFolder = c.folder;
+    ASSERT_TRUE(script.Save());
+    CBatchWizard wizard(nullptr, BatchSelection{{(dir / "a.png").string()}, {}, {}});
+    dialogs.Run([](wxDialog&) {});
+    dialogs.Answer(wxID_OK);
+    Click(wizard.FindWindow(IDC_SCRIPT_RUN));
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0],
+              "Results of running batch script: Elsewhere\n\n0 file(s) processed\n0 file(s) completed\n0 file(s) "
+              "failed\n\nThe run did not start. " + c.why);
+  }
+  EXPECT_FALSE(fs::exists("relout"));
+}
+
+// The common folder is a full path: one typed as relative (it would land
+// under the program's working folder) or none at all keeps the page, saying
+// why.
+TEST(BatchPages, ACommonFolderMustBeAFullPath) {
+  DialogScript dialogs;
   CBatchScript script;
-  script.m_strName = "Elsewhere";
-  script.m_nDestination = 1;
-  script.m_strCommonFolder = folder;
-  ASSERT_TRUE(script.Save());
-  CBatchWizard wizard(nullptr, BatchSelection{{(dir / "a.png").string()}, {}, {}});
-  dialogs.Run([](wxDialog&) {});
-  dialogs.Answer(wxID_OK);
-  Click(wizard.FindWindow(IDC_SCRIPT_RUN));
-  ASSERT_EQ(dialogs.messages().size(), 1u);
+  TempDir dir;
+  DriveWizard(dialogs, script, [&](CBatchScriptWizard& w) {
+    for (int i = 0; i < 3; ++i) Click(Next(&w));
+    ASSERT_EQ(w.GetCurrentPage(), w.m_fileNamePage);
+    Choose(static_cast<wxChoice*>(w.m_fileNamePage->FindWindow(IDC_DESTINATION)), 1);
+    auto* folder = static_cast<wxTextCtrl*>(w.m_fileNamePage->FindWindow(IDC_COMMON_FOLDER));
+    for (const char* typed : {"relout/sub", ""}) {
+      folder->SetValue(typed);
+      Click(Next(&w));
+      EXPECT_EQ(w.GetCurrentPage(), w.m_fileNamePage) << typed;
+    }
+    folder->SetValue((dir / "out").string());
+    Click(Next(&w));
+    EXPECT_EQ(w.GetCurrentPage(), w.m_namePage);
+  }, 2);
+  ASSERT_EQ(dialogs.messages().size(), 2u);
   EXPECT_EQ(dialogs.messages()[0],
-            "Results of running batch script: Elsewhere\n\n0 file(s) processed\n0 file(s) completed\n0 file(s) failed"
-            "\n\nThe run did not start. The output folder " + folder +
-                " cannot be made: a part of the path is not a folder.");
+            "The output directory relout/sub is not a full path: please enter one that starts with /.");
+  EXPECT_EQ(dialogs.messages()[1], "Please enter the output directory.");
+  EXPECT_EQ(script.m_strCommonFolder, (dir / "out").string());
 }
 
 // One file of many small frames on a large canvas, converted to a format

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <set>
 
 #include "base/MessageReport.h"
 #include "base/Profile.h"
@@ -18,6 +21,8 @@
 #include "shell/ProgressDialog.h"
 #include "tests/output/core/OutputJobTestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/DamagedPictures.h"
+#include "tests/support/ManyPageTiff.h"
 #include "tests/support/WxTestSupport.h"
 
 namespace {
@@ -70,6 +75,20 @@ class SharingCommands : public ::testing::Test {
   std::vector<std::string> paths;
   std::string m_oldPath;
 };
+
+// The names in a folder.
+std::set<std::string> Listing(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// A JPEG cut short: read only in part.
+fs::path WriteCutJpeg(const fs::path& path) {
+  WritePicture(path, 60, 40, 7);
+  testing_support::WriteFileBytes(path, testing_support::CutTo(testing_support::ReadFileBytes(path), 60));
+  return path;
+}
 
 void CancelSoon() {
   wxTheApp->CallAfter([] {
@@ -234,7 +253,10 @@ TEST_F(SharingCommands, AlbumWithFailuresSaysSoWithCountsAndNames) {
 }
 
 // An album folder whose parents are missing is made with them; one that
-// cannot be made ends the album in its box with the cause.
+// cannot be made or written to ends the album in its box with the cause. The
+// index page takes the place of nothing but an earlier page: a picture in the
+// album folder, one of the album's own pictures or a folder of its name
+// refuse it in the box too, before any file is written.
 TEST_F(SharingCommands, AlbumFolderIsMadeWithItsParentsOrTheBoxSaysWhyNot) {
   FrameFixture f;
   CEventPump pump;
@@ -242,36 +264,82 @@ TEST_F(SharingCommands, AlbumFolderIsMadeWithItsParentsOrTheBoxSaysWhyNot) {
   testing_support::WriteFileBytes(dir / "plain", {'x'});
   struct Case {
     fs::path folder;
-    bool completed;
-    std::string text;
+    const char* index;
+    std::function<void(const fs::path&)> before;  // what is there before the album, the folder made
+    std::string text;                             // the box's
     long icon;
   };
+  const auto nothing = std::function<void(const fs::path&)>();
+  const std::string choose = ". Please choose another index page name.";
   const Case cases[] = {
-      {dir / "new/and newer/album", true, "3 pictures have been published to web successfully.", wxICON_INFORMATION},
-      {dir / "plain/album", false,
+      {dir / "new/and newer/album", "index.html", nothing, "3 pictures have been published to web successfully.",
+       wxICON_INFORMATION},
+      {dir / "plain/album", "index.html", nothing,
        "The album folder " + (dir / "plain/album/").string() + " cannot be made: a part of the path is not a folder.",
        wxICON_ERROR},
+      {dir / "a1", "keep.jpg", [](const fs::path& folder) { WritePicture(folder / "keep.jpg", 50, 30, 5); },
+       "The index page " + (dir / "a1/keep.jpg").string() +
+           " cannot be written: a file of that name is there that is not an album page" + choose,
+       wxICON_ERROR},
+      {dir / "src", "p1.png", [](const fs::path&) {},
+       "The index page " + (dir / "src/p1.png").string() +
+           " cannot be written: it is p1.png, one of the pictures of the album" + choose,
+       wxICON_ERROR},
+      {dir / "a3", "index.html", [](const fs::path& folder) { fs::create_directories(folder / "index.html"); },
+       "The index page " + (dir / "a3/index.html").string() + " cannot be written: a folder of that name is there" +
+           choose,
+       wxICON_ERROR},
+      {dir / "a4", "index.html",
+       [](const fs::path& folder) { fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec); },
+       "The album folder " + (dir / "a4/").string() + " cannot be written: no permission.", wxICON_ERROR},
+      {dir / "a5", "index.html",
+       [](const fs::path& folder) {
+         std::string earlier;
+         CGalleryPage().WriteHtml(earlier, "yesterday");
+         std::ofstream(folder / "index.html") << earlier;
+       },
+       "3 pictures have been published to web successfully.", wxICON_INFORMATION},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder.string());
+    std::set<std::string> names;
+    const fs::path target = c.folder / c.index;
+    std::vector<uint8_t> bytes;
+    if (c.before) {
+      fs::create_directories(c.folder);
+      c.before(c.folder);
+      names = Listing(c.folder);
+      if (fs::is_regular_file(target)) bytes = testing_support::ReadFileBytes(target);
+    }
     const fs::path opened = RecordingOpener();
     fs::remove(opened);
     testing_support::RecordingMessageSink sink;
     AnswerMessageBoxes boxes([](const auto&) { return wxID_OK; });
     HTML_ALBUM_OPTIONS options;
     options.strFolder = c.folder.string();
+    options.strIndexFile = c.index;
     HTML_ALBUM_RESULT result;
-    EXPECT_EQ(GenerateHtmlAlbum(f.frame, paths, options, &result), c.completed);
+    const bool completed = c.icon == wxICON_INFORMATION;
+    EXPECT_EQ(GenerateHtmlAlbum(f.frame, paths, options, &result), completed);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].message, c.text);
     EXPECT_EQ(boxes.boxes[0].style & (wxICON_INFORMATION | wxICON_EXCLAMATION | wxICON_ERROR), c.icon);
     ASSERT_FALSE(sink.messages.empty());
     EXPECT_EQ(sink.messages.back().second, c.text);
-    if (c.completed) {
-      EXPECT_EQ(WaitForOpener(opened), (c.folder / "index.html").string());
-    } else {
-      EXPECT_FALSE(result.bIndexWritten);  // so no opener was started
+    if (completed) {
+      EXPECT_EQ(WaitForOpener(opened), target.string());
+      EXPECT_NE(testing_support::ReadFileBytes(target), bytes);
+      continue;
+    }
+    EXPECT_FALSE(result.bIndexWritten);  // so no opener was started
+    if (!c.before) {
       EXPECT_FALSE(fs::exists(c.folder));
+      continue;
+    }
+    fs::permissions(c.folder, fs::perms::owner_all);
+    EXPECT_EQ(Listing(c.folder), names);  // nothing written
+    if (!bytes.empty()) {
+      EXPECT_EQ(testing_support::ReadFileBytes(target), bytes);
     }
   }
 }
@@ -327,6 +395,10 @@ TEST_F(SharingCommands, WebPublishingEndsInAMessageBox) {
       {"nothing to publish", {(dir / "src" / "bad.png").string()}, "s3cret",
        "No picture was published to web. 1 failed: bad.png.", wxICON_EXCLAMATION, true},
       {"a wrong password", {paths[0]}, "wrong", "The server 127.0.0.1:", wxICON_ERROR, false},
+      {"a picture read in part", {paths[0], WriteCutJpeg(dir / "src" / "cut.jpg").string()}, "s3cret",
+       "2 pictures have been published to web. cut.jpg was read only in part (the file ends early or is damaged), so "
+       "part of the picture is missing.",
+       wxICON_EXCLAMATION, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -348,6 +420,80 @@ TEST_F(SharingCommands, WebPublishingEndsInAMessageBox) {
     ASSERT_FALSE(sink.messages.empty());
     EXPECT_EQ(sink.messages.back().second, boxes.boxes[0].message);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// One entry a file: a TIFF of three pages gives its first page, an animated
+// GIF stays animated, and the folder holds nothing the page does not use.
+TEST_F(SharingCommands, AlbumGivesOnePictureAFileAndNoFileThePageDoesNotUse) {
+  FrameFixture f;
+  CEventPump pump;
+  pump.Install();
+  const fs::path opened = RecordingOpener();
+  const fs::path tiff = dir / "src/pages.tif";
+  ASSERT_TRUE(testing_support::WriteManyPageTiff(tiff.string(), 3, 64, 48, COMPRESSION_LZW));
+  std::vector<CAnimFrame> frames(3);
+  for (unsigned k = 0; k < 3; ++k) frames[k].m_image = testing_support::MakeTestPicture(40, 30, k + 1);
+  const fs::path gif = dir / "src/anim.gif";
+  WriteFrames(gif, frames, 40, 30);
+  testing_support::RecordingMessageSink sink;
+  AnswerMessageBoxes boxes([](const auto&) { return wxID_OK; });
+  HTML_ALBUM_OPTIONS options;
+  options.strFolder = (dir / "album").string();
+  options.nThumbnailSize = 32;
+  HTML_ALBUM_RESULT result;
+  ASSERT_TRUE(GenerateHtmlAlbum(f.frame, {tiff.string(), gif.string()}, options, &result));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].message, "2 pictures have been published to web successfully.");
+  EXPECT_EQ(Listing(dir / "album"),
+            (std::set<std::string>{"pages.jpg", "sm-pages.jpg", "anim.gif", "sm-anim.gif", "index.html"}));
+  std::ifstream in(dir / "album/index.html", std::ios::binary);
+  const std::vector<std::string> links = PageLinks(std::string(std::istreambuf_iterator<char>(in), {}));
+  EXPECT_EQ(links, (std::vector<std::string>{"pages.jpg", "anim.gif", "https://www.pictoravell.org/", "sm-pages.jpg",
+                                             "sm-anim.gif"}));
+  EXPECT_EQ(ReadBack(dir / "album/anim.gif").GetFrameCount(), 3);
+  EXPECT_EQ(ReadBack(dir / "album/sm-anim.gif").GetFrameCount(), 3);
+  // The first page, not the last: nearer to the first page's colours.
+  const CImageFileRequest page = ReadBack(dir / "album/pages.jpg");
+  ASSERT_EQ(page.GetFrameCount(), 1);
+  const CRasterImage& shown = page.m_frames[0].m_image;
+  ASSERT_EQ(shown.GetWidth(), 64);
+  ASSERT_EQ(shown.GetBitsPerPixel(), 24);
+  auto distance = [&](const CRasterImage& other) {
+    int64_t sum = 0;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 3 * 64; ++x) sum += std::abs(shown.GetRow(y)[x] - other.GetRow(y)[x]);
+    return sum;
+  };
+  EXPECT_LT(distance(testing_support::MakeBlockPicture(64, 48, 0)), distance(testing_support::MakeBlockPicture(64, 48, 2)));
+  EXPECT_EQ(WaitForOpener(opened), (dir / "album/index.html").string());
+}
+
+// A picture read only in part is published as far as it goes, and the box
+// names it.
+TEST_F(SharingCommands, AlbumNamesThePicturesReadInPart) {
+  FrameFixture f;
+  CEventPump pump;
+  pump.Install();
+  const fs::path opened = RecordingOpener();
+  const fs::path cut = WriteCutJpeg(dir / "src/cut.jpg");
+  testing_support::RecordingMessageSink sink;
+  AnswerMessageBoxes boxes([](const auto&) { return wxID_OK; });
+  HTML_ALBUM_OPTIONS options;
+  options.strFolder = (dir / "album").string();
+  HTML_ALBUM_RESULT result;
+  ASSERT_TRUE(GenerateHtmlAlbum(f.frame, {paths[0], cut.string()}, options, &result));
+  const std::string text = "2 pictures have been published to web. cut.jpg was read only in part (the file ends "
+                           "early or is damaged), so part of the picture is missing.";
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].message, text);
+  EXPECT_EQ(boxes.boxes[0].style & (wxICON_INFORMATION | wxICON_EXCLAMATION | wxICON_ERROR), wxICON_EXCLAMATION);
+  ASSERT_FALSE(sink.messages.empty());
+  EXPECT_EQ(sink.messages.back(), std::make_pair(static_cast<int>(MESSAGE_WARNING), text));
+  EXPECT_EQ(WaitForOpener(opened), (dir / "album/index.html").string());
 }
 
 }  // namespace

@@ -237,7 +237,9 @@ TEST_F(HtmlAlbum, IndexIsReplacedInOneStepAndPicturesNeverAre) {
   MakeSources();
   WritePicture(Src("one.png"), 40, 30, 1);
   fs::create_directories(dir / "album");
-  std::ofstream(dir / "album/index.html") << "old page";
+  std::string earlier;  // a page an earlier album left there
+  CGalleryPage().WriteHtml(earlier, "yesterday");
+  std::ofstream(dir / "album/index.html") << earlier;
   std::ofstream(dir / "album/one.jpg") << "not mine";
   struct stat before {};
   ASSERT_EQ(::stat((dir / "album/index.html").c_str(), &before), 0);
@@ -271,7 +273,7 @@ TEST_F(HtmlAlbum, RefusesAnEmptyOrRelativeFolderAndBadIndexNames) {
 }
 
 // An album folder that cannot be made stops the album with its reason; an
-// index page that cannot be written is named with its cause.
+// index page that cannot be written is named with its cause, in the result.
 TEST_F(HtmlAlbum, AFolderOrIndexThatCannotBeWrittenSaysWhy) {
   MakeSources();
   WritePicture(Src("a.png"), 30, 20, 1);
@@ -285,14 +287,20 @@ TEST_F(HtmlAlbum, AFolderOrIndexThatCannotBeWrittenSaysWhy) {
   EXPECT_EQ(sink.messages[0].second,
             "The album folder " + (dir / "plain/album/").string() + " cannot be made: a part of the path is not a folder.");
   EXPECT_EQ(result.strError, sink.messages[0].second);
-  // An index name taken by a folder.
+  // A folder takes the index page's name once the pictures are written.
   sink.messages.clear();
   options.strFolder = (dir / "album").string();
-  fs::create_directories(dir / "album/index.html");
-  EXPECT_TRUE(RunHtmlAlbum({Src("a.png").string()}, options, result, nullptr, nullptr, nullptr));
+  const fs::path page = dir / "album/index.html";
+  EXPECT_TRUE(RunHtmlAlbum({Src("a.png").string()}, options, result,
+                           [&](const std::string& m) {
+                             if (m == "Writing index page...") fs::create_directories(page);
+                           },
+                           nullptr, nullptr));
   EXPECT_FALSE(result.bIndexWritten);
+  const std::string text = "The index page " + page.string() + " could not be written: it is a folder.";
+  EXPECT_EQ(result.strPageError, text);
   ASSERT_FALSE(sink.messages.empty());
-  EXPECT_EQ(sink.messages.back().second, "Cannot write " + (dir / "album/index.html").string() + ": it is a folder.");
+  EXPECT_EQ(sink.messages.back().second, text);
 }
 
 // The index page is written last and replaces a file of its name: a name
@@ -426,6 +434,28 @@ TEST(PublishResult, AResultWithFailuresGivesTheCountsAndTheNames) {
        "f7.png, f8.png, f9.png, f10.png and 2 more."},
   };
   for (const Case& c : cases) EXPECT_EQ(PublishResultText(c.published, c.failed), c.text);
+}
+
+// Pictures read only in part and an index page that was not written are
+// said after the counts, and the result is no longer "successfully".
+TEST(PublishResult, PicturesReadInPartAndAPageNotWrittenAreSaid) {
+  struct Case {
+    int published;
+    std::vector<std::string> failed, partial;
+    std::string pageError;
+    const char* text;
+  };
+  const Case cases[] = {
+      {2, {}, {"cut.jpg"}, "",
+       "2 pictures have been published to web. cut.jpg was read only in part (the file ends early or is damaged), "
+       "so part of the picture is missing."},
+      {3, {"bad.png"}, {"a.gif", "b.tif"}, "",
+       "3 of 4 pictures have been published to web. 1 failed: bad.png. 2 pictures were read only in part (their "
+       "files end early or are damaged), so part of each is missing: a.gif, b.tif."},
+      {1, {}, {}, "The index page /a/index.html could not be written: the disk is full.",
+       "1 picture has been published to web. The index page /a/index.html could not be written: the disk is full."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PublishResultText(c.published, c.failed, c.partial, c.pageError), c.text);
 }
 
 TEST_F(HtmlAlbum, ThePageOpensThroughXdgOpen) {
