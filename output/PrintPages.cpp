@@ -5,6 +5,8 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/paper.h>
+#include <wx/gtk/print.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <functional>
@@ -36,6 +38,61 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+
+// The desktop's printer DC puts its origin at the paper's corner by taking
+// the page setup's left and top margins off the printable area's corner.
+// The toolkit, though, moves into the printable area by the margins of the
+// paper's sides as they lie on the turned page (landscape: the bottom margin
+// across, the left margin down), so on a turned page the origin lands off
+// the corner by the difference, and the page is printed away from where the
+// preview shows it. This moves the origin back onto the corner. The toolkit
+// is reached where it is already loaded.
+void PutOriginOnThePapersCorner(wxDC& dc) {
+  auto* printer = dynamic_cast<wxGtkPrinterDCImpl*>(dc.GetImpl());
+  if (!printer) return;  // not the desktop's printer: the origin is the corner
+  // The printer DC keeps its print data (and so the print context) to itself.
+  struct PrintDataOf : wxGtkPrinterDCImpl {
+    static wxPrintData& (wxGtkPrinterDCImpl::*Getter())() { return &PrintDataOf::GetPrintData; }
+  };
+  auto* native = dynamic_cast<wxGtkPrintNativeData*>((printer->*PrintDataOf::Getter())().GetNativeData());
+  void* cairo = printer->GetCairoContext();
+  if (!native || !native->GetPrintContext() || !cairo) return;
+  using PageSetupOf = void* (*)(void*);
+  using Margin = double (*)(void*, int);
+  using Orientation = int (*)(void*);
+  using Translate = void (*)(void*, double, double);
+  static const auto pageSetupOf = reinterpret_cast<PageSetupOf>(dlsym(RTLD_DEFAULT, "gtk_print_context_get_page_setup"));
+  static const auto left = reinterpret_cast<Margin>(dlsym(RTLD_DEFAULT, "gtk_page_setup_get_left_margin"));
+  static const auto top = reinterpret_cast<Margin>(dlsym(RTLD_DEFAULT, "gtk_page_setup_get_top_margin"));
+  static const auto right = reinterpret_cast<Margin>(dlsym(RTLD_DEFAULT, "gtk_page_setup_get_right_margin"));
+  static const auto bottom = reinterpret_cast<Margin>(dlsym(RTLD_DEFAULT, "gtk_page_setup_get_bottom_margin"));
+  static const auto orientation = reinterpret_cast<Orientation>(dlsym(RTLD_DEFAULT, "gtk_page_setup_get_orientation"));
+  static const auto translate = reinterpret_cast<Translate>(dlsym(RTLD_DEFAULT, "cairo_translate"));
+  if (!pageSetupOf || !left || !top || !right || !bottom || !orientation || !translate) return;
+  void* setup = pageSetupOf(native->GetPrintContext());
+  if (!setup) return;
+  constexpr int kPoints = 1;  // the toolkit's unit of points
+  const double l = left(setup, kPoints), t = top(setup, kPoints), r = right(setup, kPoints),
+               b = bottom(setup, kPoints);
+  // Where the toolkit put the origin, in points from the turned page's corner.
+  double intoX = l, intoY = t;
+  switch (orientation(setup)) {
+    case 1:  // landscape
+      intoX = b, intoY = l;
+      break;
+    case 2:  // upside-down portrait
+      intoX = r, intoY = b;
+      break;
+    case 3:  // upside-down landscape
+      intoX = t, intoY = r;
+      break;
+    default:
+      break;
+  }
+  // The DC took (l, t) off; the context's unit is now one printer pixel.
+  const double pixelsPerPoint = printer->GetResolution() / 72.0;
+  translate(cairo, (l - intoX) * pixelsPerPoint, (t - intoY) * pixelsPerPoint);
+}
 
 }  // namespace
 
@@ -282,6 +339,7 @@ bool CPictoravellPrintout::HasPage(int page) { return page >= 1 && page <= m_pag
 bool CPictoravellPrintout::OnPrintPage(int page) {
   wxDC* dc = GetDC();
   if (!dc) return false;
+  PutOriginOnThePapersCorner(*dc);
   m_pages.DrawPage(*dc, page - 1, false);
   return true;
 }

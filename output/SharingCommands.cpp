@@ -4,7 +4,9 @@
 #include <wx/timer.h>
 
 #include "base/MessageReport.h"
+#include "base/ShownName.h"
 #include "output/EmailDialog.h"
+#include "platform/PathFunctions.h"
 #include "resources/Strings.h"
 #include "shell/ModalDialog.h"
 #include "shell/ProgressDialog.h"
@@ -34,7 +36,8 @@ class CMailWatch : public wxTimer {
     int code = 0;
     if (!m_handOff.Poll(&code)) return;
     Stop();
-    if (const std::string text = MailExitMessage(code); !text.empty()) ReportMessage(MESSAGE_ERROR, text);
+    if (const std::string text = MailFailureText(code, m_handOff.Errors()); !text.empty())
+      ReportMessage(MESSAGE_ERROR, text);
     delete this;
   }
 };
@@ -55,9 +58,8 @@ bool GenerateHtmlAlbum(wxWindow* parent, const std::vector<std::string>& paths, 
   }
   if (ok) {
     ShowResult(parent, result.nPublished, result.failed, result.partial, result.strPageError);
-    if (result.bIndexWritten && !OpenWithDesktop(result.strIndexPath))
-      ReportMessage(MESSAGE_WARNING, "The album page " + result.strIndexPath +
-                                         " was written, but no program was found to open it (xdg-open).");
+    // The opener says its own failure, with its cause.
+    if (result.bIndexWritten) OpenWithDesktop(result.strIndexPath, "the album page " + ShownName(result.strIndexPath));
   } else if (!result.strError.empty()) {
     // Stopped before any picture (a folder that cannot be made or written,
     // an index page name that is refused): the album's result box gives the
@@ -91,15 +93,20 @@ bool EmailPictures(wxWindow* parent, const std::vector<std::string>& paths, cons
   if (paths.empty()) return false;
   std::vector<std::string> files;
   bool cancelled = false;
+  std::string sendFolder;
   {
     CProgressDialog progress(parent);
     progress.Start("Preparing to email pictures...");
-    files = PrepareEmailAttachments(paths, options, CheckDialogAbort, ReportDialogProgress, &cancelled);
+    files = PrepareEmailAttachments(paths, options, CheckDialogAbort, ReportDialogProgress, &cancelled, &sendFolder);
     progress.Stop();
   }
-  if (files.empty() || cancelled) return false;
+  if (files.empty() || cancelled) {
+    if (!sendFolder.empty()) EmptyFolder(sendFolder, true);
+    return false;
+  }
   auto* watch = new CMailWatch;
-  if (!watch->m_handOff.Start(files)) {
+  if (!watch->m_handOff.Start(files, sendFolder)) {
+    EmptyFolder(sendFolder, true);
     delete watch;
     ReportMessage(MESSAGE_ERROR, kEmailLoadFailedText);
     return false;

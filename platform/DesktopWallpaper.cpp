@@ -29,6 +29,31 @@ GSettingsSchema* LookUpSchema() {
   return g_settings_schema_source_lookup(source, kSchema, TRUE);
 }
 
+bool HasUserValue(GSettings* settings, const char* key) {
+  GVariant* value = g_settings_get_user_value(settings, key);
+  if (value) g_variant_unref(value);
+  return value != nullptr;
+}
+
+bool ReadsAs(GSettings* settings, const char* key, const char* expected) {
+  gchar* value = g_settings_get_string(settings, key);
+  const bool same = value && std::strcmp(value, expected) == 0;
+  g_free(value);
+  return same;
+}
+
+// Why the settings service did not keep what it was handed: the session
+// bus it is reached through, when that cannot be had.
+std::string WhyNotStored() {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (bus) g_object_unref(bus);
+  if (!error) return "the settings service refused them";
+  std::string cause = "no session bus: " + std::string(error->message);
+  g_error_free(error);
+  return cause;
+}
+
 }  // namespace
 
 std::string GetWallpaperFilePath() {
@@ -72,9 +97,9 @@ bool SetDesktopBackground(const std::string& path, bool tiled) {
   // Without a settings service GLib keeps the values in memory only: the
   // desktop would never see them, so that is said instead of a silent success.
   GSettingsBackend* backend = g_settings_backend_get_default();
-  const bool stored = backend && std::strcmp(G_OBJECT_TYPE_NAME(backend), "GMemorySettingsBackend") != 0;
+  const bool kept = backend && std::strcmp(G_OBJECT_TYPE_NAME(backend), "GMemorySettingsBackend") != 0;
   if (backend) g_object_unref(backend);
-  if (!stored) {
+  if (!kept) {
     ReportMessage(MESSAGE_ERROR, "The desktop background cannot be set: the desktop settings cannot be stored "
                                  "(no settings service runs in this session).");
     return false;
@@ -84,18 +109,34 @@ bool SetDesktopBackground(const std::string& path, bool tiled) {
     ReportMessage(MESSAGE_ERROR, "The desktop background cannot be set to " + path + ".");
     return false;
   }
+  const char* placement = tiled ? "wallpaper" : "centered";
   GSettings* settings = g_settings_new(kSchema);
-  bool ok = g_settings_set_string(settings, "picture-options", tiled ? "wallpaper" : "centered");
+  bool ok = g_settings_set_string(settings, "picture-options", placement);
   // A desktop may ignore a value that did not change: clear it first.
   g_settings_reset(settings, "picture-uri");
+  if (hasDark) g_settings_reset(settings, "picture-uri-dark");
+  g_settings_sync();
+  // A settings service may refuse what it was handed (dconf without a
+  // session bus only warns on stderr): whether it kept the values is seen
+  // by reading them back once it has had them. A picture already set keeps
+  // the same address, so the clearing is looked at too.
+  bool stored = !HasUserValue(settings, "picture-uri") && (!hasDark || !HasUserValue(settings, "picture-uri-dark"));
   ok = g_settings_set_string(settings, "picture-uri", uri) && ok;
-  if (hasDark) {
-    g_settings_reset(settings, "picture-uri-dark");
-    ok = g_settings_set_string(settings, "picture-uri-dark", uri) && ok;
-  }
+  if (hasDark) ok = g_settings_set_string(settings, "picture-uri-dark", uri) && ok;
   g_settings_sync();
   g_object_unref(settings);
+  if (ok) {
+    GSettings* check = g_settings_new(kSchema);
+    stored = stored && ReadsAs(check, "picture-options", placement) && ReadsAs(check, "picture-uri", uri) &&
+             (!hasDark || ReadsAs(check, "picture-uri-dark", uri));
+    g_object_unref(check);
+  }
   g_free(uri);
-  if (!ok) ReportMessage(MESSAGE_ERROR, "The desktop background cannot be set to " + path + ".");
-  return ok;
+  if (!ok) {
+    ReportMessage(MESSAGE_ERROR, "The desktop background cannot be set to " + path + ".");
+  } else if (!stored) {
+    ReportMessage(MESSAGE_ERROR, "The desktop background cannot be set: the desktop settings were not stored (" +
+                                     WhyNotStored() + ").");
+  }
+  return ok && stored;
 }

@@ -12,6 +12,8 @@
 #include <wx/utils.h>
 
 #include "base/MessageReport.h"
+#include "base/ShownName.h"
+#include "platform/ProgramLauncher.h"
 
 #include "resources/MenuResources.h"
 #include "shell/MainFrame.h"
@@ -112,9 +114,9 @@ bool OpenReadme() {
     ReportMessage(MESSAGE_ERROR, "The Readme file (Readme.txt) is not in the program's folder.");
     return false;
   }
-  const bool opened = OpenDocumentFunction() ? OpenDocumentFunction()(path)
-                                             : wxLaunchDefaultApplication(wxString::FromUTF8(path));
-  if (!opened) ReportMessage(MESSAGE_ERROR, "Failed to open " + path + ".");
+  if (!OpenDocumentFunction()) return OpenWithDesktop(path, ShownName(path));  // says its own failures
+  const bool opened = OpenDocumentFunction()(path);
+  if (!opened) ReportMessage(MESSAGE_ERROR, "Failed to open " + ShownName(path) + ".");
   return opened;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "base/MessageReport.h"
+#include "base/MessageSubject.h"
+#include "base/ResultText.h"
 #include "base/ShownName.h"
 #include "base/StatusStack.h"
 #include "formats/ImageFile.h"
@@ -256,19 +258,45 @@ bool SaveWallpaperFile(const CBrowserItem& item, int32_t screenWidth, int32_t sc
   CImageFileRequest read;
   read.m_strFileName = item.GetFullPath();
   if (item.m_strName.empty()) return false;
+  const std::string name = ShownName(item.m_strName);
   int result;
+  std::vector<std::pair<int, std::string>> said;
   {
     CStatusScope status("Reading " + GetFileTitlePart(item.m_strName));
+    // What the reader says is held until the outcome is known, then said
+    // naming the file.
+    CMessageCapture capture;
+    ClearResultDetail();
     result = ReadImageFile(&read);
+    said = std::move(capture.messages);
   }
   // The first frame's own picture, not turned by the item's rotation.
-  if (result != IMAGEIO_OK || read.m_frames.empty() || read.m_frames[0].m_image.IsEmpty()) return false;
+  const bool failed = result != IMAGEIO_OK || read.m_frames.empty() || read.m_frames[0].m_image.IsEmpty();
+  bool told = false;
+  {
+    CMessageSubject subject(failed ? "Failed to read " + name : name);
+    for (const auto& [level, text] : said) {
+      ReportMessage(level, text);
+      told = told || level != MESSAGE_INFO;
+    }
+  }
+  if (failed) {
+    const char* text = GetResultText(result);
+    if (!told && result != IMAGEIO_CANCELLED)
+      ReportMessage(MESSAGE_ERROR, "Failed to read " + name + (text && *text ? std::string(": ") + text : "."));
+    return false;
+  }
+  // What could be read becomes the wallpaper; the user is told it is not all.
+  if (read.m_bIncomplete && !told) ReportMessage(MESSAGE_WARNING, ReadInPartText(name));
   CRasterImage image = read.m_frames[0].m_image;
   int32_t width = image.GetWidth(), height = image.GetHeight();
   FitWallpaperSize(width, height, screenWidth, screenHeight);
   if (width != image.GetWidth() || height != image.GetHeight()) {
     image = ReduceImage(image, width, height);
-    if (image.IsEmpty()) return false;
+    if (image.IsEmpty()) {
+      ReportResultError(IMAGEIO_NO_MEMORY);
+      return false;
+    }
   }
   if (width > 32767 || height > 32767) return false;
   CImageFileRequest write;
@@ -279,5 +307,9 @@ bool SaveWallpaperFile(const CBrowserItem& item, int32_t screenWidth, int32_t sc
   frame.m_image = std::move(image);
   write.m_frames.push_back(std::move(frame));
   CStatusScope status("Saving wallpaper file...");
-  return WriteImageFile(&write, 1, nullptr, nullptr) == IMAGEIO_OK;
+  CMessageSubject subject("Failed to save the wallpaper file " + ShownName(path));
+  ClearResultDetail();
+  const int written = WriteImageFile(&write, 1, nullptr, nullptr);
+  if (written != IMAGEIO_OK) ReportResultError(written);
+  return written == IMAGEIO_OK;
 }

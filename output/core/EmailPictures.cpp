@@ -1,8 +1,11 @@
 #include "output/core/EmailPictures.h"
 
-#include <sys/wait.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 
 #include "output/core/ImageConverter.h"
 #include "platform/PathFunctions.h"
@@ -18,6 +21,27 @@ void ClearEmailTempFolder() {
   if (FolderExists(folder)) EmptyFolder(folder, true);
 }
 
+namespace {
+
+// A new folder for one send under "Email Temp", which is made a real folder
+// first (a link in its place goes, never what it points to); empty when
+// none can be made.
+std::string MakeSendFolder() {
+  std::string base = GetEmailTempFolder();
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  struct stat st {};
+  if (::lstat(base.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(base.c_str()) != 0) return {};
+  std::error_code ec;
+  std::filesystem::create_directories(base, ec);
+  if (ec) return {};
+  ::chmod(base.c_str(), 0700);
+  std::string pattern = base + "/send-XXXXXX";
+  if (!::mkdtemp(pattern.data())) return {};
+  return pattern + "/";
+}
+
+}  // namespace
+
 bool IsMailClientAvailable(bool refresh) {
   static int known = -1;
   if (known < 0 || refresh) known = FindProgramOnPath("xdg-email").empty() ? 0 : 1;
@@ -26,12 +50,14 @@ bool IsMailClientAvailable(bool refresh) {
 
 std::vector<std::string> PrepareEmailAttachments(const std::vector<std::string>& paths,
                                                  const SHARING_FILE_OPTIONS& options, CANCELPROC cancel,
-                                                 PROGRESSPROC progress, bool* cancelled) {
+                                                 PROGRESSPROC progress, bool* cancelled, std::string* sendFolder) {
   std::vector<std::string> files;
   if (cancelled) *cancelled = false;
+  if (sendFolder) sendFolder->clear();
   if (paths.empty()) return files;
-  const std::string folder = GetEmailTempFolder();
-  if (!PrepareWorkFolder(folder)) return files;
+  const std::string folder = MakeSendFolder();
+  if (folder.empty()) return files;
+  if (sendFolder) *sendFolder = folder;
   CImageConverter converter;
   int w = 0, h = 0;
   if (GetSizeLimit(options.nSizeLimit, &w, &h)) converter.SetMaxSize(w, h);
@@ -66,39 +92,37 @@ std::string MailExitMessage(int exitCode) {
   return kEmailSendFailedText;
 }
 
-CMailHandOff::~CMailHandOff() {
-  // The client outlives the program when it must; only the zombie is avoided.
-  if (m_pid > 0) ::waitpid(m_pid, nullptr, WNOHANG);
+std::string MailFailureText(int exitCode, const std::string& errors) {
+  if (exitCode == 0) return {};
+  if (exitCode < 0) return kEmailLoadFailedText;
+  std::string text = kEmailSendFailedText;
+  text.pop_back();  // the full stop
+  return text + ": " + HelperFailureCause(exitCode, errors) + ".";
 }
 
-bool CMailHandOff::Start(const std::vector<std::string>& files) {
-  if (m_pid > 0 || files.empty()) return false;
-  m_pid = SpawnProgram(MakeMailArguments(files));
-  return m_pid > 0;
+CMailHandOff::~CMailHandOff() = default;  // a client still running keeps its files
+
+bool CMailHandOff::Start(const std::vector<std::string>& files, const std::string& sendFolder) {
+  if (m_run.Running() || files.empty()) return false;
+  if (!m_run.Start(MakeMailArguments(files))) return false;
+  m_sendFolder = sendFolder;
+  return true;
 }
 
-static int ExitCodeOf(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return 1;
+void CMailHandOff::Ended() {
+  if (!m_sendFolder.empty() && FolderExists(m_sendFolder)) EmptyFolder(m_sendFolder, true);
+  m_sendFolder.clear();
 }
 
 bool CMailHandOff::Poll(int* exitCode) {
-  if (m_pid <= 0) return false;
-  int status = 0;
-  const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
-  if (r == 0 || (r < 0 && errno == EINTR)) return false;
-  m_pid = -1;
-  if (exitCode) *exitCode = r < 0 ? 1 : ExitCodeOf(status);
+  if (!m_run.Poll(exitCode)) return false;
+  Ended();
   return true;
 }
 
 int CMailHandOff::Wait() {
-  if (m_pid <= 0) return -1;
-  int status = 0;
-  pid_t r;
-  while ((r = ::waitpid(m_pid, &status, 0)) < 0 && errno == EINTR) {
-  }
-  m_pid = -1;
-  return r < 0 ? 1 : ExitCodeOf(status);
+  if (!m_run.Running()) return -1;
+  const int code = m_run.Wait();
+  Ended();
+  return code;
 }

@@ -2,9 +2,10 @@
 // E-mail of pictures without windows: the pictures converted into "Email
 // Temp" under the user's cache folder, then handed to the desktop's mail
 // client with xdg-email (one --attach per file, started from an argument
-// list, never through a shell). xdg-email returns as soon as the client has
-// the message, and some clients read the files later, so the converted files
-// stay until the next send or the next start of the program.
+// list, never through a shell). Each send converts into a folder of its own
+// there, kept until its hand-off has ended (some clients read the files only
+// when the message is sent) or, when the program ends first, until the next
+// start of the program: a second send never takes the first one's files.
 
 #include <sys/types.h>
 
@@ -27,12 +28,14 @@ void ClearEmailTempFolder();
 // remembered; `refresh` asks again).
 bool IsMailClientAvailable(bool refresh = false);
 
-// Converts the pictures into the emptied "Email Temp" folder with the file
+// Converts the pictures into a new folder of this send's own under "Email
+// Temp" (sendFolder, optional, gets it; with a trailing '/') with the file
 // options; returns the files written, in order (pictures that fail are left
 // out with the converter's message). `cancel` is polled between pictures.
 std::vector<std::string> PrepareEmailAttachments(const std::vector<std::string>& paths,
                                                  const SHARING_FILE_OPTIONS& options, CANCELPROC cancel,
-                                                 PROGRESSPROC progress, bool* cancelled = nullptr);
+                                                 PROGRESSPROC progress, bool* cancelled = nullptr,
+                                                 std::string* sendFolder = nullptr);
 
 // The argument list handed over: xdg-email --attach F1 --attach F2 ...
 std::vector<std::string> MakeMailArguments(const std::vector<std::string>& files);
@@ -40,9 +43,13 @@ std::vector<std::string> MakeMailArguments(const std::vector<std::string>& files
 // The message for xdg-email's exit code: empty for 0, the send failure for
 // any other code, the load failure for -1 (not started).
 std::string MailExitMessage(int exitCode);
+// The same for a hand-off that failed, with its cause (HelperFailureCause of
+// the exit code and what xdg-email wrote on stderr).
+std::string MailFailureText(int exitCode, const std::string& errors);
 
-// The hand-off: starts xdg-email and lets the caller poll for its end (the
-// window stays responsive meanwhile).
+// The hand-off: starts xdg-email (its stderr kept off the program's) and
+// lets the caller poll for its end (the window stays responsive meanwhile).
+// The send's folder given to Start is removed once the hand-off has ended.
 class CMailHandOff {
  public:
   CMailHandOff() = default;
@@ -50,13 +57,17 @@ class CMailHandOff {
   CMailHandOff(const CMailHandOff&) = delete;
   CMailHandOff& operator=(const CMailHandOff&) = delete;
   // False (with nothing started) when xdg-email cannot be started.
-  bool Start(const std::vector<std::string>& files);
-  bool Running() const { return m_pid > 0; }
+  bool Start(const std::vector<std::string>& files, const std::string& sendFolder = {});
+  bool Running() const { return m_run.Running(); }
   // True once the client has ended; exitCode gets its exit code (a signal gives 128+n).
   bool Poll(int* exitCode);
   // Blocks until the end (tests and shutdown); returns the exit code, -1 when nothing ran.
   int Wait();
+  // What xdg-email wrote on stderr (all of it once it has ended).
+  const std::string& Errors() const { return m_run.Errors(); }
 
  private:
-  pid_t m_pid = -1;
+  void Ended();
+  CHelperRun m_run;
+  std::string m_sendFolder;
 };

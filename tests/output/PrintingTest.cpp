@@ -155,6 +155,82 @@ TEST(PrintToPdf, PictureAndCaptionWhereTheLayoutPutsThem) {
     fs::copy_file(dir / "page1.png", std::string(keep) + "-picture.png", fs::copy_options::overwrite_existing);
 }
 
+// A picture with a red border printed through the desktop's print dialog to
+// its file printer, on A4 in either orientation, on one page and tiled over
+// four: on every page the border is where the preview draws it (the
+// preview's layout for the program's paper), nothing shifted, nothing cut at
+// the seams.
+TEST(PrintToPdf, ThroughTheDesktopsDialogThePageIsWhereThePreviewDrawsIt) {
+  REQUIRE_PDF_TOOLS();
+  constexpr int kW = 5000, kH = 3000, kBorder = 40;
+  CRasterImage image = SolidImage(kW, kH, 0, 0, 200);
+  for (int y = 0; y < kH; ++y) {
+    uint8_t* row = image.GetWritableBits() + static_cast<size_t>(y) * image.GetStride();
+    for (int x = 0; x < kW; ++x)
+      if (x < kBorder || y < kBorder || x >= kW - kBorder || y >= kH - kBorder) row[3 * x] = 200, row[3 * x + 2] = 0;
+  }
+  std::vector<CAnimFrame> frames = {MakeFrame(image)};
+  struct Case {
+    const char* name;
+    wxPrintOrientation orientation;
+    int sizePreset;
+    int customWidth, customHeight;  // 1/100 inch
+    int pages;
+  };
+  const Case cases[] = {
+      {"landscape, full page", wxLANDSCAPE, PRINT_SIZE_FULL_PAGE, 0, 0, 1},
+      {"landscape, 20 x 12 in over four pages", wxLANDSCAPE, PRINT_SIZE_CUSTOM, 2000, 1200, 4},
+      {"portrait, full page", wxPORTRAIT, PRINT_SIZE_FULL_PAGE, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PRINT_SOURCE source;
+    source.kind = PRINT_KIND_SINGLE;
+    source.frames = &frames;
+    source.canvasWidth = kW;
+    source.canvasHeight = kH;
+    source.settings.sizePreset = c.sizePreset;
+    source.settings.customWidth = c.customWidth;
+    source.settings.customHeight = c.customHeight;
+    source.settings.crop = 0;
+    source.settings.horzAlign = 0;
+    source.settings.vertAlign = 0;
+    source.settings.printComments = 0;
+    GetProgramPrintData().SetPaperId(wxPAPER_A4);
+    GetProgramPrintData().SetOrientation(c.orientation);
+    GetProgramPrintData().SetQuality(72);  // one printer pixel a point
+    // The preview's layout: the program's paper at one pixel a point.
+    CPrintPages preview(source);
+    wxBitmap bitmap(1, 1);
+    wxMemoryDC memory(bitmap);
+    ASSERT_TRUE(preview.Layout(memory, GetPaperDevice(72)));
+    ASSERT_EQ(preview.GetPageCount(), c.pages);
+    const PRINT_DEVICE paper = preview.GetDevice();
+    TempDir dir;
+    const std::string pdf = (dir / "desktop.pdf").string();
+    bool printed = false;
+    ASSERT_TRUE(print_test::PrintThroughTheDesktop(pdf, [&] { printed = PrintWithDialog(nullptr, source, "border"); }));
+    ASSERT_TRUE(printed);
+    ASSERT_TRUE(fs::exists(pdf));
+    for (int page = 1; page <= c.pages; ++page) {
+      SCOPED_TRACE("page " + std::to_string(page));
+      PRINT_PICTURE_PAGE geometry;
+      ASSERT_TRUE(preview.GetLayout().GetPicturePage(page - 1, 0, 0, geometry));
+      const CRasterImage printed = Rasterise(pdf, dir, page);
+      EXPECT_NEAR(printed.GetWidth(), paper.pageWidth, 1);
+      EXPECT_NEAR(printed.GetHeight(), paper.pageHeight, 1);
+      // The border, as much of it as the page shows: the picture's box
+      // within the page.
+      const Box red = FindColour(printed, 200, 0, 0, 60);
+      ASSERT_FALSE(red.Empty());
+      EXPECT_NEAR(red.left, std::max(geometry.picture.left, 0), 1);
+      EXPECT_NEAR(red.top, std::max(geometry.picture.top, 0), 1);
+      EXPECT_NEAR(red.right, std::min(geometry.picture.right, printed.GetWidth()), 1);
+      EXPECT_NEAR(red.bottom, std::min(geometry.picture.bottom, printed.GetHeight()), 1);
+    }
+  }
+}
+
 TEST(PrintToPdf, CropTakesTheMiddleOfTheImage) {
   REQUIRE_PDF_TOOLS();
   // Left third blue, middle third green, right third red; cropped into a

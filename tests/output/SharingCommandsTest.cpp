@@ -174,14 +174,16 @@ TEST_F(SharingCommands, EmailHandsOverWithoutWaitingAndReportsAFailingClient) {
   EXPECT_FALSE(fs::exists(log));  // the client is still running
   EXPECT_TRUE(sink.messages.empty());
   ASSERT_TRUE(PumpUntil([&] { return !sink.messages.empty(); }, 10000));
-  EXPECT_EQ(sink.messages[0].second, "Send Mail failed to send message.");
+  EXPECT_EQ(sink.messages[0].second, "Send Mail failed to send message: the program for it failed.");
   std::ifstream in(log);
   std::vector<std::string> args;
   for (std::string line; std::getline(in, line);) args.push_back(line);
   ASSERT_EQ(args.size(), 6u);
   EXPECT_EQ(args[0], "--attach");
-  EXPECT_EQ(args[1], GetEmailTempFolder() + "p0.png");
-  EXPECT_TRUE(fs::exists(args[5]));
+  // The send's own folder in the work folder, removed once its client ended.
+  EXPECT_EQ(fs::path(args[1]).parent_path().parent_path().string() + "/", GetEmailTempFolder());
+  EXPECT_EQ(fs::path(args[1]).filename(), "p0.png");
+  EXPECT_FALSE(fs::exists(fs::path(args[1]).parent_path()));
   // No client: the load failure at once.
   fs::remove(dir / "bin/xdg-email");
   sink.messages.clear();
@@ -212,7 +214,9 @@ TEST_F(SharingCommands, SendEmailCommandAsksThenHandsTheRenamedPicturesOver) {
   std::ifstream in(log);
   std::vector<std::string> args;
   for (std::string line; std::getline(in, line);) args.push_back(line);
-  const std::string t = GetEmailTempFolder();
+  ASSERT_EQ(args.size(), 6u);
+  const std::string t = fs::path(args[1]).parent_path().string() + "/";
+  EXPECT_EQ(fs::path(t).parent_path().parent_path().string() + "/", GetEmailTempFolder());
   EXPECT_EQ(args, (std::vector<std::string>{"--attach", t + "Holiday001.png", "--attach", t + "Holiday002.png",
                                             "--attach", t + "Holiday003.png"}));
   EXPECT_EQ(GetProfileString("Email Options", "File Name Prefix", ""), "Holiday");
@@ -348,7 +352,7 @@ TEST_F(SharingCommands, AlbumFolderIsMadeWithItsParentsOrTheBoxSaysWhyNot) {
 
 namespace {
 
-// No program to open the written page: the user is told where it is.
+// No program to open the written page: the user is told, naming the page.
 TEST_F(SharingCommands, AlbumWithoutAnOpenerSaysWhereThePageIs) {
   FrameFixture f;
   CEventPump pump;
@@ -362,9 +366,9 @@ TEST_F(SharingCommands, AlbumWithoutAnOpenerSaysWhereThePageIs) {
   ASSERT_TRUE(GenerateHtmlAlbum(f.frame, paths, options, &result));
   ASSERT_TRUE(result.bIndexWritten);
   ASSERT_EQ(sink.messages.size(), 2u);
-  EXPECT_EQ(sink.messages[1].first, static_cast<int>(MESSAGE_WARNING));
-  EXPECT_EQ(sink.messages[1].second, "The album page " + (dir / "album/index.html").string() +
-                                         " was written, but no program was found to open it (xdg-open).");
+  EXPECT_EQ(sink.messages[1].first, static_cast<int>(MESSAGE_ERROR));
+  EXPECT_EQ(sink.messages[1].second, "Failed to open the album page " + (dir / "album/index.html").string() +
+                                         ": the desktop's opener (xdg-open) cannot be started.");
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
+#define G_SETTINGS_ENABLE_BACKEND
 #include <gio/gio.h>
+#include <gio/gsettingsbackend.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -64,6 +66,32 @@ TEST(DesktopWallpaper, SettingsThatCannotBeStoredAnswerFalseWithAMessage) {
   ASSERT_EQ(sink.messages.size(), 1u);
   EXPECT_EQ(sink.messages[0].first, MESSAGE_ERROR);
   EXPECT_NE(sink.messages[0].second.find("cannot be stored"), std::string::npos) << sink.messages[0].second;
+}
+
+// The desktop's settings service (dconf) reached through a session bus that
+// is not there: the values are handed over, refused, and only a warning on
+// stderr says so. The program reads them back and says why they were not
+// stored.
+TEST(DesktopWallpaper, SettingsTheServiceDoesNotKeepAnswerFalseWithTheCause) {
+  TempDir dir;
+  setenv("GSETTINGS_BACKEND", "dconf", 1);
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir / "no-bus").string()).c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+  REQUIRE_INSTALLED(HasDesktopBackgroundSettings(), "org.gnome.desktop.background (package gsettings-desktop-schemas)");
+  GSettingsBackend* backend = g_settings_backend_get_default();
+  const std::string type = G_OBJECT_TYPE_NAME(backend);
+  g_object_unref(backend);
+  REQUIRE_INSTALLED(type == "DConfSettingsBackend", "the dconf settings module (package dconf-gsettings-backend)");
+  for (int run = 0; run < 2; ++run) {  // the second: the same picture again
+    RecordingMessageSink sink;
+    EXPECT_FALSE(SetDesktopBackground((dir / "PtWallpaper_me.bmp").string(), true));
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0].first, MESSAGE_ERROR);
+    const std::string& text = sink.messages[0].second;
+    EXPECT_NE(text.find("not stored"), std::string::npos) << text;
+    EXPECT_NE(text.find("no session bus"), std::string::npos) << text;
+  }
 }
 
 TEST(DesktopWallpaper, WithoutTheSchemaAnswersFalseWithAMessage) {

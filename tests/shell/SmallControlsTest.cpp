@@ -7,6 +7,7 @@
 #include <wx/fontenum.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include <algorithm>
@@ -21,6 +22,9 @@
 #include "shell/LinkControls.h"
 #include "shell/LinkLauncher.h"
 #include "shell/PictureStatic.h"
+#include "shell/ShellFunctions.h"
+#include "base/ShownName.h"
+#include "platform/ProgramLauncher.h"
 #include "shell/UiTheme.h"
 #include "tests/shell/PaintTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -30,6 +34,7 @@ namespace {
 using paint_testing::CountColour;
 using paint_testing::PixelAt;
 using testing_support::PumpFor;
+using testing_support::RecordingMessageSink;
 
 const wxColour kBlack(0, 0, 0), kWhite(255, 255, 255);
 
@@ -420,6 +425,46 @@ TEST(LinkLauncher, TheAddressReachesTheDesktopOpenerAsOneArgument) {
   EXPECT_EQ(count, "1");
   EXPECT_EQ(arg, url);
   EXPECT_FALSE(std::filesystem::exists(dir / "x"));
+}
+
+// An opener that finds no program (exit 3, with its complaint on stderr):
+// Web Help, Help Topics and an album's page each say the failure with the
+// opener's words, and the opener's lines stay off the program's stderr.
+TEST(LinkLauncher, AnOpenerThatFindsNoProgramIsSaidWithItsCause) {
+  testing_support::TempDir dir;
+  const std::string fake = (dir / "xdg-open").string();
+  {
+    std::ofstream script(fake);
+    script << "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n";
+  }
+  chmod(fake.c_str(), 0755);
+  const std::string page = (dir / "album/index.html").string();
+  struct Case {
+    const char* what;
+    std::function<bool()> open;
+    std::string said;  // how the message starts
+  };
+  const Case cases[] = {
+      {"Web Help", [] { return OpenLinkInBrowser("https://example.com/help"); },
+       "Failed to open https://example.com/help: no method available for opening 'https://example.com/help'."},
+      {"Help Topics", [] { return OpenReadme(); }, "Failed to open " + ShownName(GetReadmePath()) + ": no method available"},
+      {"the album's page", [&] { return OpenWithDesktop(page, "the album page " + ShownName(page)); },
+       "Failed to open the album page " + page + ": no method available"},
+  };
+  const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setenv("PATH", dir.path().c_str(), 1);
+    RecordingMessageSink sink;
+    testing_support::StderrCapture stderrOfTheProgram;
+    EXPECT_TRUE(c.open());
+    EXPECT_TRUE(testing_support::PumpUntil([&] { return !sink.messages.empty(); }, 5000));
+    setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0].first, MESSAGE_ERROR);
+    EXPECT_EQ(sink.messages[0].second.rfind(c.said, 0), 0u) << sink.messages[0].second;
+    EXPECT_EQ(stderrOfTheProgram.Text().find("xdg-open"), std::string::npos) << stderrOfTheProgram.Text();
+  }
 }
 
 }  // namespace

@@ -47,6 +47,30 @@ TempDir::~TempDir() {
   fs::remove_all(m_path, ec);
 }
 
+StderrCapture::StderrCapture() {
+  std::fflush(stderr);
+  m_saved = ::dup(2);
+  const int file = ::open((m_dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (file >= 0) {
+    ::dup2(file, 2);
+    ::close(file);
+  }
+}
+
+StderrCapture::~StderrCapture() {
+  std::fflush(stderr);
+  if (m_saved >= 0) {
+    ::dup2(m_saved, 2);
+    ::close(m_saved);
+  }
+}
+
+std::string StderrCapture::Text() const {
+  std::fflush(stderr);
+  std::ifstream in(m_dir / "stderr");
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 bool HaveTool(const std::string& program) {
   return RunCommand("command -v " + ShellQuote(program) + " >/dev/null 2>&1") == 0;
 }

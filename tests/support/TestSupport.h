@@ -41,6 +41,21 @@ class TempDir {
   fs::path m_path;
 };
 
+// The program's standard error (file descriptor 2) sent to a file of its
+// own while the object lives: what was written there meanwhile.
+class StderrCapture {
+ public:
+  StderrCapture();
+  ~StderrCapture();
+  StderrCapture(const StderrCapture&) = delete;
+  StderrCapture& operator=(const StderrCapture&) = delete;
+  std::string Text() const;
+
+ private:
+  TempDir m_dir;
+  int m_saved = -1;
+};
+
 bool HaveTool(const std::string& program);
 // Skips the test when the program is missing, unless PICTORAVELL_REQUIRE_TOOLS
 // is set (as CI sets it): then a missing oracle is a failure.

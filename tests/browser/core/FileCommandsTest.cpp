@@ -13,6 +13,7 @@
 #include "formats/CodecJob.h"
 #include "formats/ImageFile.h"
 #include "tests/browser/core/BrowserTestFiles.h"
+#include "tests/support/DamagedPictureFiles.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -425,6 +426,40 @@ TEST(Wallpaper, SavesTheUnturnedFirstFrameAsAFittedBmp) {
   RecordingMessageSink sink;
   EXPECT_FALSE(SaveWallpaperFile(missing, 1024, 768, (dir / "other.bmp").string()));
   EXPECT_FALSE(fs::exists(dir / "other.bmp"));
+}
+
+// A file the reader cannot read, or reads only in part, is said naming it:
+// the reader's own words for the first, a warning for the second (whose
+// picture still becomes the wallpaper).
+TEST(Wallpaper, AFileThatCannotBeReadOrIsReadInPartIsSaidNamingIt) {
+  TempDir dir;
+  std::vector<uint8_t> noise(4096);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>((i * 7919 + 13) >> 3);
+  testing_support::WriteFileBytes(dir / "noise.jpg", noise);
+  fs::create_directories(dir / "whole");
+  std::vector<testing_support::DAMAGED_PICTURE_FILE> damaged =
+      testing_support::MakeDamagedPictureFiles(dir / "whole", testing_support::MakeTestPicture(64, 48));
+  for (const auto& file : damaged) testing_support::WriteFileBytes(dir / file.name, file.damaged);
+  damaged.push_back({"noise.jpg", {}, noise, false});
+  for (const auto& file : damaged) {
+    SCOPED_TRACE(file.name);
+    FOUND_FILE found;
+    ASSERT_TRUE(GetFoundFile((dir / file.name).string(), found));
+    CBrowserItem item(found);
+    const fs::path wallpaper = dir / "PtWallpaper_me.bmp";
+    fs::remove(wallpaper);
+    RecordingMessageSink sink;
+    EXPECT_EQ(SaveWallpaperFile(item, 1024, 768, wallpaper.string()), file.readInPart);
+    EXPECT_EQ(fs::exists(wallpaper), file.readInPart);
+    ASSERT_FALSE(sink.messages.empty());
+    for (const auto& [level, text] : sink.messages) {
+      EXPECT_EQ(level, file.readInPart ? MESSAGE_WARNING : MESSAGE_ERROR) << text;
+      EXPECT_NE(text.find(file.name), std::string::npos) << text;
+      if (!file.readInPart) {
+        EXPECT_EQ(text.rfind("Failed to read " + file.name + ": ", 0), 0u) << text;
+      }
+    }
+  }
 }
 
 }  // namespace

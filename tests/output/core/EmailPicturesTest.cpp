@@ -60,22 +60,26 @@ TEST_F(EmailPictures, AttachmentsOutliveTheHandOffAndAreClearedAtTheNextSend) {
   options.nSizeLimit = 5;
   const std::string temp = (dir / "cache/pictoravell/Email Temp").string() + "/";
   EXPECT_EQ(GetEmailTempFolder(), temp);
+  std::string send;
   const auto files = PrepareEmailAttachments(
       {(dir / "src/a.png").string(), (dir / "src/b.jpg").string(), (dir / "src/c.png").string()}, options, nullptr,
-      nullptr);
-  ASSERT_EQ(files, (std::vector<std::string>{temp + "Holiday001.png", temp + "Holiday002.jpg", temp + "Holiday003.png"}));
+      nullptr, nullptr, &send);
+  // A folder of this send's own in the work folder.
+  ASSERT_EQ(send.rfind(temp, 0), 0u) << send;
+  EXPECT_EQ(fs::path(send).parent_path().parent_path().string() + "/", temp);
+  ASSERT_EQ(files, (std::vector<std::string>{send + "Holiday001.png", send + "Holiday002.jpg", send + "Holiday003.png"}));
   CMailHandOff handOff;
-  ASSERT_TRUE(handOff.Start(files));
+  ASSERT_TRUE(handOff.Start(files, send));
   EXPECT_EQ(handOff.Wait(), 0);  // the stub saw every file after its pause
   EXPECT_EQ(Log(), (std::vector<std::string>{"--attach", files[0], "--attach", files[1], "--attach", files[2]}));
-  for (const auto& f : files) EXPECT_TRUE(fs::exists(f)) << f;
+  // The hand-off has ended: its files go.
+  EXPECT_FALSE(fs::exists(send));
   EXPECT_EQ(MailExitMessage(0), "");
 
-  // One picture: no serial; the earlier attachments are gone.
+  // One picture: no serial.
   options.nSizeLimit = 0;
-  const auto one = PrepareEmailAttachments({(dir / "src/a.png").string()}, options, nullptr, nullptr);
-  ASSERT_EQ(one, (std::vector<std::string>{temp + "Holiday.png"}));
-  EXPECT_FALSE(fs::exists(files[1]));
+  const auto one = PrepareEmailAttachments({(dir / "src/a.png").string()}, options, nullptr, nullptr, nullptr, &send);
+  ASSERT_EQ(one, (std::vector<std::string>{send + "Holiday.png"}));
   const CImageFileRequest back = ReadBack(one[0]);
   EXPECT_EQ(back.m_nWidth, 80);  // already within 320x240
 
@@ -114,11 +118,77 @@ TEST_F(EmailPictures, AWorkFolderThatIsALinkLeavesItsTargetIntact) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "cache/pictoravell/Email Temp")));
   EXPECT_TRUE(fs::exists(precious / "letter.txt"));
   EXPECT_TRUE(fs::exists(precious / "inner/photo.jpg"));
-  // The next send works in a real folder.
+  // A send works in a real folder, also when a link has taken the work
+  // folder's place again.
+  fs::create_directory_symlink(precious, dir / "cache/pictoravell/Email Temp");
   const auto files = PrepareEmailAttachments({(dir / "src/a.png").string()}, SHARING_FILE_OPTIONS(), nullptr, nullptr);
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(fs::path(files[0]).parent_path(), precious.parent_path() / "cache/pictoravell/Email Temp");
+  EXPECT_FALSE(fs::is_symlink(dir / "cache/pictoravell/Email Temp"));
+  EXPECT_EQ(fs::path(files[0]).parent_path().parent_path(), precious.parent_path() / "cache/pictoravell/Email Temp");
   EXPECT_FALSE(fs::exists(precious / "a.png"));
+}
+
+// A second send while the first one's client still runs: each keeps its own
+// files until its own hand-off has ended. The stand-in client waits to be
+// let go, then checks that its attachments are there (exit 9 if not).
+TEST_F(EmailPictures, ASecondSendLeavesTheFirstOnesFilesUntilItsClientEnds) {
+  const fs::path go = dir / "go";
+  std::ofstream(dir / "bin/xdg-email") << "#!/bin/sh\nwhile [ ! -e " << ShellQuote(go.string())
+                                       << " ]; do sleep 0.05; done\nwhile [ $# -gt 0 ]; do\n"
+                                          "  if [ \"$1\" = --attach ]; then shift; [ -f \"$1\" ] || exit 9; fi\n"
+                                          "  shift\ndone\nexit 0\n";
+  fs::permissions(dir / "bin/xdg-email", fs::perms::owner_all);
+  setenv("PATH", ((dir / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
+  WritePicture(dir / "src/a.png", 40, 30, 1);
+  WritePicture(dir / "src/b.png", 40, 30, 2);
+  std::string firstFolder, secondFolder;
+  const auto first =
+      PrepareEmailAttachments({(dir / "src/a.png").string()}, {}, nullptr, nullptr, nullptr, &firstFolder);
+  ASSERT_EQ(first.size(), 1u);
+  CMailHandOff firstHandOff;
+  ASSERT_TRUE(firstHandOff.Start(first, firstFolder));
+  const auto second =
+      PrepareEmailAttachments({(dir / "src/b.png").string()}, {}, nullptr, nullptr, nullptr, &secondFolder);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_NE(firstFolder, secondFolder);
+  EXPECT_TRUE(fs::exists(first[0]));
+  CMailHandOff secondHandOff;
+  ASSERT_TRUE(secondHandOff.Start(second, secondFolder));
+  std::ofstream(go.string()) << "go";
+  EXPECT_EQ(firstHandOff.Wait(), 0);
+  EXPECT_FALSE(fs::exists(firstFolder));
+  EXPECT_EQ(secondHandOff.Wait(), 0);
+  EXPECT_FALSE(fs::exists(secondFolder));
+}
+
+// What xdg-email writes on stderr stays off the program's own and becomes
+// the cause of the failure; without a word from it, its exit code says it.
+TEST_F(EmailPictures, TheClientsOwnWordsAreTheCauseOfAFailure) {
+  WritePicture(dir / "src/a.png", 20, 20, 1);
+  const auto files = PrepareEmailAttachments({(dir / "src/a.png").string()}, {}, nullptr, nullptr);
+  ASSERT_EQ(files.size(), 1u);
+  struct Case {
+    const char* script;
+    int code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"echo 'xdg-email: no method available for opening the mail client' >&2; exit 3", 3,
+       "Send Mail failed to send message: no method available for opening the mail client."},
+      {"exit 3", 3, "Send Mail failed to send message: no program for it was found."},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir / "bin/xdg-email") << "#!/bin/sh\n" << c.script << "\n";
+    fs::permissions(dir / "bin/xdg-email", fs::perms::owner_all);
+    setenv("PATH", ((dir / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
+    testing_support::StderrCapture stderrOfTheProgram;
+    CMailHandOff handOff;
+    ASSERT_TRUE(handOff.Start(files));
+    const int code = handOff.Wait();
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(MailFailureText(code, handOff.Errors()), c.text);
+    EXPECT_EQ(stderrOfTheProgram.Text(), "");
+  }
 }
 
 TEST_F(EmailPictures, SizeLimitResizesAndKeepsTheFormat) {
