@@ -20,6 +20,7 @@
 #include "imaging/PaletteFunctions.h"
 #include "imaging/Quantizer.h"
 #include "resources/CommandIds.h"
+#include "shell/CommandTable.h"
 #include "shell/PaletteFileDialog.h"
 
 using namespace doc_detail;
@@ -184,7 +185,9 @@ void CPictoravellDoc::ConvertFrameParts(int id, const char* statusText,
     if (part->IsEmpty()) continue;
     CRasterImage converted = convert(*part, &status, CheckUserAbort, ReportProgress);
     // A part already in the target mode converts to nothing: the command
-    // then changes nothing at all.
+    // then changes nothing at all. A conversion short of memory is said
+    // as the command table says a command's.
+    if (status == IMAGEIO_NO_MEMORY) ReportCommandOutOfMemory(UndoLabel(id));
     if (status != IMAGEIO_OK || converted.IsEmpty()) return;
     *part = std::move(converted);
   }

@@ -1,8 +1,11 @@
 // The document's file commands: Close, Save, Save As, Save a Copy As, and
 // the saving they share. The command table is in editor/DocCommands.cpp.
 
+#include <wx/msgdlg.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "base/MessageReport.h"
 #include "base/ResultText.h"
@@ -81,6 +84,8 @@ bool CPictoravellDoc::DoSaveDocument(const wxString& path) {
 
 bool CPictoravellDoc::OnSaveDocument(const wxString& path) {
   if (!wxDocument::OnSaveDocument(path)) return false;
+  // The document's file now holds the whole of what the document has.
+  m_bReadInPart = false;
   // Every step now brings back a state that differs from the file.
   MarkHistoryModified();
   if (g_pRecentFileList) g_pRecentFileList->Add(PathFromWx(path));
@@ -104,9 +109,45 @@ bool CPictoravellDoc::AskSavePath(std::string& path, const std::string& caption)
   return true;
 }
 
+CPictoravellDoc::READ_IN_PART_ANSWER CPictoravellDoc::AskReplaceReadInPart() const {
+  const std::string name = ShortShownName(GetFileNamePart(PathFromWx(GetFilename())));
+  wxMessageDialog box(DialogParent(),
+                      wxString::FromUTF8(name + " was read only in part, so the picture lacks what could not be read. "
+                                                "Replacing the file with it loses the rest of the original picture "
+                                                "for good.\n\nReplace the file, or save the picture under another "
+                                                "name with Save As?"),
+                      "Pictoravell", wxYES_NO | wxCANCEL | wxICON_WARNING | wxCENTRE);
+  box.SetYesNoCancelLabels("&Replace", "Save &As...", "Cancel");
+  switch (box.ShowModal()) {
+    case wxID_YES: return REPLACE_FILE;
+    case wxID_NO: return SAVE_ELSEWHERE;
+    default: return CANCEL_SAVE;
+  }
+}
+
+bool CPictoravellDoc::Save() {
+  // A whole file, nothing to write, or no file yet (Save As asks for one).
+  if (!m_bReadInPart || !IsModified() || !GetDocumentSaved()) return wxDocument::Save();
+  switch (AskReplaceReadInPart()) {
+    case REPLACE_FILE: return wxDocument::Save();
+    case SAVE_ELSEWHERE: return SaveAs();
+    default: return false;
+  }
+}
+
 bool CPictoravellDoc::SaveAs() {
   std::string path;
-  if (!AskSavePath(path, "Save As") || path.empty()) return false;
+  for (;;) {
+    if (!AskSavePath(path, "Save As") || path.empty()) return false;
+    // Save As onto the file the document was read from in part asks as Save does.
+    std::error_code error;
+    if (!m_bReadInPart || !GetDocumentSaved() ||
+        !std::filesystem::equivalent(path, PathFromWx(GetFilename()), error))
+      break;
+    const READ_IN_PART_ANSWER answer = AskReplaceReadInPart();
+    if (answer == CANCEL_SAVE) return false;
+    if (answer == REPLACE_FILE) break;
+  }
   if (!OnSaveDocument(PathToWx(path))) return false;
   SetTitle(wxString::FromUTF8(FileTitle(path)));
   SetFilename(PathToWx(path), true);

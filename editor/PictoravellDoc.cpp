@@ -21,12 +21,12 @@
 
 #include "base/ImageGeometry.h"
 #include "base/MessageReport.h"
-#include "base/MessageSubject.h"
 #include "base/Profile.h"
 #include "base/ResultText.h"
 #include "base/ShownName.h"
 #include "base/StatusStack.h"
 #include "formats/ImageFile.h"
+#include "formats/ToldImageRead.h"
 #include "imaging/PixelRect.h"
 #include "platform/PathFunctions.h"
 #include "platform/RecentFileList.h"
@@ -163,38 +163,10 @@ bool CPictoravellDoc::LoadImageFile(const std::string& path) {
   request.m_nYResolution = 72;
   const std::string title = FileTitle(path);
   PushStatusMessage("Reading " + title + "...");
-  int result;
-  std::vector<std::pair<int, std::string>> said;
-  {
-    // What the reader says itself (a PNG cut short) is held until the
-    // outcome is known, and then given naming the file.
-    CMessageCapture capture;
-    try {
-      result = ReadImageFile(&request);
-    } catch (const std::exception&) {
-      result = 0;
-      request.m_frames.clear();
-    }
-    said = std::move(capture.messages);
-  }
+  const int result = ReadImageFileTelling(&request, title, "Failed to open");
   PopStatusMessage();
-  const bool failed = result != IMAGEIO_OK || request.m_frames.empty();
-  bool told = false;
-  {
-    CMessageSubject subject(failed ? "Failed to open " + title : title);
-    for (const auto& [level, text] : said) {
-      ReportMessage(level, text);
-      told = told || level != MESSAGE_INFO;
-    }
-  }
-  if (failed) {
-    if (const char* text = GetResultText(result); text && *text && !told)
-      ReportMessage(MESSAGE_ERROR, "Failed to open " + title + ": " + text);
-    return false;
-  }
-  // A file cut short or damaged still opens, with what could be read; the
-  // user is told.
-  if (request.m_bIncomplete && !told) ReportMessage(MESSAGE_WARNING, ReadInPartText(title));
+  if (result != IMAGEIO_OK) return false;
+  m_bReadInPart = request.m_bIncomplete;
   SetFrames(request.m_nWidth, request.m_nHeight, std::move(request.m_frames),
             static_cast<uint16_t>(request.m_nLoopCount));
   if (m_nCanvasWidth <= 0 || m_nCanvasHeight <= 0) FitCanvasToFrames();

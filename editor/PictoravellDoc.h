@@ -86,6 +86,10 @@ class CPictoravellDoc : public CImageDocument {
   bool OnSaveDocument(const wxString& path) override;
   bool OnCloseDocument() override;
   bool Close() override;
+  // Save (also Yes at a close's question): a document read only in part asks
+  // first whether to replace its file, which loses the rest of the original
+  // picture, or to save under another name instead.
+  bool Save() override;
   bool SaveAs() override;
   // Writes the document to the path without making it the document's own
   // (Save a Copy As); the modified flag is left alone.
@@ -97,6 +101,10 @@ class CPictoravellDoc : public CImageDocument {
   // The views were repainted: the task pane hears of a changed document.
   void OnViewsUpdated() override { NotifyDocumentList(DOCUMENT_CHANGED); }
   bool OpenMultiburst();
+
+  // The picture was read only in part from the document's file (it ended
+  // early or is damaged); true until the document is saved as its file.
+  bool IsReadInPart() const { return m_bReadInPart; }
 
   const std::string& GetComment() const { return m_strComment; }
   std::string GetPaneComment() const override { return m_strComment; }
@@ -240,6 +248,10 @@ class CPictoravellDoc : public CImageDocument {
 
  private:
   bool AskSavePath(std::string& path, const std::string& title);
+  // The question before the file of a document read only in part is
+  // replaced: REPLACE_FILE, SAVE_ELSEWHERE (Save As) or CANCEL_SAVE.
+  enum READ_IN_PART_ANSWER { REPLACE_FILE, SAVE_ELSEWHERE, CANCEL_SAVE };
+  READ_IN_PART_ANSWER AskReplaceReadInPart() const;
   // The frames of a new document of the kind g_nNewDocumentKind names, asked
   // of the user, and its "untitled-N" name; false when cancelled or refused.
   bool MakeNewContent();
@@ -257,6 +269,7 @@ class CPictoravellDoc : public CImageDocument {
   int32_t m_nPlaying = 0;
   bool m_bListed = false;  // the Documents page was told of the document
   bool m_bNewContentMade = false;  // OnCreate made a new document's content
+  bool m_bReadInPart = false;      // the file was read only in part
 
   wxDECLARE_DYNAMIC_CLASS(CPictoravellDoc);
 };

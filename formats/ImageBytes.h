@@ -15,5 +15,7 @@ std::vector<uint8_t> EncodePngBytes(const CRasterImage& image, bool fast = false
 // The image of PNG bytes, or an empty image when they are not a readable PNG.
 CRasterImage DecodePngBytes(const uint8_t* data, std::size_t size);
 // The image of a BMP file, or of a packed DIB without the file header (any
-// header size the reader knows); empty when neither reads.
-CRasterImage DecodeBmpBytes(const uint8_t* data, std::size_t size);
+// header size the reader knows); empty when neither reads. `incomplete`, when
+// given, tells whether the picture was read only in part (the bytes end
+// early or are damaged).
+CRasterImage DecodeBmpBytes(const uint8_t* data, std::size_t size, bool* incomplete = nullptr);

@@ -14,10 +14,21 @@
 // owner's one check of the shared conditions (Owner::CommandAllowed, given
 // the entry's NEEDS_ bits: no frame busy, no effect tool running, ...) and
 // the entry's own rule both hold; handlers do not repeat them.
+//
+// A command that runs out of memory (std::bad_alloc from the imaging it
+// calls) ends there: what it changed on copies is dropped with them (the
+// undo transaction is not committed), the user is told that there was not
+// enough memory for it, and the program goes on.
 
 #include <wx/event.h>
 
+#include <new>
 #include <span>
+#include <string>
+
+// Tells the user that there was not enough memory for a command, named by
+// its undo label when it has one; nothing was changed.
+void ReportCommandOutOfMemory(const char* undoLabel);
 
 // Conditions a command shares with others, checked by the owner's
 // CommandAllowed(needs) in one place.
@@ -59,7 +70,12 @@ void BindCommandTable(wxEvtHandler& handler, Owner& owner, std::span<const COMMA
     handler.Bind(
         wxEVT_MENU,
         [o, e](wxCommandEvent&) {
-          if (IsCommandEnabled(*o, *e)) (o->*(e->run))();
+          if (!IsCommandEnabled(*o, *e)) return;
+          try {
+            (o->*(e->run))();
+          } catch (const std::bad_alloc&) {
+            ReportCommandOutOfMemory(e->undoLabel);
+          }
         },
         e->id);
     handler.Bind(

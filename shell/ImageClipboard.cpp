@@ -14,11 +14,16 @@
 #include <thread>
 #include <vector>
 
+#include "base/MessageReport.h"
+#include "base/ResultText.h"
 #include "formats/ImageBytes.h"
 #include "formats/PngCodec.h"
 #include "imaging/Dib.h"
 
 namespace {
+
+// How a picture read from another program's clipboard data is named to the user.
+const char kClipboardPictureName[] = "The picture on the clipboard";
 
 // What the program put on the clipboard, while the clipboard still holds it
 // (the toolkit destroys the data object when another program takes over or
@@ -291,11 +296,15 @@ CRasterImage ReadClipboardImage() {
   if (!wxTheClipboard->Open()) return {};
   CRasterImage image;
   if (const auto png = GetBytes(PngClipboardFormat()); !png.empty()) image = DecodePngBytes(png.data(), png.size());
+  bool inPart = false;
   for (const char* bmp : {"image/bmp", "image/x-bmp", "image/x-MS-bmp"}) {
     if (!image.IsEmpty()) break;
     if (const auto bytes = GetBytes(wxDataFormat(bmp)); !bytes.empty())
-      image = DecodeBmpBytes(bytes.data(), bytes.size());
+      image = DecodeBmpBytes(bytes.data(), bytes.size(), &inPart);
   }
+  // Another program's picture cut short or damaged is pasted as far as it
+  // reads; the user is told.
+  if (inPart && !image.IsEmpty()) ReportMessage(MESSAGE_WARNING, ReadInPartText(kClipboardPictureName));
   if (image.IsEmpty() && wxTheClipboard->IsSupported(wxDataFormat(wxDF_BITMAP))) {
     wxBitmapDataObject data;
     if (wxTheClipboard->GetData(data) && data.GetBitmap().IsOk())

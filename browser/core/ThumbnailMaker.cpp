@@ -241,7 +241,9 @@ int DecodeThumbnailSaying(const std::string& path, int32_t rotation, int32_t cel
   int result;
   bool incomplete = false;
   try {
-    if (GetImageFormat(path) == IMAGE_FORMAT_JPEG)
+    // The reader is the one the file's first bytes call for, whatever its
+    // name says (a PNG named ".jpg" is read as the PNG it is).
+    if (GetImageFileFormat(path) == IMAGE_FORMAT_JPEG)
       result = DecodeJpegThumbnail(path, rotation, cellWidth, cellHeight, cancel, progress, out, incomplete);
     else
       result = DecodeWholeThumbnail(path, rotation, cellWidth, cellHeight, cancel, progress, out, incomplete);

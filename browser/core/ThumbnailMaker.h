@@ -29,9 +29,13 @@
 // told, naming it: in its reader's words, or by the result's text where the
 // reader said nothing. A picture read only in part (the file ends early or
 // its data is damaged) gives IMAGEIO_OK and the thumbnail of what could be
-// read, and is told too, naming it (ReadInPartText). Safe to call on any
-// thread for JPEG files (CanMakeThumbnailOnWorker); other readers may report
-// messages and stay on the user-interface thread. In a run the workers'
+// read, and is told too, naming it (ReadInPartText). The reader is chosen by
+// the file's first bytes, as every reader of the program is: a JPEG's
+// thumbnail is decoded at a reduced scale, any other picture read whole and
+// reduced. Safe to call on any thread (what it says is captured on the
+// calling thread); a run makes the thumbnails of files named as JPEG on
+// worker threads (CanMakeThumbnailOnWorker, by the name, asked of every
+// file before the run), the others on the calling thread. In a run the workers'
 // messages are shown on the calling thread, in job order, as each thumbnail
 // is delivered.
 int DecodeThumbnail(const std::string& path, int32_t rotation, int32_t cellWidth, int32_t cellHeight,

@@ -1,11 +1,11 @@
 #include "editor/model/SequenceImport.h"
 
 #include <algorithm>
-#include <exception>
 
-#include "base/ResultText.h"
+#include "base/ShownName.h"
 #include "base/StatusStack.h"
 #include "formats/ImageFile.h"
+#include "formats/ToldImageRead.h"
 
 namespace {
 
@@ -43,15 +43,11 @@ int ImportSequenceFiles(const std::vector<std::string>& paths, int delay, int di
     request.m_strFileName = paths[i];
     request.m_pfnProgress = progress;
     request.m_pfnCancel = cancel;
-    PushStatusMessage("Importing " + FileTitleOf(paths[i]));
-    int result;
-    try {
-      result = access.read ? access.read(&request) : ReadImageFile(&request);
-    } catch (const std::exception&) {
-      result = IMAGEIO_NO_MEMORY;
-    }
+    const std::string title = ShownName(FileTitleOf(paths[i]));
+    PushStatusMessage("Importing " + title);
+    // A failure or a picture read only in part is told naming its file.
+    const int result = ReadImageFileTelling(&request, title, "Failed to import", access.read);
     PopStatusMessage();
-    ReportResultError(result);
     if (result != IMAGEIO_OK) return result;
     const bool single = request.m_frames.size() == 1;
     for (CAnimFrame& read : request.m_frames) {

@@ -22,9 +22,11 @@ struct SEQUENCE_FILE_ACCESS {
 // counts 0 frames for are skipped without a message). A file that gave one
 // frame takes `delay` (1/100 s) and the flags byte disposal << 2; the frames
 // of a file with several keep their own delay and flags. Each file is read
-// under the status text "Importing " + its title, with the callbacks. A file
-// that cannot be read ends the import: its result code is reported
-// (ReportResultError), `frames` is left empty and the code returned.
+// under the status text "Importing " + its title, with the callbacks, and
+// its outcome told naming it (ReadImageFileTelling): a file read only in part
+// is said so and imported as far as it was read; a file that cannot be read
+// ends the import ("Failed to import <name>: <cause>"), `frames` is left
+// empty and the code returned.
 // IMAGEIO_FAILED as well when nothing at all was listed or counted.
 int ImportSequenceFiles(const std::vector<std::string>& paths, int delay, int disposal,
                         std::vector<CAnimFrame>& frames, CANCELPROC cancel = nullptr,

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -62,6 +63,10 @@ PREPARED_SLIDE PrepareSlide(const std::string& path, int32_t clientWidth, int32_
     request.m_pfnCancel = cancel;
     slide.result = ReadImageFile(&request);
     if (slide.result == IMAGEIO_OK && request.m_frames.empty()) slide.result = IMAGEIO_CORRUPT;
+    if (slide.result == IMAGEIO_OK && request.m_bIncomplete &&
+        std::none_of(slide.messages.begin(), slide.messages.end(),
+                     [](const auto& message) { return message.first != MESSAGE_INFO; }))
+      ReportMessage(MESSAGE_WARNING, ReadInPartText(FileName(path)));
     if (slide.result == IMAGEIO_OK) {
       slide.image.m_nWidth = request.m_nWidth;
       slide.image.m_nHeight = request.m_nHeight;

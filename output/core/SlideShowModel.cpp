@@ -9,6 +9,7 @@ void CSlideShowModel::SetSource(ISlideSource* source) {
   m_nItems = source ? source->GetCount() : 0;
   m_nCurrentItem = 0;
   m_failed.clear();
+  m_told.clear();
 }
 
 void CSlideShowModel::SetInterval(int seconds) { m_nInterval = std::max(seconds, 0) * 1000; }
@@ -35,7 +36,10 @@ void CSlideShowModel::NextSlide() {
   PREPARED_SLIDE slide = m_pSource->Take(m_nCurrentItem);
   m_frames.clear();
   if (m_bClosing) return;
-  for (const auto& [level, text] : slide.messages) m_pHost->Report(level, text);
+  // What a picture's read says (read only in part) is said once, not at
+  // every round of the show.
+  if (m_told.insert(m_nCurrentItem).second)
+    for (const auto& [level, text] : slide.messages) m_pHost->Report(level, text);
   if (slide.result != IMAGEIO_OK || slide.image.m_frames.empty() || slide.first.picture.IsEmpty()) {
     m_failed.insert(m_nCurrentItem);
     ++m_nCurrentItem;

@@ -117,4 +117,5 @@ class CSlideShowModel {
   uint16_t m_nLoopCount = kLoopForever;
   uint16_t m_nLoops = 0;
   std::set<int> m_failed;
+  std::set<int> m_told;  // items whose read was told: a later round says it no more
 };

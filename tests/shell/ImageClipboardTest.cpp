@@ -22,7 +22,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/MessageReport.h"
+#include "base/ResultText.h"
 #include "formats/ImageBytes.h"
+#include "formats/ImageFile.h"
 #include "formats/PngCodec.h"
 #include "imaging/ColorConversion.h"
 #include "shell/ImageClipboard.h"
@@ -197,6 +200,37 @@ TEST(ImageClipboard, PasteTakesPngAndBmpFromAnotherProgram) {
     ASSERT_TRUE(PumpUntil([] { return !IsClipboardImageCached(); }, 5000)) << c.name;
     EXPECT_TRUE(ReadClipboardImage().IsEmpty());
   }
+}
+
+// Another program's BMP cut short is pasted as far as it reads, and the user
+// is told once that the picture on the clipboard was read only in part.
+TEST(ImageClipboard, ABmpCutShortIsPastedAndSaidSo) {
+  REQUIRE_TOOL("xclip");
+  ClipboardFixture f;
+  TempDir dir;
+  const std::string path = (dir.path() / "cut.bmp").string();
+  {
+    CImageFileRequest request;
+    request.m_strFileName = path;
+    request.m_frames.emplace_back();
+    request.m_frames.back().m_image = testing_support::MakeTestPicture(40, 30, 6);
+    request.m_nWidth = 40;
+    request.m_nHeight = 30;
+    ASSERT_EQ(WriteImageFile(&request, OVERWRITE_REPLACE, nullptr, nullptr), IMAGEIO_OK);
+  }
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  bytes.resize(bytes.size() * 6 / 10);
+  testing_support::WriteFileBytes(path, bytes);
+  ASSERT_EQ(RunCommand("xclip -selection clipboard -t image/bmp -i " + ShellQuote(path) + kDetached), 0);
+  ASSERT_TRUE(PumpUntil([] { return !OwnsClipboardImage(); }));
+  ASSERT_TRUE(PumpUntil([] { return IsClipboardImageCached(); }, 5000));
+  testing_support::RecordingMessageSink sink;
+  const CRasterImage pasted = ReadClipboardImage();
+  ASSERT_FALSE(pasted.IsEmpty());
+  EXPECT_EQ(pasted.GetWidth(), 40);
+  ASSERT_EQ(sink.messages.size(), 1u);
+  EXPECT_EQ(sink.messages[0].first, MESSAGE_WARNING);
+  EXPECT_EQ(sink.messages[0].second, ReadInPartText("The picture on the clipboard"));
 }
 
 TEST(ImageClipboard, EmptyClipboardDropsWhatWeOwn) {

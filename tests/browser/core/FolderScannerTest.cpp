@@ -622,6 +622,48 @@ TEST(ThumbnailMaker, WorkersDeliverInOrderWithTheSameResults) {
   EXPECT_EQ(one[1].nThumbHeight, 80);
 }
 
+// A picture whose name names another format is read by its first bytes, as
+// a document's open and a batch read it: a PNG or a GIF named ".jpg" and a
+// JPEG named ".png" each give their thumbnail, unsaid, on the calling thread
+// and on workers alike.
+TEST(ThumbnailMaker, APictureIsReadByItsContentWhateverItsName) {
+  TempDir dir;
+  const CRasterImage picture = testing_support::MakeTestPicture(120, 90, 7);
+  struct Case {
+    const char* written;  // the name the picture is written under (its format)
+    const char* shown;    // the name it is given
+  } cases[] = {{"a.png", "png.jpg"}, {"b.gif", "gif.jpeg"}, {"c.jpg", "jpeg.png"}, {"d.jpg", "jpeg.jpg"}};
+  std::vector<THUMBNAIL_JOB> jobs;
+  for (const Case& c : cases) {
+    CImageFileRequest request;
+    request.m_strFileName = (dir / c.written).string();
+    request.m_frames.emplace_back();
+    request.m_frames.back().m_image = picture;
+    request.m_nWidth = 120;
+    request.m_nHeight = 90;
+    JPEG_SAVE_OPTIONS jpeg;
+    GIF_SAVE_OPTIONS gif;
+    ASSERT_EQ(WriteImageFile(&request, OVERWRITE_REPLACE, &gif, &jpeg), IMAGEIO_OK) << c.written;
+    fs::rename(dir / c.written, dir / c.shown);
+    jobs.push_back({(dir / c.shown).string(), 0});
+  }
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    SetThumbnailThreads(threads);
+    testing_support::RecordingMessageSink sink;
+    std::vector<int> results;
+    EXPECT_TRUE(MakeThumbnailsInOrder(jobs, 60, 60, nullptr, nullptr, [&](size_t i, int result, THUMBNAIL_DATA&& d) {
+      results.push_back(result);
+      EXPECT_EQ(d.nWidth, 120) << cases[i].shown;
+      EXPECT_EQ(d.nThumbWidth, 60) << cases[i].shown;
+      EXPECT_TRUE(d.frames && !d.frames->empty()) << cases[i].shown;
+    }));
+    EXPECT_EQ(results, std::vector<int>(jobs.size(), IMAGEIO_OK));
+    for (const auto& [level, text] : sink.messages) ADD_FAILURE() << text;
+  }
+  SetThumbnailThreads(0);
+}
+
 // Reduced-scale decoding gives what decoding whole and reducing gives.
 TEST(ThumbnailMaker, ScaledJpegMatchesTheWholeDecode) {
   REQUIRE_TOOL("convert");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "editor/model/SequenceImport.h"
 #include "formats/ImageFile.h"
 #include "tests/editor/model/ModelTestSupport.h"
+#include "tests/support/DamagedPictureFiles.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -27,6 +29,7 @@ struct ScriptedFiles {
   std::map<std::string, int> counted;               // what GetImageFileFrameCount says
   std::map<std::string, std::vector<int>> frames;   // the red values read
   std::map<std::string, int> failure;
+  std::vector<std::string> inPart;  // read only in part
   std::vector<std::string> statusTexts;
   std::vector<std::string> read;
 
@@ -48,6 +51,7 @@ struct ScriptedFiles {
         frame.m_bBusy = 1;
         request->m_frames.push_back(frame);
       }
+      request->m_bIncomplete = std::find(inPart.begin(), inPart.end(), request->m_strFileName) != inPart.end();
       return static_cast<int>(IMAGEIO_OK);
     };
     return access;
@@ -97,20 +101,28 @@ TEST(SequenceImport, TableOfLists) {
       {"a failed second file discards all", {"/s.bmp", "/bad.png", "/g.gif"}, IMAGEIO_CORRUPT, {}},
       {"a cancelled read discards all", {"/g.gif", "/esc.png"}, IMAGEIO_CANCELLED, {}},
       {"more frames than counted are all kept", {"/more.gif"}, IMAGEIO_OK, {1, 2, 3, 4}},
+      {"a file read in part is said and kept", {"/s.bmp", "/cut.gif", "/s.bmp"}, IMAGEIO_OK, {7, 5, 7}},
   };
   for (const Case& c : cases) {
     ScriptedFiles files;
-    files.counted = {{"/g.gif", 2}, {"/s.bmp", 1}, {"/bad.png", 1}, {"/esc.png", 1}, {"/more.gif", 2}};
-    files.frames = {{"/g.gif", {1, 2}}, {"/s.bmp", {7}}, {"/more.gif", {1, 2, 3, 4}}};
+    files.counted = {{"/g.gif", 2}, {"/s.bmp", 1}, {"/bad.png", 1}, {"/esc.png", 1}, {"/more.gif", 2}, {"/cut.gif", 3}};
+    files.frames = {{"/g.gif", {1, 2}}, {"/s.bmp", {7}}, {"/more.gif", {1, 2, 3, 4}}, {"/cut.gif", {5}}};
+    files.inPart = {"/cut.gif"};
     files.failure = {{"/bad.png", IMAGEIO_CORRUPT}, {"/esc.png", IMAGEIO_CANCELLED}};
     RecordingMessageSink sink;
     std::vector<CAnimFrame> frames(3);  // what was there goes
     EXPECT_EQ(ImportSequenceFiles(c.paths, 0, 0, frames, nullptr, nullptr, files.Access()), c.result) << c.name;
     EXPECT_EQ(Reds(frames), c.reds) << c.name;
     if (c.result == IMAGEIO_CORRUPT) {
+      // The failure names its file among the others.
       ASSERT_EQ(sink.messages.size(), 1u) << c.name;
-      EXPECT_EQ(sink.messages[0].second, GetResultText(IMAGEIO_CORRUPT));
+      EXPECT_EQ(sink.messages[0], std::make_pair(int{MESSAGE_ERROR}, "Failed to import bad.png: " +
+                                                                         std::string(GetResultText(IMAGEIO_CORRUPT))));
       EXPECT_EQ(files.read, (std::vector<std::string>{"/s.bmp", "/bad.png"})) << "the import stops at the failure";
+    } else if (!files.inPart.empty() && std::find(c.paths.begin(), c.paths.end(), files.inPart[0]) != c.paths.end()) {
+      // Said once, naming the picture.
+      ASSERT_EQ(sink.messages.size(), 1u) << c.name;
+      EXPECT_EQ(sink.messages[0], std::make_pair(int{MESSAGE_WARNING}, ReadInPartText("cut.gif")));
     } else {
       EXPECT_TRUE(sink.messages.empty()) << c.name;  // a cancel says nothing
     }
@@ -162,6 +174,40 @@ TEST(SequenceImport, FilesWrittenByImageMagick) {
     EXPECT_EQ(row[15], expected[i][0]) << i;
     EXPECT_EQ(row[16], expected[i][1]) << i;
     EXPECT_EQ(row[17], expected[i][2]) << i;
+  }
+}
+
+// Real files among others: one that is no picture at all but is named as a
+// JPEG ends the import, said naming it; one read only in part is imported as
+// far as it reads and said so, naming it.
+TEST(SequenceImport, TheFileThatFailsOrIsReadInPartIsNamed) {
+  TempDir dir, scratch;
+  const CRasterImage picture = testing_support::MakeTestPicture(48, 32, 5);
+  // The whole TIFF and JPEG, the GIF whose codes break halfway.
+  std::vector<std::string> paths;
+  for (const auto& file : testing_support::MakeDamagedPictureFiles(scratch.path(), picture)) {
+    if (file.name == "cut.png") continue;
+    testing_support::WriteFileBytes(dir / file.name, file.name == "codes.gif" ? file.damaged : file.whole);
+    paths.push_back((dir / file.name).string());
+  }
+  testing_support::WriteFileBytes(dir / "noise.jpg", std::vector<uint8_t>(500, 0x5A));
+  {
+    RecordingMessageSink sink;
+    std::vector<CAnimFrame> frames;
+    ASSERT_EQ(ImportSequenceFiles(paths, 10, 0, frames), IMAGEIO_OK);
+    EXPECT_EQ(frames.size(), paths.size());
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0], std::make_pair(int{MESSAGE_WARNING}, ReadInPartText("codes.gif")));
+  }
+  {
+    RecordingMessageSink sink;
+    std::vector<CAnimFrame> frames;
+    paths.insert(paths.begin() + 1, (dir / "noise.jpg").string());
+    EXPECT_NE(ImportSequenceFiles(paths, 10, 0, frames), IMAGEIO_OK);
+    EXPECT_TRUE(frames.empty());
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0].first, MESSAGE_ERROR);
+    EXPECT_EQ(sink.messages[0].second.rfind("Failed to import noise.jpg: ", 0), 0u) << sink.messages[0].second;
   }
 }
 

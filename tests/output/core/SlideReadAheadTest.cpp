@@ -8,6 +8,9 @@
 
 #include "formats/ImageFile.h"
 #include "tests/output/core/SlideShowTestUtil.h"
+#include "base/MessageReport.h"
+#include "base/ResultText.h"
+#include "tests/support/DamagedPictureFiles.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -82,6 +85,28 @@ TEST(SlideReadAhead, DamagedAndVanishedFilesGiveAMessage) {
     std::string all;
     for (const auto& m : slide.messages) all += m.second + "|";
     EXPECT_TRUE(found) << all << " result " << slide.result;
+  }
+}
+
+// A picture read only in part is shown as far as it was read, and said so
+// once, naming it.
+TEST(SlideReadAhead, APictureReadInPartIsShownAndSaidSo) {
+  TempDir dir, scratch;
+  const CRasterImage picture = testing_support::MakeTestPicture(96, 64, 4);
+  for (const auto& file : testing_support::MakeDamagedPictureFiles(scratch.path(), picture)) {
+    if (!file.readInPart) continue;
+    SCOPED_TRACE(file.name);
+    testing_support::WriteFileBytes(dir / file.name, file.damaged);
+    const PREPARED_SLIDE slide = PrepareSlide((dir / file.name).string(), 100, 100);
+    EXPECT_EQ(slide.result, IMAGEIO_OK);
+    EXPECT_FALSE(slide.first.picture.IsEmpty());
+    int warnings = 0;
+    for (const auto& [level, text] : slide.messages)
+      if (level != MESSAGE_INFO) {
+        ++warnings;
+        EXPECT_NE(text.find(file.name), std::string::npos) << text;
+      }
+    EXPECT_EQ(warnings, 1);
   }
 }
 

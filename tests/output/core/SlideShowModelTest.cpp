@@ -56,6 +56,7 @@ class RecordingHost : public ISlideShowHost {
 struct Item {
   int frames = 1;  // 0: the read fails
   int delay = 10;
+  bool inPart = false;  // read only in part: shown, with a warning
 };
 
 class ScriptedSource : public ISlideSource {
@@ -76,6 +77,7 @@ class ScriptedSource : public ISlideSource {
     for (int i = 0; i < item.frames; ++i)
       slide.image.m_frames.push_back(Frame(Solid(8, 8, static_cast<uint8_t>(index * 40), 0, 0), 0, 0, item.delay + i));
     slide.first = ComposeSlideFrame(slide.image.m_frames.data(), item.frames, 0, 8, 8, 64, 48);
+    if (item.inPart) slide.messages.emplace_back(1, "item" + std::to_string(index) + " was read only in part");
     return slide;
   }
   void Prefetch(int index) override { prefetched.push_back(index); }
@@ -164,6 +166,14 @@ TEST(SlideShowModel, AFileThatFailsIsReportedOnceAndSkippedAfterwards) {
   EXPECT_EQ(show.source.reads[1], 1);
   EXPECT_EQ(show.host.reports.size(), 1u);
   EXPECT_GE(show.source.reads[2], 3);
+}
+
+TEST(SlideShowModel, APictureReadInPartIsShownAndSaidOnceOverTheRounds) {
+  Show show({{1}, {1, 10, true}, {1}}, 0);
+  for (int i = 0; i < 9; ++i) show.host.Fire();  // three rounds
+  EXPECT_GE(show.source.reads[1], 3);
+  EXPECT_FALSE(show.model.HasFailed(1));
+  EXPECT_EQ(show.host.reports, std::vector<std::string>{"item1 was read only in part"});
 }
 
 TEST(SlideShowModel, WhenNothingCanBeReadTheShowWaitsForAKey) {
