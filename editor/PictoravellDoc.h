@@ -86,6 +86,10 @@ class CPictoravellDoc : public CImageDocument {
   bool OnSaveDocument(const wxString& path) override;
   bool OnCloseDocument() override;
   bool Close() override;
+  // The framework's question before a changed document closes (Yes saves,
+  // No drops the changes, Cancel keeps it open), the name shortened as in
+  // the program's other questions.
+  bool OnSaveModified() override;
   bool SaveAs() override;
   // Writes the document to the path without making it the document's own
   // (Save a Copy As); the modified flag is left alone.

@@ -1,8 +1,11 @@
 #include "shell/ShellFunctions.h"
 
+#include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/cmndata.h>
 #include <wx/dirdlg.h>
+#include <wx/docview.h>
+#include <wx/msgdlg.h>
 #include <wx/printdlg.h>
 
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include <wx/utils.h>
 
 #include "base/MessageReport.h"
+#include "base/ShownName.h"
 
 #include "resources/MenuResources.h"
 #include "shell/MainFrame.h"
@@ -82,6 +86,13 @@ void InstallLoggingAssertHandler() {
     ReportMessage(MESSAGE_WARNING, text);
     s_reporting = false;
   });
+}
+
+int AskSaveChanges(wxDocument* doc) {
+  const std::string name = ShortShownName(doc->GetUserReadableName().utf8_string());
+  return wxMessageBox(wxString::Format(_("Do you want to save changes to %s?"), wxString::FromUTF8(name)),
+                      wxTheApp->GetAppDisplayName(), wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCENTRE,
+                      doc->GetDocumentWindow());
 }
 
 namespace {
