@@ -238,13 +238,18 @@ void CPictoravellApp::RunStartUpArgument(const std::string& argument, bool last)
     messages = std::move(capture.messages);
   }
   if (!opened && messages.empty())
-    messages.emplace_back(MESSAGE_ERROR, "Failed to open " + ShownName(argument) + ": the file cannot be read.");
+    messages.emplace_back(MESSAGE_ERROR, "Failed to open " + ShortShownName(argument, kShortPathCharacters) +
+                                             ": the file cannot be read.");
   // What went wrong goes to the message pane and, as the program was
   // started from a command line, to its standard error too; each error
-  // names the file (a reader's own message may not).
-  const std::string name = ShownName(std::filesystem::path(argument).filename().string());
+  // names the file (a reader's own message may not), a long name shortened
+  // in the middle as the document's messages shorten it.
+  const std::string fileName = std::filesystem::path(argument).filename().string();
+  const std::string name = ShownName(fileName), shortName = ShortShownName(fileName);
   for (auto& [level, text] : messages) {
-    if (level == MESSAGE_ERROR && text.find(name) == std::string::npos) text = "Failed to open " + ShownName(argument) + ": " + text;
+    const bool named = text.find(name) != std::string::npos || text.find(shortName) != std::string::npos;
+    if (level == MESSAGE_ERROR && !named)
+      text = "Failed to open " + ShortShownName(argument, kShortPathCharacters) + ": " + text;
     ReportMessage(level, text);
     if (level == MESSAGE_ERROR) std::fprintf(stderr, "pictoravell: %s\n", text.c_str());
   }
@@ -256,7 +261,8 @@ bool CPictoravellApp::OpenDocumentFile(const std::string& path) {
   if (ec) full = path;
   LogLine("open " + full);
   if (access(full.c_str(), R_OK) != 0) {
-    ReportMessage(MESSAGE_ERROR, "Failed to open " + ShownName(full) + ": " + GetSystemErrorText(errno) + ".");
+    ReportMessage(MESSAGE_ERROR,
+                  "Failed to open " + ShortShownName(full, kShortPathCharacters) + ": " + GetSystemErrorText(errno) + ".");
     LogLine("failed " + full);
     return false;
   }

@@ -35,6 +35,7 @@ const char* GetResultText(int code) {
     case IMAGEIO_NOT_REGULAR_FILE: return "Not a regular file (a pipe, socket or device) and cannot be read !";
     case IMAGEIO_TOO_LARGE: return "The picture is too large for this program !";
     case IMAGEIO_SYSTEM_ERROR: return "The system refused to read or write the file !";
+    case IMAGEIO_EMPTY_PICTURE: return "The picture is empty, so there is nothing to write.";
     default: return nullptr;
   }
 }

@@ -85,7 +85,8 @@ void CAddressBar::OnEnter() {
     if (m_navigate) m_navigate(folder);
     return;
   }
-  ReportMessage(MESSAGE_ERROR, "The path is not a valid directory: " + ShownName(folder.empty() ? text : folder) + " (" + why + ")");
+  ReportMessage(MESSAGE_ERROR, "The path is not a valid directory: " +
+                                   ShortShownName(folder.empty() ? text : folder, kShortPathCharacters) + " (" + why + ")");
   RestoreText();
 }
 

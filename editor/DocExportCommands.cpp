@@ -3,10 +3,12 @@
 
 #include "base/MessageReport.h"
 #include "base/ResultText.h"
+#include "base/ShownName.h"
 #include "base/StatusStack.h"
 #include "editor/DocumentInternals.h"
 #include "editor/PictoravellDoc.h"
 #include "formats/MngWriter.h"
+#include "platform/PathFunctions.h"
 #include "shell/ImageFileDialog.h"
 
 using namespace doc_detail;
@@ -20,10 +22,10 @@ void CPictoravellDoc::OnExportMng() {
   }
   int16_t width = 0, height = 0;
   GetCanvasSize(width, height);
-  PushStatusMessage("Writing " + FileTitle(path) + "...");
+  PushStatusMessage("Writing " + ShortShownName(GetFileNamePart(path)) + "...");
   const int result = WriteMngFile(path, GetFrames().data(), GetFrameCount(), width, height, GetLoopCount(),
                                   CheckUserAbort, ReportProgress);
   PopStatusMessage();
   if (const char* text = GetResultText(result); text && *text)
-    ReportMessage(MESSAGE_ERROR, "Failed to save " + FileTitle(path) + ": " + text);
+    ReportMessage(MESSAGE_ERROR, "Failed to save " + ShortShownName(GetFileNamePart(path)) + ": " + text);
 }

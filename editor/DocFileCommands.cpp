@@ -33,7 +33,7 @@ bool AgreeToOneFilePerFrame(const std::string& path, int frameCount) {
   const int format = GetImageFormat(path);
   const IMAGE_FORMAT_INFO* entry = FindImageFormat(format);
   if (frameCount < 2 || !entry || format == IMAGE_FORMAT_GIF) return true;
-  const std::string name = FileTitle(path);
+  const std::string name = ShortShownName(GetFileNamePart(path));
   const size_t dot = name.find_last_of('.');
   const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
   const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
@@ -63,12 +63,12 @@ bool CPictoravellDoc::DoSaveDocument(const wxString& path) {
   // opened: a cancel leaves the folder as it was.
   IMAGE_SAVE_OPTIONS options;
   if (!AskImageSaveOptions(request, options)) return false;
-  PushStatusMessage("Writing " + FileTitle(request.m_strFileName) + "...");
+  PushStatusMessage("Writing " + ShortShownName(GetFileNamePart(request.m_strFileName)) + "...");
   const int result = WriteImageFile(&request, OVERWRITE_REPLACE, &options.gif, &options.jpeg);
   PopStatusMessage();
   if (result != IMAGEIO_OK) {
     if (const char* text = GetResultText(result); text && *text) {
-      std::string message = "Failed to save " + FileTitle(request.m_strFileName) + ": " + text;
+      std::string message = "Failed to save " + ShortShownName(GetFileNamePart(request.m_strFileName)) + ": " + text;
       // A picture with a palette becomes a JPEG only through the option's
       // conversion: the user is told where to allow it.
       if (result == IMAGEIO_BAD_COLOR_MODE && GetImageFormat(request.m_strFileName) == IMAGE_FORMAT_JPEG &&

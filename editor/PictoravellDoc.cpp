@@ -34,6 +34,7 @@
 #include "shell/EditorHost.h"
 #include "shell/ImageFileDialog.h"
 #include "shell/PathText.h"
+#include "shell/ShellFunctions.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CPictoravellDoc, wxDocument);
 
@@ -161,7 +162,8 @@ bool CPictoravellDoc::LoadImageFile(const std::string& path) {
   request.m_pfnCancel = CheckUserAbort;
   request.m_nXResolution = 72;
   request.m_nYResolution = 72;
-  const std::string title = FileTitle(path);
+  // The name as messages show it: a long one shortened in the middle.
+  const std::string title = ShortShownName(GetFileNamePart(path));
   PushStatusMessage("Reading " + title + "...");
   const int result = ReadImageFileTelling(&request, title, "Failed to open");
   PopStatusMessage();
@@ -178,7 +180,8 @@ bool CPictoravellDoc::LoadImageFile(const std::string& path) {
 bool CPictoravellDoc::DoOpenDocument(const wxString& path) {
   const std::string file = PathFromWx(path);
   if (access(file.c_str(), R_OK) != 0) {
-    ReportMessage(MESSAGE_ERROR, "Failed to open " + FileTitle(file) + ": " + GetSystemErrorText(errno) + ".");
+    ReportMessage(MESSAGE_ERROR,
+                  "Failed to open " + ShortShownName(GetFileNamePart(file)) + ": " + GetSystemErrorText(errno) + ".");
     return false;
   }
   if (!LoadImageFile(file)) return false;
@@ -340,6 +343,15 @@ bool CPictoravellDoc::Close() {
     if (!host || !host->AskKeepEffectChanges()) CancelEdit();
   }
   return wxDocument::Close();
+}
+
+bool CPictoravellDoc::OnSaveModified() {
+  if (!IsModified()) return true;
+  switch (AskSaveChanges(this)) {
+    case wxNO: Modify(false); return true;
+    case wxYES: return Save();
+    default: return false;
+  }
 }
 
 bool CPictoravellDoc::OnCloseDocument() {

@@ -90,6 +90,10 @@ class CPictoravellDoc : public CImageDocument {
   // first whether to replace its file, which loses the rest of the original
   // picture, or to save under another name instead.
   bool Save() override;
+  // The framework's question before a changed document closes (Yes saves,
+  // No drops the changes, Cancel keeps it open), the name shortened as in
+  // the program's other questions.
+  bool OnSaveModified() override;
   bool SaveAs() override;
   // Writes the document to the path without making it the document's own
   // (Save a Copy As); the modified flag is left alone.

@@ -14,6 +14,7 @@
 #include "base/MessageReport.h"
 #include "base/RegularFile.h"
 #include "base/ResultText.h"
+#include "base/ShownName.h"
 #include "formats/AtomicFileWriter.h"
 #include "formats/BufferedFile.h"
 #include "formats/CodecJob.h"
@@ -30,11 +31,12 @@ const char kDiskFullMessage[] = "File save failed: The disk is either full or wr
 // stands only where the disk is full or write-protected (or no cause is
 // known); other causes follow "File save failed:" alone ("... Cannot write
 // /x/a.png: too many files are open."). `error` is the errno of the failing
-// call (0: none known).
+// call (0: none known). A long path is shortened in the middle, so that the
+// cause after it stays in sight.
 std::string SaveFailedText(const std::string& path, int error) {
   const bool disk = error == 0 || error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS;
   std::string message = disk ? std::string(kDiskFullMessage) : std::string("File save failed:");
-  message += " Cannot write " + path;
+  message += " Cannot write " + ShortShownName(path, kShortPathCharacters);
   if (error != 0) message += ": " + GetSystemErrorText(error);
   return message + ".";
 }
@@ -43,7 +45,7 @@ std::string SaveFailedText(const std::string& path, int error) {
 std::string ReadOnlyText(const std::string& path, int error) {
   std::string message = kReadOnlyMessage;
   message += " Cannot write ";
-  message += path;
+  message += ShortShownName(path, kShortPathCharacters);
   message += ": ";
   message += GetSystemErrorText(error);
   message += '.';
@@ -472,6 +474,7 @@ int WriteImageFile(CImageFileRequest* request, int overwriteMode, const GIF_SAVE
   const bool replace = overwriteMode == OVERWRITE_REPLACE;
 
   int result = IMAGEIO_OK;
+  bool anyWritten = false;
   for (int k = 0; k < setup.frameCount; ++k) {
     if (k > 0 && AskCancel(*request)) return IMAGEIO_CANCELLED;
     const std::string wanted = FrameFileName(setup, request->m_strFileName, k);
@@ -500,7 +503,14 @@ int WriteImageFile(CImageFileRequest* request, int overwriteMode, const GIF_SAVE
     const int committed = CommitNewName(writer, wanted, output, overwriteMode, ATOMIC_OK, replace);
     if (committed != IMAGEIO_OK) return committed;
     request->m_strSavedName = output;
+    anyWritten = true;
     if (lastFile) break;
+  }
+  // Frames without pixels are passed over; a write that passed over every
+  // frame wrote nothing and must not read as done.
+  if (!anyWritten) {
+    request->m_strSavedName.clear();
+    return IMAGEIO_EMPTY_PICTURE;
   }
   return result;
 }
@@ -606,6 +616,13 @@ void EncodeImageFile(const CImageFileRequest& request, const GIF_SAVE_OPTIONS* g
     current.synced = current.writer->SyncAsNew();
     current.syncError = errno;
     if (current.synced != ATOMIC_OK || lastFile) return;
+  }
+  // Every frame without pixels: nothing to name, and the commit says so.
+  const bool allEmpty = std::all_of(encoded.m_files.begin(), encoded.m_files.end(),
+                                    [](const std::unique_ptr<CEncodedImageWrite::File>& file) { return file->empty; });
+  if (allEmpty) {
+    encoded.m_nResult = IMAGEIO_EMPTY_PICTURE;
+    encoded.m_files.clear();
   }
 }
 

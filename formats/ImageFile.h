@@ -87,6 +87,8 @@ int ReadImageFile(CImageFileRequest* request);
 // onto the canvas first; with more than one frame (and for GIF only when the
 // options ask for single images) each frame k > 0 goes to a file of its own,
 // named with k in four places before the extension ("photo   1.bmp").
+// A frame without pixels makes no file (the later ones keep their numbers);
+// when no frame made one, the result is IMAGEIO_EMPTY_PICTURE.
 // The writer asks no option question: a null record means the stored one
 // ("GIF export", "JPEG export"). A command that lets the user choose asks
 // with AskImageSaveOptions first and passes the records it filled.

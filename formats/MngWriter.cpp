@@ -14,6 +14,7 @@
 #include "base/ImageGeometry.h"
 #include "base/MessageReport.h"
 #include "base/ResultText.h"
+#include "base/ShownName.h"
 #include "base/ResultCodes.h"
 #include "formats/AtomicFileWriter.h"
 #include "imaging/FrameOptimizer.h"
@@ -210,7 +211,7 @@ int WriteMngFile(const std::string& path, const CAnimFrame* frames, int count, i
   std::vector<uint8_t> bytes;
   const int result = EncodeMng(frames, count, width, height, loopCount, bytes, cancel, progress);
   if (result != IMAGEIO_OK) return result;
-  const std::string name = path.substr(path.find_last_of('/') + 1);
+  const std::string name = ShortShownName(path.substr(path.find_last_of('/') + 1));
   const auto fail = [&](int error) {
     ReportMessage(MESSAGE_ERROR, "Failed to save " + name + ": " + GetSystemErrorText(error) + ".");
     return IMAGEIO_FAILED;

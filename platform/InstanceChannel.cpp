@@ -360,8 +360,11 @@ CInstanceChannel::ForwardResult CInstanceChannel::Forward(const std::string& com
                                                           const std::function<bool()>& keepWaiting) {
   if (!m_block || m_first) return ForwardResult::Failed;
   auto waitFor = [&](const std::function<bool()>& pred) { return WaitUntil(pred, timeoutMs, keepWaiting); };
-  // One sender at a time: the hand-over lock is taken by polling as well, so
-  // a hung sender cannot hold the others forever.
+  // One sender at a time, by the hand-over lock, taken by polling so that the
+  // owner's end is seen while waiting. The lock goes with its holder's
+  // process; a sender that hangs alive holds the senders after it for as
+  // long as it hangs and the owner lives (keepWaiting decides past the
+  // bound, and the program's own starts keep waiting).
   ForwardResult r = waitFor([&] { return TryLock(m_handoverFd); });
   if (r != ForwardResult::Forwarded) return r;
   struct Release {

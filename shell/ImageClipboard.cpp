@@ -32,10 +32,12 @@ CImageDataObject* g_owned = nullptr;
 CRasterImage g_ownedImage;
 bool g_cached = false;
 
+// The toolkit's own bitmap format is "image/png" on this desktop, which the
+// program reads itself: its bitmap object would decode the same bytes again
+// through the toolkit's image handlers, which the program does not register.
 bool AnyImageFormat(const std::function<bool(const wxDataFormat&)>& supports) {
   return supports(PngClipboardFormat()) || supports(BmpClipboardFormat()) ||
-         supports(wxDataFormat("image/x-bmp")) || supports(wxDataFormat("image/x-MS-bmp")) ||
-         supports(wxDataFormat(wxDF_BITMAP));
+         supports(wxDataFormat("image/x-bmp")) || supports(wxDataFormat("image/x-MS-bmp"));
 }
 
 class CClipboardWatch : public wxEvtHandler {
@@ -68,25 +70,6 @@ std::vector<uint8_t> GetBytes(const wxDataFormat& format) {
   if (!wxTheClipboard->IsSupported(format) || !wxTheClipboard->GetData(data)) return {};
   const auto* p = static_cast<const uint8_t*>(data.GetData());
   return std::vector<uint8_t>(p, p + data.GetSize());
-}
-
-CRasterImage ImageFromWxImage(const wxImage& image) {
-  if (!image.IsOk()) return {};
-  const int w = image.GetWidth(), h = image.GetHeight();
-  CRasterImage out;
-  if (!out.Create(w, h, 24)) return {};
-  const unsigned char* data = image.GetData();
-  uint8_t* bits = out.GetWritableBits();
-  for (int y = 0; y < h; ++y)
-    std::memcpy(bits + static_cast<int64_t>(y) * out.GetStride(), data + static_cast<int64_t>(y) * w * 3,
-                static_cast<std::size_t>(w) * 3);
-  if (image.HasAlpha() && out.CreateMask()) {
-    uint8_t* mask = out.GetWritableMaskBits();
-    for (int y = 0; y < h; ++y)
-      std::memcpy(mask + static_cast<int64_t>(y) * out.GetMaskStride(), image.GetAlpha() + static_cast<int64_t>(y) * w,
-                  static_cast<std::size_t>(w));
-  }
-  return out;
 }
 
 }  // namespace
@@ -305,11 +288,6 @@ CRasterImage ReadClipboardImage() {
   // Another program's picture cut short or damaged is pasted as far as it
   // reads; the user is told.
   if (inPart && !image.IsEmpty()) ReportMessage(MESSAGE_WARNING, ReadInPartText(kClipboardPictureName));
-  if (image.IsEmpty() && wxTheClipboard->IsSupported(wxDataFormat(wxDF_BITMAP))) {
-    wxBitmapDataObject data;
-    if (wxTheClipboard->GetData(data) && data.GetBitmap().IsOk())
-      image = ImageFromWxImage(data.GetBitmap().ConvertToImage());
-  }
   wxTheClipboard->Close();
   return image;
 }

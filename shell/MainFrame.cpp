@@ -12,6 +12,7 @@
 
 #include "base/MessageReport.h"
 #include "base/Profile.h"
+#include "base/ShownName.h"
 #include "base/StatusStack.h"
 #include "platform/RecentFileList.h"
 #include "resources/CommandIds.h"
@@ -693,7 +694,9 @@ void CMainFrame::SetDocumentWindowTitle(wxWindow* window, const std::string& nam
   if (index == wxNOT_FOUND) return;
   // The tab and the window title both mark a changed document.
   m_documentNames[window] = name + (modified ? " *" : "");
-  const wxString text = wxString::FromUTF8(m_documentNames[window]);
+  // A long name is shortened in the middle on its tab, which would otherwise
+  // take the whole row; the title keeps it whole.
+  const wxString text = wxString::FromUTF8(ShortShownName(name) + (modified ? " *" : ""));
   if (m_documentTabs->GetPageText(static_cast<size_t>(index)) != text) {
     m_documentTabs->SetPageText(static_cast<size_t>(index), text);
     // The Documents row draws the document's title too (a Save As renames it).
@@ -950,20 +953,6 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
   StopClipboardWatch();
   Destroy();
 }
-
-namespace {
-
-// The question a changed document's close asks (the document manager's own
-// words), the answer only: wxDocument::OnSaveModified marks the document
-// unchanged at No at once, which a Cancel at a later document would leave
-// behind on a document that stays open.
-int AskSaveChanges(wxDocument* doc) {
-  return wxMessageBox(wxString::Format(_("Do you want to save changes to %s?"), doc->GetUserReadableName()),
-                      wxTheApp->GetAppDisplayName(), wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCENTRE,
-                      doc->GetDocumentWindow());
-}
-
-}  // namespace
 
 bool CMainFrame::CloseAllDocuments(bool force) {
   wxDocManager* manager = GetDocumentManager();

@@ -1,8 +1,11 @@
 #include "shell/ShellFunctions.h"
 
+#include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/cmndata.h>
 #include <wx/dirdlg.h>
+#include <wx/docview.h>
+#include <wx/msgdlg.h>
 #include <wx/printdlg.h>
 
 #include <cstdio>
@@ -84,6 +87,13 @@ void InstallLoggingAssertHandler() {
     ReportMessage(MESSAGE_WARNING, text);
     s_reporting = false;
   });
+}
+
+int AskSaveChanges(wxDocument* doc) {
+  const std::string name = ShortShownName(doc->GetUserReadableName().utf8_string());
+  return wxMessageBox(wxString::Format(_("Do you want to save changes to %s?"), wxString::FromUTF8(name)),
+                      wxTheApp->GetAppDisplayName(), wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCENTRE,
+                      doc->GetDocumentWindow());
 }
 
 namespace {

@@ -36,6 +36,13 @@ void InstallLoggingAssertHandler();
 std::string FormatAssertion(const std::string& file, int line, const std::string& function,
                             const std::string& condition, const std::string& message);
 
+class wxDocument;
+// The question a changed document's close asks, "Do you want to save changes
+// to <name>?" with Yes, No and Cancel, over the document's window; a long
+// name is shortened in the middle so that the buttons stay on the screen.
+// The answer only (wxYES, wxNO or wxCANCEL): the caller saves or drops.
+int AskSaveChanges(wxDocument* doc);
+
 // The program's Readme: Readme.txt in the folder of the program file, or in
 // share/doc/pictoravell beside that folder once installed (empty when there
 // is none).

@@ -399,7 +399,7 @@ bool CBrowserItem::SetAttributes(bool readOnly, bool hidden, bool archive) {
   mode_t mode = st.st_mode & 07777;
   mode = readOnly ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
   if (chmod(path.c_str(), mode) != 0) {
-    ReportMessage(MESSAGE_ERROR, "Failed to change attributes of " + ShownName(m_strName));
+    ReportMessage(MESSAGE_ERROR, "Failed to change attributes of " + ShortShownName(m_strName));
     return false;
   }
   m_bReadOnly = readOnly ? 1 : 0;

@@ -18,6 +18,7 @@
 #include "base/MessageReport.h"
 #include "base/MessageSubject.h"
 #include "base/ResultText.h"
+#include "base/ShownName.h"
 #include "imaging/Resample.h"
 #include "base/StatusStack.h"
 #include "platform/PathFunctions.h"
@@ -255,14 +256,14 @@ int DecodeThumbnailSaying(const std::string& path, int32_t rotation, int32_t cel
   const bool told = std::any_of(said.begin(), said.end(), [](const auto& m) { return m.first != MESSAGE_INFO; });
   if (result != IMAGEIO_OK && result != IMAGEIO_CANCELLED && !told) said.emplace_back(MESSAGE_ERROR, GetResultText(result));
   if (result == IMAGEIO_OK && incomplete && !told)
-    said.emplace_back(MESSAGE_WARNING, ReadInPartText(GetFileNamePart(path)));
+    said.emplace_back(MESSAGE_WARNING, ReadInPartText(ShortShownName(GetFileNamePart(path))));
   return result;
 }
 
 // Shows what a decode said, each message naming its file.
 void ShowSaid(const std::string& path, const SAID_MESSAGES& said) {
   if (said.empty()) return;
-  CMessageSubject subject(GetFileNamePart(path));
+  CMessageSubject subject(ShortShownName(GetFileNamePart(path)));
   for (const auto& [level, text] : said) ReportMessage(level, text);
 }
 

@@ -15,6 +15,7 @@
 #include "base/MessageReport.h"
 #include "base/MessageSubject.h"
 #include "base/ResultText.h"
+#include "base/ShownName.h"
 #include "imaging/Quantizer.h"
 #include "imaging/Resample.h"
 #include "imaging/Rotate.h"
@@ -161,7 +162,8 @@ std::string CImageConverter::AvoidReservedName(const std::string& path) const {
            m_reservedNames.end();
   });
   if (free.empty())
-    ReportMessage(MESSAGE_ERROR, "Failed to save " + GetFileNamePart(path) + ": every numbered name is taken.");
+    ReportMessage(MESSAGE_ERROR,
+                  "Failed to save " + ShortShownName(GetFileNamePart(path)) + ": every numbered name is taken.");
   return free;
 }
 
@@ -189,8 +191,8 @@ bool CImageConverter::PrepareOutputFolder(std::string& why) const {
 bool CImageConverter::NoteIncompleteSource(bool incomplete, const std::string& source, const std::string& written) {
   m_bSourceIncomplete = incomplete;
   if (incomplete)
-    ReportMessage(MESSAGE_WARNING, GetFileNamePart(source) + " was read only in part (the file ends early or is "
-                                   "damaged): " + GetFileNamePart(written) + " holds what could be read, and the "
+    ReportMessage(MESSAGE_WARNING, ShortShownName(GetFileNamePart(source)) + " was read only in part (the file ends early or is "
+                                   "damaged): " + ShortShownName(GetFileNamePart(written)) + " holds what could be read, and the "
                                    "original file is kept.");
   return incomplete;
 }
@@ -242,7 +244,7 @@ bool CImageConverter::LoadSource(const std::string& source, CImageFileRequest& r
   request.m_pfnProgress = progress;
   // The read stops once the first frame is handed over.
   if (m_bFirstFrameOnly) request.m_frameRead = [](CAnimFrame&, int, int, int, int) { return false; };
-  const std::string name = GetFileNamePart(source);
+  const std::string name = ShortShownName(GetFileNamePart(source));
   int code;
   {
     CMessageSubject subject(name);  // the reader's own messages name the file
@@ -257,7 +259,7 @@ bool CImageConverter::ResizeFrames(CImageFileRequest& request) const {
   if (m_nResizeMode == RESIZE_NONE) return true;
   const int w = request.m_nWidth, h = request.m_nHeight;
   int W = 0, H = 0;
-  const std::string name = GetFileNamePart(request.m_strFileName);
+  const std::string name = ShortShownName(GetFileNamePart(request.m_strFileName));
   if (!ComputeTargetSize(m_nResizeMode, m_nResizeWidth, m_nResizeHeight, m_nScalePercent, w, h, &W, &H)) {
     ReportMessage(MESSAGE_ERROR, "Cannot resize " + name + " (" + std::to_string(w) + "x" + std::to_string(h) +
                                      "): the new size " + std::to_string(W) + "x" + std::to_string(H) +
@@ -426,7 +428,7 @@ bool ReplacesSource(const std::string& wanted, const std::string& source) {
 
 void ReportSaveFailure(int code, const std::string& outputPath) {
   if (const char* text = GetResultText(code); text && *text)
-    ReportMessage(MESSAGE_ERROR, "Failed to save " + GetFileNamePart(outputPath) + ": " + text);
+    ReportMessage(MESSAGE_ERROR, "Failed to save " + ShortShownName(GetFileNamePart(outputPath)) + ": " + text);
 }
 
 }  // namespace
@@ -472,7 +474,7 @@ void CImageConverter::RecycleSource(const std::string& source, const std::string
   if (!DeleteToRecycleBin(source, &why)) {
     // The new file is written; the original stays where it is, and the
     // user is told so.
-    ReportMessage(MESSAGE_WARNING, "Cannot move " + GetFileNamePart(source) + " to the Trash: " + why +
+    ReportMessage(MESSAGE_WARNING, "Cannot move " + ShortShownName(GetFileNamePart(source)) + " to the Trash: " + why +
                                        ". The original file is kept.");
   } else if (!wanted.empty() && oneFile && outputPath != wanted && RenameFile(outputPath, wanted, false)) {
     outputPath = wanted;

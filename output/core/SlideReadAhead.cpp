@@ -12,6 +12,7 @@
 #include "formats/ImageFile.h"
 #include "base/MessageReport.h"
 #include "base/ResultText.h"
+#include "base/ShownName.h"
 
 namespace {
 
@@ -32,9 +33,7 @@ class CCollectingSink : public IMessageSink {
 
 std::string FileName(const std::string& path) {
   const size_t slash = path.find_last_of('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.size() > 260) name.resize(260);
-  return name;
+  return ShortShownName(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 int64_t NowMs() {

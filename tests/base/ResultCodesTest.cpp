@@ -24,7 +24,8 @@ TEST(ResultCodes, TextsOfEveryCode) {
       {IMAGEIO_NOT_REGULAR_FILE, "Not a regular file (a pipe, socket or device) and cannot be read !"},
       {IMAGEIO_TOO_LARGE, "The picture is too large for this program !"},
       {IMAGEIO_SYSTEM_ERROR, "The system refused to read or write the file !"},
-      {14, nullptr},
+      {IMAGEIO_EMPTY_PICTURE, "The picture is empty, so there is nothing to write."},
+      {15, nullptr},
   };
   for (const auto& c : cases) {
     const char* got = GetResultText(c.code);

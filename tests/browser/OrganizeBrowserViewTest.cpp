@@ -3,7 +3,6 @@
 // rescan on return, Delete to the Trash, Rename, the properties dialogs and
 // the wallpaper, driven like a user would.
 
-#include <glib-object.h>
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/clipbrd.h>
@@ -25,7 +24,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1381,38 +1379,9 @@ TEST(OrganizeView, FilePropertiesKeepTheBytesOfANameThatIsNotUtf8) {
 
 namespace {
 
-// The display's rectangle and the outer rectangle of the shown window of
-// that title (the toolkit's own message boxes are no wx windows to ask).
-wxRect ScreenRect() { return wxRect(0, 0, wxGetDisplaySize().x, wxGetDisplaySize().y); }
-wxRect ShownWindowRect(const std::string& title) {
-  std::string ids, geometry;
-  if (!PumpUntil(
-          [&] {
-            testing_support::RunCommand(
-                "xdotool search --onlyvisible --name " + testing_support::ShellQuote("^" + title + "$") + " 2>/dev/null",
-                &ids);
-            return !ids.empty();
-          },
-          5000))
-    return wxRect();
-  testing_support::PumpFor(300);  // placed and sized
-  testing_support::RunCommand("xdotool getwindowgeometry --shell " + ids.substr(0, ids.find('\n')), &geometry);
-  wxRect r;
-  std::istringstream in(geometry);
-  for (std::string line; std::getline(in, line);) {
-    const std::string value = line.substr(line.find('=') + 1);
-    if (line.rfind("X=", 0) == 0) r.x = std::stoi(value);
-    if (line.rfind("Y=", 0) == 0) r.y = std::stoi(value);
-    if (line.rfind("WIDTH=", 0) == 0) r.width = std::stoi(value);
-    if (line.rfind("HEIGHT=", 0) == 0) r.height = std::stoi(value);
-  }
-  return r;
-}
-
-// Answers one of the toolkit's message boxes as its button does.
-void AnswerToolkitBox(wxDialog& box, int gtkResponse) {
-  g_signal_emit_by_name(box.GetHandle(), "response", gtkResponse);
-}
+using testing_support::AnswerToolkitBox;
+using testing_support::ScreenRect;
+using testing_support::ShownWindowRect;
 
 // A 255-byte name with no space in it.
 std::string LongName() {

@@ -4,7 +4,10 @@
 // (the effect's name as caption, the question icon) and settles it.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <wx/aui/auibook.h>
+#include <wx/dcclient.h>
+#include <wx/settings.h>
 #include <wx/uiaction.h>
 
 #include <string>
@@ -13,6 +16,8 @@
 #include "editor/PictoravellView.h"
 #include "formats/ImageFile.h"
 #include "resources/CommandIds.h"
+#include "shell/MessagePane.h"
+#include "shell/PathText.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/WxDialogScript.h"
 
@@ -260,6 +265,69 @@ TEST(ClosingAll, TheSaveQuestionAnswersToItsButtonsUnderlinedLetters) {
     EXPECT_TRUE(watch.asked);
     EXPECT_TRUE(PumpUntil([&] { return OpenDocuments(f) == 0; }, 2000)) << static_cast<char>(c.letter);
     EXPECT_EQ(testing_support::ReadFileBytes(path) != before, c.saved) << static_cast<char>(c.letter);
+  }
+}
+
+
+// A name without a place to break it (250 characters): its tab, the save
+// question of Close and of Close All, and the line that says why it cannot
+// be saved show it shortened in the middle, so the buttons and the cause stay
+// in sight.
+TEST(ClosingAll, ALongNameIsShortenedOnItsTabInTheQuestionAndInTheFailure) {
+  DocumentWindowFixture f;
+  f.frame->SetSize(testing_support::ScreenRect().GetSize());
+  TempDir dir;
+  const std::filesystem::path folder = dir.path() / "locked";
+  std::filesystem::create_directory(folder);
+  const std::string name = "IMG" + std::string(243, '0') + ".png";
+  const std::string path = WriteBmp(dir, "locked/" + name, SolidImage(8, 8, 9, 9, 9));
+  CPictoravellDoc* doc = OpenImageDocument(path);
+  ASSERT_TRUE(doc);
+  f.Command(ID_INVERT_COLORS);
+  ASSERT_TRUE(doc->IsModified());
+  PumpFor(50);
+  const wxString tab = f.frame->GetDocumentTabs()->GetPageText(0);
+  EXPECT_LE(tab.length(), 50u) << tab;
+  EXPECT_TRUE(tab.StartsWith("IMG000")) << tab;
+  EXPECT_TRUE(tab.EndsWith("0.png *")) << tab;
+  EXPECT_NE(tab.Find(wxString::FromUTF8("\u2026")), wxNOT_FOUND) << tab;
+
+  // The save that fails: its line in the pane ends with its cause.
+  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+  f.Command(ID_FILE_SAVE);
+  ::chmod(folder.c_str(), 0755);
+  EXPECT_TRUE(doc->IsModified());
+  CMessagePane* pane = f.frame->GetMessagePane();
+  ASSERT_GT(pane->GetCount(), 0);
+  const std::string line = pane->GetMessageText(pane->GetCount() - 1);
+  EXPECT_NE(line.find("0.png: no permission."), std::string::npos) << line;
+  {
+    wxClientDC dc(pane);
+    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    EXPECT_LE(dc.GetTextExtent(ShownText(line)).x + 22, pane->GetListInnerRect().width) << line;
+  }
+
+  // The question, from Close All and from Close: on the screen, name shortened.
+  for (const int command : {int(ID_CLOSE_ALL), int(ID_FILE_CLOSE)}) {
+    SCOPED_TRACE(command);
+    wxRect question;
+    std::string message;
+    {
+      testing_support::DialogScript script;
+      script.Run([&](wxDialog& box) {
+        message = dynamic_cast<wxMessageDialog&>(box).GetMessage().utf8_string();
+        question = testing_support::ShownWindowRect(box.GetTitle().utf8_string());
+        testing_support::AnswerToolkitBox(box, -6 /* GTK_RESPONSE_CANCEL */);
+      });
+      f.Command(command);
+    }
+    EXPECT_EQ(message.rfind("Do you want to save changes to IMG000", 0), 0u) << message;
+    EXPECT_LE(message.size(), 100u) << message;
+    EXPECT_FALSE(question.IsEmpty());
+    EXPECT_TRUE(testing_support::ScreenRect().Contains(question))
+        << question.x << "," << question.y << " " << question.width << "x" << question.height;
+    EXPECT_EQ(OpenDocuments(f), 1);
+    EXPECT_TRUE(doc->IsModified());
   }
 }
 

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <wx/image.h>
+
 #include "editor/PictoravellDoc.h"
 #include "imaging/ColorConversion.h"
 #include "resources/CommandIds.h"
@@ -112,6 +114,50 @@ TEST(DocumentPasteCut, PasteFromAnotherProgramThenCutBackToIt) {
   EXPECT_EQ(doc->GetCurrentFrame()->m_selection.GetWidth(), 9);
   f.Command(ID_EDIT_UNDO);
   EXPECT_TRUE(doc->GetCurrentFrame()->m_selection.IsEmpty());
+}
+
+
+// Damaged PNG data from another program: Paste says so and nothing else. The
+// program registers none of the toolkit's image handlers, so the test takes
+// the PNG handler away while it pastes, as the program runs; a toolkit
+// assertion fails the test.
+TEST(DocumentPasteCut, DamagedDataFromAnotherProgramRaisesNoToolkitAssertion) {
+  REQUIRE_TOOL("xclip");
+  REQUIRE_TOOL("convert");
+  StartClipboardWatch(100);
+  struct Restore {
+    ~Restore() {
+      if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+      CRasterImage dot;
+      dot.Create(1, 1, 24);
+      PutImageOnClipboard(dot);
+      EmptyOwnClipboard();
+      StopClipboardWatch();
+    }
+  } restore;
+  editor_testing::DocumentWindowFixture f;
+  TempDir dir;
+  const std::string base = (dir.path() / "base.png").string();
+  const std::string good = (dir.path() / "good.png").string();
+  ASSERT_EQ(RunCommand("convert -size 40x30 xc:gray50 -type TrueColor PNG24:" + ShellQuote(base)), 0);
+  ASSERT_EQ(RunCommand("convert -size 64x48 gradient:red-blue -depth 8 -type TrueColor " + ShellQuote(good)), 0);
+  // A PNG whose image data is overwritten in the middle.
+  std::vector<uint8_t> bytes = ReadFileBytes(good);
+  ASSERT_GT(bytes.size(), 200u);
+  for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 60; ++i) bytes[i] = 0xA5;
+  const std::string damaged = (dir.path() / "damaged.png").string();
+  testing_support::WriteFileBytes(damaged, bytes);
+  auto* doc = dynamic_cast<CPictoravellDoc*>(f.manager->CreateDocument(wxString::FromUTF8(base), wxDOC_SILENT));
+  ASSERT_TRUE(doc);
+  ASSERT_EQ(RunCommand("xclip -selection clipboard -t image/png -i " + ShellQuote(damaged) + kDetached), 0);
+  ASSERT_TRUE(PumpUntil([&] { return f.IsEnabled(ID_EDIT_PASTE); }, 5000));
+  testing_support::RecordingMessageSink sink;
+  if (wxImageHandler* png = wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::RemoveHandler(png->GetName());
+  for (int paste = 0; paste < 2; ++paste) f.Command(ID_EDIT_PASTE);
+  wxImage::AddHandler(new wxPNGHandler);
+  EXPECT_TRUE(doc->GetCurrentFrame()->m_selection.IsEmpty());
+  for (const auto& [level, text] : sink.messages) EXPECT_EQ(text.find("assertion"), std::string::npos) << text;
+  EXPECT_FALSE(doc->IsModified());
 }
 
 }  // namespace

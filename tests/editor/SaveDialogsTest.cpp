@@ -536,4 +536,45 @@ TEST(SaveDialogs, CtrlSSavesAndCtrlShiftSAsksForANewName) {
   EXPECT_EQ(doc->GetFilename(), path.string());
 }
 
+
+// Everything selected and deleted leaves a canvas without pixels: Ctrl+S asks
+// for the JPEG options as always, then says why nothing can be written; the
+// file stays as it was and the document stays changed.
+TEST(SaveDialogs, AnEmptiedPictureIsNotSavedAndStaysChanged) {
+  DocumentWindowFixture f;
+  ScopedMemoryProfile profile;
+  CScopedDialogImageFileHost host;
+  TempDir dir;
+  const fs::path path = WritePicture(dir, "photo.jpg", testing_support::MakeTestPicture(64, 48));
+  const std::vector<uint8_t> before = testing_support::ReadFileBytes(path);
+  CPictoravellDoc* doc = OpenImageDocument(path.string());
+  ASSERT_TRUE(doc);
+  wxWindow* window = f.ViewOf(doc)->GetViewWindow();
+  window->SetFocus();
+  editor_testing::TypeOver(window, 'A', wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return !doc->GetCurrentFrame()->m_selection.IsEmpty(); }, 3000));
+  editor_testing::TypeOver(window, WXK_DELETE, wxMOD_NONE);
+  ASSERT_TRUE(PumpUntil([&] { return doc->GetCurrentFrame()->IsEmpty(); }, 3000));
+  ASSERT_TRUE(doc->IsModified());
+  ASSERT_TRUE(PumpUntil([&] { return f.frame->GetTitle().EndsWith(" *"); }, 3000));
+
+  testing_support::RecordingMessageSink messages;
+  DialogScript script;
+  script.Run([&](wxDialog& d) {
+    EXPECT_EQ(d.GetTitle(), "JPEG");
+    PressOk(d);
+  });
+  editor_testing::TypeOver(window, 's', wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return script.Remaining() == 0 && !messages.messages.empty(); }, 5000));
+  testing_support::PumpFor(100);
+  EXPECT_EQ(testing_support::ReadFileBytes(path), before);
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_TRUE(f.frame->GetTitle().EndsWith(" *")) << f.frame->GetTitle();
+  ASSERT_EQ(messages.messages.size(), 1u);
+  EXPECT_EQ(messages.messages[0].first, MESSAGE_ERROR);
+  EXPECT_EQ(messages.messages[0].second, "Failed to save photo.jpg: The picture is empty, so there is nothing to write.");
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().filename().string(), "photo.jpg");
+}
+
 }  // namespace

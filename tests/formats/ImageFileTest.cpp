@@ -24,6 +24,7 @@
 #include "base/ImageGeometry.h"
 #include "base/Profile.h"
 #include "base/ResultText.h"
+#include "base/ShownName.h"
 #include "formats/ImageFile.h"
 #include "formats/ImageFileHost.h"
 #include "tests/support/CodecRoundTrip.h"
@@ -713,6 +714,46 @@ TEST(ImageFile, EmptyFramesWriteNoFileAndLaterFramesKeepTheirIndex) {
   EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"f   2.bmp", "f.bmp"}));
 }
 
+// A write whose every frame is without pixels writes nothing, so it is no
+// success: it says why, whichever way it is written, and a file already at
+// the name stays as it was.
+TEST(ImageFile, AWriteOfNothingButEmptyFramesFailsWithItsCause) {
+  const struct {
+    const char* name;
+    int frames;
+  } cases[] = {{"one.jpg", 1}, {"one.png", 1}, {"one.bmp", 1}, {"three.tif", 3}};
+  for (const auto& c : cases) {
+    for (const bool twoHalves : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (twoHalves ? ", encoded, then named" : ", written at once"));
+      TempDir dir;
+      const std::string path = (dir / c.name).string();
+      WriteFileBytes(path, {'o', 'l', 'd'});
+      CImageFileRequest w;
+      w.m_strFileName = path;
+      w.m_nWidth = 40;
+      w.m_nHeight = 30;
+      w.m_frames.resize(static_cast<size_t>(c.frames));  // canvases without pixels
+      IMAGE_SAVE_OPTIONS options;
+      int rc;
+      std::string saved = "unchanged";
+      if (twoHalves) {
+        CEncodedImageWrite encoded;
+        EncodeImageFile(w, &options.gif, &options.jpeg, RGBQUAD{}, encoded);
+        rc = CommitImageFile(encoded, saved);
+      } else {
+        rc = WriteImageFile(&w, OVERWRITE_REPLACE, &options.gif, &options.jpeg);
+        saved = w.m_strSavedName;
+      }
+      EXPECT_EQ(rc, IMAGEIO_EMPTY_PICTURE);
+      ASSERT_NE(GetResultText(rc), nullptr);
+      EXPECT_STREQ(GetResultText(rc), "The picture is empty, so there is nothing to write.");
+      EXPECT_TRUE(twoHalves ? saved == "unchanged" : saved.empty()) << saved;
+      EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{c.name});
+      EXPECT_EQ(ReadFileBytes(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    }
+  }
+}
+
 // A frame placed inside a larger canvas is written as the canvas; BMP keeps
 // the uncovered canvas transparent (a 32-bit file with alpha).
 TEST(ImageFile, FramesAreFlattenedOntoTheCanvas) {
@@ -971,10 +1012,12 @@ TEST(ImageFileSave, FullDiskNamesTheFullDisk) {
 // Causes that are not the disk's are named as they are.
 TEST(ImageFileSave, OtherCausesAreNamedNotTakenForAFullDisk) {
   TempDir dir;
-  // A name longer than a folder takes.
+  // A name longer than a folder takes, shortened in the middle so that the
+  // cause after it stays in sight.
   const fs::path longName = dir / (std::string(300, 'n') + ".png");
-  EXPECT_TRUE(SaveFailsWith(longName, "File save failed: Cannot write " + longName.string() +
-                                          ": the file name is too long."));
+  const std::string shown = ShortShownName(longName.string(), kShortPathCharacters);
+  EXPECT_EQ(shown.substr(shown.size() - 8), "nnnn.png");
+  EXPECT_TRUE(SaveFailsWith(longName, "File save failed: Cannot write " + shown + ": the file name is too long."));
   const fs::path target = dir / "open.png";
   const int status = InChild([&] {
     // No descriptor left for the temporary file.

@@ -60,6 +60,16 @@ bool PumpUntil(Pred pred, long ms = 3000) {
 // Dispatches pending events for ms milliseconds.
 void PumpFor(long ms);
 
+// The display's rectangle.
+wxRect ScreenRect();
+// The outer rectangle of the shown window of that title, as the X server has
+// it (the toolkit's own message boxes are no wx windows to ask); empty when
+// none shows within a few seconds.
+wxRect ShownWindowRect(const std::string& title);
+// Answers one of the toolkit's message boxes as its button does (a GTK
+// response: -8 Yes, -9 No, -6 Cancel).
+void AnswerToolkitBox(wxDialog& box, int gtkResponse);
+
 // While it lives, every message box is answered by `answer` (given the box)
 // instead of being shown, and recorded: caption, text and style.
 class AnswerMessageBoxes : public wxModalDialogHook {
