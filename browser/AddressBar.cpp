@@ -3,7 +3,6 @@
 
 #include <sys/stat.h>
 #include <wx/button.h>
-#include <wx/dirdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -16,6 +15,7 @@
 #include "browser/core/AddressHistory.h"
 #include "platform/FolderListing.h"
 #include "shell/PathText.h"
+#include "shell/ShellFunctions.h"
 
 CAddressBar::CAddressBar(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
@@ -101,8 +101,6 @@ void CAddressBar::OnSelect(wxCommandEvent& event) {
 }
 
 void CAddressBar::OnBrowse() {
-  wxDirDialog chooser(this, "Choose a folder", PathToWx(m_path), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
-  if (chooser.ShowModal() != wxID_OK) return;
-  const std::string folder = PathFromWx(chooser.GetPath());
-  if (!folder.empty() && m_navigate) m_navigate(folder);
+  std::string folder = m_path;
+  if (BrowseForFolder(this, "Choose a folder", folder) && m_navigate) m_navigate(folder);
 }

@@ -96,8 +96,9 @@ bool CPictoravellDoc::AskSavePath(std::string& path, const std::string& caption)
   if (Prompts().savePath) return Prompts().savePath(path);
   const std::string current = PathFromWx(GetFilename());
   const std::string title = GetFileTitlePart(current);
-  // The dialog's name field shows the name; the user types the new one.
-  const std::string name = title.empty() ? std::string("untitled") : ShownName(title);
+  // The dialog's name field shows the name; the user types the new one
+  // (what is left of the shown name keeps the file's bytes).
+  const std::string name = title.empty() ? std::string("untitled") : title;
   // The image file dialog adds the chosen format's extension and asks about
   // replacing the file under its final name.
   std::vector<std::string> paths;

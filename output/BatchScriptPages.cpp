@@ -1,7 +1,5 @@
 #include "output/BatchScriptPages.h"
 
-#include <wx/dirdlg.h>
-#include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
@@ -14,6 +12,9 @@
 #include "imaging/Rotate.h"
 #include "output/core/ImageConverter.h"
 #include "output/core/SharingCommon.h"
+#include "shell/PaletteFileDialog.h"
+#include "shell/PathText.h"
+#include "shell/ShellFunctions.h"
 
 namespace {
 
@@ -358,7 +359,7 @@ CBatchColorOption::CBatchColorOption(wxWizard* parent, CBatchScript* script)
   palette->Add(m_colors);
   column->Add(palette, 0, wxBOTTOM, 6);
   auto* file = new wxBoxSizer(wxHORIZONTAL);
-  file->Add(new wxTextCtrl(this, IDC_PALETTE_FILE, Utf8(script->m_strPaletteFile), wxDefaultPosition,
+  file->Add(new wxTextCtrl(this, IDC_PALETTE_FILE, ShownText(script->m_strPaletteFile), wxDefaultPosition,
                            wxSize(240, -1), wxTE_READONLY),
             1, wxRIGHT, 6);
   file->Add(new wxButton(this, IDC_PALETTE_BROWSE, "Browse..."));
@@ -371,11 +372,10 @@ CBatchColorOption::CBatchColorOption(wxWizard* parent, CBatchScript* script)
   dither->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { m_pScript->m_bDither = e.IsChecked(); });
   m_paletteType->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnPaletteType(); });
   FindWindow(IDC_PALETTE_BROWSE)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    wxFileDialog dialog(this, "Load Palette", "", "untitled", "Windows Palette (*.PAL)|*.pal|All Files (*.*)|*",
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK) return;
-    m_pScript->m_strPaletteFile = dialog.GetPath().utf8_string();
-    static_cast<wxTextCtrl*>(FindWindow(IDC_PALETTE_FILE))->ChangeValue(dialog.GetPath());
+    std::string path;
+    if (!RunPaletteFileDialog(path, true, this)) return;
+    m_pScript->m_strPaletteFile = path;
+    static_cast<wxTextCtrl*>(FindWindow(IDC_PALETTE_FILE))->ChangeValue(ShownText(path));
   });
   m_paletteType->SetSelection(std::clamp(script->m_nPaletteOption, 0, 4));
   ChooseMode(std::clamp(script->m_nColorMode, 0, 4));
@@ -559,8 +559,8 @@ CBatchFileNameOption::CBatchFileNameOption(wxWizard* parent, CBatchScript* scrip
   m_destination = new wxChoice(this, IDC_DESTINATION, wxDefaultPosition, wxDefaultSize, destinations);
   grid->Add(m_destination);
   auto* folder = new wxBoxSizer(wxHORIZONTAL);
-  m_folder = new wxTextCtrl(this, IDC_COMMON_FOLDER, Utf8(script->m_strCommonFolder), wxDefaultPosition,
-                            wxSize(260, -1));
+  m_folder = new CPathTextCtrl(this, IDC_COMMON_FOLDER, wxString(), wxDefaultPosition, wxSize(260, -1));
+  m_folder->SetPath(script->m_strCommonFolder);
   folder->Add(m_folder, 1, wxRIGHT, 6);
   folder->Add(new wxButton(this, IDC_FOLDER_BROWSE, "...", wxDefaultPosition, wxSize(36, -1)));
   m_recycle = new wxCheckBox(this, IDC_RECYCLE, "Move original files to the Trash");
@@ -577,9 +577,8 @@ CBatchFileNameOption::CBatchFileNameOption(wxWizard* parent, CBatchScript* scrip
   m_digits->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnNameChange(); });
   m_destination->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnDestinationChange(); });
   FindWindow(IDC_FOLDER_BROWSE)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    wxDirDialog dialog(this, "Choose a common folder for this batch script:", m_folder->GetValue(),
-                       wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
-    if (dialog.ShowModal() == wxID_OK) m_folder->ChangeValue(dialog.GetPath());
+    std::string chosen = m_folder->GetPath();
+    if (BrowseForFolder(this, "Choose a common folder for this batch script:", chosen)) m_folder->SetPath(chosen);
   });
   OnNameChange();
   OnDestinationChange();
@@ -607,7 +606,7 @@ bool CBatchFileNameOption::OnKillActive() {
   // A common folder is a full path: a relative one would land under the
   // program's working folder, which nobody chose.
   if (m_destination->GetSelection() == 1) {
-    if (const std::string refusal = CheckOutputFolder(m_folder->GetValue().utf8_string()); !refusal.empty()) {
+    if (const std::string refusal = CheckOutputFolder(m_folder->GetPath()); !refusal.empty()) {
       wxMessageBox(wxString::FromUTF8(refusal), "Batch File Name", wxOK | wxICON_EXCLAMATION, this);
       m_folder->SetFocus();
       return false;
@@ -616,7 +615,7 @@ bool CBatchFileNameOption::OnKillActive() {
   m_pScript->m_strFilePrefix = title;
   m_pScript->m_nDigits = m_digits->GetSelection() + 1;
   m_pScript->m_nDestination = m_destination->GetSelection();
-  m_pScript->m_strCommonFolder = m_folder->GetValue().utf8_string();
+  m_pScript->m_strCommonFolder = m_folder->GetPath();
   m_pScript->m_bRecycleOriginal = m_recycle->GetValue();
   return true;
 }

@@ -13,6 +13,7 @@
 
 #include "imaging/RasterImage.h"
 #include "output/core/BatchScript.h"
+#include "shell/PathText.h"
 
 class wxListCtrl;
 class wxSpinButton;
@@ -186,7 +187,7 @@ class CBatchFileNameOption : public wxWizardPageSimple {
   wxChoice* m_digits;
   wxStaticText* m_example;
   wxChoice* m_destination;
-  wxTextCtrl* m_folder;
+  CPathTextCtrl* m_folder;
   wxCheckBox* m_recycle;
 };
 

@@ -10,6 +10,7 @@
 
 #include "output/SharingCommands.h"
 #include "shell/ModalDialog.h"
+#include "shell/PathText.h"
 #include "shell/ShellFunctions.h"
 
 namespace {
@@ -20,6 +21,13 @@ bool ParseInt(const wxString& text, int& value) {
   if (s.empty()) return false;
   const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
   return error == std::errc() && end == s.data() + s.size();
+}
+
+// The path without the spaces around it.
+std::string TrimmedPath(const std::string& path) {
+  const size_t first = path.find_first_not_of(" \t\r\n\v\f");
+  if (first == std::string::npos) return std::string();
+  return path.substr(first, path.find_last_not_of(" \t\r\n\v\f") - first + 1);
 }
 
 }  // namespace
@@ -37,7 +45,7 @@ CHtmlAlbumDialog::CHtmlAlbumDialog(wxWindow* parent)
     else
       grid->AddSpacer(0);
   };
-  m_folder = new wxTextCtrl(this, IDC_ALBUM_FOLDER, wxString(), wxDefaultPosition, wxSize(240, -1));
+  m_folder = new CPathTextCtrl(this, IDC_ALBUM_FOLDER, wxString(), wxDefaultPosition, wxSize(240, -1));
   add("Directory:", m_folder, new wxButton(this, IDC_ALBUM_BROWSE, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT));
   m_index = new wxTextCtrl(this, IDC_ALBUM_INDEX);
   add("Index Page:", m_index);
@@ -53,7 +61,7 @@ CHtmlAlbumDialog::CHtmlAlbumDialog(wxWindow* parent)
 }
 
 bool CHtmlAlbumDialog::TransferDataToWindow() {
-  m_folder->ChangeValue(wxString::FromUTF8(m_album.strFolder));
+  m_folder->SetPath(m_album.strFolder);
   m_index->ChangeValue(wxString::FromUTF8(m_album.strIndexFile));
   m_thumbnailSize->ChangeValue(wxString::Format("%d", m_album.nThumbnailSize));
   m_quality->ChangeValue(wxString::Format("%d", m_album.nJpegQuality));
@@ -72,7 +80,7 @@ bool CHtmlAlbumDialog::TransferDataFromWindow() {
     return refuse("Please enter an integer between 1 and 200.", m_thumbnailSize);
   if (!ParseInt(m_quality->GetValue(), album.nJpegQuality) || album.nJpegQuality < 0 || album.nJpegQuality > 100)
     return refuse("Please enter an integer between 0 and 100.", m_quality);
-  album.strFolder = m_folder->GetValue().Strip(wxString::both).utf8_string();
+  album.strFolder = TrimmedPath(m_folder->GetPath());
   album.strIndexFile = m_index->GetValue().Strip(wxString::both).utf8_string();
   // The folder and the index name are checked before anything is stored, so
   // refused values never reach the settings.
@@ -89,8 +97,8 @@ bool CHtmlAlbumDialog::TransferDataFromWindow() {
 }
 
 void CHtmlAlbumDialog::OnBrowse() {
-  std::string folder = m_folder->GetValue().utf8_string();
-  if (BrowseForFolder(this, "HTML Output Directory", folder)) m_folder->ChangeValue(wxString::FromUTF8(folder));
+  std::string folder = m_folder->GetPath();
+  if (BrowseForFolder(this, "HTML Output Directory", folder)) m_folder->SetPath(folder);
 }
 
 bool GenerateHtmlAlbumCommand(wxWindow* parent, const std::vector<std::string>& paths) {

@@ -8,6 +8,7 @@
 
 #include "output/EmailDialog.h"
 #include "output/core/GalleryPage.h"
+#include "shell/PathText.h"
 
 class CHtmlAlbumDialog : public CEmailDialog {
  public:
@@ -28,7 +29,7 @@ class CHtmlAlbumDialog : public CEmailDialog {
   void OnBrowse();
 
   HTML_ALBUM_OPTIONS m_album;
-  wxTextCtrl* m_folder;
+  CPathTextCtrl* m_folder;
   wxTextCtrl* m_index;
   wxTextCtrl* m_thumbnailSize;
   wxTextCtrl* m_quality;

@@ -19,6 +19,10 @@ std::string GetProgramFolder();
 // True when an entry (file or folder) exists at the path; one trailing '/'
 // is ignored, so a folder answers the same with and without it.
 bool FolderExists(const std::string& path);
+// True when anything stands at the path as it is written (a file, a folder,
+// a link, even one to nothing): the check before a file is replaced. Unlike
+// FolderExists, "file/" names no entry.
+bool PathExists(const std::string& path);
 // True when the path is a folder (a link to one included).
 bool IsFolder(const std::string& path);
 // Makes the folder and every missing folder above it: 0 when it is a folder

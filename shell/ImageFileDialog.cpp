@@ -35,15 +35,10 @@ const char* FilterLabel(IMAGE_FORMAT format) {
   }
 }
 
-// The toolkit takes the first pattern of a save filter as the extension to
-// put on the name when the user changes the filter, so each list starts with
-// the plain lower-case pattern; the case-blind ones do the matching.
 std::string Patterns(IMAGE_FORMAT format) {
   const IMAGE_FORMAT_INFO* info = FindImageFormat(format);
   if (!info || info->extensions.empty()) return std::string();
-  std::string out = std::string("*.") + info->extensions.front();
-  for (const char* ext : info->extensions) out += ";" + CaseBlindPattern(ext);
-  return out;
+  return FilterPatterns(std::vector<std::string>(info->extensions.begin(), info->extensions.end()));
 }
 
 std::string FormatList() {
@@ -78,6 +73,13 @@ std::string CaseBlindPattern(const std::string& extension) {
       out += c;
     }
   }
+  return out;
+}
+
+std::string FilterPatterns(const std::vector<std::string>& extensions) {
+  if (extensions.empty()) return std::string();
+  std::string out = "*." + extensions.front();
+  for (const std::string& ext : extensions) out += ";" + CaseBlindPattern(ext);
   return out;
 }
 
@@ -144,6 +146,7 @@ wxString ChooserFolderArgument(const std::string& folder) { return wxString::Fro
 
 void StartChooserIn(wxFileDialog& chooser, const std::string& folder) {
   if (!folder.empty() && ChooserFolderArgument(folder).empty()) ShowChooserFolder(chooser, folder);
+  MatchFiltersByBytes(chooser);
 }
 
 bool TakeChosenPaths(const wxFileDialog& chooser, std::vector<std::string>& paths) {
@@ -225,8 +228,10 @@ int CImageFileDialog::DoModal() {
   // A save proposes the name with the extension of the type it shows; the
   // toolkit changes the extension as the user picks another type.
   const int shownFilter = std::clamp(m_nFilterIndex, 1, count);
+  // The name is shown as text; what the user leaves of it keeps its bytes.
+  const std::string proposed = m_bOpen ? std::string() : ProposedSaveName(m_strFileName, shownFilter);
   wxFileDialog dialog(m_pParent, wxString::FromUTF8(m_strTitle), ChooserFolderArgument(folder),
-                      m_bOpen ? wxString() : wxString::FromUTF8(ProposedSaveName(m_strFileName, shownFilter)),
+                      m_bOpen ? wxString() : ShownText(proposed),
                       wxString::FromUTF8(m_bOpen ? BuildOpenFilter() : BuildSaveFilter()), style);
   StartChooserIn(dialog, folder);
   dialog.SetFilterIndex(shownFilter - 1);
@@ -259,7 +264,9 @@ int CImageFileDialog::DoModal() {
     m_strFolder = GetFolderPart(m_paths.front());
   } else {
     m_strFolder = GetFolderPart(chosen.front());
-    m_strFileName = GetFileNamePart(chosen.front());
+    // A name the chooser hands back as it was shown (a name that is not
+    // UTF-8, as U+FFFD) is the proposed file's own name.
+    m_strFileName = MergeTypedName(proposed, GetFileNamePart(chosen.front()));
     // A typed extension names the type: the file is written in it, and the
     // next save starts with that type.
     if (const int typed = SaveFilterIndexOfFormat(GetImageFormat(m_strFileName))) {
@@ -300,7 +307,7 @@ bool RunImageFileDialog(std::vector<std::string>& paths, bool open, const std::s
     if (!open) {
       // The question is about the name the file will really have, after the
       // extension was added, and a No shows the dialog again.
-      if (FolderExists(chosen.front())) {
+      if (PathExists(chosen.front())) {
         wxMessageDialog ask(parent, wxString::FromUTF8(ShortShownName(GetFileNamePart(chosen.front()))) +
                                         " already exists.\nDo you want to replace it?",
                             wxString::FromUTF8(title), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
@@ -335,7 +342,7 @@ bool RunSaveFileDialog(std::string& path, const std::string& title, const std::s
                        const std::string& extension, const std::string& fileName) {
   std::string folder = GetProfileString("File Dialog", "Save Path", std::string());
   std::string name = fileName;
-  const wxString filter = wxString::FromUTF8(filterLabel + "|*." + extension + ";" + CaseBlindPattern(extension));
+  const wxString filter = wxString::FromUTF8(filterLabel + "|" + FilterPatterns({extension}));
   for (;;) {
     const std::string start = ChooserStartFolder(folder);
     wxFileDialog dialog(g_pMainFrame, wxString::FromUTF8(title), ChooserFolderArgument(start), wxString::FromUTF8(name),
@@ -355,7 +362,7 @@ bool RunSaveFileDialog(std::string& path, const std::string& title, const std::s
       WriteProfileString("File Dialog", "Save Path", folder);
       Profile().Flush();
     }
-    if (FolderExists(final)) {
+    if (PathExists(final)) {
       wxMessageDialog ask(g_pMainFrame, wxString::FromUTF8(ShortShownName(GetFileNamePart(final))) +
                                               " already exists.\nDo you want to replace it?",
                           wxString::FromUTF8(title), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);

@@ -40,6 +40,11 @@ std::string BuildOpenFilter();
 std::string BuildSaveFilter();
 // "*.[bB][mM][pP]": a pattern for an extension that ignores case.
 std::string CaseBlindPattern(const std::string& extension);
+// A filter's patterns for its extensions ("*.jpg;*.[jJ][pP][gG];..."): the
+// toolkit puts a save filter's first pattern on the proposed name as its
+// extension, so the list starts with the first extension as it is; the
+// case-blind patterns do the matching. Every chooser's filter is made here.
+std::string FilterPatterns(const std::vector<std::string>& extensions);
 // The IMAGE_FORMAT of a save filter index (0 for indexes outside 1..8).
 int SaveFilterFormat(int filterIndex);
 // The save filter index of an IMAGE_FORMAT (0 when it has none).
@@ -103,7 +108,8 @@ class CImageFileDialog {
 
 // Runs an image file dialog and fills `paths` (open: each file chosen; save:
 // the final path). startFolder, when not empty, replaces the remembered
-// folder. A save dialog asks before an existing file is replaced and shows
+// folder. fileName is the proposed name's bytes: the field shows it as text,
+// and a name handed back as shown is that name. A save dialog asks before an existing file is replaced and shows
 // itself again on No. False when cancelled.
 bool RunImageFileDialog(std::vector<std::string>& paths, bool open, const std::string& startFolder, int format,
                         const std::string& title, bool multiSelect, const std::string& fileName = "untitled");

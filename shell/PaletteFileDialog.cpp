@@ -24,7 +24,7 @@ const char kSection[] = "Color Palette";
 }  // namespace
 
 std::string PaletteFileFilter(bool load) {
-  std::string filter = "Windows Palette (*.PAL)|*.[pP][aA][lL]";
+  std::string filter = "Windows Palette (*.PAL)|" + FilterPatterns({"pal"});
   if (load) filter += "|All Files (*.*)|*";
   return filter;
 }
@@ -32,7 +32,7 @@ std::string PaletteFileFilter(bool load) {
 bool RunPaletteFileDialog(std::string& path, bool load, wxWindow* parent) {
   const char* key = load ? "Load Directory" : "Save Directory";
   const char* title = load ? "Load Palette" : "Save Palette";
-  wxString name = "untitled";
+  std::string name = "untitled";  // the proposed name's bytes
   for (;;) {
     // The dialog's own folder; before it has one (or when it is gone) the
     // other dialog's, so that a palette just saved is where Load looks.
@@ -42,27 +42,30 @@ bool RunPaletteFileDialog(std::string& path, bool load, wxWindow* parent) {
       stored = GetProfileString(kSection, otherKey, "");
     const std::string folder = ChooserStartFolder(stored);
     const long style = load ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE;
-    wxFileDialog dialog(parent, title, ChooserFolderArgument(folder), name, wxString::FromUTF8(PaletteFileFilter(load)),
-                        style);
+    wxFileDialog dialog(parent, title, ChooserFolderArgument(folder), ShownText(name),
+                        wxString::FromUTF8(PaletteFileFilter(load)), style);
     StartChooserIn(dialog, folder);
     dialog.SetFilterIndex(0);
     if (dialog.ShowModal() != wxID_OK) return false;
     // The chooser's bytes: a folder whose path is not UTF-8 works too.
     std::vector<std::string> chosen;
     if (!TakeChosenPaths(dialog, chosen)) return false;
-    std::string result = chosen.front();
+    // A name handed back as it was shown is the proposed name.
+    const std::string chosenName = load ? GetFileNamePart(chosen.front())
+                                        : MergeTypedName(name, GetFileNamePart(chosen.front()));
+    std::string result = GetFolderPart(chosen.front()) + chosenName;
     WriteProfileString(kSection, key, GetFolderPart(result));
     Profile().Flush();
     if (!load) {
       // The file gets the extension when its name lacks it; the replace
       // question is about that final name, and No shows the dialog again.
       if (!EndsWithNoCase(result, ".pal")) result += EndsWithNoCase(result, ".") ? "pal" : ".pal";
-      if (FolderExists(result)) {
+      if (PathExists(result)) {
         wxMessageDialog ask(parent, wxString::FromUTF8(ShortShownName(GetFileNamePart(result))) +
                                         " already exists.\nDo you want to replace it?",
                             title, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
         if (ask.ShowModal() != wxID_YES) {
-          name = PathToWx(GetFileNamePart(chosen.front()));
+          name = chosenName;
           continue;
         }
       }

@@ -1,10 +1,14 @@
 #include "shell/PathText.h"
 
+#include <fnmatch.h>
 #include <glib.h>
+#include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/strconv.h>
+#include <wx/tokenzr.h>
 
 #include <cstring>
+#include <memory>
 
 #include "base/ShownName.h"
 
@@ -15,13 +19,55 @@ struct _GtkFileChooser;
 char* gtk_file_chooser_get_filename(_GtkFileChooser* chooser);
 GSList* gtk_file_chooser_get_filenames(_GtkFileChooser* chooser);
 int gtk_file_chooser_set_current_folder(_GtkFileChooser* chooser, const char* folder);
+GSList* gtk_file_chooser_list_filters(_GtkFileChooser* chooser);
+struct _GtkFileFilter;
+struct _GtkFileFilterInfo {
+  int contains;
+  const char* filename;
+  const char* uri;
+  const char* display_name;
+  const char* mime_type;
+};
+void gtk_file_filter_add_custom(_GtkFileFilter* filter, int needed, int (*func)(const _GtkFileFilterInfo*, void*),
+                                void* data, GDestroyNotify notify);
 }
 
 namespace {
 
-// The chooser widget of a file dialog: the dialog's own window.
-_GtkFileChooser* ChooserWidget(const wxFileDialog& chooser) {
+// The chooser widget of a file or folder dialog: the dialog's own window.
+_GtkFileChooser* ChooserWidget(const wxDialog& chooser) {
   return reinterpret_cast<_GtkFileChooser*>(chooser.GetHandle());
+}
+
+// The chooser's one path (a save chooser: its folder and the name typed; a
+// folder chooser: the folder), by its bytes.
+std::string ChosenPath(const wxDialog& chooser) {
+  std::string chosen;
+  if (_GtkFileChooser* widget = ChooserWidget(chooser)) {
+    if (char* path = gtk_file_chooser_get_filename(widget)) {
+      chosen = path;
+      g_free(path);
+    }
+  }
+  return chosen;
+}
+
+bool ShowFolderIn(const wxDialog& chooser, const std::string& folder) {
+  _GtkFileChooser* widget = ChooserWidget(chooser);
+  return widget && !folder.empty() && gtk_file_chooser_set_current_folder(widget, folder.c_str()) != 0;
+}
+
+// GtkFileFilterFlags' GTK_FILE_FILTER_FILENAME: the rule needs the file's path.
+constexpr int kFilterNeedsFilename = 1 << 0;
+
+// A filter's patterns matched against the file's own name.
+int MatchesOwnName(const _GtkFileFilterInfo* info, void* data) {
+  if (!info || !info->filename) return 0;
+  const char* slash = std::strrchr(info->filename, '/');
+  const char* name = slash ? slash + 1 : info->filename;
+  for (const std::string& pattern : *static_cast<const std::vector<std::string>*>(data))
+    if (::fnmatch(pattern.c_str(), name, 0) == 0) return 1;
+  return 0;
 }
 
 const wxMBConvUTF8& LosslessConv() {
@@ -50,10 +96,7 @@ std::vector<std::string> ChosenPaths(const wxFileDialog& chooser) {
   if (!widget) return paths;
   if (chooser.GetWindowStyle() & wxFD_SAVE) {
     // A save chooser's path: its folder and the name typed.
-    if (char* path = gtk_file_chooser_get_filename(widget)) {
-      paths.emplace_back(path);
-      g_free(path);
-    }
+    if (std::string path = ChosenPath(chooser); !path.empty()) paths.push_back(std::move(path));
     return paths;
   }
   GSList* list = gtk_file_chooser_get_filenames(widget);
@@ -65,10 +108,36 @@ std::vector<std::string> ChosenPaths(const wxFileDialog& chooser) {
   return paths;
 }
 
-bool ShowChooserFolder(wxFileDialog& chooser, const std::string& folder) {
+bool ShowChooserFolder(wxFileDialog& chooser, const std::string& folder) { return ShowFolderIn(chooser, folder); }
+
+void MatchFiltersByBytes(wxFileDialog& chooser) {
   _GtkFileChooser* widget = ChooserWidget(chooser);
-  return widget && !folder.empty() && gtk_file_chooser_set_current_folder(widget, folder.c_str()) != 0;
+  if (!widget) return;
+  // The wildcard's filters in the order the chooser lists them: label,
+  // patterns, label, patterns...
+  const wxArrayString parts = wxStringTokenize(chooser.GetWildcard(), "|", wxTOKEN_RET_EMPTY_ALL);
+  GSList* filters = gtk_file_chooser_list_filters(widget);
+  size_t part = 1;
+  for (GSList* item = filters; item && part < parts.size(); item = item->next, part += 2) {
+    auto patterns = std::make_unique<std::vector<std::string>>();
+    for (const wxString& pattern : wxStringTokenize(parts[part], ";")) patterns->push_back(pattern.utf8_string());
+    gtk_file_filter_add_custom(static_cast<_GtkFileFilter*>(item->data), kFilterNeedsFilename, MatchesOwnName,
+                               patterns.release(),
+                               [](gpointer data) { delete static_cast<std::vector<std::string>*>(data); });
+  }
+  g_slist_free(filters);
 }
+
+std::string ChosenFolder(const wxDirDialog& chooser) { return ChosenPath(chooser); }
+
+bool ShowChooserFolder(wxDirDialog& chooser, const std::string& folder) { return ShowFolderIn(chooser, folder); }
+
+void CPathTextCtrl::SetPath(const std::string& path) {
+  m_path = path;
+  ChangeValue(ShownText(path));
+}
+
+std::string CPathTextCtrl::GetPath() const { return MergeTypedName(m_path, GetValue().utf8_string()); }
 
 std::string PathToFileUri(const std::string& path) {
   static const char kHex[] = "0123456789ABCDEF";

@@ -11,11 +11,16 @@
 //   document's file name): lossless, each byte that is not valid UTF-8 kept
 //   as a private-use character, so PathFromWx(PathToWx(p)) == p.
 // - CPathListData: files on the clipboard and in drag and drop.
-// - ChosenPaths / ShowChooserFolder: what the toolkit's file chooser hands
-//   over and where it starts, as the file system's bytes.
+// - ChosenPaths / ChosenFolder / ShowChooserFolder: what the toolkit's file
+//   and folder choosers hand over and where they start, as the file system's
+//   bytes; MatchFiltersByBytes: a file chooser's filters match the files'
+//   own names.
+// - CPathTextCtrl: a text field showing a stored path (ShownText) that gives
+//   back its bytes.
 
 #include <wx/dataobj.h>
 #include <wx/string.h>
+#include <wx/textctrl.h>
 
 #include <string>
 #include <vector>
@@ -35,6 +40,32 @@ std::vector<std::string> ChosenPaths(const wxFileDialog& chooser);
 // Makes the chooser show the folder (bytes), also one whose path is not
 // UTF-8. False when the toolkit refused it.
 bool ShowChooserFolder(wxFileDialog& chooser, const std::string& folder);
+// The toolkit matches a filter's patterns against the name it shows, which
+// for a name that is not UTF-8 is not the file's ("caf\xE9.jpg" is shown as
+// "caf\uFFFD.jpg (invalid encoding)"): each filter of the chooser also
+// takes a file whose own name (its bytes) one of its patterns matches.
+void MatchFiltersByBytes(wxFileDialog& chooser);
+
+class wxDirDialog;
+// The folder chosen in a folder chooser that was answered OK, as the file
+// system's bytes; empty when it handed over no local path.
+std::string ChosenFolder(const wxDirDialog& chooser);
+// Makes the folder chooser show the folder (bytes).
+bool ShowChooserFolder(wxDirDialog& chooser, const std::string& folder);
+
+// A text field that shows a stored path and gives it back by its bytes: it
+// shows ShownText(path), and what the user left of that shown form keeps
+// the path's bytes (MergeTypedName), so a path that is not UTF-8 survives a
+// field the user did not edit.
+class CPathTextCtrl : public wxTextCtrl {
+ public:
+  using wxTextCtrl::wxTextCtrl;
+  void SetPath(const std::string& path);
+  std::string GetPath() const;
+
+ private:
+  std::string m_path;
+};
 
 // A file's URI ("file:///pictures/a%20b.jpg"): every byte but the letters,
 // digits, '/' and "-._~!$&'()*+,;=:@" percent-encoded.

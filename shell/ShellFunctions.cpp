@@ -19,19 +19,25 @@
 #include "platform/ProgramLauncher.h"
 
 #include "resources/MenuResources.h"
+#include "shell/ImageFileDialog.h"
 #include "shell/MainFrame.h"
+#include "shell/PathText.h"
 
 wxIcon GetRecycleBinIcon() { return wxArtProvider::GetIcon("user-trash", wxART_OTHER, wxSize(32, 32)); }
 
 bool BrowseForFolder(wxWindow* owner, const std::string& title, std::string& folder) {
   std::string start = folder;
   while (start.size() > 1 && start.back() == '/') start.pop_back();
-  wxDirDialog dialog(owner, wxString::FromUTF8(title), wxString::FromUTF8(start),
+  // The toolkit's strings lose a path that is not UTF-8: the chooser starts
+  // in the folder and hands it over by its bytes.
+  wxDirDialog dialog(owner, wxString::FromUTF8(title), ChooserFolderArgument(start),
                      wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+  if (!start.empty() && ChooserFolderArgument(start).empty()) ShowChooserFolder(dialog, start);
   if (dialog.ShowModal() != wxID_OK) return false;
-  const std::string chosen = dialog.GetPath().utf8_string();
+  const std::string chosen = ChosenFolder(dialog);
   if (chosen.empty()) {
-    folder.clear();
+    ReportMessage(MESSAGE_ERROR, "The folder dialog did not hand over a path for the chosen folder; the folder was "
+                                 "not changed.");
     return false;
   }
   folder = chosen;

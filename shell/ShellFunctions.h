@@ -15,8 +15,10 @@
 wxIcon GetRecycleBinIcon();
 
 // Runs the folder chooser with a title, starting at folder (a trailing '/'
-// is dropped). On OK folder receives the chosen folder and the result is
-// true; on Cancel folder stays unchanged.
+// is dropped). On OK folder receives the chosen folder by its bytes (also a
+// path that is not UTF-8) and the result is true; on Cancel folder stays
+// unchanged, and so it does when the chooser hands over no path, which the
+// user is told. Every folder chooser of the program goes through here.
 bool BrowseForFolder(wxWindow* owner, const std::string& title, std::string& folder);
 
 // Runs the update handlers of every item of the menu (and its submenus) for

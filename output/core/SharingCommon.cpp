@@ -13,6 +13,7 @@
 
 #include "base/Profile.h"
 #include "base/ResultText.h"
+#include "base/ShownName.h"
 #include "platform/PathFunctions.h"
 
 const char* const kSizeLimitTexts[kSizeLimitCount] = {"320x240",  "640x480",  "800x600",
@@ -124,7 +125,7 @@ bool PrepareWorkFolder(const std::string& folder, std::string* why) {
 
 std::string CheckOutputFolder(const std::string& folder) {
   if (folder.empty()) return "Please enter the output directory.";
-  if (folder[0] != '/') return "The output directory " + folder + " is not a full path: please enter one that starts with /.";
+  if (folder[0] != '/') return "The output directory " + ShownName(folder) + " is not a full path: please enter one that starts with /.";
   return {};
 }
 

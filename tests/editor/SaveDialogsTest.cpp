@@ -578,3 +578,43 @@ TEST(SaveDialogs, AnEmptiedPictureIsNotSavedAndStaysChanged) {
 }
 
 }  // namespace
+
+// A document whose file's name is not UTF-8 ("lat\xE9/caf\xE9.bmp"): Save As
+// and Save a Copy As offer that very file (shown as "caf\uFFFD.bmp"), so OK
+// asks before replacing it and writes it, not a new file under the shown
+// name; the document keeps its file.
+TEST(SaveDialogs, SaveAsOffersTheDocumentsOwnFileWhoseNameIsNotUtf8) {
+  DocumentWindowFixture f;
+  ScopedMemoryProfile profile;
+  CScopedDialogImageFileHost host;
+  TempDir dir;
+  fs::create_directory(dir.path() / "lat\xE9");
+  const std::string folder = (dir.path() / "lat\xE9").string();
+  const std::string path = WritePicture(dir, "lat\xE9/caf\xE9.bmp", testing_support::MakeTestPicture(30, 20));
+  CPictoravellDoc* doc = OpenImageDocument(path);
+  ASSERT_TRUE(doc);
+  for (const int command : {ID_FILE_SAVE_AS, ID_FILE_SAVE_COPY_AS}) {
+    SCOPED_TRACE(command);
+    const std::vector<uint8_t> before = testing_support::ReadFileBytes(path);
+    f.Command(ID_INVERT_COLORS);
+    DialogScript script;
+    script.Run([&](wxDialog& d) {
+      auto& chooser = dynamic_cast<wxFileDialog&>(d);
+      // The chooser shows the document's folder and name; OK as it is.
+      EXPECT_TRUE(PumpUntil([&] { return ChosenPaths(chooser) == std::vector<std::string>{folder + "/caf\uFFFD.bmp"}; },
+                            5000));
+      testing_support::LetNameCompletionRun();
+      PressOk(d);
+    });
+    script.Answer(wxID_YES);
+    f.Command(command);
+    EXPECT_EQ(script.Remaining(), 0u);
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages()[0], "caf\uFFFD.bmp already exists.\nDo you want to replace it?");
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"caf\xE9.bmp"});
+    EXPECT_NE(testing_support::ReadFileBytes(path), before);
+    EXPECT_EQ(PathFromWx(doc->GetFilename()), path);
+  }
+}

@@ -16,10 +16,14 @@
 #include "output/BatchScriptPages.h"
 #include "output/BatchWizard.h"
 #include "output/core/ImageConverter.h"
+#include "formats/PaletteFile.h"
+#include "shell/PathText.h"
 #include "shell/EventPump.h"
 #include "shell/FileConfigProfileStore.h"
+#include "tests/editor/EditorTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WxDialogScript.h"
+#include "tests/support/WxFileChooser.h"
 #include "tests/support/WxTestSupport.h"
 
 namespace {
@@ -319,6 +323,65 @@ struct WizardFixture {
   WizardFixture() { InstallProfileStore(nullptr); }
   ~WizardFixture() { InstallProfileStore(nullptr); }
 };
+
+// Paths whose bytes are not UTF-8: a stored common folder is shown and kept
+// when the page is left alone, the "..." chooser hands a chosen folder over
+// by its bytes, and so does Load Palette a palette file.
+TEST(BatchPages, FolderAndPaletteChoosersKeepPathsThatAreNotUtf8) {
+  editor_testing::ScopedStore store;
+  TempDir dir;
+  const std::string stored = (dir / "alb\xFF").string();
+  const std::string chosen = (dir / "d\xFF").string();
+  fs::create_directories(chosen);
+  const std::string palette = chosen + "/p\xFF.pal";
+  const RGBQUAD colors[2] = {{1, 2, 3, 0}, {4, 5, 6, 0}};
+  ASSERT_TRUE(SavePaletteFile(colors, 2, palette));
+  DialogScript dialogs;
+  testing_support::RecordingMessageSink sink;
+  CBatchScript script;
+  script.m_nDestination = 1;
+  script.m_strCommonFolder = stored;
+  const auto choosePalette = [&](wxDialog& d) {
+    if (!ShowChooserFolder(dynamic_cast<wxFileDialog&>(d), chosen)) ADD_FAILURE() << "the chooser did not go there";
+    std::vector<std::string> selected;
+    if (!testing_support::SelectAllFiles(dynamic_cast<wxFileDialog&>(d), 1, selected)) {
+      ADD_FAILURE() << "the chooser lists no palette";
+      d.EndModal(wxID_CANCEL);
+      return;
+    }
+    testing_support::PressOk(d);
+  };
+  std::string paletteShown, storedShown, folderTitle;
+  DriveWizard(dialogs, script, [&](CBatchScriptWizard& w) {
+    Click(Next(&w));
+    ASSERT_EQ(w.GetCurrentPage(), w.m_colorPage);
+    Pick(w.m_colorPage->FindWindow(IDC_MODE_INDEXED));
+    Choose(static_cast<wxChoice*>(w.m_colorPage->FindWindow(IDC_PALETTE_TYPE)), PAL_FILE);
+    dialogs.Run(choosePalette);
+    Click(w.m_colorPage->FindWindow(IDC_PALETTE_BROWSE));
+    paletteShown = static_cast<wxTextCtrl*>(w.m_colorPage->FindWindow(IDC_PALETTE_FILE))->GetValue().utf8_string();
+    Click(Next(&w));
+    Click(Next(&w));
+    ASSERT_EQ(w.GetCurrentPage(), w.m_fileNamePage);
+    storedShown = static_cast<wxTextCtrl*>(w.m_fileNamePage->FindWindow(IDC_COMMON_FOLDER))->GetValue().utf8_string();
+    Click(Next(&w));
+    ASSERT_EQ(w.GetCurrentPage(), w.m_namePage);
+    EXPECT_EQ(script.m_strCommonFolder, stored);  // left alone: kept
+    Click(w.FindWindow(wxID_BACKWARD));
+    ASSERT_EQ(w.GetCurrentPage(), w.m_fileNamePage);
+    dialogs.Run([&](wxDialog& d) { folderTitle = testing_support::ChooseFolder(d, chosen); });
+    Click(w.m_fileNamePage->FindWindow(IDC_FOLDER_BROWSE));
+    Click(Next(&w));
+    EXPECT_EQ(script.m_strCommonFolder, chosen);
+  });
+  EXPECT_EQ(dialogs.titles().size(), 3u);
+  EXPECT_EQ(dialogs.titles()[1], "Load Palette");
+  EXPECT_EQ(folderTitle, "Choose a common folder for this batch script:");
+  EXPECT_EQ(script.m_strPaletteFile, palette);
+  EXPECT_EQ(paletteShown, ShownText(palette).utf8_string());
+  EXPECT_EQ(storedShown, ShownText(stored).utf8_string());
+  EXPECT_TRUE(sink.messages.empty());
+}
 
 TEST(BatchWizardWindow, CommandsKeepListAndButtonsInStep) {
   WizardFixture fixture;

@@ -71,6 +71,27 @@ TEST(FolderExists, SameAnswerWithAndWithoutTrailingSlash) {
   EXPECT_TRUE(FolderExists("/"));
 }
 
+// What stands at the path as written, a link to nothing included: the check
+// before a file is replaced.
+TEST(PathExists, AnythingAtThePathAsWritten) {
+  TempDir dir;
+  fs::create_directories(dir / "sub");
+  Touch(dir / "file.txt");
+  fs::create_symlink(dir / "gone", dir / "dangling");
+  const struct {
+    std::string path;
+    bool exists;
+  } cases[] = {
+      {(dir / "file.txt").string(), true},
+      {(dir / "sub").string(), true},
+      {(dir / "dangling").string(), true},
+      {(dir / "none").string(), false},
+      {(dir / "file.txt").string() + "/", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PathExists(c.path), c.exists) << c.path;
+}
+
 // The folder is made with the folders above it; where a file (or a link to
 // nothing) stands on the way, nothing past it is made and the cause says so.
 TEST(MakeFolderWithParents, MakesTheChainOrSaysWhyNot) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <wx/choice.h>
 #include <wx/filedlg.h>
+#include <wx/tokenzr.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "base/Profile.h"
 #include "shell/FileConfigProfileStore.h"
 #include "shell/ImageFileDialog.h"
+#include "shell/PaletteFileDialog.h"
 #include "shell/PathText.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -90,7 +93,7 @@ TEST(ImageFileDialog, ProposedSaveNameTakesTheTypesExtension) {
   const struct {
     const char* name;
     int filter;
-    const char* proposed;
+    const char* proposed;  // and written
   } cases[] = {
       {"untitled-2", 7, "untitled-2.png"}, {"untitled-2.bmp", 7, "untitled-2.png"}, {"photo.jpeg", 1, "photo.bmp"},
       {"notes.txt", 6, "notes.txt.jpg"},   {"holiday", 0, "holiday"},               {"", 7, ""},
@@ -396,6 +399,98 @@ TEST(ImageFileDialog, AFolderWhosePathIsNotUtf8WorksInBothChoosers) {
   profile.Restart();
   EXPECT_EQ(GetProfileString("File Dialog", "Open Path", "none"), folder);
   EXPECT_EQ(GetProfileString("File Dialog", "Save Path", "none"), folder);
+}
+
+// A picture whose name is not UTF-8 ("caf\xE9.jpg", which the toolkit shows
+// as "caf\uFFFD.jpg (invalid encoding)"): the open chooser lists it under
+// All Supported Files and under its type, and hands it over by its bytes.
+TEST(ImageFileDialog, OpenFiltersListPicturesWhoseNamesAreNotUtf8) {
+  FrameFixture f;
+  TempDir dir;
+  ScopedFileProfile profile(dir / "settings.conf");
+  const std::string folder = (dir / "lat\xE9").string();
+  fs::create_directories(folder);
+  Touch(folder + "/caf\xE9.jpg");
+  Touch(folder + "/notes.txt");
+  for (const int filter : {1, 7}) {  // "All Supported Files", "JPEG (*.JPG)"
+    SCOPED_TRACE(filter);
+    DialogScript script;
+    script.Run([&](wxDialog& d) {
+      auto& chooser = dynamic_cast<wxFileDialog&>(d);
+      chooser.SetFilterIndex(filter - 1);
+      std::vector<std::string> selected;
+      if (!SelectAllFiles(chooser, 1, selected)) {
+        ADD_FAILURE() << "the chooser lists no picture";
+        d.EndModal(wxID_CANCEL);
+        return;
+      }
+      PressOk(d);
+    });
+    std::vector<std::string> paths;
+    RunImageFileDialog(paths, true, folder, IMAGE_FORMAT_UNKNOWN, "Open File", true);
+    EXPECT_EQ(paths, std::vector<std::string>{folder + "/caf\xE9.jpg"});
+  }
+}
+
+// Every chooser's filter starts with its plain extension: the toolkit puts
+// a save filter's first pattern on the proposed name, so each save chooser
+// proposes its default name with the extension itself, never a pattern
+// ("untitled.[pP][aA][lL]"), and OK writes that name.
+TEST(FileChoosers, EachSaveChooserProposesItsDefaultNameWithItsExtension) {
+  FrameFixture f;
+  TempDir dir;
+  ScopedFileProfile profile(dir / "settings.conf");
+  const struct {
+    const char* title;
+    std::function<std::string()> run;  // the path chosen, empty when cancelled
+    const char* proposed;  // and written
+  } cases[] = {
+      {"Save Palette",
+       [] {
+         std::string path;
+         return RunPaletteFileDialog(path, false) ? path : std::string();
+       },
+       "untitled.pal"},
+      {"Save As",
+       [] {
+         std::vector<std::string> paths;
+         return RunImageFileDialog(paths, false, std::string(), IMAGE_FORMAT_PNG, "Save As", false) ? paths.front()
+                                                                                                   : std::string();
+       },
+       "untitled.png"},
+      {"Export MNG",
+       [] {
+         std::string path;
+         return RunSaveFileDialog(path, "Export MNG", "Multiple-image Network Graphics (*.MNG)", "mng") ? path
+                                                                                                       : std::string();
+       },
+       "untitled.mng"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::string proposed;
+    DialogScript script;
+    script.Run([&](wxDialog& d) {
+      auto& chooser = dynamic_cast<wxFileDialog&>(d);
+      chooser.SetDirectory(dir.path().string());
+      EXPECT_TRUE(PumpUntil([&] { return chooser.GetDirectory() == dir.path().string(); }, 3000));
+      testing_support::LetNameCompletionRun();
+      proposed = chooser.GetFilename().utf8_string();
+      PressOk(d);
+    });
+    EXPECT_EQ(c.run(), (dir / c.proposed).string());
+    EXPECT_EQ(proposed, c.proposed);
+  }
+  // Each type's filter, open and save (an open chooser's "All Supported
+  // Files" proposes no name).
+  for (const std::string& filter : {BuildOpenFilter(), BuildSaveFilter(), PaletteFileFilter(true),
+                                    PaletteFileFilter(false)}) {
+    const wxArrayString parts = wxStringTokenize(wxString::FromUTF8(filter), "|", wxTOKEN_RET_EMPTY_ALL);
+    for (size_t i = 1; i < parts.size(); i += 2) {
+      if (parts[i - 1].StartsWith("All Supported Files")) continue;
+      EXPECT_EQ(parts[i].BeforeFirst(';').Find('['), wxNOT_FOUND) << filter;
+    }
+  }
 }
 
 }  // namespace

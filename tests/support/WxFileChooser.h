@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
+#include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/uiaction.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "shell/PathText.h"
 #include "tests/support/WxTestSupport.h"
 
 namespace testing_support {
@@ -23,17 +27,42 @@ inline void PressOk(wxDialog& d) {
 // In an open chooser: raised, then Ctrl+A in its file list, again until it
 // hands over at least `count` paths or 5 s pass (the list fills in the
 // background). Whether it did; `paths` holds what it handed over last.
-inline bool SelectAllFiles(wxFileDialog& chooser, size_t count, wxArrayString& paths) {
+inline bool SelectAllUntil(wxFileDialog& chooser, const std::function<bool()>& handedOver) {
   chooser.Raise();
   wxUIActionSimulator sim;
   return PumpUntil(
       [&] {
         sim.Char('a', wxMOD_CONTROL);
         PumpFor(30);
-        chooser.GetPaths(paths);
-        return paths.size() >= count;
+        return handedOver();
       },
       5000);
+}
+inline bool SelectAllFiles(wxFileDialog& chooser, size_t count, wxArrayString& paths) {
+  return SelectAllUntil(chooser, [&] {
+    chooser.GetPaths(paths);
+    return paths.size() >= count;
+  });
+}
+// The same, with the paths as the chooser hands them over (ChosenPaths: the
+// file system's bytes, also of names that are not UTF-8).
+inline bool SelectAllFiles(wxFileDialog& chooser, size_t count, std::vector<std::string>& paths) {
+  return SelectAllUntil(chooser, [&] {
+    paths = ChosenPaths(chooser);
+    return paths.size() >= count;
+  });
+}
+
+// In a folder chooser: goes to the folder (bytes, as a user's clicks take
+// it there) and presses OK once the chooser would hand it over. The
+// chooser's title.
+inline std::string ChooseFolder(wxDialog& d, const std::string& folder) {
+  auto& chooser = dynamic_cast<wxDirDialog&>(d);
+  const std::string title = chooser.GetMessage().utf8_string();
+  EXPECT_TRUE(ShowChooserFolder(chooser, folder));
+  EXPECT_TRUE(PumpUntil([&] { return ChosenFolder(chooser) == folder; }, 5000)) << ChosenFolder(chooser);
+  PressOk(d);
+  return title;
 }
 
 // A typed name starts the chooser's location completion, a 300 ms GTK timer

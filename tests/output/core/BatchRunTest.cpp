@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 
 #include "base/ImageGeometry.h"
+#include "base/ShownName.h"
 #include "base/StatusStack.h"
 #include "output/core/BatchRun.h"
 #include "output/core/BatchScript.h"
@@ -404,7 +405,12 @@ TEST_P(BatchRunTest, ManyFramesFitTheDescriptorsAndAFailedFileLeavesNoFrame) {
   EXPECT_TRUE(fs::exists(dir / "out/many 299.png"));
   EXPECT_FALSE(fs::exists(dir / "out" / (longTitle + ".png")));
   ASSERT_EQ(r.messages.size(), 1u);
-  EXPECT_NE(r.messages[0].second.find(longTitle + "   1.png"), std::string::npos) << r.messages[0].second;
+  // The frame's file is named, its long path shortened in the middle so the
+  // cause after it stays in sight.
+  const std::string framePath = (dir / "out" / (longTitle + "   1.png")).string();
+  EXPECT_NE(r.messages[0].second.find(ShortShownName(framePath, kShortPathCharacters) + ": the file name is too long"),
+            std::string::npos)
+      << r.messages[0].second;
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, BatchRunTest, ::testing::Values(1, 4));
