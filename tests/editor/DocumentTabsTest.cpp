@@ -277,6 +277,54 @@ TEST(DocumentTabs, TheTabCloseButtonClosesTheDocument) {
   EXPECT_EQ(f.frame->GetTitle(), "Pictoravell - b.bmp");
 }
 
+// Close All shows no tab in turn while its documents close (each page
+// shown in turn laid out every page left, so closing many documents took
+// time with the square of their number): a document kept open by a command
+// on it stops the closing, and the first left is shown, once; the second
+// Close All closes the rest without showing any, the welcome page comes
+// back and takes the keys.
+TEST(DocumentTabs, CloseAllShowsNoTabInTurn) {
+  DocumentWindowFixture f;
+  f.frame->SetSize(1000, 700);
+  TempDir dir;
+  constexpr int kDocuments = 30, kBusy = 20;
+  std::vector<CPictoravellDoc*> docs;
+  for (int i = 0; i < kDocuments; ++i) {
+    docs.push_back(OpenImageDocument(WriteBmp(dir, "closing-" + std::to_string(i) + ".bmp", SolidImage(8, 8, 10, 20, 30))));
+    ASSERT_TRUE(docs.back());
+  }
+  f.frame->ActivateDocument(docs[10]);
+  PumpFor(100);
+  ASSERT_EQ(f.frame->GetDocumentTabs()->GetSelection(), 10);
+  std::vector<int> shown;
+  f.frame->GetDocumentTabs()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [&](wxAuiNotebookEvent& event) {
+    shown.push_back(event.GetSelection());
+    event.Skip();
+  });
+  {
+    CFrameBusyGuard busy(docs[kBusy], 0);  // a command still works on it
+    f.Command(ID_CLOSE_ALL);
+    PumpFor(50);
+  }
+  ASSERT_EQ(f.frame->GetDocumentWindowCount(), kDocuments - kBusy);
+  EXPECT_LE(shown.size(), 1u);
+  EXPECT_EQ(f.frame->GetDocumentTabs()->GetSelection(), 0);
+  EXPECT_EQ(f.frame->GetShownDocumentWindow(), f.ViewOf(docs[kBusy])->GetFrame());
+  EXPECT_EQ(f.frame->GetActiveDocument(), docs[kBusy]);
+  EXPECT_EQ(f.frame->GetTitle(), "Pictoravell - closing-" + std::to_string(kBusy) + ".bmp");
+  EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == f.ViewOf(docs[kBusy])->GetViewWindow(); }, 1000));
+
+  shown.clear();
+  f.Command(ID_CLOSE_ALL);
+  EXPECT_TRUE(PumpUntil([&] { return f.frame->GetDocumentWindowCount() == 0; }, 2000));
+  EXPECT_TRUE(shown.empty()) << shown.size() << " tabs shown in turn";
+  EXPECT_EQ(f.frame->GetDocumentArea()->GetSelection(), 0);  // the welcome page
+  EXPECT_EQ(f.frame->GetTitle(), "Pictoravell");
+  PumpFor(100);
+  TypeOver(f.frame, '`', wxMOD_CONTROL);
+  EXPECT_TRUE(PumpUntil([&] { return f.frame->GetMode() == MODE_BROWSE; }, 3000)) << f.frame->GetMode();
+}
+
 // Ctrl+W on the last document leaves the keys with the window: the next
 // accelerator (Ctrl+`, to Browse) acts without a click.
 TEST(DocumentTabs, TheKeysStayWithTheWindowAfterTheLastDocumentCloses) {
