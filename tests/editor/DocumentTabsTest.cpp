@@ -8,6 +8,7 @@
 #include <wx/dcclient.h>
 #include <wx/uiaction.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "editor/PictoravellView.h"
 #include "formats/ImageFile.h"
 #include "resources/CommandIds.h"
+#include "shell/EventPump.h"
 #include "shell/DocumentTabs.h"
 #include "shell/TaskPanePages.h"
 #include "tests/editor/EditorTestSupport.h"
@@ -323,6 +325,55 @@ TEST(DocumentTabs, CloseAllShowsNoTabInTurn) {
   PumpFor(100);
   TypeOver(f.frame, '`', wxMOD_CONTROL);
   EXPECT_TRUE(PumpUntil([&] { return f.frame->GetMode() == MODE_BROWSE; }, 3000)) << f.frame->GetMode();
+}
+
+// A run of files opened at once (as named on a command line) dispatches the
+// pending events spaced apart, not at every file read: each dispatch lays
+// out and restyles the whole window, which walks every open document's
+// windows, so each file cost more than the one before. The documents still
+// open in order, the last shown, and the window is drawn after.
+TEST(DocumentTabs, ManyFilesOpenedAtOnceDispatchEventsSpacedApart) {
+  DocumentWindowFixture f;
+  f.frame->SetSize(1000, 700);
+  CEventPump pump;
+  pump.Install();
+  TempDir dir;
+  constexpr int kDocuments = 60;
+  std::vector<std::string> paths;
+  for (int i = 0; i < kDocuments; ++i)
+    paths.push_back(WriteBmp(dir, "many-" + std::to_string(i) + ".bmp", SolidImage(8, 8, 10, 20, 30)));
+  PumpFor(50);
+  const long before = pump.GetDispatchCount();
+  const auto start = std::chrono::steady_clock::now();
+  CPictoravellDoc* last = nullptr;
+  {
+    CBatchedRepaint batch(f.frame, &pump);
+    EXPECT_TRUE(pump.IsSpaced());
+    for (const std::string& path : paths) {
+      batch.Step();
+      last = OpenImageDocument(path);
+      ASSERT_TRUE(last) << path;
+    }
+  }
+  EXPECT_FALSE(pump.IsSpaced());
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  const long dispatched = pump.GetDispatchCount() - before;
+  // At least 100 ms apart: at most one more than the tenths of a second the
+  // run took.
+  EXPECT_LE(dispatched, 1 + elapsed / 100) << dispatched << " dispatches in " << elapsed << " ms";
+  ASSERT_EQ(f.frame->GetDocumentWindowCount(), kDocuments);
+  for (int i = 0; i < kDocuments; i += 13) EXPECT_EQ(TabText(f.frame, i), "many-" + std::to_string(i) + ".bmp");
+  EXPECT_EQ(f.frame->GetDocumentTabs()->GetSelection(), kDocuments - 1);
+  EXPECT_EQ(f.frame->GetActiveDocument(), last);
+  EXPECT_EQ(f.frame->GetTitle(), "Pictoravell - many-" + std::to_string(kDocuments - 1) + ".bmp");
+  EXPECT_FALSE(f.frame->IsFrozen());
+  // Outside a run, every check dispatches.
+  const long after = pump.GetDispatchCount();
+  EXPECT_FALSE(CheckUserAbort());
+  EXPECT_FALSE(CheckUserAbort());
+  EXPECT_EQ(pump.GetDispatchCount(), after + 2);
+  EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == f.ViewOf(last)->GetViewWindow(); }, 1000));
 }
 
 // Ctrl+W on the last document leaves the keys with the window: the next
