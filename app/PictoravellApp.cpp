@@ -7,10 +7,8 @@
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
-#include <wx/weakref.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -42,37 +40,6 @@
 #include "shell/ShellFunctions.h"
 
 namespace {
-
-// Holds a window's drawing back while a run of files opens and lets it draw
-// a few times a second (kRepaintEveryMs), so the documents are still seen
-// to come while each open no longer draws the window several times.
-class CBatchedRepaint {
- public:
-  explicit CBatchedRepaint(wxWindow* window) : m_window(window) {
-    if (m_window) m_window->Freeze();
-  }
-  ~CBatchedRepaint() {
-    if (m_window) m_window->Thaw();
-  }
-  CBatchedRepaint(const CBatchedRepaint&) = delete;
-  CBatchedRepaint& operator=(const CBatchedRepaint&) = delete;
-
-  // Before each file: draws what changed when the last drawing is old enough.
-  void Step() {
-    if (!m_window) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - m_last < std::chrono::milliseconds(kRepaintEveryMs)) return;
-    m_window->Thaw();
-    m_window->Update();
-    m_window->Freeze();
-    m_last = std::chrono::steady_clock::now();
-  }
-
- private:
-  static constexpr int kRepaintEveryMs = 250;
-  wxWeakRef<wxWindow> m_window;
-  std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
-};
 
 std::vector<std::string>& StartUpArguments() {
   static std::vector<std::string> args;
@@ -156,7 +123,7 @@ bool CPictoravellApp::OnInit() {
     for (int i = 0; i < argc; ++i) args.push_back(argv[i].utf8_string());
   if (!args.empty()) args.erase(args.begin());  // the program itself
   const std::vector<COMMAND_ARGUMENT> classified = ClassifyArguments(args, NamesAFile);
-  CBatchedRepaint repaint(classified.size() > 1 ? frame : nullptr);
+  CBatchedRepaint repaint(classified.size() > 1 ? frame : nullptr, &m_pump);
   for (std::size_t i = 0; i < classified.size(); ++i) {
     repaint.Step();
     if (classified[i].kind == ARGUMENT_KIND::UnknownOption)
@@ -308,7 +275,7 @@ void CPictoravellApp::OnInstanceCommandLine(const std::string& commandLine) {
   // Many files at once: the frame is drawn a few times a second while they
   // open rather than several times for each one, which would cost more with
   // every document the tab row and the Documents page hold.
-  CBatchedRepaint repaint(classified.size() > 1 ? g_pMainFrame : nullptr);
+  CBatchedRepaint repaint(classified.size() > 1 ? g_pMainFrame : nullptr, &m_pump);
   for (std::size_t i = 0; i < classified.size(); ++i) {
     if (!g_pMainFrame) break;
     repaint.Step();

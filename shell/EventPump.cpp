@@ -3,6 +3,18 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 
+#include <algorithm>
+
+bool CSpacedWork::IsDue(Clock::time_point now) const {
+  const Clock::duration apart = std::min<Clock::duration>(std::max<Clock::duration>(m_least, kCostTimes * m_lastCost), kMostApart);
+  return now - m_lastEnd >= apart;
+}
+
+void CSpacedWork::Ran(Clock::time_point start) {
+  m_lastEnd = Clock::now();
+  m_lastCost = m_lastEnd - start;
+}
+
 CEventPump::CEventPump() = default;
 
 CEventPump::~CEventPump() {
@@ -15,7 +27,12 @@ void CEventPump::Install() {
   m_installed = true;
 }
 
+void CEventPump::SetSpaced(bool spaced) { m_spaced = std::max(0, m_spaced + (spaced ? 1 : -1)); }
+
 bool CEventPump::DispatchPending() {
+  const auto start = CSpacedWork::Clock::now();
+  if (m_spaced > 0 && !m_filtering && !m_spacing.IsDue(start)) return false;
+  ++m_dispatched;
   // Nested calls (an event handler that itself runs a long operation) share
   // the one filter.
   const bool outer = !m_filtering;
@@ -39,6 +56,7 @@ bool CEventPump::DispatchPending() {
     wxEvtHandler::RemoveFilter(this);
     m_filtering = false;
     m_escape = false;
+    m_spacing.Ran(start);
   }
   return escape;
 }
@@ -52,4 +70,25 @@ int CEventPump::FilterEvent(wxEvent& event) {
     }
   }
   return Event_Skip;
+}
+
+CBatchedRepaint::CBatchedRepaint(wxWindow* window, CEventPump* pump)
+    : m_window(window), m_pump(window ? pump : nullptr) {
+  if (m_window) m_window->Freeze();
+  if (m_pump) m_pump->SetSpaced(true);
+}
+
+CBatchedRepaint::~CBatchedRepaint() {
+  if (m_pump) m_pump->SetSpaced(false);
+  if (m_window) m_window->Thaw();
+}
+
+void CBatchedRepaint::Step() {
+  if (!m_window) return;
+  const auto start = CSpacedWork::Clock::now();
+  if (!m_spacing.IsDue(start)) return;
+  m_window->Thaw();
+  m_window->Update();
+  m_window->Freeze();
+  m_spacing.Ran(start);
 }

@@ -659,7 +659,8 @@ bool CMainFrame::IsDocumentSwitchRefused(int index) const {
 }
 
 void CMainFrame::OnDocumentTabChanging(wxAuiNotebookEvent& event) {
-  if (IsDocumentSwitchRefused(event.GetSelection())) {
+  // While all documents close, no page is shown in turn.
+  if (m_nClosingAll > 0 || IsDocumentSwitchRefused(event.GetSelection())) {
     event.Veto();
     return;
   }
@@ -957,17 +958,21 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
 bool CMainFrame::CloseAllDocuments(bool force) {
   wxDocManager* manager = GetDocumentManager();
   if (!manager) return true;
+  std::vector<wxDocument*> documents;
+  for (auto* node = manager->GetDocuments().GetFirst(); node; node = node->GetNext())
+    documents.push_back(static_cast<wxDocument*>(node->GetData()));
   if (force) {
-    manager->CloseDocuments(true);
+    CClosingAll closing(*this, documents.size());
+    for (wxDocument* doc : documents) {
+      if (!manager->CloseDocument(doc, true)) break;
+      closing.Step();
+    }
     return true;
   }
   // Every changed document is asked about first: Yes saves it, No drops its
   // changes, but only as it closes. A Cancel, or a save that fails, leaves
   // every document open as it was, still changed where it was. Only then do
   // they all close.
-  std::vector<wxDocument*> documents;
-  for (auto* node = manager->GetDocuments().GetFirst(); node; node = node->GetNext())
-    documents.push_back(static_cast<wxDocument*>(node->GetData()));
   std::vector<wxDocument*> dropped;
   for (wxDocument* doc : documents) {
     if (!doc->IsModified()) continue;
@@ -975,18 +980,55 @@ bool CMainFrame::CloseAllDocuments(bool force) {
     if (answer == wxCANCEL || (answer == wxYES && !doc->Save())) return false;
     if (answer == wxNO) dropped.push_back(doc);
   }
+  std::sort(dropped.begin(), dropped.end());
+  // A document may have gone while a question was up.
+  std::vector<wxDocument*> open;
+  for (auto* node = manager->GetDocuments().GetFirst(); node; node = node->GetNext())
+    open.push_back(static_cast<wxDocument*>(node->GetData()));
+  std::sort(open.begin(), open.end());
+  CClosingAll closing(*this, documents.size());
   for (wxDocument* doc : documents) {
-    // A document may have gone while a question was up.
-    if (!manager->GetDocuments().Member(doc)) continue;
-    const bool drop = std::find(dropped.begin(), dropped.end(), doc) != dropped.end();
+    if (!std::binary_search(open.begin(), open.end(), doc)) continue;
+    const bool drop = std::binary_search(dropped.begin(), dropped.end(), doc);
     if (drop) doc->Modify(false);
     if (!manager->CloseDocument(doc, false)) {
       // Kept open (a command still works on it): its changes stay too.
       if (drop) doc->Modify(true);
       return false;
     }
+    closing.Step();
   }
   return true;
+}
+
+// While many documents close at once, the tabs are frozen and keep no shown
+// page: each page taken out would otherwise make another the shown one and
+// lay every page left out again, so that closing them all took time with the
+// square of their number. The page to show, where some stay open, is chosen
+// once at the end. Many documents show their progress in the status bar.
+CMainFrame::CClosingAll::CClosingAll(CMainFrame& frame, size_t count)
+    : m_frame(frame), m_count(count), m_shown(frame.GetShownDocumentWindow()) {
+  ++m_frame.m_nClosingAll;
+  m_frame.m_documentTabs->Freeze();
+  if (m_count >= kCloseProgressFrom) m_status = std::make_unique<CStatusScope>("Closing documents...");
+}
+
+void CMainFrame::CClosingAll::Step() {
+  ++m_closed;
+  if (m_status) ReportProgress(static_cast<int>(m_closed), static_cast<int>(m_count));
+}
+
+CMainFrame::CClosingAll::~CClosingAll() {
+  m_status.reset();
+  --m_frame.m_nClosingAll;
+  wxAuiNotebook* tabs = m_frame.m_documentTabs;
+  tabs->Thaw();
+  if (m_frame.m_nClosingAll > 0 || tabs->GetPageCount() == 0) return;
+  // Some stayed open: the one shown before, when it did, else the first.
+  int index = m_shown ? tabs->GetPageIndex(m_shown) : wxNOT_FOUND;
+  if (index == wxNOT_FOUND) index = 0;
+  if (tabs->GetSelection() != index) tabs->SetSelection(static_cast<size_t>(index));
+  m_frame.ShowDocumentWindow(m_frame.GetShownDocumentWindow());
 }
 
 void CMainFrame::OnStatusStackEmpty() {

@@ -25,6 +25,7 @@ class wxAuiNotebookEvent;
 #include "platform/WindowPlacement.h"
 
 class CMainStatusBar;
+class CStatusScope;
 class CMessagePane;
 class CModeTabBar;
 class CTaskPaneBar;
@@ -259,9 +260,30 @@ class CMainFrame : public wxDocParentFrame, public IEditorHost {
   void KeepShownTabInSight();
   void ShowShownTabWhole();
 
+  // Close All and the frame's close, around the documents closing one by
+  // one (see CloseAllDocuments); Step after each document closed.
+  class CClosingAll {
+   public:
+    CClosingAll(CMainFrame& frame, size_t count);
+    ~CClosingAll();
+    CClosingAll(const CClosingAll&) = delete;
+    CClosingAll& operator=(const CClosingAll&) = delete;
+    void Step();
+
+   private:
+    // From this many documents on the status bar shows the progress.
+    static constexpr size_t kCloseProgressFrom = 50;
+    CMainFrame& m_frame;
+    size_t m_count;
+    size_t m_closed = 0;
+    wxWeakRef<wxWindow> m_shown;  // the window shown when the closing began
+    std::unique_ptr<CStatusScope> m_status;
+  };
+
   int m_nCurrentTool = -1;
   wxDocument* m_pActiveDocument = nullptr;
   bool m_bClosingDown = false;
+  int m_nClosingAll = 0;  // CClosingAll levels running
   int m_nMode = MODE_VIEW_EDIT;
   CModeMenuInfo m_viewEditInfo;
   bool m_bShowToolbar = true;

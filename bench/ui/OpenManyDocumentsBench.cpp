@@ -5,12 +5,17 @@
 //   handed over   a later start with N files handed to the running copy,
 //                 until the later start ends (the running copy has opened
 //                 them all).
-// N is 500 and 2,000 one-pixel BMP files. Prints the time of each run and
-// the time per document; the time per document should not grow with N.
-// The program is killed after each run (closing is not timed).
+//   exit          after each run the window is asked to close, as the
+//                 window manager's close button or File > Exit does, until
+//                 the program has ended (every document closed).
+// N is 500, 2,000 and 5,000 one-pixel BMP files. Prints the time of each run
+// and the time per document, opening and closing; the time per document
+// should not grow with N.
 // Usage: pictoravell_open_many_bench [program] [N...]
 //   program: default $PICTORAVELL_PROGRAM, else the one built beside this.
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,8 +44,83 @@ void End(pid_t pid) {
   waitpid(pid, nullptr, 0);
 }
 
-// One run; the seconds it took, or a negative number when it failed.
-double Run(const std::string& program, const std::vector<std::string>& files, bool handedOver, const fs::path& work,
+// Whether the window belongs to the process and takes the window manager's
+// close request.
+bool IsClosableWindowOf(Display* display, Window window, pid_t pid) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool ours = false;
+  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                         &type, &format, &count, &after, &data) == Success &&
+      data) {
+    ours = format == 32 && count == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
+    XFree(data);
+  }
+  if (!ours) return false;
+  Atom* protocols = nullptr;
+  int protocolCount = 0;
+  bool closable = false;
+  if (XGetWMProtocols(display, window, &protocols, &protocolCount)) {
+    const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    for (int i = 0; i < protocolCount; ++i) closable = closable || protocols[i] == deleteWindow;
+    XFree(protocols);
+  }
+  return closable;
+}
+
+// Asks the process's top-level windows to close, as a window manager's close
+// button does (the program closes every document and ends). Whether a window
+// was found.
+bool AskToClose(pid_t pid) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  const Window root = DefaultRootWindow(display);
+  Window rootReturn = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  bool asked = false;
+  if (XQueryTree(display, root, &rootReturn, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count; ++i) {
+      if (!IsClosableWindowOf(display, children[i], pid)) continue;
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = children[i];
+      event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+      event.xclient.data.l[1] = CurrentTime;
+      XSendEvent(display, children[i], False, NoEventMask, &event);
+      asked = true;
+    }
+    if (children) XFree(children);
+  }
+  XCloseDisplay(display);
+  return asked;
+}
+
+// Closes the program's window and waits for it to end: the seconds it took,
+// or a negative number when it did not end by itself in time (it is killed).
+double Exit(pid_t pid, int limit) {
+  const auto start = Clock::now();
+  if (!AskToClose(pid)) {
+    End(pid);
+    return -1;
+  }
+  if (child_process::Wait(pid, limit) != 0) return -1;
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Times {
+  double open = -1;   // seconds
+  double close = -1;  // seconds
+};
+
+// One run; the seconds it took to open and to close, negative where that failed.
+Times Run(const std::string& program, const std::vector<std::string>& files, bool handedOver, const fs::path& work,
            int index) {
   const fs::path dir = work / ("run" + std::to_string(index));
   fs::create_directories(dir / "runtime");
@@ -55,13 +135,18 @@ double Run(const std::string& program, const std::vector<std::string>& files, bo
   };
   const int limit = 60 + static_cast<int>(files.size());  // seconds, generous
   std::vector<std::string> argv = {program};
-  double seconds = -1;
+  Times times;
+  double& seconds = times.open;
   if (!handedOver) {
     argv.insert(argv.end(), files.begin(), files.end());
     const auto start = Clock::now();
     const pid_t first = child_process::Spawn(argv, env, (dir / "first.err").string());
-    if (child_process::WaitForLogLine(log, "ready", 1000 * limit, first)) seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    End(first);
+    if (child_process::WaitForLogLine(log, "ready", 1000 * limit, first)) {
+      seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      times.close = Exit(first, limit);
+    } else {
+      End(first);
+    }
   } else {
     const pid_t first = child_process::Spawn(argv, env, (dir / "first.err").string());
     if (child_process::WaitForLogLine(log, "ready", 60000, first)) {
@@ -69,12 +154,15 @@ double Run(const std::string& program, const std::vector<std::string>& files, bo
       const auto start = Clock::now();
       // The later start has ended (and been waited for) once Wait answers.
       const pid_t later = child_process::Spawn(argv, env, (dir / "later.err").string());
-      if (child_process::Wait(later, limit) == 0 && child_process::LogHolds(log, "open " + files.back()))
+      if (child_process::Wait(later, limit) == 0 && child_process::LogHolds(log, "open " + files.back())) {
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        times.close = Exit(first, limit);
+        return times;
+      }
     }
     End(first);
   }
-  return seconds;
+  return times;
 }
 
 }  // namespace
@@ -96,7 +184,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [program] [N...]\n", argv[0]);
     return 2;
   }
-  if (counts.empty()) counts = {500, 2000};
+  if (counts.empty()) counts = {500, 2000, 5000};
   if (!std::getenv("DISPLAY")) {
     std::fprintf(stderr, "%s: no X display (run it under xvfb-run)\n", argv[0]);
     return 2;
@@ -114,20 +202,23 @@ int main(int argc, char** argv) {
     child_process::WriteTinyBmp(work / "files" / name);
     all.push_back((work / "files" / name).string());
   }
-  std::printf("%-14s %7s %10s %14s\n", "opened as", "files", "seconds", "ms per file");
+  std::printf("%-14s %7s %10s %14s %10s %14s\n", "opened as", "files", "open s", "ms per file", "exit s",
+              "ms per file");
   int index = 0;
   int failed = 0;
   for (const bool handedOver : {false, true}) {
     for (int n : counts) {
       const std::vector<std::string> files(all.begin(), all.begin() + n);
-      const double seconds = Run(program, files, handedOver, work, index++);
-      if (seconds < 0) {
-        std::printf("%-14s %7d %10s %14s\n", handedOver ? "handed over" : "first start", n, "failed", "-");
-        ++failed;
-      } else {
-        std::printf("%-14s %7d %10.2f %14.2f\n", handedOver ? "handed over" : "first start", n, seconds,
-                    1000 * seconds / n);
+      const Times times = Run(program, files, handedOver, work, index++);
+      std::printf("%-14s %7d", handedOver ? "handed over" : "first start", n);
+      for (const double seconds : {times.open, times.close}) {
+        if (seconds < 0)
+          std::printf(" %10s %14s", "failed", "-");
+        else
+          std::printf(" %10.2f %14.2f", seconds, 1000 * seconds / n);
       }
+      std::printf("\n");
+      if (times.open < 0 || times.close < 0) ++failed;
       std::fflush(stdout);
     }
   }

@@ -8,6 +8,7 @@
 #include <wx/dcclient.h>
 #include <wx/uiaction.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "editor/PictoravellView.h"
 #include "formats/ImageFile.h"
 #include "resources/CommandIds.h"
+#include "shell/EventPump.h"
 #include "shell/DocumentTabs.h"
 #include "shell/TaskPanePages.h"
 #include "tests/editor/EditorTestSupport.h"
@@ -275,6 +277,103 @@ TEST(DocumentTabs, TheTabCloseButtonClosesTheDocument) {
   EXPECT_TRUE(PumpUntil([&] { return f.frame->GetDocumentWindowCount() == 1; }, 2000));
   EXPECT_EQ(TabText(f.frame, 0), "b.bmp");
   EXPECT_EQ(f.frame->GetTitle(), "Pictoravell - b.bmp");
+}
+
+// Close All shows no tab in turn while its documents close (each page
+// shown in turn laid out every page left, so closing many documents took
+// time with the square of their number): a document kept open by a command
+// on it stops the closing, and the first left is shown, once; the second
+// Close All closes the rest without showing any, the welcome page comes
+// back and takes the keys.
+TEST(DocumentTabs, CloseAllShowsNoTabInTurn) {
+  DocumentWindowFixture f;
+  f.frame->SetSize(1000, 700);
+  TempDir dir;
+  constexpr int kDocuments = 30, kBusy = 20;
+  std::vector<CPictoravellDoc*> docs;
+  for (int i = 0; i < kDocuments; ++i) {
+    docs.push_back(OpenImageDocument(WriteBmp(dir, "closing-" + std::to_string(i) + ".bmp", SolidImage(8, 8, 10, 20, 30))));
+    ASSERT_TRUE(docs.back());
+  }
+  f.frame->ActivateDocument(docs[10]);
+  PumpFor(100);
+  ASSERT_EQ(f.frame->GetDocumentTabs()->GetSelection(), 10);
+  std::vector<int> shown;
+  f.frame->GetDocumentTabs()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [&](wxAuiNotebookEvent& event) {
+    shown.push_back(event.GetSelection());
+    event.Skip();
+  });
+  {
+    CFrameBusyGuard busy(docs[kBusy], 0);  // a command still works on it
+    f.Command(ID_CLOSE_ALL);
+    PumpFor(50);
+  }
+  ASSERT_EQ(f.frame->GetDocumentWindowCount(), kDocuments - kBusy);
+  EXPECT_LE(shown.size(), 1u);
+  EXPECT_EQ(f.frame->GetDocumentTabs()->GetSelection(), 0);
+  EXPECT_EQ(f.frame->GetShownDocumentWindow(), f.ViewOf(docs[kBusy])->GetFrame());
+  EXPECT_EQ(f.frame->GetActiveDocument(), docs[kBusy]);
+  EXPECT_EQ(f.frame->GetTitle(), "Pictoravell - closing-" + std::to_string(kBusy) + ".bmp");
+  EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == f.ViewOf(docs[kBusy])->GetViewWindow(); }, 1000));
+
+  shown.clear();
+  f.Command(ID_CLOSE_ALL);
+  EXPECT_TRUE(PumpUntil([&] { return f.frame->GetDocumentWindowCount() == 0; }, 2000));
+  EXPECT_TRUE(shown.empty()) << shown.size() << " tabs shown in turn";
+  EXPECT_EQ(f.frame->GetDocumentArea()->GetSelection(), 0);  // the welcome page
+  EXPECT_EQ(f.frame->GetTitle(), "Pictoravell");
+  PumpFor(100);
+  TypeOver(f.frame, '`', wxMOD_CONTROL);
+  EXPECT_TRUE(PumpUntil([&] { return f.frame->GetMode() == MODE_BROWSE; }, 3000)) << f.frame->GetMode();
+}
+
+// A run of files opened at once (as named on a command line) dispatches the
+// pending events spaced apart, not at every file read: each dispatch lays
+// out and restyles the whole window, which walks every open document's
+// windows, so each file cost more than the one before. The documents still
+// open in order, the last shown, and the window is drawn after.
+TEST(DocumentTabs, ManyFilesOpenedAtOnceDispatchEventsSpacedApart) {
+  DocumentWindowFixture f;
+  f.frame->SetSize(1000, 700);
+  CEventPump pump;
+  pump.Install();
+  TempDir dir;
+  constexpr int kDocuments = 60;
+  std::vector<std::string> paths;
+  for (int i = 0; i < kDocuments; ++i)
+    paths.push_back(WriteBmp(dir, "many-" + std::to_string(i) + ".bmp", SolidImage(8, 8, 10, 20, 30)));
+  PumpFor(50);
+  const long before = pump.GetDispatchCount();
+  const auto start = std::chrono::steady_clock::now();
+  CPictoravellDoc* last = nullptr;
+  {
+    CBatchedRepaint batch(f.frame, &pump);
+    EXPECT_TRUE(pump.IsSpaced());
+    for (const std::string& path : paths) {
+      batch.Step();
+      last = OpenImageDocument(path);
+      ASSERT_TRUE(last) << path;
+    }
+  }
+  EXPECT_FALSE(pump.IsSpaced());
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  const long dispatched = pump.GetDispatchCount() - before;
+  // At least 100 ms apart: at most one more than the tenths of a second the
+  // run took.
+  EXPECT_LE(dispatched, 1 + elapsed / 100) << dispatched << " dispatches in " << elapsed << " ms";
+  ASSERT_EQ(f.frame->GetDocumentWindowCount(), kDocuments);
+  for (int i = 0; i < kDocuments; i += 13) EXPECT_EQ(TabText(f.frame, i), "many-" + std::to_string(i) + ".bmp");
+  EXPECT_EQ(f.frame->GetDocumentTabs()->GetSelection(), kDocuments - 1);
+  EXPECT_EQ(f.frame->GetActiveDocument(), last);
+  EXPECT_EQ(f.frame->GetTitle(), "Pictoravell - many-" + std::to_string(kDocuments - 1) + ".bmp");
+  EXPECT_FALSE(f.frame->IsFrozen());
+  // Outside a run, every check dispatches.
+  const long after = pump.GetDispatchCount();
+  EXPECT_FALSE(CheckUserAbort());
+  EXPECT_FALSE(CheckUserAbort());
+  EXPECT_EQ(pump.GetDispatchCount(), after + 2);
+  EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == f.ViewOf(last)->GetViewWindow(); }, 1000));
 }
 
 // Ctrl+W on the last document leaves the keys with the window: the next
