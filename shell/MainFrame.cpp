@@ -37,6 +37,13 @@
 
 CMainFrame* g_pMainFrame = nullptr;
 
+// The toolkit's call that takes down a menu bar's open menu (declared here as
+// shell/PathText.cpp declares the file chooser's few calls).
+extern "C" {
+struct _GtkMenuShell;
+void gtk_menu_shell_deactivate(_GtkMenuShell* shell);
+}
+
 namespace {
 
 std::function<void(const std::string&)>& OpenFolderCallback() {
@@ -105,7 +112,7 @@ CMainFrame::~CMainFrame() {
   CloseSelectionOptions();
   SetStatusDisplay(nullptr);
   if (m_messagePane) SetMessageSink(m_previousSink);
-  DetachMenuBar();
+  DetachInstalledMenuBar();
   for (auto& [id, bar] : m_menus) delete bar;
   m_menus.clear();
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
@@ -234,11 +241,22 @@ wxMenuBar* CMainFrame::GetMenuBarResource(int resource) {
 void CMainFrame::InstallMenu(int resource) {
   wxMenuBar* bar = GetMenuBarResource(resource);
   if (bar != GetMenuBar()) {
-    if (GetMenuBar()) DetachMenuBar();
+    DetachInstalledMenuBar();
     if (bar) SetMenuBar(bar);
   }
   m_installedMenu = bar ? resource : 0;
   UpdateRecentFileMenu();
+}
+
+void CMainFrame::DetachInstalledMenuBar() {
+  wxMenuBar* bar = GetMenuBar();
+  if (!bar) return;
+  // A menu of the bar may be open (a document handed over or a mode changed
+  // meanwhile): it goes down while the bar is still in this window. Taken
+  // down later, out of the window, the toolkit would look for the bar's
+  // window and find none.
+  if (WXWidget shell = bar->GetHandle()) gtk_menu_shell_deactivate(reinterpret_cast<_GtkMenuShell*>(shell));
+  DetachMenuBar();
 }
 
 void CMainFrame::InstallAccelerators(int resource) {

@@ -220,6 +220,8 @@ class CMainFrame : public wxDocParentFrame, public IEditorHost {
  private:
   void CreateChildren();
   void InstallMenu(int resource);
+  // Takes the installed menu bar out of the window, its open menu closed first.
+  void DetachInstalledMenuBar();
   void InstallAccelerators(int resource);
   wxMenuBar* GetMenuBarResource(int resource);
   void UpdateRecentFileMenu();

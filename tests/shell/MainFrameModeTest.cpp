@@ -464,6 +464,34 @@ TEST(MainFrameRecentFiles, TheFileMenuHasRoomForTenRecentFiles) {
   g_pRecentFileList = nullptr;
 }
 
+// The menu bar changes while one of its menus is open (a second start hands
+// over a document, the mode changes): the open menu goes down with its bar,
+// and neither then nor when the window closes does the toolkit complain.
+TEST(MainFrameMenus, AMenuOpenWhileTheMenuBarChangesGoesDownWithIt) {
+  REQUIRE_TOOL("xdotool");
+  testing_support::StderrCapture stderrOfTheProgram;
+  {
+    FrameFixture f;
+    wxUIActionSimulator sim;
+    sim.MouseMove(f.frame->GetScreenRect().GetPosition() + wxPoint(300, 300));
+    testing_support::PumpFor(100);
+    const size_t before = VisibleWindows().size();
+    const auto menuWindows = [] {
+      testing_support::PumpFor(50);
+      return VisibleWindows().size();
+    };
+    sim.Char('f', wxMOD_ALT);
+    ASSERT_TRUE(PumpUntil([&] { return menuWindows() > before; }, 3000)) << "the File menu did not open";
+    ASSERT_TRUE(f.frame->SetMode(MODE_BROWSE));
+    EXPECT_TRUE(PumpUntil([&] { return menuWindows() == before; }, 3000)) << "the old bar's menu stays open";
+    ASSERT_TRUE(f.frame->SetMode(MODE_VIEW_EDIT));
+    EXPECT_EQ(f.frame->GetInstalledMenu(), IDR_MAINFRAME);
+  }
+  const std::string text = stderrOfTheProgram.Text();
+  EXPECT_EQ(text.find("invalid cast"), std::string::npos) << text;
+  EXPECT_EQ(text.find("CRITICAL"), std::string::npos) << text;
+}
+
 }  // namespace
 
 namespace {
