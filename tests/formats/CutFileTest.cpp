@@ -92,10 +92,9 @@ const CutCase kCutCases[] = {
     {"pillow_pcx24", "pcx", "", "%PIL% %OUT% PCX RGB {} %A%", Ours::None},
     {"pillow_pcx8", "pcx", "", "%PIL% %OUT% PCX P {} %P%", Ours::None},
     // TIFF
-    // The rows marked "directory chain" and "colour map" hold only once the
-    // TIFF reader says so of a directory chain that breaks off (the pages and
-    // mask pages after it are lost) and of a ColorMap cut short (the colours
-    // are wrong); they fail with the reader as it is without that.
+    // The rows marked "directory chain" and "colour map" are cut where a
+    // reader that stops at the first page or ignores the ColorMap it could
+    // not read would lose pages or colours.
     {"ours_tiff24", "tif", "", "", Ours::Rgb},
     {"ours_tiff8_with_mask_page", "tif", "", "", Ours::MaskedIndexed},  // directory chain
     {"netpbm_tiff24", "tif", "pnmtotiff", "pnmtotiff -truecolor %A% > %OUT%", Ours::None},
