@@ -158,8 +158,17 @@ int RowUnderPointer(CDocumentListCtrl* list) {
 }
 
 // Waits for the hover to settle; true when only the row given is fully hovered.
+// The pointer's motion reaches the list some time after the server has moved
+// the pointer, so the wait is for the hover the row should have, not only for
+// the hover timer to stop.
 bool OnlyHovered(CDocumentListCtrl* list, int row) {
-  PumpUntil([&] { return !list->IsHoverTimerRunning(); }, 2000);
+  const auto settled = [&] {
+    if (list->IsHoverTimerRunning()) return false;
+    for (int i = 0; i < list->GetRowCount(); ++i)
+      if (list->GetHoverLevel(i) != (i == row ? CDocumentListCtrl::kHoverMax : 0)) return false;
+    return true;
+  };
+  PumpUntil(settled, 3000);
   for (int i = 0; i < list->GetRowCount(); ++i)
     if (list->GetHoverLevel(i) != (i == row ? CDocumentListCtrl::kHoverMax : 0)) {
       ADD_FAILURE() << "row " << i << " at hover level " << list->GetHoverLevel(i) << ", the pointer over row " << row;
