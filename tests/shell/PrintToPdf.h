@@ -115,11 +115,11 @@ inline const GtkPrintApi& GtkPrint() {
       function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(RTLD_DEFAULT, name));
       return function != nullptr;
     };
-    a.ok = find(a.settingsDefault, "gtk_settings_get_default") & find(a.objectSet, "g_object_set") &
-           find(a.printSettingsSet, "gtk_print_settings_set") & find(a.listToplevels, "gtk_window_list_toplevels") &
-           find(a.listFree, "g_list_free") & find(a.typeName, "g_type_name_from_instance") &
-           find(a.selectedPrinter, "gtk_print_unix_dialog_get_selected_printer") &
-           find(a.printerName, "gtk_printer_get_name") & find(a.dialogResponse, "gtk_dialog_response");
+    a.ok = find(a.settingsDefault, "gtk_settings_get_default") && find(a.objectSet, "g_object_set") &&
+           find(a.printSettingsSet, "gtk_print_settings_set") && find(a.listToplevels, "gtk_window_list_toplevels") &&
+           find(a.listFree, "g_list_free") && find(a.typeName, "g_type_name_from_instance") &&
+           find(a.selectedPrinter, "gtk_print_unix_dialog_get_selected_printer") &&
+           find(a.printerName, "gtk_printer_get_name") && find(a.dialogResponse, "gtk_dialog_response");
     return a;
   }();
   return api;
