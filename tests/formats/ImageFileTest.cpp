@@ -1075,9 +1075,8 @@ rlim_t AddressSpaceInUse() {
 // pages it had room for: a many-page scan read with far less address space
 // left than its pages need.
 TEST(ImageFile, AReadThatRunsOutOfMemoryFailsSayingSo) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer's shadow memory needs the address space this test limits";
-#endif
+  if (testing_support::kAddressSanitizer)
+    GTEST_SKIP() << "the sanitizer's shadow memory needs the address space this test limits";
   TempDir dir;
   constexpr int kPages = 60;  // 3 MiB a page
   ASSERT_TRUE(WriteManyPageTiff((dir / "scan.tif").string(), kPages, 1024, 1024, COMPRESSION_ADOBE_DEFLATE));

@@ -174,8 +174,10 @@ class DesktopSession {
   // The first visible window whose name matches, within the time given;
   // empty when none came. (One search can fail on its own when a window
   // goes while it looks, as a closing dialog does: it is asked again.)
+  // The program under test is built as the tests are, so a sanitizer's
+  // slowdown stretches the wait as it does the tests' own.
   std::string WaitForWindow(const std::string& pattern, int seconds = 15) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds * testing_support::kWaitScale);
     do {
       std::string out;
       m_screen.Run("xdotool search --onlyvisible --name " + testing_support::ShellQuote(pattern) + " 2>/dev/null",

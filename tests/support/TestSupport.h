@@ -22,6 +22,37 @@ namespace testing_support {
 
 namespace fs = std::filesystem;
 
+// True in a build under AddressSanitizer, which reserves address space of
+// its own and whose allocator keeps the blocks freed last aside for a while
+// (and has an accounting of its own): there the resident memory and the C
+// library's counts say nothing of what the program holds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// How much longer a wait may take in a build under the sanitizers, where
+// every step of the toolkit runs several times slower (more so on a busy
+// machine with two cores).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kWaitScale = 5;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+constexpr long kWaitScale = 5;
+#else
+constexpr long kWaitScale = 1;
+#endif
+#else
+constexpr long kWaitScale = 1;
+#endif
+
 // The source tree the tests were built from (PICTORAVELL_SOURCE_DIR overrides it).
 fs::path SourceDir();
 // tests/fixtures/<relative>.

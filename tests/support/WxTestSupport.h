@@ -11,26 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestSupport.h"
+
 namespace testing_support {
 
 // Points XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and
 // PICTORAVELL_CONFIG at a fresh folder of this process.
 void UsePrivateUserFolders();
-
-// How much longer a wait may take in a build under the sanitizers, where
-// every step of the toolkit runs several times slower (more so on a busy
-// machine with two cores).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long kWaitScale = 5;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-constexpr long kWaitScale = 5;
-#else
-constexpr long kWaitScale = 1;
-#endif
-#else
-constexpr long kWaitScale = 1;
-#endif
 
 // How long PumpUntil dispatches events before it looks at its condition and
 // its deadline again.

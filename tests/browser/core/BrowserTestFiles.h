@@ -42,21 +42,7 @@ class FullDisk {
   rlimit m_old{};
 };
 
-// True in a build under AddressSanitizer, whose allocator keeps the blocks
-// freed last aside for a while (and has an accounting of its own): there
-// the resident memory and the C library's counts say nothing of what the
-// program holds.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
+using testing_support::kAddressSanitizer;
 
 // A field of /proc/self/status in bytes (VmRSS, VmHWM), -1 when missing.
 inline int64_t StatusBytes(const std::string& field) {
