@@ -12,6 +12,7 @@
 #include "base/MessageReport.h"
 #include "base/Profile.h"
 #include "base/ResultText.h"
+#include "base/ShownName.h"
 #include "formats/AtomicFileWriter.h"
 #include "formats/ImageFormats.h"
 #include "output/core/ImageConverter.h"
@@ -155,7 +156,7 @@ bool IsAlbumPageFile(const std::string& path) {
 
 std::string CheckIndexPagePlace(const std::string& path, const std::vector<std::string>& sources) {
   auto refuse = [&path](const std::string& cause) {
-    return "The index page " + path + " cannot be written: " + cause + ". Please choose another index page name.";
+    return "The index page " + ShownName(path) + " cannot be written: " + cause + ". Please choose another index page name.";
   };
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
@@ -229,12 +230,12 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
   // A folder that cannot be made or written to stops the album before any
   // picture, with its reason (each picture would fail on it).
   if (const int error = MakeFolderWithParents(folder); error != 0)
-    return stop("The album folder " + folder + " cannot be made: " + GetSystemErrorText(error) + ".");
+    return stop("The album folder " + ShownName(folder) + " cannot be made: " + GetSystemErrorText(error) + ".");
   {
     CAtomicFileWriter probe(indexPath);
     errno = 0;
     if (!probe.Begin())
-      return stop("The album folder " + folder + " cannot be written: " + GetSystemErrorText(errno != 0 ? errno : EACCES) +
+      return stop("The album folder " + ShownName(folder) + " cannot be written: " + GetSystemErrorText(errno != 0 ? errno : EACCES) +
                   ".");
   }
 
@@ -308,7 +309,7 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
     int error = 0;
     result.bIndexWritten = WriteTextAtomically(result.strIndexPath, html, error);
     if (!result.bIndexWritten) {
-      result.strPageError = "The index page " + result.strIndexPath + " could not be written: " + GetSystemErrorText(error) + ".";
+      result.strPageError = "The index page " + ShownName(result.strIndexPath) + " could not be written: " + GetSystemErrorText(error) + ".";
       ReportMessage(MESSAGE_ERROR, result.strPageError);
     }
     if (progress) progress(result.nPublished + 1, n + 1);
