@@ -44,6 +44,11 @@ CChildFrame::~CChildFrame() {
   if (IEditorHost* host = EditorHost(); host && !host->IsClosingDown()) host->RemoveDocumentWindow(this);
 }
 
+bool CChildFrame::SendIdleEvents(wxIdleEvent& event) {
+  if (!IsShown()) return false;
+  return wxPanel::SendIdleEvents(event);
+}
+
 void CChildFrame::SetViewWindow(wxWindow* window) {
   m_viewWindow = window;
   m_viewRow->Add(window, 1, wxEXPAND);

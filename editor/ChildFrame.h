@@ -37,6 +37,11 @@ class CChildFrame : public wxPanel, public wxDocChildFrameAnyBase {
   void SetRulerMarkers(int x, int y);
   void GetRulerRange(int& left, int& top, int& width, int& height, int& zoom) const;
 
+  // A document not shown has nothing to bring up to date while the program
+  // idles: its windows are left out of the idle walk, which would otherwise
+  // visit every window of every open document at each pause.
+  bool SendIdleEvents(wxIdleEvent& event) override;
+
   CImageInfoBar* GetInfoBar() const { return m_infoBar; }
   CRulerBar* GetHorizontalRuler() const { return m_hRuler; }
   CRulerBar* GetVerticalRuler() const { return m_vRuler; }

@@ -61,9 +61,55 @@ void CDocumentTabArt::SetMeasuringFont(const wxFont& font) {
   for (auto& sizes : m_sizes) sizes.clear();
 }
 
+// The toolkit's calls that take a widget out of its container and put it
+// back in the area a window keeps its children in (declared here as
+// shell/PathText.cpp declares the file chooser's few calls).
+extern "C" {
+struct _GtkWidget;
+_GtkWidget* gtk_widget_get_parent(_GtkWidget* widget);
+void gtk_container_remove(_GtkWidget* container, _GtkWidget* widget);
+}
+struct wxPizza {
+  void put(_GtkWidget* widget, int x, int y, int width, int height);
+};
+
 CDocumentTabs::CDocumentTabs(wxWindow* parent, long style)
     : wxAuiNotebook(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style) {
   SetArtProvider(new CDocumentTabArt);
+}
+
+void CDocumentTabs::KeepOutOfSightWhileHidden(wxWindow* page) {
+  page->Bind(wxEVT_SHOW, [page](wxShowEvent& event) {
+    event.Skip();
+    auto* widget = static_cast<_GtkWidget*>(static_cast<void*>(page->GetHandle()));
+    wxWindow* parent = page->GetParent();
+    if (!widget || !parent || page->IsBeingDeleted()) return;
+    _GtkWidget* holder = gtk_widget_get_parent(widget);
+    if (!event.IsShown()) {
+      // The window keeps its own reference to the widget: taken out, the
+      // widget lives on, without its native windows.
+      if (holder) gtk_container_remove(holder, widget);
+      return;
+    }
+    auto* area = static_cast<_GtkWidget*>(static_cast<void*>(parent->m_wxwindow));
+    if (holder || !area) return;
+    const wxRect place = page->GetRect();
+    reinterpret_cast<wxPizza*>(area)->put(widget, place.x, place.y, place.width, place.height);
+  });
+}
+
+void CDocumentTabs::HoldPageSizing(bool hold) {
+  if (hold == IsPageSizingHeld()) return;
+  if (hold) {
+    m_heldRow = GetActiveTabCtrl();
+    if (m_heldRow) m_heldRow->Freeze();
+    return;
+  }
+  wxAuiTabCtrl* row = m_heldRow;
+  m_heldRow = nullptr;
+  if (!row) return;
+  row->Thaw();
+  DoSizing();
 }
 
 wxSize CDocumentTabs::DoGetBestSize() const {

@@ -7,6 +7,8 @@
 #include <wx/aui/auibook.h>
 #include <wx/aui/tabart.h>
 
+#include <wx/weakref.h>
+
 #include <unordered_map>
 
 // The look of the tabs: the toolkit's generic tab art, with each tab's
@@ -54,6 +56,28 @@ class CDocumentTabs : public wxAuiNotebook {
  public:
   CDocumentTabs(wxWindow* parent, long style);
 
+  // While a run of documents opens, the pages are laid out once now and
+  // then rather than with every page added: each page added or shown would
+  // otherwise size every page and draw the tab row again, walking every
+  // open document each time. Released, every page is sized at once.
+  void HoldPageSizing(bool hold);
+
+  // A page not shown leaves the toolkit's own tree of widgets until it is
+  // shown again: the toolkit works out the look of a widget from those
+  // beside it, and makes and forgets native windows for each widget in a
+  // time that grows with all the windows there are, so that with every
+  // hidden page kept there each new document opened and each one closed
+  // took longer than the one before. The page stays this notebook's window
+  // throughout.
+  void KeepOutOfSightWhileHidden(wxWindow* page);
+  bool IsPageSizingHeld() const { return m_heldRow != nullptr; }
+
  protected:
   wxSize DoGetBestSize() const override;
+
+ private:
+  // The tab row frozen while the sizing is held (the notebook skips its
+  // sizing while its row is frozen; freezing the notebook itself would
+  // freeze every page in turn).
+  wxWeakRef<wxAuiTabCtrl> m_heldRow;
 };

@@ -5,6 +5,18 @@
 
 #include <algorithm>
 
+// The toolkit's calls that hold a window's drawing back (declared here as
+// shell/PathText.cpp declares the file chooser's few calls).
+extern "C" {
+struct _GtkWidget;
+struct _GdkWindow;
+_GdkWindow* gtk_widget_get_window(_GtkWidget* widget);
+void gdk_window_freeze_updates(_GdkWindow* window);
+void gdk_window_thaw_updates(_GdkWindow* window);
+void* g_object_ref(void* object);
+void g_object_unref(void* object);
+}
+
 bool CSpacedWork::IsDue(Clock::time_point now) const {
   const Clock::duration apart = std::min<Clock::duration>(std::max<Clock::duration>(m_least, kCostTimes * m_lastCost), kMostApart);
   return now - m_lastEnd >= apart;
@@ -74,21 +86,49 @@ int CEventPump::FilterEvent(wxEvent& event) {
 
 CBatchedRepaint::CBatchedRepaint(wxWindow* window, CEventPump* pump)
     : m_window(window), m_pump(window ? pump : nullptr) {
-  if (m_window) m_window->Freeze();
+  Hold();
   if (m_pump) m_pump->SetSpaced(true);
 }
 
 CBatchedRepaint::~CBatchedRepaint() {
   if (m_pump) m_pump->SetSpaced(false);
-  if (m_window) m_window->Thaw();
+  Release();
+}
+
+// The drawing is held back on the window's own surface alone, which holds
+// every window drawn on it: freezing the window the toolkit's way would
+// freeze and thaw each of its windows in turn, every open document's.
+void CBatchedRepaint::Hold() {
+  if (!m_window) return;
+  if (auto* layout = dynamic_cast<IHeldLayout*>(m_window.get()); layout && !m_layoutHeld) {
+    layout->HoldLayout(true);
+    m_layoutHeld = true;
+  }
+  if (m_held) return;
+  auto* widget = static_cast<_GtkWidget*>(static_cast<void*>(m_window->GetHandle()));
+  _GdkWindow* surface = widget ? gtk_widget_get_window(widget) : nullptr;
+  if (!surface) return;
+  m_held = g_object_ref(surface);
+  gdk_window_freeze_updates(surface);
+}
+
+void CBatchedRepaint::Release() {
+  if (m_layoutHeld) {
+    m_layoutHeld = false;
+    if (auto* layout = dynamic_cast<IHeldLayout*>(m_window.get())) layout->HoldLayout(false);
+  }
+  if (!m_held) return;
+  gdk_window_thaw_updates(static_cast<_GdkWindow*>(m_held));
+  g_object_unref(m_held);
+  m_held = nullptr;
 }
 
 void CBatchedRepaint::Step() {
   if (!m_window) return;
   const auto start = CSpacedWork::Clock::now();
   if (!m_spacing.IsDue(start)) return;
-  m_window->Thaw();
+  Release();
   m_window->Update();
-  m_window->Freeze();
+  Hold();
   m_spacing.Ran(start);
 }

@@ -66,11 +66,23 @@ class CEventPump : public IEventPump, public wxEventFilter {
   bool m_escape = false;
 };
 
+// A window whose own layout can wait while a run of files opens: held as
+// the run starts, released now and then to be laid out and drawn, and at
+// the end.
+class IHeldLayout {
+ public:
+  virtual void HoldLayout(bool hold) = 0;
+
+ protected:
+  ~IHeldLayout() = default;
+};
+
 // Holds a window's drawing back while a run of files opens and lets it draw
 // now and then (at least kRepaintEveryMs apart, spaced as CSpacedWork
 // allows), so the documents are still seen to come while each open no
 // longer draws the window several times; the pump (when given) dispatches
-// spaced meanwhile. Without a window, nothing changes.
+// spaced meanwhile. A window that is an IHeldLayout holds its layout back
+// too. Without a window, nothing changes.
 class CBatchedRepaint {
  public:
   CBatchedRepaint(wxWindow* window, CEventPump* pump);
@@ -82,8 +94,13 @@ class CBatchedRepaint {
   void Step();
 
  private:
+  void Hold();
+  void Release();
+
   static constexpr std::chrono::milliseconds kRepaintEveryMs{250};
   wxWeakRef<wxWindow> m_window;
+  void* m_held = nullptr;  // the surface whose drawing is held back
+  bool m_layoutHeld = false;
   CEventPump* m_pump;
   CSpacedWork m_spacing{kRepaintEveryMs};
 };

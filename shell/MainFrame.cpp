@@ -547,9 +547,19 @@ CAnimationPage* CMainFrame::GetAnimationPage() const { return static_cast<CAnima
 CEffectPage* CMainFrame::GetEffectPage() const { return static_cast<CEffectPage*>(m_pages[PAGE_EFFECT]); }
 CFoldersPage* CMainFrame::GetFoldersPage() const { return static_cast<CFoldersPage*>(m_pages[PAGE_FOLDERS]); }
 
+void CMainFrame::HoldLayout(bool hold) { m_documentTabs->HoldPageSizing(hold); }
+
 void CMainFrame::AddDocumentWindow(wxWindow* window) {
   if (window->GetParent() != m_documentTabs) window->Reparent(m_documentTabs);
+  // Every page has the shown one's place: while the pages' sizing is held,
+  // the new one takes it at once, so that its view fits its picture to the
+  // room it will have. The first page is sized with the notebook.
+  wxWindow* const shownBefore = GetShownDocumentWindow();
+  const bool held = m_documentTabs->IsPageSizingHeld();
+  if (held && shownBefore) window->SetSize(shownBefore->GetRect());
+  if (held && !shownBefore) m_documentTabs->HoldPageSizing(false);
   m_documentNames.emplace(window, std::string());
+  m_documentTabs->KeepOutOfSightWhileHidden(window);
   m_documentTabs->AddPage(window, wxString(), false);
   const bool firstDocument = m_documentArea->GetSelection() != 1;
   m_documentArea->ChangeSelection(1);
@@ -561,6 +571,7 @@ void CMainFrame::AddDocumentWindow(wxWindow* window) {
   // Laid out as the tabs replace the welcome page (a layout walks over every
   // window of every document).
   if (firstDocument) m_documentArea->Layout();
+  if (held && !shownBefore) m_documentTabs->HoldPageSizing(true);
 }
 
 void CMainFrame::RemoveDocumentWindow(wxWindow* window) {
@@ -584,6 +595,8 @@ void CMainFrame::RemoveDocumentWindow(wxWindow* window) {
   }
   UpdateTitle();
 }
+
+wxAuiNotebook* CMainFrame::GetDocumentTabs() const { return m_documentTabs; }
 
 int CMainFrame::GetDocumentWindowCount() const { return static_cast<int>(m_documentTabs->GetPageCount()); }
 

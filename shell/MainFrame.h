@@ -12,6 +12,7 @@
 #include <wx/weakref.h>
 
 class wxAuiNotebook;
+class CDocumentTabs;
 class wxAuiNotebookEvent;
 
 #include <functional>
@@ -22,6 +23,7 @@ class wxAuiNotebookEvent;
 
 #include "base/MessageReport.h"
 #include "shell/EditorHost.h"
+#include "shell/EventPump.h"
 #include "platform/WindowPlacement.h"
 
 class CMainStatusBar;
@@ -60,7 +62,7 @@ struct CModeMenuInfo {
   std::function<void(const std::string&)> folder;
 };
 
-class CMainFrame : public wxDocParentFrame, public IEditorHost {
+class CMainFrame : public wxDocParentFrame, public IEditorHost, public IHeldLayout {
  public:
   explicit CMainFrame(wxDocManager* manager = wxDocManager::GetDocumentManager());
   ~CMainFrame() override;
@@ -109,11 +111,14 @@ class CMainFrame : public wxDocParentFrame, public IEditorHost {
   // without documents). The window shown is the active one: its view is
   // activated and takes the keyboard focus, and the frame's title names it.
   void AddDocumentWindow(wxWindow* window) override;
+  // While a run of files opens, the document pages are sized now and then
+  // rather than with each document.
+  void HoldLayout(bool hold) override;
   void RemoveDocumentWindow(wxWindow* window) override;
   int GetDocumentWindowCount() const;
   wxWindow* GetDocumentParent() const override;
   wxWindow* GetDialogParent() override { return this; }
-  wxAuiNotebook* GetDocumentTabs() const { return m_documentTabs; }
+  wxAuiNotebook* GetDocumentTabs() const;
   // Shows a document window (its tab becomes the selected one).
   bool ActivateDocumentWindow(wxWindow* window) override;
   wxWindow* GetShownDocumentWindow() const;
@@ -306,7 +311,7 @@ class CMainFrame : public wxDocParentFrame, public IEditorHost {
   std::vector<CTaskPanePage*> m_pages;
   wxSimplebook* m_clientBook = nullptr;
   wxSimplebook* m_documentArea = nullptr;   // the welcome page, then the tabs
-  wxAuiNotebook* m_documentTabs = nullptr;
+  CDocumentTabs* m_documentTabs = nullptr;
   std::map<wxWindow*, std::string> m_documentNames;
   CWelcomePage* m_welcomePage = nullptr;
   COrganizeView* m_browseView = nullptr;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <wx/aui/auibook.h>
 #include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/uiaction.h>
 
 #include <chrono>
@@ -21,6 +23,14 @@
 #include "shell/DocumentTabs.h"
 #include "shell/TaskPanePages.h"
 #include "tests/editor/EditorTestSupport.h"
+
+// The toolkit's view of a window's widget: whether it sits in a container
+// and has its native windows.
+extern "C" {
+struct _GtkWidget;
+_GtkWidget* gtk_widget_get_parent(_GtkWidget* widget);
+int gtk_widget_get_realized(_GtkWidget* widget);
+}
 
 namespace {
 
@@ -374,6 +384,87 @@ TEST(DocumentTabs, ManyFilesOpenedAtOnceDispatchEventsSpacedApart) {
   EXPECT_FALSE(CheckUserAbort());
   EXPECT_EQ(pump.GetDispatchCount(), after + 2);
   EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == f.ViewOf(last)->GetViewWindow(); }, 1000));
+}
+
+bool InToolkitTree(wxWindow* window) {
+  auto* widget = static_cast<_GtkWidget*>(static_cast<void*>(window->GetHandle()));
+  return widget && gtk_widget_get_parent(widget) && gtk_widget_get_realized(widget);
+}
+
+// The colour at the middle of a window, as the screen shows it.
+wxColour ShownColourAt(wxWindow* window) {
+  const wxRect r = window->GetScreenRect();
+  wxBitmap shot(1, 1, 24);
+  {
+    wxScreenDC screen;
+    wxMemoryDC dc(shot);
+    dc.Blit(0, 0, 1, 1, &screen, r.x + r.width / 2, r.y + r.height / 2);
+  }
+  const wxImage image = shot.ConvertToImage();
+  return wxColour(image.GetRed(0, 0), image.GetGreen(0, 0), image.GetBlue(0, 0));
+}
+
+// The documents not shown leave the toolkit's tree of widgets (no native
+// windows, nothing beside the shown page to work a look out from) and the
+// idle walk; a document shown again comes back in the shown one's place,
+// drawn, and takes the keys. Each new document opened and each one closed
+// otherwise cost more with every document already open.
+TEST(DocumentTabs, HiddenDocumentsLeaveTheToolkitTreeAndComeBackWhenShown) {
+  DocumentWindowFixture f;
+  f.frame->SetSize(1000, 700);
+  TempDir dir;
+  const uint8_t colours[3][3] = {{30, 90, 200}, {40, 170, 60}, {230, 120, 40}};
+  CPictoravellDoc* docs[3];
+  for (int i = 0; i < 3; ++i) {
+    docs[i] = OpenImageDocument(
+        WriteBmp(dir, "page-" + std::to_string(i) + ".bmp", SolidImage(64, 48, colours[i][0], colours[i][1], colours[i][2])));
+    ASSERT_TRUE(docs[i]);
+  }
+  PumpFor(100);
+  wxWindow* pages[3];
+  for (int i = 0; i < 3; ++i) pages[i] = f.ViewOf(docs[i])->GetFrame();
+  EXPECT_FALSE(InToolkitTree(pages[0]));
+  EXPECT_FALSE(InToolkitTree(pages[1]));
+  EXPECT_TRUE(InToolkitTree(pages[2]));
+  const wxRect place = pages[2]->GetRect();
+
+  // The idle walk passes the hidden documents by.
+  int hiddenIdle = 0, shownIdle = 0;
+  f.ViewOf(docs[0])->GetViewWindow()->Bind(wxEVT_IDLE, [&](wxIdleEvent& e) { ++hiddenIdle, e.Skip(); });
+  f.ViewOf(docs[2])->GetViewWindow()->Bind(wxEVT_IDLE, [&](wxIdleEvent& e) { ++shownIdle, e.Skip(); });
+  for (int i = 0; i < 5; ++i) {
+    wxTheApp->ProcessIdle();
+    PumpFor(20);
+  }
+  EXPECT_GT(shownIdle, 0);
+  EXPECT_EQ(hiddenIdle, 0);
+
+  // Ctrl+Tab to the first: back in the tree, in the same place, drawn with
+  // its own picture, holding the keys; the one shown before leaves.
+  TypeOver(f.ViewOf(docs[2])->GetViewWindow(), WXK_TAB, wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return f.frame->GetDocumentTabs()->GetSelection() == 0; }, 2000));
+  EXPECT_TRUE(PumpUntil([&] { return InToolkitTree(pages[0]) && !InToolkitTree(pages[2]); }, 2000));
+  EXPECT_EQ(pages[0]->GetRect(), place);
+  EXPECT_EQ(pages[0]->GetScreenRect(), wxRect(pages[0]->GetParent()->ClientToScreen(place.GetTopLeft()), place.GetSize()));
+  EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == f.ViewOf(docs[0])->GetViewWindow(); }, 2000));
+  wxColour shown;
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        shown = ShownColourAt(f.ViewOf(docs[0])->GetViewWindow());
+        return shown == wxColour(colours[0][0], colours[0][1], colours[0][2]);
+      },
+      2000))
+      << shown.GetAsString(wxC2S_HTML_SYNTAX);
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        wxTheApp->ProcessIdle();
+        return hiddenIdle > 0;
+      },
+      1000));
+
+  // Closing them all, hidden or shown, leaves the welcome page.
+  f.Command(ID_CLOSE_ALL);
+  EXPECT_TRUE(PumpUntil([&] { return f.frame->GetDocumentWindowCount() == 0; }, 2000));
 }
 
 // Ctrl+W on the last document leaves the keys with the window: the next

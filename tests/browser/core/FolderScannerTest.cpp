@@ -916,9 +916,10 @@ TEST_F(FolderScannerTest, AStopWithWorkersEndsWithinTheWindow) {
   EXPECT_EQ(delivered, 1);
   EXPECT_TRUE(items[0].HasThumbnail());
   EXPECT_FALSE(items[1].HasThumbnail());
-  int opened = 0;
-  for (const auto& [name, count] : opens.Take()) opened += count;
-  EXPECT_LE(opened, 1 + 2 * 3 + 2);  // the first, and at most the window ahead of it
+  // Files opened, not openings: a file is opened to see its first bytes and
+  // again to be read.
+  const std::size_t opened = opens.Take().size();
+  EXPECT_LE(opened, 1u + 2 * 3 + 2);  // the first, and at most the window ahead of it
 }
 
 // The workers follow the CPUs the process may use (taskset), not the
