@@ -16,7 +16,11 @@ constexpr int kVerticalRulerId = CommandId(59394);
 }  // namespace
 
 CChildFrame::CChildFrame(wxDocument* document, wxView* view, wxWindow* parent)
-    : wxPanel(parent, wxID_ANY), wxDocChildFrameAnyBase(document, view, this) {
+    : wxDocChildFrameAnyBase(document, view, this) {
+  // Made hidden: the document area shows it when it is the document shown,
+  // and a document never shown makes no native windows.
+  Hide();
+  wxPanel::Create(parent, wxID_ANY);
   m_infoBar = new CImageInfoBar;
   m_infoBar->Create(this, kInfoBarId);
   // A click on the bar brings this document to the front first.

@@ -78,7 +78,26 @@ CDocumentTabs::CDocumentTabs(wxWindow* parent, long style)
   SetArtProvider(new CDocumentTabArt);
 }
 
+void CDocumentTabs::AddChildGTK(wxWindowGTK* child) {
+  auto* window = static_cast<wxWindow*>(child);
+  if (!window->IsShown()) {
+    KeepOutOfSightWhileHidden(window);
+    return;
+  }
+  // As the toolkit's own window puts a child in its area (this one is never
+  // scrolled).
+  const wxRect place = window->GetRect();
+  reinterpret_cast<wxPizza*>(m_wxwindow)
+      ->put(static_cast<_GtkWidget*>(static_cast<void*>(window->GetHandle())), place.x, place.y, place.width,
+            place.height);
+}
+
 void CDocumentTabs::KeepOutOfSightWhileHidden(wxWindow* page) {
+  if (!m_keptOut->insert(page).second) return;
+  page->Bind(wxEVT_DESTROY, [kept = m_keptOut, page](wxWindowDestroyEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() == page) kept->erase(page);
+  });
   page->Bind(wxEVT_SHOW, [page](wxShowEvent& event) {
     event.Skip();
     auto* widget = static_cast<_GtkWidget*>(static_cast<void*>(page->GetHandle()));

@@ -9,7 +9,9 @@
 
 #include <wx/weakref.h>
 
+#include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 // The look of the tabs: the toolkit's generic tab art, with each tab's
 // measured size kept. The tab row measures every tab whenever it is drawn, a
@@ -74,8 +76,14 @@ class CDocumentTabs : public wxAuiNotebook {
 
  protected:
   wxSize DoGetBestSize() const override;
+  // A window made hidden (a document window) starts out of the toolkit's
+  // tree, kept out while it stays hidden.
+  void AddChildGTK(wxWindowGTK* child) override;
 
  private:
+  // The windows kept out while hidden (shared with their handlers, which may
+  // outlive this notebook's own part as its windows are destroyed).
+  std::shared_ptr<std::unordered_set<wxWindow*>> m_keptOut = std::make_shared<std::unordered_set<wxWindow*>>();
   // The tab row frozen while the sizing is held (the notebook skips its
   // sizing while its row is frozen; freezing the notebook itself would
   // freeze every page in turn).

@@ -119,7 +119,10 @@ CFlatToolBar::~CFlatToolBar() {
 bool CFlatToolBar::Create(wxWindow* parent, wxWindowID id) {
   if (!CPaintedWindow::Create(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxWANTS_CHARS, "toolbar"))
     return false;
-  SetFont(ThemeFont());
+  // The theme's font, where it is not already the window's: a font set has
+  // the toolkit style the widget and keep it on a list to look at its size
+  // again, and every such widget costs each other one something as it goes.
+  if (const wxFont font = ThemeFont(); GetFont() != font) SetFont(font);
   Bind(wxEVT_MOTION, &CFlatToolBar::OnMotion, this);
   Bind(wxEVT_LEAVE_WINDOW, &CFlatToolBar::OnLeave, this);
   Bind(wxEVT_LEFT_DOWN, &CFlatToolBar::OnLeftDown, this);

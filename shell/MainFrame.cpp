@@ -547,7 +547,13 @@ CAnimationPage* CMainFrame::GetAnimationPage() const { return static_cast<CAnima
 CEffectPage* CMainFrame::GetEffectPage() const { return static_cast<CEffectPage*>(m_pages[PAGE_EFFECT]); }
 CFoldersPage* CMainFrame::GetFoldersPage() const { return static_cast<CFoldersPage*>(m_pages[PAGE_FOLDERS]); }
 
-void CMainFrame::HoldLayout(bool hold) { m_documentTabs->HoldPageSizing(hold); }
+void CMainFrame::HoldLayout(bool hold) {
+  m_documentTabs->HoldPageSizing(hold);
+  if (hold || !m_pendingShown) return;
+  wxWindow* window = m_pendingShown;
+  m_pendingShown = nullptr;
+  ActivateDocumentWindow(window);
+}
 
 void CMainFrame::AddDocumentWindow(wxWindow* window) {
   if (window->GetParent() != m_documentTabs) window->Reparent(m_documentTabs);
@@ -567,7 +573,13 @@ void CMainFrame::AddDocumentWindow(wxWindow* window) {
     InstallMenu(IDR_DOCUMENT);
   else if (m_nMode != MODE_EFFECT)
     m_viewEditInfo.menu = IDR_DOCUMENT;
-  ActivateDocumentWindow(window);
+  // While a run of files opens, a new document comes to the front when the
+  // run next draws: shown in turn, each would make its windows (and forget
+  // them as the next comes), which costs more with every document open.
+  if (held && shownBefore)
+    m_pendingShown = window;
+  else
+    ActivateDocumentWindow(window);
   // Laid out as the tabs replace the welcome page (a layout walks over every
   // window of every document).
   if (firstDocument) m_documentArea->Layout();
@@ -612,6 +624,7 @@ wxWindow* CMainFrame::GetShownDocumentWindow() const {
 }
 
 bool CMainFrame::ActivateDocumentWindow(wxWindow* window) {
+  m_pendingShown = nullptr;
   const int index = m_documentTabs->GetPageIndex(window);
   if (index == wxNOT_FOUND) return false;
   // While an effect runs, its document stays in front: a tab click, the

@@ -301,6 +301,9 @@ class CMainFrame : public wxDocParentFrame, public IEditorHost, public IHeldLayo
   // The tab row whose drawing is followed; cleared by the toolkit when the
   // row goes (also while the frame itself is torn down).
   wxWeakRef<wxWindow> m_pWatchedTabRow;
+  // The document opened last in a run of files, to come to the front when
+  // the run next draws.
+  wxWeakRef<wxWindow> m_pendingShown;
   bool m_bTextFieldKey = false;  // the key being handled belongs to the focused text field
   wxRect m_normalRect;
   wxRect m_pendingPlacement;  // asked for again once the window is shown

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,16 @@ TEST(DocumentTabs, ManyFilesOpenedAtOnceDispatchEventsSpacedApart) {
     paths.push_back(WriteBmp(dir, "many-" + std::to_string(i) + ".bmp", SolidImage(8, 8, 10, 20, 30)));
   PumpFor(50);
   const long before = pump.GetDispatchCount();
+  // The document views that made their native windows during the run.
+  struct RealizedViews : wxEventFilter {
+    std::set<wxObject*> views;
+    int FilterEvent(wxEvent& event) override {
+      if (event.GetEventType() == wxEVT_CREATE && dynamic_cast<CImageViewWindow*>(event.GetEventObject()))
+        views.insert(event.GetEventObject());
+      return Event_Skip;
+    }
+  } realized;
+  wxEvtHandler::AddFilter(&realized);
   const auto start = std::chrono::steady_clock::now();
   CPictoravellDoc* last = nullptr;
   {
@@ -368,6 +379,11 @@ TEST(DocumentTabs, ManyFilesOpenedAtOnceDispatchEventsSpacedApart) {
   EXPECT_FALSE(pump.IsSpaced());
   const auto elapsed =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  wxEvtHandler::RemoveFilter(&realized);
+  // Only the documents shown as the run drew (at least 250 ms apart) and the
+  // last made their windows: the others wait, hidden, to be shown.
+  EXPECT_LE(static_cast<long>(realized.views.size()), 2 + elapsed / 250)
+      << realized.views.size() << " of " << kDocuments << " views made their windows in " << elapsed << " ms";
   const long dispatched = pump.GetDispatchCount() - before;
   // At least 100 ms apart: at most one more than the tenths of a second the
   // run took.
