@@ -111,8 +111,8 @@ class CMainFrame : public wxDocParentFrame, public IEditorHost, public IHeldLayo
   // without documents). The window shown is the active one: its view is
   // activated and takes the keyboard focus, and the frame's title names it.
   void AddDocumentWindow(wxWindow* window) override;
-  // While a run of files opens, the document pages are sized now and then
-  // rather than with each document.
+  // While a run of files opens, the document pages are sized, and the newest
+  // document brought to the front, now and then rather than with each one.
   void HoldLayout(bool hold) override;
   void RemoveDocumentWindow(wxWindow* window) override;
   int GetDocumentWindowCount() const;
