@@ -3,6 +3,8 @@
 #include <functional>
 #include <string_view>
 
+#include "shell/ToolkitWidgets.h"
+
 namespace {
 
 // Sizes kept at most per close-button state; past it they are measured afresh.
@@ -61,18 +63,6 @@ void CDocumentTabArt::SetMeasuringFont(const wxFont& font) {
   for (auto& sizes : m_sizes) sizes.clear();
 }
 
-// The toolkit's calls that take a widget out of its container and put it
-// back in the area a window keeps its children in (declared here as
-// shell/PathText.cpp declares the file chooser's few calls).
-extern "C" {
-struct _GtkWidget;
-_GtkWidget* gtk_widget_get_parent(_GtkWidget* widget);
-void gtk_container_remove(_GtkWidget* container, _GtkWidget* widget);
-}
-struct wxPizza {
-  void put(_GtkWidget* widget, int x, int y, int width, int height);
-};
-
 CDocumentTabs::CDocumentTabs(wxWindow* parent, long style)
     : wxAuiNotebook(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style) {
   SetArtProvider(new CDocumentTabArt);
@@ -87,9 +77,7 @@ void CDocumentTabs::AddChildGTK(wxWindowGTK* child) {
   // As the toolkit's own window puts a child in its area (this one is never
   // scrolled).
   const wxRect place = window->GetRect();
-  reinterpret_cast<wxPizza*>(m_wxwindow)
-      ->put(static_cast<_GtkWidget*>(static_cast<void*>(window->GetHandle())), place.x, place.y, place.width,
-            place.height);
+  reinterpret_cast<wxPizza*>(m_wxwindow)->put(ToolkitWidget(window), place.x, place.y, place.width, place.height);
 }
 
 void CDocumentTabs::KeepOutOfSightWhileHidden(wxWindow* page) {
@@ -100,7 +88,7 @@ void CDocumentTabs::KeepOutOfSightWhileHidden(wxWindow* page) {
   });
   page->Bind(wxEVT_SHOW, [page](wxShowEvent& event) {
     event.Skip();
-    auto* widget = static_cast<_GtkWidget*>(static_cast<void*>(page->GetHandle()));
+    _GtkWidget* widget = ToolkitWidget(page);
     wxWindow* parent = page->GetParent();
     if (!widget || !parent || page->IsBeingDeleted()) return;
     _GtkWidget* holder = gtk_widget_get_parent(widget);

@@ -5,17 +5,7 @@
 
 #include <algorithm>
 
-// The toolkit's calls that hold a window's drawing back (declared here as
-// shell/PathText.cpp declares the file chooser's few calls).
-extern "C" {
-struct _GtkWidget;
-struct _GdkWindow;
-_GdkWindow* gtk_widget_get_window(_GtkWidget* widget);
-void gdk_window_freeze_updates(_GdkWindow* window);
-void gdk_window_thaw_updates(_GdkWindow* window);
-void* g_object_ref(void* object);
-void g_object_unref(void* object);
-}
+#include "shell/ToolkitWidgets.h"
 
 bool CSpacedWork::IsDue(Clock::time_point now) const {
   const Clock::duration apart = std::min<Clock::duration>(std::max<Clock::duration>(m_least, kCostTimes * m_lastCost), kMostApart);
@@ -105,7 +95,7 @@ void CBatchedRepaint::Hold() {
     m_layoutHeld = true;
   }
   if (m_held) return;
-  auto* widget = static_cast<_GtkWidget*>(static_cast<void*>(m_window->GetHandle()));
+  _GtkWidget* widget = ToolkitWidget(m_window);
   _GdkWindow* surface = widget ? gtk_widget_get_window(widget) : nullptr;
   if (!surface) return;
   m_held = g_object_ref(surface);

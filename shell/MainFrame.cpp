@@ -34,15 +34,10 @@
 #include "shell/TaskPane.h"
 #include "shell/TaskPanePages.h"
 #include "shell/TextFieldKeys.h"
+#include "shell/ToolkitWidgets.h"
 
 CMainFrame* g_pMainFrame = nullptr;
 
-// The toolkit's call that takes down a menu bar's open menu (declared here as
-// shell/PathText.cpp declares the file chooser's few calls).
-extern "C" {
-struct _GtkMenuShell;
-void gtk_menu_shell_deactivate(_GtkMenuShell* shell);
-}
 
 namespace {
 

@@ -23,15 +23,8 @@
 #include "shell/EventPump.h"
 #include "shell/DocumentTabs.h"
 #include "shell/TaskPanePages.h"
+#include "shell/ToolkitWidgets.h"
 #include "tests/editor/EditorTestSupport.h"
-
-// The toolkit's view of a window's widget: whether it sits in a container
-// and has its native windows.
-extern "C" {
-struct _GtkWidget;
-_GtkWidget* gtk_widget_get_parent(_GtkWidget* widget);
-int gtk_widget_get_realized(_GtkWidget* widget);
-}
 
 namespace {
 
@@ -403,7 +396,8 @@ TEST(DocumentTabs, ManyFilesOpenedAtOnceDispatchEventsSpacedApart) {
 }
 
 bool InToolkitTree(wxWindow* window) {
-  auto* widget = static_cast<_GtkWidget*>(static_cast<void*>(window->GetHandle()));
+  // In a container, with its native windows.
+  _GtkWidget* widget = ToolkitWidget(window);
   return widget && gtk_widget_get_parent(widget) && gtk_widget_get_realized(widget);
 }
 
