@@ -78,8 +78,8 @@ bool CPictoravellApp::OnInit() {
   SetAppDisplayName(kProductName);
   SetVendorName(kCompanyName);
   InstallProfileStore(MakeFileConfigProfileStore());
-  // Attachments handed to the mail client last time are not needed any more.
-  ClearEmailTempFolder();
+  // Attachments of earlier sends that no mail client can still be reading go.
+  RemoveOldEmailSends();
   m_pump.Install();
   m_fileHost = std::make_unique<CScopedDialogImageFileHost>();
   // F10 is one of the program's commands (Best Fit on Screen), not the key

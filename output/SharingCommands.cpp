@@ -105,7 +105,8 @@ bool EmailPictures(wxWindow* parent, const std::vector<std::string>& paths, cons
     return false;
   }
   auto* watch = new CMailWatch;
-  if (!watch->m_handOff.Start(files, sendFolder)) {
+  // No client has the files unless xdg-email starts: only then do they stay.
+  if (!watch->m_handOff.Start(files)) {
     EmptyFolder(sendFolder, true);
     delete watch;
     ReportMessage(MESSAGE_ERROR, kEmailLoadFailedText);

@@ -1,11 +1,15 @@
 #include "output/core/EmailPictures.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "output/core/ImageConverter.h"
 #include "platform/PathFunctions.h"
@@ -16,9 +20,74 @@ const char* const kEmailSendFailedText = "Send Mail failed to send message.";
 
 std::string GetEmailTempFolder() { return GetSharingWorkFolder("Email Temp"); }
 
-void ClearEmailTempFolder() {
-  const std::string folder = GetEmailTempFolder();
-  if (FolderExists(folder)) EmptyFolder(folder, true);
+namespace {
+
+const char kOwnerFileName[] = ".owner";
+
+// What tells a process apart from a later one given the same id: its start
+// time since boot (field 22 of /proc/<pid>/stat); empty when it is not running.
+std::string ProcessStartTime(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!in || !std::getline(in, stat)) return {};
+  const size_t name = stat.rfind(')');  // the name may hold spaces and ')'
+  if (name == std::string::npos) return {};
+  std::istringstream fields(stat.substr(name + 1));
+  std::string field;
+  // The state is field 3, the start time field 22.
+  for (int k = 3; k <= 22; ++k)
+    if (!(fields >> field)) return {};
+  return field;
+}
+
+// Whether the copy of the program recorded in a send folder's owner file
+// still runs (the same process, not a later one given its id).
+bool IsOwnerRunning(const std::string& folder) {
+  std::ifstream in(folder + "/" + kOwnerFileName);
+  long pid = 0;
+  std::string started;
+  if (!(in >> pid >> started) || pid <= 0) return false;
+  const std::string now = ProcessStartTime(static_cast<pid_t>(pid));
+  if (!now.empty()) return now == started;
+  // Without /proc, the id alone.
+  return started == "-" && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+}  // namespace
+
+bool MarkSendFolderOwner(const std::string& folder, pid_t owner) {
+  const std::string started = ProcessStartTime(owner);
+  std::ofstream out(folder + (folder.ends_with('/') ? "" : "/") + kOwnerFileName, std::ios::trunc);
+  out << owner << ' ' << (started.empty() ? "-" : started) << '\n';
+  out.close();
+  return static_cast<bool>(out);
+}
+
+void RemoveOldEmailSends(int64_t oldSeconds) {
+  std::string base = GetEmailTempFolder();
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  struct stat st {};
+  if (::lstat(base.c_str(), &st) != 0) return;
+  if (!S_ISDIR(st.st_mode)) {
+    ::unlink(base.c_str());  // a link in its place goes, never what it points to
+    return;
+  }
+  const time_t now = ::time(nullptr);
+  std::vector<std::string> old;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(base, ec)) {
+    const std::string path = entry.path().string();
+    if (::lstat(path.c_str(), &st) != 0 || now - st.st_mtime < oldSeconds) continue;
+    if (S_ISDIR(st.st_mode) && IsOwnerRunning(path)) continue;
+    old.push_back(path);
+  }
+  for (const std::string& path : old) {
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode))
+      EmptyFolder(path, true);
+    else
+      ::unlink(path.c_str());
+  }
 }
 
 namespace {
@@ -37,6 +106,10 @@ std::string MakeSendFolder() {
   ::chmod(base.c_str(), 0700);
   std::string pattern = base + "/send-XXXXXX";
   if (!::mkdtemp(pattern.data())) return {};
+  if (!MarkSendFolderOwner(pattern, ::getpid())) {
+    EmptyFolder(pattern, true);
+    return {};
+  }
   return pattern + "/";
 }
 
@@ -55,6 +128,7 @@ std::vector<std::string> PrepareEmailAttachments(const std::vector<std::string>&
   if (cancelled) *cancelled = false;
   if (sendFolder) sendFolder->clear();
   if (paths.empty()) return files;
+  RemoveOldEmailSends();
   const std::string folder = MakeSendFolder();
   if (folder.empty()) return files;
   if (sendFolder) *sendFolder = folder;
@@ -62,6 +136,8 @@ std::vector<std::string> PrepareEmailAttachments(const std::vector<std::string>&
   int w = 0, h = 0;
   if (GetSizeLimit(options.nSizeLimit, &w, &h)) converter.SetMaxSize(w, h);
   converter.SetOutputFolder(folder.c_str());
+  // One attachment per picture, under its own name: a file of pages gives its first.
+  converter.SetOneFilePerPicture(true);
   if (!options.strPrefix.empty()) converter.SetFileTitle(options.strPrefix.c_str(), options.nDigits + 1);
   const int n = static_cast<int>(paths.size());
   for (int i = 1; i <= n; ++i) {
@@ -100,29 +176,16 @@ std::string MailFailureText(int exitCode, const std::string& errors) {
   return text + ": " + HelperFailureCause(exitCode, errors) + ".";
 }
 
-CMailHandOff::~CMailHandOff() = default;  // a client still running keeps its files
+CMailHandOff::~CMailHandOff() = default;
 
-bool CMailHandOff::Start(const std::vector<std::string>& files, const std::string& sendFolder) {
+bool CMailHandOff::Start(const std::vector<std::string>& files) {
   if (m_run.Running() || files.empty()) return false;
-  if (!m_run.Start(MakeMailArguments(files))) return false;
-  m_sendFolder = sendFolder;
-  return true;
+  return m_run.Start(MakeMailArguments(files));
 }
 
-void CMailHandOff::Ended() {
-  if (!m_sendFolder.empty() && FolderExists(m_sendFolder)) EmptyFolder(m_sendFolder, true);
-  m_sendFolder.clear();
-}
-
-bool CMailHandOff::Poll(int* exitCode) {
-  if (!m_run.Poll(exitCode)) return false;
-  Ended();
-  return true;
-}
+bool CMailHandOff::Poll(int* exitCode) { return m_run.Poll(exitCode); }
 
 int CMailHandOff::Wait() {
   if (!m_run.Running()) return -1;
-  const int code = m_run.Wait();
-  Ended();
-  return code;
+  return m_run.Wait();
 }

@@ -1,14 +1,19 @@
 #pragma once
 // E-mail of pictures without windows: the pictures converted into "Email
-// Temp" under the user's cache folder, then handed to the desktop's mail
-// client with xdg-email (one --attach per file, started from an argument
-// list, never through a shell). Each send converts into a folder of its own
-// there, kept until its hand-off has ended (some clients read the files only
-// when the message is sent) or, when the program ends first, until the next
-// start of the program: a second send never takes the first one's files.
+// Temp" under the user's cache folder, one file per picture under its own
+// name, then handed to the desktop's mail client with xdg-email (one
+// --attach per file, started from an argument list, never through a shell).
+// Each send converts into a folder of its own there (`send-XXXXXX`), which
+// records the copy of the program that made it. xdg-email may return before
+// the client has read anything (it hands the message to the desktop's
+// opener), and a client may read the files as late as when the message is
+// sent: a send's folder therefore stays after its hand-off, after the
+// program ends, and across later starts and sends; it goes only when it is
+// a day old and the copy that made it no longer runs.
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,8 +26,17 @@ extern const char* const kEmailSendFailedText;  // "Send Mail failed to send mes
 
 // $XDG_CACHE_HOME/pictoravell/Email Temp/
 std::string GetEmailTempFolder();
-// Removes what an earlier send left (called at start-up).
-void ClearEmailTempFolder();
+// How old a send's folder must be before it may go.
+constexpr int64_t kEmailSendKeepSeconds = 24 * 60 * 60;
+// Removes what earlier sends left that no client can still need: each entry
+// of "Email Temp" last changed `oldSeconds` ago or more, except a send's
+// folder whose copy of the program still runs. Nothing is followed: a link
+// goes as a link (one in the place of "Email Temp" too). Called at start-up
+// and before each send.
+void RemoveOldEmailSends(int64_t oldSeconds = kEmailSendKeepSeconds);
+// Records `owner` (its process id and start time) as the copy that made a
+// send's folder; false when the record cannot be written.
+bool MarkSendFolderOwner(const std::string& folder, pid_t owner);
 
 // Whether the command can be offered: xdg-email is on PATH (asked once and
 // remembered; `refresh` asks again).
@@ -49,7 +63,7 @@ std::string MailFailureText(int exitCode, const std::string& errors);
 
 // The hand-off: starts xdg-email (its stderr kept off the program's) and
 // lets the caller poll for its end (the window stays responsive meanwhile).
-// The send's folder given to Start is removed once the hand-off has ended.
+// The send's files stay when it ends (see above).
 class CMailHandOff {
  public:
   CMailHandOff() = default;
@@ -57,7 +71,7 @@ class CMailHandOff {
   CMailHandOff(const CMailHandOff&) = delete;
   CMailHandOff& operator=(const CMailHandOff&) = delete;
   // False (with nothing started) when xdg-email cannot be started.
-  bool Start(const std::vector<std::string>& files, const std::string& sendFolder = {});
+  bool Start(const std::vector<std::string>& files);
   bool Running() const { return m_run.Running(); }
   // True once the client has ended; exitCode gets its exit code (a signal gives 128+n).
   bool Poll(int* exitCode);
@@ -67,7 +81,5 @@ class CMailHandOff {
   const std::string& Errors() const { return m_run.Errors(); }
 
  private:
-  void Ended();
   CHelperRun m_run;
-  std::string m_sendFolder;
 };

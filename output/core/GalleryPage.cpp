@@ -251,6 +251,8 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
   // small picture of this album may take that name.
   const std::vector<std::string> reserved = {options.strIndexFile};
   picture.SetReservedNames(reserved);
+  // One picture a file: a GIF stays animated, a file of pages gives its first.
+  picture.SetOneFilePerPicture(true);
 
   CGalleryPage page;
   for (int k = 1; k <= n; ++k) {
@@ -260,8 +262,6 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
     }
     const std::string& source = paths[static_cast<size_t>(k - 1)];
     const bool gif = IsGifFile(source);
-    // One picture a file: a GIF stays animated, a file of pages gives its first.
-    picture.SetFirstFrameOnly(!gif);
     const JPEG_SAVE_OPTIONS jpeg{.nQuality = static_cast<int16_t>(options.nJpegQuality)};
     if (gif) {
       picture.SetOutputFormat(OutputFormatIndex(IMAGE_FORMAT_GIF));

@@ -243,7 +243,7 @@ bool CImageConverter::LoadSource(const std::string& source, CImageFileRequest& r
   request.m_pfnCancel = cancel;
   request.m_pfnProgress = progress;
   // The read stops once the first frame is handed over.
-  if (m_bFirstFrameOnly) request.m_frameRead = [](CAnimFrame&, int, int, int, int) { return false; };
+  if (ReadsFirstFrameOnly(source)) request.m_frameRead = [](CAnimFrame&, int, int, int, int) { return false; };
   const std::string name = ShortShownName(GetFileNamePart(source));
   int code;
   {
@@ -253,6 +253,12 @@ bool CImageConverter::LoadSource(const std::string& source, CImageFileRequest& r
   if (const char* text = GetResultText(code); text && *text)
     ReportMessage(MESSAGE_ERROR, "Failed to open " + name + ": " + text);
   return code == IMAGEIO_OK && !request.m_frames.empty();
+}
+
+bool CImageConverter::ReadsFirstFrameOnly(const std::string& source) const {
+  if (!m_bOneFilePerPicture) return false;
+  const int index = m_nFormat > 0 ? m_nFormat : FormatIndexFromFile(source);
+  return OutputFormatOf(index) != IMAGE_FORMAT_GIF;
 }
 
 bool CImageConverter::ResizeFrames(CImageFileRequest& request) const {
@@ -392,6 +398,8 @@ void CImageConverter::ChooseWriterOptions(int format, const WriteSettings& setti
     } else {
       gif = settings.storedGif;
     }
+    // One file per picture: the animation stays whole in its one file.
+    if (m_bOneFilePerPicture) gif.nSaveSingleImage = 0;
     gifOptions = &gif;
   } else if (format == IMAGE_FORMAT_JPEG) {
     if (chosen) {

@@ -93,9 +93,16 @@ class CImageConverter {
   // (an index page written after the pictures): a result never takes one,
   // and is numbered instead as for a name that is taken.
   void SetReservedNames(std::vector<std::string> names) { m_reservedNames = std::move(names); }
-  // A file of several frames gives its first one only (a TIFF's first page,
-  // as its thumbnail shows it): the others are not read, nor written.
-  void SetFirstFrameOnly(bool first) { m_bFirstFrameOnly = first; }
+  // Each picture gives one file, under its own name: a file of several
+  // frames keeps them all only where its output format holds them in one
+  // file (a GIF, which then never takes the stored "one file per frame"
+  // option); any other output gives the first frame alone (a TIFF's first
+  // page, as its thumbnail shows it), and the others are not read. Without
+  // it, every frame is written (one file per frame where the format holds
+  // one), as a batch does.
+  void SetOneFilePerPicture(bool one) { m_bOneFilePerPicture = one; }
+  // Whether a source is read for its first frame only (the rule above).
+  bool ReadsFirstFrameOnly(const std::string& source) const;
 
   // Converts one file. serial < 0 appends no serial number. On success
   // outputPath holds the file written and width/height (optional) the canvas
@@ -182,7 +189,7 @@ class CImageConverter {
   std::string m_strFileTitle;
   int m_nDigits = 1;
   std::vector<std::string> m_reservedNames;
-  bool m_bFirstFrameOnly = false;
+  bool m_bOneFilePerPicture = false;
   bool m_bRecycleSource = false;
   PROGRESSPROC m_pfnProgress = nullptr;
   CANCELPROC m_pfnCancel = nullptr;

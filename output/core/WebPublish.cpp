@@ -488,6 +488,8 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
   std::vector<std::string> reserved;
   if (options.bGenerateIndex) reserved.push_back(options.strIndexFile);
   picture.SetReservedNames(reserved);
+  // One picture a file: a GIF stays animated, a file of pages gives its first.
+  picture.SetOneFilePerPicture(true);
 
   CGalleryPage page;
   const int n = static_cast<int>(paths.size());
@@ -500,8 +502,6 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
     const std::string& source = paths[static_cast<size_t>(k - 1)];
     const bool gif = GetImageFormat(source) == IMAGE_FORMAT_GIF;
     picture.SetOutputFormat(OutputFormatIndex(gif ? IMAGE_FORMAT_GIF : IMAGE_FORMAT_JPEG));
-    // One picture a file: a GIF stays animated, a file of pages gives its first.
-    picture.SetFirstFrameOnly(!gif);
     std::string output;
     if (!picture.ConvertTo(source.c_str(), output, n < 2 ? -1 : k)) {
       result.failed.push_back(GetFileNamePart(source));

@@ -180,10 +180,11 @@ TEST_F(SharingCommands, EmailHandsOverWithoutWaitingAndReportsAFailingClient) {
   for (std::string line; std::getline(in, line);) args.push_back(line);
   ASSERT_EQ(args.size(), 6u);
   EXPECT_EQ(args[0], "--attach");
-  // The send's own folder in the work folder, removed once its client ended.
+  // The send's own folder in the work folder, kept after xdg-email has
+  // ended (a client may read it later).
   EXPECT_EQ(fs::path(args[1]).parent_path().parent_path().string() + "/", GetEmailTempFolder());
   EXPECT_EQ(fs::path(args[1]).filename(), "p0.png");
-  EXPECT_FALSE(fs::exists(fs::path(args[1]).parent_path()));
+  EXPECT_TRUE(fs::exists(args[1]));
   // No client: the load failure at once.
   fs::remove(dir / "bin/xdg-email");
   sink.messages.clear();

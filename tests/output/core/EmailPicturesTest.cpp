@@ -1,16 +1,23 @@
 // E-mail of pictures: conversion into "Email Temp" under the cache folder and
-// the hand-off to a stub xdg-email on PATH, which checks that every
-// attachment still exists after a pause and records its arguments.
+// the hand-off to xdg-email: a stub on PATH, which checks that every
+// attachment still exists after a pause and records its arguments, and the
+// desktop's own xdg-email handing the message to a mail client of the test's.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "platform/PathFunctions.h"
+#include "platform/ProgramLauncher.h"
 
 #include "output/core/EmailPictures.h"
 #include "tests/output/core/OutputJobTestSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ManyPageTiff.h"
 
 namespace {
 
@@ -48,7 +55,7 @@ class EmailPictures : public ::testing::Test {
   std::string m_oldPath;
 };
 
-TEST_F(EmailPictures, AttachmentsOutliveTheHandOffAndAreClearedAtTheNextSend) {
+TEST_F(EmailPictures, AttachmentsOutliveTheHandOffAndTheNextStart) {
   InstallStub(0);
   ASSERT_TRUE(IsMailClientAvailable(true));
   WritePicture(dir / "src/a.png", 80, 60, 1);
@@ -69,11 +76,11 @@ TEST_F(EmailPictures, AttachmentsOutliveTheHandOffAndAreClearedAtTheNextSend) {
   EXPECT_EQ(fs::path(send).parent_path().parent_path().string() + "/", temp);
   ASSERT_EQ(files, (std::vector<std::string>{send + "Holiday001.png", send + "Holiday002.jpg", send + "Holiday003.png"}));
   CMailHandOff handOff;
-  ASSERT_TRUE(handOff.Start(files, send));
+  ASSERT_TRUE(handOff.Start(files));
   EXPECT_EQ(handOff.Wait(), 0);  // the stub saw every file after its pause
   EXPECT_EQ(Log(), (std::vector<std::string>{"--attach", files[0], "--attach", files[1], "--attach", files[2]}));
-  // The hand-off has ended: its files go.
-  EXPECT_FALSE(fs::exists(send));
+  // The hand-off has ended, but the client may read the files later still.
+  for (const std::string& file : files) EXPECT_TRUE(fs::exists(file)) << file;
   EXPECT_EQ(MailExitMessage(0), "");
 
   // One picture: no serial.
@@ -83,9 +90,10 @@ TEST_F(EmailPictures, AttachmentsOutliveTheHandOffAndAreClearedAtTheNextSend) {
   const CImageFileRequest back = ReadBack(one[0]);
   EXPECT_EQ(back.m_nWidth, 80);  // already within 320x240
 
-  // Start-up clears what is left.
-  ClearEmailTempFolder();
-  EXPECT_FALSE(fs::exists(temp));
+  // Start-up keeps what a client may still read.
+  RemoveOldEmailSends();
+  for (const std::string& file : files) EXPECT_TRUE(fs::exists(file)) << file;
+  EXPECT_TRUE(fs::exists(one[0]));
 }
 
 // A work folder that is a link (the folder itself, or a link met inside it)
@@ -114,7 +122,7 @@ TEST_F(EmailPictures, AWorkFolderThatIsALinkLeavesItsTargetIntact) {
   }
   // Start-up's clearing of "Email Temp" removes the link only.
   fs::create_directory_symlink(precious, dir / "cache/pictoravell/Email Temp");
-  ClearEmailTempFolder();
+  RemoveOldEmailSends();
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "cache/pictoravell/Email Temp")));
   EXPECT_TRUE(fs::exists(precious / "letter.txt"));
   EXPECT_TRUE(fs::exists(precious / "inner/photo.jpg"));
@@ -128,37 +136,201 @@ TEST_F(EmailPictures, AWorkFolderThatIsALinkLeavesItsTargetIntact) {
   EXPECT_FALSE(fs::exists(precious / "a.png"));
 }
 
-// A second send while the first one's client still runs: each keeps its own
-// files until its own hand-off has ended. The stand-in client waits to be
-// let go, then checks that its attachments are there (exit 9 if not).
-TEST_F(EmailPictures, ASecondSendLeavesTheFirstOnesFilesUntilItsClientEnds) {
-  const fs::path go = dir / "go";
-  std::ofstream(dir / "bin/xdg-email") << "#!/bin/sh\nwhile [ ! -e " << ShellQuote(go.string())
-                                       << " ]; do sleep 0.05; done\nwhile [ $# -gt 0 ]; do\n"
-                                          "  if [ \"$1\" = --attach ]; then shift; [ -f \"$1\" ] || exit 9; fi\n"
-                                          "  shift\ndone\nexit 0\n";
-  fs::permissions(dir / "bin/xdg-email", fs::perms::owner_all);
-  setenv("PATH", ((dir / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
+// The desktop's own xdg-email (a stand-in that returns at once as it does
+// where the machine has none) under GNOME hands the message to the mail
+// client through the desktop's opener and returns before the client has
+// read anything. The client here, registered for mailto: in private XDG
+// folders, reads its attachments two seconds after it starts. A second send
+// and a start of the program meanwhile (a first copy elsewhere, or after a
+// quit) leave every file for it; each picture is one attachment under its
+// own name, a scan of three pages too.
+TEST_F(EmailPictures, EveryAttachmentIsThereWhenTheClientReadsItLate) {
+  const fs::path reports = dir / "reports";
+  fs::create_directories(reports);
+  const fs::path client = dir / "mail-client";
+  std::ofstream(client) << "#!/bin/bash\n"
+                           "sleep 2\n"
+                           "out=\n"
+                           "IFS='&' read -ra parts <<< \"${1#*\\?}\"\n"
+                           "for p in \"${parts[@]}\"; do\n"
+                           "  case \"$p\" in attach=*)\n"
+                           "    f=\"${p#attach=}\"; f=\"${f#file://}\"; f=$(printf '%b' \"${f//%/\\\\x}\")\n"
+                           "    if [ -f \"$f\" ] && cat \"$f\" > /dev/null; then out+=\"found $f\"$'\\n'; "
+                           "else out+=\"missing $f\"$'\\n'; fi;;\n"
+                           "  esac\n"
+                           "done\n"
+                           "r="
+                        << ShellQuote((reports / "client").string())
+                        << "-$$\nprintf '%s' \"$out\" > \"$r.part\" && mv \"$r.part\" \"$r\"\n";
+  fs::permissions(client, fs::perms::owner_all);
+  fs::create_directories(dir / "xdg-data/applications");
+  fs::create_directories(dir / "xdg-config");
+  std::ofstream(dir / "xdg-data/applications/test-mail-client.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Test Mail Client\nExec=" << client.string()
+      << " %u\nMimeType=x-scheme-handler/mailto;\n";
+  std::ofstream(dir / "xdg-config/mimeapps.list")
+      << "[Default Applications]\nx-scheme-handler/mailto=test-mail-client.desktop\n";
+  if (FindProgramOnPath("xdg-email").empty()) {
+    // The stand-in: hands the message to the client and returns at once.
+    std::ofstream(dir / "bin/xdg-email") << "#!/bin/sh\nurl='mailto:?'\nsep=\nwhile [ $# -gt 0 ]; do\n"
+                                            "  if [ \"$1\" = --attach ]; then shift; url=\"$url${sep}attach=$1\"; sep='&'; fi\n"
+                                            "  shift\ndone\n"
+                                         << ShellQuote(client.string()) << " \"$url\" > /dev/null 2>&1 &\nexit 0\n";
+    fs::permissions(dir / "bin/xdg-email", fs::perms::owner_all);
+    setenv("PATH", ((dir / "bin").string() + ":" + m_oldPath).c_str(), 1);
+  }
+  ASSERT_TRUE(IsMailClientAvailable(true));
+  RecordProperty("xdg-email", FindProgramOnPath("xdg-email"));
+
   WritePicture(dir / "src/a.png", 40, 30, 1);
+  ASSERT_TRUE(testing_support::WriteManyPageTiff((dir / "src/scan3.tif").string(), 3, 64, 48, COMPRESSION_LZW));
   WritePicture(dir / "src/b.png", 40, 30, 2);
   std::string firstFolder, secondFolder;
-  const auto first =
-      PrepareEmailAttachments({(dir / "src/a.png").string()}, {}, nullptr, nullptr, nullptr, &firstFolder);
-  ASSERT_EQ(first.size(), 1u);
-  CMailHandOff firstHandOff;
-  ASSERT_TRUE(firstHandOff.Start(first, firstFolder));
-  const auto second =
-      PrepareEmailAttachments({(dir / "src/b.png").string()}, {}, nullptr, nullptr, nullptr, &secondFolder);
-  ASSERT_EQ(second.size(), 1u);
+  const auto first = PrepareEmailAttachments({(dir / "src/a.png").string(), (dir / "src/scan3.tif").string()}, {},
+                                             nullptr, nullptr, nullptr, &firstFolder);
+  // One file per picture, under the picture's own name: the scan's first page.
+  ASSERT_EQ(first, (std::vector<std::string>{firstFolder + "a.png", firstFolder + "scan3.tif"}));
+  std::set<std::string> inFolder;
+  for (const auto& entry : fs::directory_iterator(firstFolder))
+    if (entry.path().filename().string()[0] != '.') inFolder.insert(entry.path().string());
+  EXPECT_EQ(inFolder, (std::set<std::string>{first[0], first[1]}));
+  const CImageFileRequest scan = ReadBack(first[1]);
+  ASSERT_EQ(scan.GetFrameCount(), 1);
+  EXPECT_EQ(scan.m_nWidth, 64);
+  EXPECT_EQ(scan.m_frames[0].m_image.GetRow(0)[0], testing_support::MakeBlockPicture(64, 48, 0).GetRow(0)[0]);
+
+  const struct Desktop {
+    const char* name;
+    std::string value;
+  } desktop[] = {{"XDG_CURRENT_DESKTOP", "GNOME"},
+                 {"XDG_DATA_HOME", (dir / "xdg-data").string()},
+                 {"XDG_CONFIG_HOME", (dir / "xdg-config").string()}};
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+  for (const Desktop& d : desktop) {
+    const char* old = getenv(d.name);
+    saved.emplace_back(d.name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(d.name, d.value.c_str(), 1);
+  }
+  CMailHandOff firstHandOff, secondHandOff;
+  const auto started = std::chrono::steady_clock::now();
+  const bool firstStarted = firstHandOff.Start(first);
+  const int firstCode = firstHandOff.Wait();
+  // A second send while the first client has not read its files yet.
+  const auto second = PrepareEmailAttachments({(dir / "src/b.png").string()}, {}, nullptr, nullptr, nullptr, &secondFolder);
+  const bool secondStarted = !second.empty() && secondHandOff.Start(second);
+  const int secondCode = secondHandOff.Wait();
+  for (const auto& [name, value] : saved)
+    if (value) setenv(name, value->c_str(), 1); else unsetenv(name);
+  ASSERT_TRUE(firstStarted);
+  ASSERT_TRUE(secondStarted);
+  EXPECT_EQ(firstCode, 0);
+  EXPECT_EQ(secondCode, 0);
   EXPECT_NE(firstFolder, secondFolder);
-  EXPECT_TRUE(fs::exists(first[0]));
-  CMailHandOff secondHandOff;
-  ASSERT_TRUE(secondHandOff.Start(second, secondFolder));
-  std::ofstream(go.string()) << "go";
-  EXPECT_EQ(firstHandOff.Wait(), 0);
-  EXPECT_FALSE(fs::exists(firstFolder));
-  EXPECT_EQ(secondHandOff.Wait(), 0);
-  EXPECT_FALSE(fs::exists(secondFolder));
+  // xdg-email has returned well before the client reads.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1800));
+  // The program starts again (a first copy on another display, or after a quit).
+  RemoveOldEmailSends();
+
+  auto reported = [&] {
+    std::set<std::string> lines;
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(reports)) {
+      if (entry.path().extension() == ".part") continue;
+      ++count;
+      std::ifstream in(entry.path());
+      for (std::string line; std::getline(in, line);) lines.insert(line);
+    }
+    return std::make_pair(count, lines);
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (reported().first < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(reported().second,
+            (std::set<std::string>{"found " + first[0], "found " + first[1], "found " + second.at(0)}));
+}
+
+// A send's folder goes only when it is old and the copy of the program that
+// made it no longer runs: at start-up and before each send. Another copy
+// still running (one started on another display) keeps its folders, however
+// old; a copy that quit keeps them for a day (its client may still be open).
+TEST_F(EmailPictures, ASendsFolderGoesOnlyWhenOldAndItsCopyNoLongerRuns) {
+  WritePicture(dir / "src/a.png", 20, 20, 1);
+  const pid_t running = child_process::Spawn({"sleep", "60"}, {}, (dir / "sleep.err").string());
+  const pid_t quit = child_process::Spawn({"true"}, {}, (dir / "true.err").string());
+  ASSERT_EQ(child_process::Wait(quit, 10), 0);
+  enum Owner { THIS_COPY, OTHER_RUNNING_COPY, COPY_THAT_QUIT, NONE };
+  struct Case {
+    const char* name;
+    Owner owner;
+    bool old;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"young, this copy's", THIS_COPY, false, true},
+      {"old, this copy's", THIS_COPY, true, true},
+      {"old, a running copy's", OTHER_RUNNING_COPY, true, true},
+      {"young, a copy's that quit", COPY_THAT_QUIT, false, true},
+      {"old, a copy's that quit", COPY_THAT_QUIT, true, false},
+      {"young, without owner", NONE, false, true},
+      {"old, without owner", NONE, true, false},
+  };
+  std::vector<std::string> folders;
+  auto age = [](const std::string& path, bool old) {
+    fs::last_write_time(path, fs::file_time_type::clock::now() - (old ? std::chrono::hours(25) : std::chrono::hours(23)));
+  };
+  auto setUp = [&] {
+    folders.clear();
+    for (const Case& c : cases) {
+      std::string folder;
+      ASSERT_EQ(PrepareEmailAttachments({(dir / "src/a.png").string()}, {}, nullptr, nullptr, nullptr, &folder).size(),
+                1u)
+          << c.name;
+      folders.push_back(folder);
+    }
+    // Owners and ages once all are made (each send sweeps first).
+    for (size_t k = 0; k < std::size(cases); ++k) {
+      const Case& c = cases[k];
+      if (c.owner == OTHER_RUNNING_COPY) {
+        ASSERT_TRUE(MarkSendFolderOwner(folders[k], running));
+      } else if (c.owner == COPY_THAT_QUIT) {
+        ASSERT_TRUE(MarkSendFolderOwner(folders[k], quit));
+      }
+      if (c.owner == NONE) fs::remove(folders[k] + ".owner");
+      age(folders[k], c.old);
+    }
+  };
+  auto check = [&](const char* when) {
+    for (size_t k = 0; k < std::size(cases); ++k)
+      EXPECT_EQ(fs::exists(folders[k] + "a.png"), cases[k].kept) << when << ": " << cases[k].name;
+  };
+  // Start-up.
+  setUp();
+  RemoveOldEmailSends();
+  check("start-up");
+  for (const std::string& folder : folders) EmptyFolder(folder, true);
+  // The next send.
+  setUp();
+  std::string latest;
+  ASSERT_EQ(PrepareEmailAttachments({(dir / "src/a.png").string()}, {}, nullptr, nullptr, nullptr, &latest).size(), 1u);
+  check("the next send");
+  // The other copy quits: its old folder goes at the next start.
+  kill(running, SIGTERM);
+  child_process::Wait(running, 10);
+  RemoveOldEmailSends();
+  EXPECT_FALSE(fs::exists(folders[2])) << cases[2].name;
+  EXPECT_TRUE(fs::exists(latest + "a.png"));
+  // A file or link left in the work folder goes when old, a link as a link.
+  const fs::path temp = GetEmailTempFolder();
+  std::ofstream(dir / "precious.txt") << "keep";
+  fs::create_symlink(dir / "precious.txt", temp / "link");
+  std::ofstream(temp / "loose.png") << "old";
+  age((temp / "loose.png").string(), true);
+  const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 25 * 3600, 0}};
+  utimensat(AT_FDCWD, (temp / "link").c_str(), times, AT_SYMLINK_NOFOLLOW);
+  RemoveOldEmailSends();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(temp / "link")));
+  EXPECT_FALSE(fs::exists(temp / "loose.png"));
+  EXPECT_TRUE(fs::exists(dir / "precious.txt"));
 }
 
 // What xdg-email writes on stderr stays off the program's own and becomes
