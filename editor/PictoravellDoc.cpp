@@ -165,7 +165,7 @@ bool CPictoravellDoc::LoadImageFile(const std::string& path) {
   // The name as messages show it: a long one shortened in the middle.
   const std::string title = ShortShownName(GetFileNamePart(path));
   PushStatusMessage("Reading " + title + "...");
-  const int result = ReadImageFileTelling(&request, title, "Failed to open");
+  const int result = ReadImageFileTelling(&request, title, kReadFailedText);
   PopStatusMessage();
   if (result != IMAGEIO_OK) return false;
   m_bReadInPart = request.m_bIncomplete;

@@ -10,9 +10,13 @@
 #include "base/ResultText.h"
 #include "formats/ImageFile.h"
 
+const char* const kReadFailedText = "Failed to open";
+const char* const kImportFailedText = "Failed to import";
+
 int ReadImageFileTelling(CImageFileRequest* request, const std::string& title, const std::string& failed,
-                         const std::function<int(CImageFileRequest*)>& read) {
+                         const std::function<int(CImageFileRequest*)>& read, bool tellReadInPart) {
   int result;
+  ClearResultDetail();
   std::vector<std::pair<int, std::string>> said;
   {
     // What the reader says itself (a PNG cut short) is held until the
@@ -39,9 +43,9 @@ int ReadImageFileTelling(CImageFileRequest* request, const std::string& title, c
   }
   if (told || result == IMAGEIO_CANCELLED) return result;
   if (result != IMAGEIO_OK) {
-    if (const char* text = GetResultText(result); text && *text)
-      ReportMessage(MESSAGE_ERROR, failed + " " + title + ": " + text);
-  } else if (request->m_bIncomplete) {
+    const char* text = GetResultText(result);
+    ReportMessage(MESSAGE_ERROR, failed + " " + title + (text && *text ? std::string(": ") + text : "."));
+  } else if (request->m_bIncomplete && tellReadInPart) {
     // A file cut short or damaged still gives what could be read; the user is told.
     ReportMessage(MESSAGE_WARNING, ReadInPartText(title));
   }

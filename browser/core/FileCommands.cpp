@@ -6,6 +6,7 @@
 
 #include "base/MessageReport.h"
 #include "base/MessageSubject.h"
+#include "formats/ToldImageRead.h"
 #include "base/ResultText.h"
 #include "base/ShownName.h"
 #include "base/StatusStack.h"
@@ -259,35 +260,16 @@ bool SaveWallpaperFile(const CBrowserItem& item, int32_t screenWidth, int32_t sc
   read.m_strFileName = item.GetFullPath();
   if (item.m_strName.empty()) return false;
   const std::string name = ShownName(item.m_strName);
-  int result;
-  std::vector<std::pair<int, std::string>> said;
   {
     CStatusScope status("Reading " + GetFileTitlePart(item.m_strName));
-    // What the reader says is held until the outcome is known, then said
-    // naming the file.
-    CMessageCapture capture;
-    ClearResultDetail();
-    result = ReadImageFile(&read);
-    said = std::move(capture.messages);
+    if (ReadImageFileTelling(&read, name) != IMAGEIO_OK) return false;
   }
   // The first frame's own picture, not turned by the item's rotation.
-  const bool failed = result != IMAGEIO_OK || read.m_frames.empty() || read.m_frames[0].m_image.IsEmpty();
-  bool told = false;
-  {
-    CMessageSubject subject(failed ? "Failed to read " + name : name);
-    for (const auto& [level, text] : said) {
-      ReportMessage(level, text);
-      told = told || level != MESSAGE_INFO;
-    }
-  }
-  if (failed) {
-    const char* text = GetResultText(result);
-    if (!told && result != IMAGEIO_CANCELLED)
-      ReportMessage(MESSAGE_ERROR, "Failed to read " + name + (text && *text ? std::string(": ") + text : "."));
+  if (read.m_frames[0].m_image.IsEmpty()) {
+    const char* text = GetResultText(IMAGEIO_CORRUPT);
+    ReportMessage(MESSAGE_ERROR, std::string(kReadFailedText) + " " + name + (text && *text ? std::string(": ") + text : "."));
     return false;
   }
-  // What could be read becomes the wallpaper; the user is told it is not all.
-  if (read.m_bIncomplete && !told) ReportMessage(MESSAGE_WARNING, ReadInPartText(name));
   CRasterImage image = read.m_frames[0].m_image;
   int32_t width = image.GetWidth(), height = image.GetHeight();
   FitWallpaperSize(width, height, screenWidth, screenHeight);

@@ -46,7 +46,7 @@ int ImportSequenceFiles(const std::vector<std::string>& paths, int delay, int di
     const std::string title = ShownName(FileTitleOf(paths[i]));
     PushStatusMessage("Importing " + title);
     // A failure or a picture read only in part is told naming its file.
-    const int result = ReadImageFileTelling(&request, title, "Failed to import", access.read);
+    const int result = ReadImageFileTelling(&request, title, kImportFailedText, access.read);
     PopStatusMessage();
     if (result != IMAGEIO_OK) return result;
     const bool single = request.m_frames.size() == 1;

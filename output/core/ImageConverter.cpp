@@ -10,6 +10,7 @@
 #include "formats/PaletteFile.h"
 #include "formats/PersonalSignature.h"
 #include "formats/SaveOptions.h"
+#include "formats/ToldImageRead.h"
 #include "imaging/ColorConversion.h"
 #include "base/ImageGeometry.h"
 #include "base/MessageReport.h"
@@ -244,15 +245,9 @@ bool CImageConverter::LoadSource(const std::string& source, CImageFileRequest& r
   request.m_pfnProgress = progress;
   // The read stops once the first frame is handed over.
   if (ReadsFirstFrameOnly(source)) request.m_frameRead = [](CAnimFrame&, int, int, int, int) { return false; };
-  const std::string name = ShortShownName(GetFileNamePart(source));
-  int code;
-  {
-    CMessageSubject subject(name);  // the reader's own messages name the file
-    code = ReadImageFile(&request);
-  }
-  if (const char* text = GetResultText(code); text && *text)
-    ReportMessage(MESSAGE_ERROR, "Failed to open " + name + ": " + text);
-  return code == IMAGEIO_OK && !request.m_frames.empty();
+  // A source read only in part is told once its result is written, naming both.
+  return ReadImageFileTelling(&request, ShortShownName(GetFileNamePart(source)), kReadFailedText, {}, false) ==
+         IMAGEIO_OK;
 }
 
 bool CImageConverter::ReadsFirstFrameOnly(const std::string& source) const {

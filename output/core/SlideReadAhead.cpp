@@ -10,6 +10,7 @@
 #include <new>
 
 #include "formats/ImageFile.h"
+#include "formats/ToldImageRead.h"
 #include "base/MessageReport.h"
 #include "base/ResultText.h"
 #include "base/ShownName.h"
@@ -56,17 +57,12 @@ PREPARED_SLIDE PrepareSlide(const std::string& path, int32_t clientWidth, int32_
     ReportMessage(MESSAGE_ERROR, "Failed to open " + FileName(path) + ": " + GetSystemErrorText(errno) + ".");
     return slide;
   }
-  try {
-    CImageFileRequest request;
-    request.m_strFileName = path;
-    request.m_pfnCancel = cancel;
-    slide.result = ReadImageFile(&request);
-    if (slide.result == IMAGEIO_OK && request.m_frames.empty()) slide.result = IMAGEIO_CORRUPT;
-    if (slide.result == IMAGEIO_OK && request.m_bIncomplete &&
-        std::none_of(slide.messages.begin(), slide.messages.end(),
-                     [](const auto& message) { return message.first != MESSAGE_INFO; }))
-      ReportMessage(MESSAGE_WARNING, ReadInPartText(FileName(path)));
-    if (slide.result == IMAGEIO_OK) {
+  CImageFileRequest request;
+  request.m_strFileName = path;
+  request.m_pfnCancel = cancel;
+  slide.result = ReadImageFileTelling(&request, FileName(path));
+  if (slide.result == IMAGEIO_OK) {
+    try {
       slide.image.m_nWidth = request.m_nWidth;
       slide.image.m_nHeight = request.m_nHeight;
       slide.image.m_frames = std::move(request.m_frames);
@@ -76,27 +72,18 @@ PREPARED_SLIDE PrepareSlide(const std::string& path, int32_t clientWidth, int32_
       slide.first = ComposeSlideFrame(slide.image.m_frames.data(), slide.image.GetFrameCount(), 0, slide.image.m_nWidth,
                                       slide.image.m_nHeight, clientWidth, clientHeight);
       if (slide.first.picture.IsEmpty()) slide.result = IMAGEIO_NO_MEMORY;
+    } catch (const std::bad_alloc&) {
+      slide.result = IMAGEIO_NO_MEMORY;
+    } catch (const std::exception&) {
+      slide.result = IMAGEIO_UNKNOWN_ERROR;
     }
-  } catch (const std::bad_alloc&) {
-    slide.result = IMAGEIO_NO_MEMORY;
-  } catch (const std::exception&) {
-    slide.result = IMAGEIO_UNKNOWN_ERROR;
+    if (slide.result != IMAGEIO_OK)
+      if (const char* text = GetResultText(slide.result); text && *text)
+        ReportMessage(MESSAGE_ERROR, std::string(kReadFailedText) + " " + FileName(path) + ": " + text);
   }
   if (slide.result != IMAGEIO_OK) {
     slide.image = CMultiFrameImage{};
     slide.first = SLIDE_PICTURE{};
-    if (const char* text = GetResultText(slide.result); text && *text) {
-      ReportMessage(MESSAGE_ERROR, "Failed to open " + FileName(path) + ": " + text);
-    } else if (slide.result != IMAGEIO_CANCELLED) {
-      // The reader told its own reason; say which file of the show it was.
-      bool named = false;
-      for (auto& [level, message] : slide.messages)
-        if (level == MESSAGE_ERROR) {
-          message = "Failed to open " + FileName(path) + ": " + message;
-          named = true;
-        }
-      if (!named) ReportMessage(MESSAGE_ERROR, "Failed to open " + FileName(path));
-    }
   }
   return slide;
 }

@@ -36,8 +36,9 @@ struct SLIDE_SHOW_ITEM {
 // Reads one file, turns its frames by `rotation` (as the browser's items
 // do) and composes frame 0 fitted to the client area. A file
 // that cannot be opened or read gives its result and the message
-// "Failed to open <name>: <reason>"; the reader's own messages are collected
-// in the result instead of being reported from this thread.
+// "Failed to open <name>: <reason>" (ReadImageFileTelling, as every read
+// for the user); what is said is collected in the result instead of being
+// reported from this thread.
 PREPARED_SLIDE PrepareSlide(const std::string& path, int32_t clientWidth, int32_t clientHeight,
                             CANCELPROC cancel = nullptr, int rotation = 0);
 

@@ -456,7 +456,7 @@ TEST(Wallpaper, AFileThatCannotBeReadOrIsReadInPartIsSaidNamingIt) {
       EXPECT_EQ(level, file.readInPart ? MESSAGE_WARNING : MESSAGE_ERROR) << text;
       EXPECT_NE(text.find(file.name), std::string::npos) << text;
       if (!file.readInPart) {
-        EXPECT_EQ(text.rfind("Failed to read " + file.name + ": ", 0), 0u) << text;
+        EXPECT_EQ(text.rfind("Failed to open " + file.name + ": ", 0), 0u) << text;
       }
     }
   }
