@@ -10,7 +10,10 @@
 #include "formats/PersonalSignature.h"
 #include "base/Profile.h"
 #include "imaging/StandardPalettes.h"
+#include "formats/ToldImageRead.h"
 #include "output/core/ImageConverter.h"
+#include "output/core/SlideReadAhead.h"
+#include "tests/support/DamagedPictureFiles.h"
 #include "tests/output/core/OutputJobTestSupport.h"
 
 namespace {
@@ -455,6 +458,51 @@ TEST(ImageConverterFiles, AnUnreadableSourceNamesTheFile) {
   EXPECT_EQ(Convert(job, dir / "f.png"), "");
   ASSERT_FALSE(sink.messages.empty());
   for (const auto& [level, text] : sink.messages) EXPECT_NE(text.find("f.png"), std::string::npos) << text;
+}
+
+// Every read that tells the user says the same of the same file: what the
+// converter (batches, e-mail, the album, web publishing) and the slide show
+// say of a picture they cannot read is what a document's open says, word for
+// word; a picture read only in part is said once, naming it.
+TEST(ImageConverterFiles, AFileThatCannotBeReadIsSaidAsEveryReadSaysIt) {
+  TempDir dir, scratch;
+  std::vector<testing_support::DAMAGED_PICTURE_FILE> files =
+      testing_support::MakeDamagedPictureFiles(scratch.path(), testing_support::MakeTestPicture(64, 48, 3));
+  std::vector<uint8_t> noise(4096);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>((i * 7919 + 13) >> 3);
+  files.push_back({"noise.jpg", {}, noise, false});
+  files.push_back({"empty.png", {}, {}, false});
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    const fs::path path = dir / file.name;
+    testing_support::WriteFileBytes(path, file.damaged);
+    std::vector<std::pair<int, std::string>> opened;
+    {
+      RecordingMessageSink sink;
+      CImageFileRequest request;
+      request.m_strFileName = path.string();
+      EXPECT_EQ(ReadImageFileTelling(&request, file.name) == IMAGEIO_OK, file.readInPart);
+      opened = sink.messages;
+    }
+    ASSERT_FALSE(opened.empty());
+    RecordingMessageSink sink;
+    CImageConverter job;
+    job.SetOutputFolder((dir / "out").c_str());
+    fs::create_directories(dir / "out");
+    const std::string written = Convert(job, path);
+    const PREPARED_SLIDE slide = PrepareSlide(path.string(), 100, 100);
+    if (file.readInPart) {
+      ASSERT_EQ(sink.messages.size(), 1u);
+      EXPECT_EQ(sink.messages[0].first, MESSAGE_WARNING);
+      EXPECT_EQ(sink.messages[0].second.rfind(file.name + " was read only in part", 0), 0u) << sink.messages[0].second;
+    } else {
+      EXPECT_EQ(written, "");
+      EXPECT_EQ(opened[0].second.rfind("Failed to open " + file.name + ": ", 0), 0u) << opened[0].second;
+      EXPECT_EQ(sink.messages, opened);
+    }
+    EXPECT_EQ(slide.messages, opened);
+    fs::remove_all(dir / "out");
+  }
 }
 
 TEST(ImageConverterRecycle, AFailedSaveKeepsTheSourceWhereItWas) {
