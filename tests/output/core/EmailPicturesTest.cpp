@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <thread>
 
+#include "base/Profile.h"
 #include "platform/PathFunctions.h"
 #include "platform/ProgramLauncher.h"
 
@@ -194,10 +196,7 @@ TEST_F(EmailPictures, EveryAttachmentIsThereWhenTheClientReadsItLate) {
   for (const auto& entry : fs::directory_iterator(firstFolder))
     if (entry.path().filename().string()[0] != '.') inFolder.insert(entry.path().string());
   EXPECT_EQ(inFolder, (std::set<std::string>{first[0], first[1]}));
-  const CImageFileRequest scan = ReadBack(first[1]);
-  ASSERT_EQ(scan.GetFrameCount(), 1);
-  EXPECT_EQ(scan.m_nWidth, 64);
-  EXPECT_EQ(scan.m_frames[0].m_image.GetRow(0)[0], testing_support::MakeBlockPicture(64, 48, 0).GetRow(0)[0]);
+  EXPECT_EQ(ReadBack(first[1]).GetFrameCount(), 1);
 
   const struct Desktop {
     const char* name;
@@ -247,6 +246,48 @@ TEST_F(EmailPictures, EveryAttachmentIsThereWhenTheClientReadsItLate) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(reported().second,
             (std::set<std::string>{"found " + first[0], "found " + first[1], "found " + second.at(0)}));
+}
+
+// One attachment per picture, under its own name: an animation stays whole
+// in its one GIF (also where the stored GIF export writes one file per
+// frame), a file of pages gives its first page, however many it has.
+TEST_F(EmailPictures, EachPictureIsOneAttachmentUnderItsOwnName) {
+  InstallProfileStore(nullptr);
+  WriteProfileInt("GIF export", "Save Single Image", 1);
+  std::vector<CAnimFrame> frames(3);
+  for (int k = 0; k < 3; ++k) {
+    frames[static_cast<size_t>(k)].m_image = testing_support::MakeTestPicture(24, 16, static_cast<unsigned>(k + 1));
+    frames[static_cast<size_t>(k)].m_nDelay = 10;
+  }
+  WriteFrames(dir / "src/anim.gif", frames, 24, 16);
+  ASSERT_TRUE(testing_support::WriteManyPageTiff((dir / "src/scan3.tif").string(), 3, 64, 48, COMPRESSION_LZW));
+  ASSERT_TRUE(testing_support::WriteManyPageTiff((dir / "src/feeder.tif").string(), 2000, 64, 48, COMPRESSION_LZW));
+  const struct Case {
+    const char* name;
+    int frames;
+  } cases[] = {{"anim.gif", 3}, {"scan3.tif", 1}, {"feeder.tif", 1}};
+  std::vector<std::string> sources;
+  for (const Case& c : cases) sources.push_back((dir / "src" / c.name).string());
+  std::string folder;
+  SHARING_FILE_OPTIONS options;
+  options.nSizeLimit = 5;  // "Original Size"
+  const auto files = PrepareEmailAttachments(sources, options, nullptr, nullptr, nullptr, &folder);
+  InstallProfileStore(nullptr);
+  std::vector<std::string> expected;
+  for (const Case& c : cases) expected.push_back(folder + c.name);
+  ASSERT_EQ(files, expected);
+  size_t inFolder = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) inFolder += entry.path().filename().string()[0] != '.';
+  EXPECT_EQ(inFolder, std::size(cases));
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const CImageFileRequest back = ReadBack(files[k]);
+    EXPECT_EQ(back.GetFrameCount(), cases[k].frames) << cases[k].name;
+  }
+  // The first page, not another.
+  const CImageFileRequest scan = ReadBack(files[1]);
+  ASSERT_EQ(scan.GetFrameCount(), 1);
+  const CRasterImage first = testing_support::MakeBlockPicture(64, 48, 0);
+  EXPECT_EQ(std::memcmp(scan.m_frames[0].m_image.GetRow(20), first.GetRow(20), 64 * 3), 0);
 }
 
 // A send's folder goes only when it is old and the copy of the program that
