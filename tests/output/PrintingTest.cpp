@@ -10,6 +10,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -303,6 +304,30 @@ TEST(PrintToPdf, ThroughTheDesktopsDialogThePageIsWhereThePreviewDrawsIt) {
   print_test::PaperChoice back = a4;
   EXPECT_TRUE(print_test::ChooseInPageSetup(back));
   GetProgramPrintData().SetOrientation(wxPORTRAIT);
+}
+
+// A print the desktop's printer cannot make (its file printer's folder is
+// not there) is said in the message pane, naming what was printed and the
+// cause the printer gave.
+TEST(PrintToPdf, APrintThatFailsIsToldWithItsCause) {
+  std::vector<CAnimFrame> frames = {MakeFrame(SolidImage(50, 50, 200, 0, 0))};
+  PRINT_SOURCE source;
+  source.kind = PRINT_KIND_SINGLE;
+  source.frames = &frames;
+  source.canvasWidth = 50;
+  source.canvasHeight = 50;
+  TempDir dir;
+  const std::string pdf = (dir / "missing" / "photo.pdf").string();
+  testing_support::RecordingMessageSink sink;
+  bool printed = true;
+  ASSERT_TRUE(print_test::PrintThroughTheDesktop(pdf, [&] { printed = PrintWithDialog(nullptr, source, "photo.jpg"); }));
+  EXPECT_FALSE(printed);
+  ASSERT_EQ(sink.messages.size(), 1u);
+  EXPECT_EQ(sink.messages[0].first, MESSAGE_ERROR);
+  const std::string& text = sink.messages[0].second;
+  EXPECT_EQ(text.rfind("Could not print photo.jpg: ", 0), 0u) << text;
+  EXPECT_NE(text.find(pdf), std::string::npos) << text;
+  EXPECT_NE(text.find(std::strerror(ENOENT)), std::string::npos) << text;
 }
 
 TEST(PrintToPdf, CropTakesTheMiddleOfTheImage) {
