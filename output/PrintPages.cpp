@@ -4,11 +4,11 @@
 #include <wx/control.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
-#include <wx/paper.h>
 #include <wx/gtk/print.h>
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "base/ShownName.h"
@@ -39,60 +39,60 @@ std::string NameOf(const std::string& path) {
 }
 
 
+// The page setup the desktop's printer DC prints with (null: not the
+// desktop's printer). The toolkit is reached where it is already loaded.
+GtkPageSetup* PrinterPageSetup(wxDC& dc, wxGtkPrinterDCImpl** printerOut = nullptr, void** cairoOut = nullptr) {
+  auto* printer = dynamic_cast<wxGtkPrinterDCImpl*>(dc.GetImpl());
+  if (!printer) return nullptr;
+  // The printer DC keeps its print data (and so the print context) to itself.
+  struct PrintDataOf : wxGtkPrinterDCImpl {
+    static wxPrintData& (wxGtkPrinterDCImpl::*Getter())() { return &PrintDataOf::GetPrintData; }
+  };
+  auto* native = dynamic_cast<wxGtkPrintNativeData*>((printer->*PrintDataOf::Getter())().GetNativeData());
+  if (!native || !native->GetPrintContext()) return nullptr;
+  using PageSetupOf = GtkPageSetup* (*)(GtkPrintContext*);
+  static const auto pageSetupOf = reinterpret_cast<PageSetupOf>(dlsym(RTLD_DEFAULT, "gtk_print_context_get_page_setup"));
+  if (!pageSetupOf) return nullptr;
+  if (printerOut) *printerOut = printer;
+  if (cairoOut) *cairoOut = printer->GetCairoContext();
+  return pageSetupOf(native->GetPrintContext());
+}
+
 // The desktop's printer DC puts its origin at the paper's corner by taking
 // the page setup's left and top margins off the printable area's corner.
 // The toolkit, though, moves into the printable area by the margins of the
 // paper's sides as they lie on the turned page (landscape: the bottom margin
 // across, the left margin down), so on a turned page the origin lands off
 // the corner by the difference, and the page is printed away from where the
-// preview shows it. This moves the origin back onto the corner. The toolkit
-// is reached where it is already loaded.
-void PutOriginOnThePapersCorner(wxDC& dc) {
-  auto* printer = dynamic_cast<wxGtkPrinterDCImpl*>(dc.GetImpl());
-  if (!printer) return;  // not the desktop's printer: the origin is the corner
-  // The printer DC keeps its print data (and so the print context) to itself.
-  struct PrintDataOf : wxGtkPrinterDCImpl {
-    static wxPrintData& (wxGtkPrinterDCImpl::*Getter())() { return &PrintDataOf::GetPrintData; }
-  };
-  auto* native = dynamic_cast<wxGtkPrintNativeData*>((printer->*PrintDataOf::Getter())().GetNativeData());
-  void* cairo = printer->GetCairoContext();
-  if (!native || !native->GetPrintContext() || !cairo) return;
-  using PageSetupOf = void* (*)(void*);
-  using Margin = double (*)(void*, int);
-  using Orientation = int (*)(void*);
+// preview shows it. This moves the origin back onto the corner, then onto the
+// printable area's corner as the preview has it (PaperAreaOfPageSetup), where
+// the pages are drawn.
+void PutOriginOnThePrintableCorner(wxDC& dc) {
+  wxGtkPrinterDCImpl* printer = nullptr;
+  void* cairo = nullptr;
+  GtkPageSetup* setup = PrinterPageSetup(dc, &printer, &cairo);
+  if (!setup || !cairo) return;  // not the desktop's printer: the origin is the corner
+  using Margin = double (*)(GtkPageSetup*, int);
   using Translate = void (*)(void*, double, double);
-  static const auto pageSetupOf = reinterpret_cast<PageSetupOf>(dlsym(RTLD_DEFAULT, "gtk_print_context_get_page_setup"));
   static const auto left = reinterpret_cast<Margin>(dlsym(RTLD_DEFAULT, "gtk_page_setup_get_left_margin"));
   static const auto top = reinterpret_cast<Margin>(dlsym(RTLD_DEFAULT, "gtk_page_setup_get_top_margin"));
-  static const auto right = reinterpret_cast<Margin>(dlsym(RTLD_DEFAULT, "gtk_page_setup_get_right_margin"));
-  static const auto bottom = reinterpret_cast<Margin>(dlsym(RTLD_DEFAULT, "gtk_page_setup_get_bottom_margin"));
-  static const auto orientation = reinterpret_cast<Orientation>(dlsym(RTLD_DEFAULT, "gtk_page_setup_get_orientation"));
   static const auto translate = reinterpret_cast<Translate>(dlsym(RTLD_DEFAULT, "cairo_translate"));
-  if (!pageSetupOf || !left || !top || !right || !bottom || !orientation || !translate) return;
-  void* setup = pageSetupOf(native->GetPrintContext());
-  if (!setup) return;
+  if (!left || !top || !translate) return;
   constexpr int kPoints = 1;  // the toolkit's unit of points
-  const double l = left(setup, kPoints), t = top(setup, kPoints), r = right(setup, kPoints),
-               b = bottom(setup, kPoints);
+  constexpr double kPointsPerMillimetre = 72 / 25.4;
+  const PRINT_PAPER_AREA area = PaperAreaOfPageSetup(setup);
   // Where the toolkit put the origin, in points from the turned page's corner.
-  double intoX = l, intoY = t;
-  switch (orientation(setup)) {
-    case 1:  // landscape
-      intoX = b, intoY = l;
-      break;
-    case 2:  // upside-down portrait
-      intoX = r, intoY = b;
-      break;
-    case 3:  // upside-down landscape
-      intoX = t, intoY = r;
-      break;
-    default:
-      break;
-  }
-  // The DC took (l, t) off; the context's unit is now one printer pixel.
+  const double intoX = area.left * kPointsPerMillimetre, intoY = area.top * kPointsPerMillimetre;
+  // The DC took the paper's own left and top margins off; the context's unit
+  // is now one printer pixel.
   const double pixelsPerPoint = printer->GetResolution() / 72.0;
-  translate(cairo, (l - intoX) * pixelsPerPoint, (t - intoY) * pixelsPerPoint);
+  translate(cairo, (left(setup, kPoints) - intoX) * pixelsPerPoint, (top(setup, kPoints) - intoY) * pixelsPerPoint);
+  // The printable area's corner, in whole pixels as the layout has it.
+  const PRINT_DEVICE device = DeviceInsideMargins(0, 0, printer->GetResolution(), printer->GetResolution(), area);
+  translate(cairo, device.left, device.top);
 }
+
+int ToPixels(double millimetres, int dpi) { return static_cast<int>(std::lround(millimetres * dpi / 25.4)); }
 
 }  // namespace
 
@@ -101,19 +101,24 @@ int WhiteBackground(int, int, uint8_t* red, uint8_t* green, uint8_t* blue) {
   return 255;
 }
 
-PRINT_DEVICE GetPaperDevice(int dpi) {
-  const wxPrintData& data = GetProgramPrintData();
-  wxSize mm = data.GetPaperSize();
-  if (data.GetPaperId() != wxPAPER_NONE && wxThePrintPaperDatabase)
-    if (const wxPrintPaperType* type = wxThePrintPaperDatabase->FindPaperType(data.GetPaperId()))
-      mm = type->GetSize() / 10;  // tenths of a millimetre
-  if (mm.x <= 0 || mm.y <= 0) mm = wxSize(210, 297);
-  if (data.GetOrientation() == wxLANDSCAPE) std::swap(mm.x, mm.y);
+PRINT_DEVICE DeviceInsideMargins(int paperWidth, int paperHeight, int dpiX, int dpiY, const PRINT_PAPER_AREA& area) {
   PRINT_DEVICE device;
-  device.dpiX = device.dpiY = dpi;
-  device.pageWidth = static_cast<int>(mm.x * dpi / 25.4 + 0.5);
-  device.pageHeight = static_cast<int>(mm.y * dpi / 25.4 + 0.5);
+  device.dpiX = dpiX;
+  device.dpiY = dpiY;
+  device.paperWidth = paperWidth;
+  device.paperHeight = paperHeight;
+  device.left = ToPixels(std::max(area.left, 0.0), dpiX);
+  device.top = ToPixels(std::max(area.top, 0.0), dpiY);
+  const int right = ToPixels(std::max(area.right, 0.0), dpiX), bottom = ToPixels(std::max(area.bottom, 0.0), dpiY);
+  device.pageWidth = std::max(paperWidth - device.left - right, 0);
+  device.pageHeight = std::max(paperHeight - device.top - bottom, 0);
   return device;
+}
+
+PRINT_DEVICE GetPaperDevice(int dpi) {
+  PRINT_PAPER_AREA area = GetProgramPaperArea();
+  if (area.width <= 0 || area.height <= 0) area = {210, 297, 0, 0, 0, 0};
+  return DeviceInsideMargins(ToPixels(area.width, dpi), ToPixels(area.height, dpi), dpi, dpi, area);
 }
 
 // --- CPrintPages -----------------------------------------------------------------
@@ -316,9 +321,15 @@ CPictoravellPrintout::CPictoravellPrintout(const PRINT_SOURCE& source, const wxS
     : wxPrintout(title), m_pages(source) {}
 
 void CPictoravellPrintout::OnBeginPrinting() {
-  PRINT_DEVICE device;
-  GetPageSizePixels(&device.pageWidth, &device.pageHeight);
-  GetPPIPrinter(&device.dpiX, &device.dpiY);
+  int paperWidth = 0, paperHeight = 0, dpiX = 0, dpiY = 0;
+  GetPageSizePixels(&paperWidth, &paperHeight);
+  GetPPIPrinter(&dpiX, &dpiY);
+  // The desktop's printer prints inside the margins of its page setup;
+  // another DC (a PDF page of its own) is printable to its edges.
+  PRINT_PAPER_AREA area;
+  if (wxDC* dc = GetDC())
+    if (GtkPageSetup* setup = PrinterPageSetup(*dc)) area = PaperAreaOfPageSetup(setup);
+  const PRINT_DEVICE device = DeviceInsideMargins(paperWidth, paperHeight, dpiX, dpiY, area);
   if (wxDC* dc = GetDC()) {
     m_pages.Layout(*dc, device);
   } else {
@@ -339,7 +350,7 @@ bool CPictoravellPrintout::HasPage(int page) { return page >= 1 && page <= m_pag
 bool CPictoravellPrintout::OnPrintPage(int page) {
   wxDC* dc = GetDC();
   if (!dc) return false;
-  PutOriginOnThePapersCorner(*dc);
+  PutOriginOnThePrintableCorner(*dc);
   m_pages.DrawPage(*dc, page - 1, false);
   return true;
 }
@@ -349,9 +360,5 @@ void SetPrintRunner(std::function<bool(wxWindow*, wxPrintout&)> runner) { PrintR
 bool PrintWithDialog(wxWindow* parent, const PRINT_SOURCE& source, const wxString& title) {
   CPictoravellPrintout printout(source, title);
   if (PrintRunner()) return PrintRunner()(parent, printout);
-  wxPrintDialogData data(GetProgramPrintData());
-  wxPrinter printer(&data);
-  const bool ok = printer.Print(parent, &printout, true);
-  if (ok) GetProgramPrintData() = printer.GetPrintDialogData().GetPrintData();
-  return ok;
+  return RunPrintDialog(parent, printout, title);
 }

@@ -16,6 +16,7 @@
 #include "imaging/AnimFrame.h"
 #include "output/core/ContactSheetSettings.h"
 #include "output/core/PrintLayout.h"
+#include "shell/PageSetup.h"
 #include "shell/PaneDocument.h"
 
 enum PRINT_KIND {
@@ -49,14 +50,22 @@ struct PRINT_SOURCE {
   std::function<CRasterImage(const std::string& path, int width, int height)> makeThumbnail;
 };
 
-// The device a layout is made for: the printable page in pixels, pixels per inch.
+// The device a layout is made for: the printable page in pixels, pixels per
+// inch, and where the printable page lies on the sheet (its corner from the
+// sheet's, and the sheet's size, in pixels).
 struct PRINT_DEVICE {
   int pageWidth = 0, pageHeight = 0;
   int dpiX = 0, dpiY = 0;
+  int left = 0, top = 0;
+  int paperWidth = 0, paperHeight = 0;
 };
 
-// The metrics of the program's paper (GetProgramPrintData: paper size and
-// orientation) at the given resolution; the preview lays out for these.
+// The device of a sheet of paperWidth x paperHeight pixels at dpiX x dpiY
+// whose printable area lies inside the area's margins (in millimetres).
+PRINT_DEVICE DeviceInsideMargins(int paperWidth, int paperHeight, int dpiX, int dpiY, const PRINT_PAPER_AREA& area);
+
+// The program's paper (its page setup: paper, orientation, margins) at the
+// given resolution; the preview lays out for it, inside the margins.
 PRINT_DEVICE GetPaperDevice(int dpi = 300);
 
 // White, opaque: what shows behind transparent pixels on paper.
@@ -69,8 +78,9 @@ class CPrintPages {
   // there is nothing to print.
   bool Layout(wxDC& dc, const PRINT_DEVICE& device);
   int GetPageCount() const { return m_layout.GetPageCount(); }
-  // Draws page `page` (from 0). preview: the screen's drawing (browser
-  // thumbnails, composed bands over white); else the printer's.
+  // Draws page `page` (from 0) with the DC's origin on the printable page's
+  // corner. preview: the screen's drawing (browser thumbnails, composed
+  // bands over white); else the printer's.
   void DrawPage(wxDC& dc, int page, bool preview);
   const CPrintLayout& GetLayout() const { return m_layout; }
   const PRINT_DEVICE& GetDevice() const { return m_device; }
@@ -93,8 +103,9 @@ class CPrintPages {
   int m_textHeight = 0;
 };
 
-// The printout of a source: lays out for the printer's page in
-// OnBeginPrinting and draws each page.
+// The printout of a source: lays out for the printable area of the
+// printer's page in OnBeginPrinting (inside the margins of the page setup
+// the print dialog printed with) and draws each page there.
 class CPictoravellPrintout : public wxPrintout {
  public:
   CPictoravellPrintout(const PRINT_SOURCE& source, const wxString& title);
@@ -108,8 +119,9 @@ class CPictoravellPrintout : public wxPrintout {
   CPrintPages m_pages;
 };
 
-// Prints the source through the desktop's print dialog; false when the
-// dialog was cancelled or printing failed.
+// Prints the source through the desktop's print dialog, started on the
+// program's paper and margins; false when the dialog was cancelled or
+// printing failed.
 bool PrintWithDialog(wxWindow* parent, const PRINT_SOURCE& source, const wxString& title);
 
 // Tests put something in the dialog's place (null: the desktop's dialog).

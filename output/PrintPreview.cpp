@@ -282,11 +282,11 @@ void CPrintPreviewWnd::OnSize(wxSizeEvent& event) {
 wxRect CPrintPreviewWnd::GetPageRect(double* scale) const {
   const wxSize client = m_canvas->GetClientSize();
   const PRINT_DEVICE device = m_pages ? m_pages->GetDevice() : GetPaperDevice(kPreviewDpi);
-  if (device.pageWidth <= 0 || device.pageHeight <= 0) return {};
-  const double s = std::max(0.0, std::min(double(client.x - 2 * kPageMargin) / device.pageWidth,
-                                          double(client.y - 2 * kPageMargin) / device.pageHeight));
+  if (device.paperWidth <= 0 || device.paperHeight <= 0) return {};
+  const double s = std::max(0.0, std::min(double(client.x - 2 * kPageMargin) / device.paperWidth,
+                                          double(client.y - 2 * kPageMargin) / device.paperHeight));
   if (scale) *scale = s;
-  const int w = static_cast<int>(device.pageWidth * s), h = static_cast<int>(device.pageHeight * s);
+  const int w = static_cast<int>(device.paperWidth * s), h = static_cast<int>(device.paperHeight * s);
   return wxRect((client.x - w) / 2, (client.y - h) / 2, w, h);
 }
 
@@ -295,8 +295,8 @@ void CPrintPreviewWnd::UpdateRulers() {
   const PRINT_DEVICE& device = m_pages->GetDevice();
   const wxRect page = GetPageRect();
   if (page.IsEmpty() || device.dpiX <= 0 || device.dpiY <= 0) return;
-  m_hRuler->SetUnitRange(page.x, page.width, float(device.pageWidth) / float(device.dpiX));
-  m_vRuler->SetUnitRange(page.y, page.height, float(device.pageHeight) / float(device.dpiY));
+  m_hRuler->SetUnitRange(page.x, page.width, float(device.paperWidth) / float(device.dpiX));
+  m_vRuler->SetUnitRange(page.y, page.height, float(device.paperHeight) / float(device.dpiY));
 }
 
 void CPrintPreviewWnd::DrawCanvas(wxDC& dc) {
@@ -314,6 +314,9 @@ void CPrintPreviewWnd::DrawCanvas(wxDC& dc) {
     memory.SetBackground(*wxWHITE_BRUSH);
     memory.Clear();
     memory.SetUserScale(scale, scale);
+    // The page is drawn inside the paper's margins, as the printer prints it.
+    const PRINT_DEVICE& device = m_pages->GetDevice();
+    memory.SetDeviceOrigin(memory.LogicalToDeviceXRel(device.left), memory.LogicalToDeviceYRel(device.top));
     m_pages->DrawPage(memory, m_page, true);
   }
   dc.DrawBitmap(bitmap, page.x, page.y);

@@ -6,7 +6,6 @@
 #include <wx/dirdlg.h>
 #include <wx/docview.h>
 #include <wx/msgdlg.h>
-#include <wx/printdlg.h>
 
 #include <cstdio>
 #include <memory>
@@ -139,12 +138,4 @@ bool OpenReadme() {
 wxPrintData& GetProgramPrintData() {
   static wxPrintData data;
   return data;
-}
-
-bool RunPrinterSettings(wxWindow* parent) {
-  wxPageSetupDialogData setup(GetProgramPrintData());
-  wxPageSetupDialog dialog(parent, &setup);
-  if (dialog.ShowModal() != wxID_OK) return false;
-  GetProgramPrintData() = dialog.GetPageSetupDialogData().GetPrintData();
-  return true;
 }

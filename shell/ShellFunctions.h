@@ -60,5 +60,7 @@ class wxPrintData;
 // session; printing and the print preview use them.
 wxPrintData& GetProgramPrintData();
 // Printer Settings: the desktop's page setup dialog on the program's print
-// settings; OK keeps what was chosen (true), Cancel changes nothing.
+// settings and page setup; OK keeps what was chosen (true: the printer, the
+// paper, its orientation and margins), Cancel changes nothing. In
+// shell/PageSetup.cpp with the rest of the page setup.
 bool RunPrinterSettings(wxWindow* parent);

@@ -10,7 +10,10 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -156,10 +159,14 @@ TEST(PrintToPdf, PictureAndCaptionWhereTheLayoutPutsThem) {
 }
 
 // A picture with a red border printed through the desktop's print dialog to
-// its file printer, on A4 in either orientation, on one page and tiled over
-// four: on every page the border is where the preview draws it (the
-// preview's layout for the program's paper), nothing shifted, nothing cut at
-// the seams.
+// its file printer: on A4 with its default margins in either orientation, on
+// one page and tiled over four, and on papers of the user's own chosen in
+// Printer Settings (margins 30 mm at the top, 5 at the bottom, 20 at the left
+// and 8 at the right), one of A4's size and one smaller, on one page and over two. The print dialog
+// starts on the chosen paper with its margins and orientation; on every page
+// the border is where the preview draws it (the preview's layout for the
+// program's paper, inside its margins), nothing shifted, nothing cut at the
+// seams, and nothing of it outside the printable area.
 TEST(PrintToPdf, ThroughTheDesktopsDialogThePageIsWhereThePreviewDrawsIt) {
   REQUIRE_PDF_TOOLS();
   constexpr int kW = 5000, kH = 3000, kBorder = 40;
@@ -170,17 +177,32 @@ TEST(PrintToPdf, ThroughTheDesktopsDialogThePageIsWhereThePreviewDrawsIt) {
       if (x < kBorder || y < kBorder || x >= kW - kBorder || y >= kH - kBorder) row[3 * x] = 200, row[3 * x + 2] = 0;
   }
   std::vector<CAnimFrame> frames = {MakeFrame(image)};
+  print_test::PaperChoice a4;
+  a4.name = "iso_a4";
+  print_test::PaperChoice letterhead;  // A4's size, margins of its own
+  letterhead.custom = true;
+  letterhead.name = "letterhead";
+  letterhead.displayName = "Letterhead";
+  letterhead.width = 210, letterhead.height = 297;
+  letterhead.top = 30, letterhead.bottom = 5, letterhead.left = 20, letterhead.right = 8;
+  print_test::PaperChoice card = letterhead;  // a size of its own
+  card.name = "card", card.displayName = "Card", card.width = 150, card.height = 200;
   struct Case {
     const char* name;
+    const print_test::PaperChoice* paper;  // null: A4 set in the print data, as before any choice
     wxPrintOrientation orientation;
     int sizePreset;
     int customWidth, customHeight;  // 1/100 inch
     int pages;
   };
   const Case cases[] = {
-      {"landscape, full page", wxLANDSCAPE, PRINT_SIZE_FULL_PAGE, 0, 0, 1},
-      {"landscape, 20 x 12 in over four pages", wxLANDSCAPE, PRINT_SIZE_CUSTOM, 2000, 1200, 4},
-      {"portrait, full page", wxPORTRAIT, PRINT_SIZE_FULL_PAGE, 0, 0, 1},
+      {"A4 landscape, full page", nullptr, wxLANDSCAPE, PRINT_SIZE_FULL_PAGE, 0, 0, 1},
+      {"A4 landscape, 20 x 12 in over four pages", nullptr, wxLANDSCAPE, PRINT_SIZE_CUSTOM, 2000, 1200, 4},
+      {"A4 portrait, full page", nullptr, wxPORTRAIT, PRINT_SIZE_FULL_PAGE, 0, 0, 1},
+      {"letterhead portrait, full page", &letterhead, wxPORTRAIT, PRINT_SIZE_FULL_PAGE, 0, 0, 1},
+      {"letterhead landscape, full page", &letterhead, wxLANDSCAPE, PRINT_SIZE_FULL_PAGE, 0, 0, 1},
+      {"letterhead portrait, 9 x 12 in over two pages", &letterhead, wxPORTRAIT, PRINT_SIZE_CUSTOM, 900, 1200, 2},
+      {"card portrait, full page", &card, wxPORTRAIT, PRINT_SIZE_FULL_PAGE, 0, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,9 +218,16 @@ TEST(PrintToPdf, ThroughTheDesktopsDialogThePageIsWhereThePreviewDrawsIt) {
     source.settings.horzAlign = 0;
     source.settings.vertAlign = 0;
     source.settings.printComments = 0;
-    GetProgramPrintData().SetPaperId(wxPAPER_A4);
-    GetProgramPrintData().SetOrientation(c.orientation);
     GetProgramPrintData().SetQuality(72);  // one printer pixel a point
+    const int orientation = c.orientation == wxLANDSCAPE ? 1 : 0;
+    print_test::PaperChoice chosen = c.paper ? *c.paper : a4;
+    chosen.orientation = orientation;
+    if (c.paper) {
+      ASSERT_TRUE(print_test::ChooseInPageSetup(chosen));
+    } else {
+      GetProgramPrintData().SetPaperId(wxPAPER_A4);
+      GetProgramPrintData().SetOrientation(c.orientation);
+    }
     // The preview's layout: the program's paper at one pixel a point.
     CPrintPages preview(source);
     wxBitmap bitmap(1, 1);
@@ -209,26 +238,96 @@ TEST(PrintToPdf, ThroughTheDesktopsDialogThePageIsWhereThePreviewDrawsIt) {
     TempDir dir;
     const std::string pdf = (dir / "desktop.pdf").string();
     bool printed = false;
-    ASSERT_TRUE(print_test::PrintThroughTheDesktop(pdf, [&] { printed = PrintWithDialog(nullptr, source, "border"); }));
+    print_test::DialogPage dialogPage;
+    ASSERT_TRUE(print_test::PrintThroughTheDesktop(
+        pdf, [&] { printed = PrintWithDialog(nullptr, source, "border"); }, &dialogPage));
     ASSERT_TRUE(printed);
     ASSERT_TRUE(fs::exists(pdf));
+    // The print dialog started on the chosen paper, its margins and orientation.
+    ASSERT_TRUE(dialogPage.seen);
+    EXPECT_EQ(dialogPage.orientation, orientation);
+    constexpr double kPoint = 25.4 / 72;
+    if (c.paper) {
+      EXPECT_EQ(dialogPage.paper, c.paper->displayName);
+      EXPECT_NEAR(dialogPage.width, c.paper->width, 0.5);
+      EXPECT_NEAR(dialogPage.height, c.paper->height, 0.5);
+      EXPECT_NEAR(dialogPage.top, c.paper->top, 0.1);
+      EXPECT_NEAR(dialogPage.bottom, c.paper->bottom, 0.1);
+      EXPECT_NEAR(dialogPage.left, c.paper->left, 0.1);
+      EXPECT_NEAR(dialogPage.right, c.paper->right, 0.1);
+    } else {
+      EXPECT_NEAR(dialogPage.width, 210, 0.5);
+      EXPECT_NEAR(dialogPage.height, 297, 0.5);
+    }
+    // The printable area on the page as printed, in points: the paper's
+    // margins turned with it (landscape: the bottom margin at the left, the
+    // left margin at the top, the top at the right, the right at the bottom).
+    const bool turned = orientation == 1;
+    const double mLeft = (turned ? dialogPage.bottom : dialogPage.left) / kPoint,
+                 mTop = (turned ? dialogPage.left : dialogPage.top) / kPoint,
+                 mRight = (turned ? dialogPage.top : dialogPage.right) / kPoint,
+                 mBottom = (turned ? dialogPage.right : dialogPage.bottom) / kPoint;
+    const double sheetW = (turned ? dialogPage.height : dialogPage.width) / kPoint,
+                 sheetH = (turned ? dialogPage.width : dialogPage.height) / kPoint;
+    // The preview shows that sheet and lays out inside those margins.
+    EXPECT_NEAR(paper.paperWidth, sheetW, 1);
+    EXPECT_NEAR(paper.paperHeight, sheetH, 1);
+    EXPECT_NEAR(paper.left, mLeft, 1);
+    EXPECT_NEAR(paper.top, mTop, 1);
+    EXPECT_NEAR(paper.left + paper.pageWidth, sheetW - mRight, 1);
+    EXPECT_NEAR(paper.top + paper.pageHeight, sheetH - mBottom, 1);
     for (int page = 1; page <= c.pages; ++page) {
       SCOPED_TRACE("page " + std::to_string(page));
       PRINT_PICTURE_PAGE geometry;
       ASSERT_TRUE(preview.GetLayout().GetPicturePage(page - 1, 0, 0, geometry));
       const CRasterImage printed = Rasterise(pdf, dir, page);
-      EXPECT_NEAR(printed.GetWidth(), paper.pageWidth, 1);
-      EXPECT_NEAR(printed.GetHeight(), paper.pageHeight, 1);
+      EXPECT_NEAR(printed.GetWidth(), sheetW, 1);
+      EXPECT_NEAR(printed.GetHeight(), sheetH, 1);
       // The border, as much of it as the page shows: the picture's box
-      // within the page.
+      // within the printable page, where the preview puts it on the sheet.
       const Box red = FindColour(printed, 200, 0, 0, 60);
       ASSERT_FALSE(red.Empty());
-      EXPECT_NEAR(red.left, std::max(geometry.picture.left, 0), 1);
-      EXPECT_NEAR(red.top, std::max(geometry.picture.top, 0), 1);
-      EXPECT_NEAR(red.right, std::min(geometry.picture.right, printed.GetWidth()), 1);
-      EXPECT_NEAR(red.bottom, std::min(geometry.picture.bottom, printed.GetHeight()), 1);
+      EXPECT_NEAR(red.left, paper.left + std::max(geometry.picture.left, 0), 1);
+      EXPECT_NEAR(red.top, paper.top + std::max(geometry.picture.top, 0), 1);
+      EXPECT_NEAR(red.right, paper.left + std::min(geometry.picture.right, paper.pageWidth), 1);
+      EXPECT_NEAR(red.bottom, paper.top + std::min(geometry.picture.bottom, paper.pageHeight), 1);
+      // Nothing printed in the margins.
+      const Box ink = FindColour(printed, 100, 0, 100, 100);
+      ASSERT_FALSE(ink.Empty());
+      EXPECT_GE(ink.left, std::floor(mLeft) - 1);
+      EXPECT_GE(ink.top, std::floor(mTop) - 1);
+      EXPECT_LE(ink.right, std::ceil(sheetW - mRight) + 1);
+      EXPECT_LE(ink.bottom, std::ceil(sheetH - mBottom) + 1);
     }
   }
+  // The program's paper back to A4 with its own margins.
+  print_test::PaperChoice back = a4;
+  EXPECT_TRUE(print_test::ChooseInPageSetup(back));
+  GetProgramPrintData().SetOrientation(wxPORTRAIT);
+}
+
+// A print the desktop's printer cannot make (its file printer's folder is
+// not there) is said in the message pane, naming what was printed and the
+// cause the printer gave.
+TEST(PrintToPdf, APrintThatFailsIsToldWithItsCause) {
+  std::vector<CAnimFrame> frames = {MakeFrame(SolidImage(50, 50, 200, 0, 0))};
+  PRINT_SOURCE source;
+  source.kind = PRINT_KIND_SINGLE;
+  source.frames = &frames;
+  source.canvasWidth = 50;
+  source.canvasHeight = 50;
+  TempDir dir;
+  const std::string pdf = (dir / "missing" / "photo.pdf").string();
+  testing_support::RecordingMessageSink sink;
+  bool printed = true;
+  ASSERT_TRUE(print_test::PrintThroughTheDesktop(pdf, [&] { printed = PrintWithDialog(nullptr, source, "photo.jpg"); }));
+  EXPECT_FALSE(printed);
+  ASSERT_EQ(sink.messages.size(), 1u);
+  EXPECT_EQ(sink.messages[0].first, MESSAGE_ERROR);
+  const std::string& text = sink.messages[0].second;
+  EXPECT_EQ(text.rfind("Could not print photo.jpg: ", 0), 0u) << text;
+  EXPECT_NE(text.find(pdf), std::string::npos) << text;
+  EXPECT_NE(text.find(std::strerror(ENOENT)), std::string::npos) << text;
 }
 
 TEST(PrintToPdf, CropTakesTheMiddleOfTheImage) {
@@ -550,8 +649,8 @@ TEST(PrintPreview, SinglePicturePaneDrivesThePreview) {
   Screenshot(f.frame, "single-preview.png");
   // Inch rulers over the page: the paper's width and height in inches.
   const PRINT_DEVICE& device = f.preview->GetPages()->GetDevice();
-  EXPECT_NEAR(f.preview->GetHorizontalRuler()->GetUnits(), device.pageWidth / 300.0, 0.01);
-  EXPECT_NEAR(f.preview->GetVerticalRuler()->GetUnits(), device.pageHeight / 300.0, 0.01);
+  EXPECT_NEAR(f.preview->GetHorizontalRuler()->GetUnits(), device.paperWidth / 300.0, 0.01);
+  EXPECT_NEAR(f.preview->GetVerticalRuler()->GetUnits(), device.paperHeight / 300.0, 0.01);
   EXPECT_TRUE(f.preview->GetHorizontalRuler()->IsUnitMode());
   EXPECT_EQ(f.preview->GetHorizontalRuler()->GetLength(), f.preview->GetPageRect().width);
 
@@ -597,6 +696,95 @@ TEST(PrintPreview, SinglePicturePaneDrivesThePreview) {
   f.docs->Command(ID_PREVIEW_CLOSE);
   EXPECT_EQ(f.frame->GetMode(), MODE_VIEW_EDIT);
   EXPECT_EQ(f.PrintHeader(), "Print");
+}
+
+// With a paper of the user's own chosen in Printer Settings (margins 30 mm
+// at the top, 5 at the bottom, 20 at the left and 8 at the right), the
+// preview window shows the whole sheet under its inch rulers and draws a
+// full-page picture inside the margins, in either orientation, and the
+// printed picture lies where the preview draws it.
+TEST(PrintPreview, TheSheetShowsThePictureInsideThePapersMargins) {
+  REQUIRE_PDF_TOOLS();
+  PrintFixture f;
+  CPictoravellDoc* doc = f.Open(SolidImage(300, 200, 200, 30, 30), "red.bmp");
+  ASSERT_NE(doc, nullptr);
+  doc->SetPrintSizePreset(PRINT_SIZE_FULL_PAGE);
+  doc->SetPrintAlignment(1, 1);
+  print_test::PaperChoice letterhead;
+  letterhead.custom = true;
+  letterhead.name = "letterhead";
+  letterhead.displayName = "Letterhead";
+  letterhead.width = 210, letterhead.height = 297;
+  letterhead.top = 30, letterhead.bottom = 5, letterhead.left = 20, letterhead.right = 8;
+  GetProgramPrintData().SetQuality(72);
+  for (const int orientation : {0, 1}) {
+    SCOPED_TRACE(orientation ? "landscape" : "portrait");
+    letterhead.orientation = orientation;
+    ASSERT_TRUE(print_test::ChooseInPageSetup(letterhead));
+    f.docs->Command(ID_FILE_PRINT_PREVIEW);
+    ASSERT_EQ(f.frame->GetMode(), MODE_PRINT_PREVIEW);
+    // The sheet as it lies, and its margins turned with it, in inches.
+    const bool turned = orientation == 1;
+    const double sheetW = (turned ? 297 : 210) / 25.4, sheetH = (turned ? 210 : 297) / 25.4;
+    const double left = (turned ? 5 : 20) / 25.4, top = (turned ? 20 : 30) / 25.4,
+                 right = (turned ? 30 : 8) / 25.4, bottom = (turned ? 8 : 5) / 25.4;
+    EXPECT_NEAR(f.preview->GetHorizontalRuler()->GetUnits(), sheetW, 0.01);
+    EXPECT_NEAR(f.preview->GetVerticalRuler()->GetUnits(), sheetH, 0.01);
+    // The canvas as the screen gets it.
+    double scale = 0;
+    const wxRect sheet = f.preview->GetPageRect(&scale);
+    ASSERT_FALSE(sheet.IsEmpty());
+    const wxSize canvasSize = f.preview->GetCanvas()->GetClientSize();
+    wxBitmap bitmap(canvasSize.x, canvasSize.y, 24);
+    {
+      wxMemoryDC memory(bitmap);
+      memory.SetBackground(*wxWHITE_BRUSH);
+      memory.Clear();
+      f.preview->DrawCanvas(memory);
+    }
+    const wxImage shown = bitmap.ConvertToImage();
+    CRasterImage canvas = SolidImage(shown.GetWidth(), shown.GetHeight(), 0, 0, 0);
+    for (int y = 0; y < shown.GetHeight(); ++y)
+      std::memcpy(canvas.GetWritableBits() + static_cast<size_t>(y) * canvas.GetStride(),
+                  shown.GetData() + static_cast<size_t>(y) * shown.GetWidth() * 3, static_cast<size_t>(shown.GetWidth()) * 3);
+    const Box red = FindColour(canvas, 200, 30, 30, 30);
+    ASSERT_FALSE(red.Empty());
+    // Screen pixels an inch.
+    const double inch = sheet.width / sheetW;
+    // 3:2 shrunk into the printable area, centred in it: one pair of sides
+    // on the margins, nothing beyond them.
+    EXPECT_GE(red.left, sheet.x + left * inch - 2);
+    EXPECT_GE(red.top, sheet.y + top * inch - 2);
+    EXPECT_LE(red.right, sheet.GetRight() + 1 - right * inch + 2);
+    EXPECT_LE(red.bottom, sheet.GetBottom() + 1 - bottom * inch + 2);
+    const double areaW = (sheetW - left - right) * inch, areaH = (sheetH - top - bottom) * inch;
+    const double pictureW = std::min(areaW, areaH * 3 / 2), pictureH = pictureW * 2 / 3;
+    EXPECT_NEAR(red.left, sheet.x + left * inch + (areaW - pictureW) / 2, 2);
+    EXPECT_NEAR(red.top, sheet.y + top * inch + (areaH - pictureH) / 2, 2);
+    EXPECT_NEAR(red.right - red.left, pictureW, 2);
+    EXPECT_NEAR(red.bottom - red.top, pictureH, 2);
+    Screenshot(f.frame, turned ? "margins-preview-landscape.png" : "margins-preview-portrait.png");
+
+    // Printed through the desktop's dialog: the same place on the sheet.
+    TempDir dir;
+    const std::string pdf = (dir / "margins.pdf").string();
+    ASSERT_TRUE(print_test::PrintThroughTheDesktop(pdf, [&] { f.docs->Command(ID_FILE_PRINT); }));
+    ASSERT_TRUE(fs::exists(pdf));
+    const CRasterImage printed = Rasterise(pdf, dir);
+    const double point = 72;  // the PDF at one pixel a point
+    EXPECT_NEAR(printed.GetWidth(), sheetW * point, 1);
+    const Box ink = FindColour(printed, 200, 30, 30, 30);
+    ASSERT_FALSE(ink.Empty());
+    EXPECT_NEAR(ink.left, (red.left - sheet.x) / inch * point, 2);
+    EXPECT_NEAR(ink.top, (red.top - sheet.y) / inch * point, 2);
+    EXPECT_NEAR(ink.right, (red.right - sheet.x) / inch * point, 2);
+    EXPECT_NEAR(ink.bottom, (red.bottom - sheet.y) / inch * point, 2);
+    f.docs->Command(ID_PREVIEW_CLOSE);
+  }
+  print_test::PaperChoice a4;
+  a4.name = "iso_a4";
+  EXPECT_TRUE(print_test::ChooseInPageSetup(a4));
+  GetProgramPrintData().SetOrientation(wxPORTRAIT);
 }
 
 TEST(PrintPreview, AnimationFramesPaneAndPaging) {

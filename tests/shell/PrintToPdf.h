@@ -105,6 +105,24 @@ struct GtkPrintApi {
   void* (*selectedPrinter)(void*) = nullptr;
   const char* (*printerName)(void*) = nullptr;
   void (*dialogResponse)(void*, int) = nullptr;
+  // The page setups of the print dialog and of the page setup dialog.
+  void* (*printDialogPageSetup)(void*) = nullptr;
+  void (*setupDialogSetPageSetup)(void*, void*) = nullptr;
+  void* (*pageSetupNew)() = nullptr;
+  void* (*pageSetupPaper)(void*) = nullptr;
+  void (*pageSetupSetPaper)(void*, void*) = nullptr;
+  void (*pageSetupSetPaperAndDefaultMargins)(void*, void*) = nullptr;
+  int (*pageSetupOrientation)(void*) = nullptr;
+  void (*pageSetupSetOrientation)(void*, int) = nullptr;
+  double (*margin[4])(void*, int) = {};              // top, bottom, left, right
+  void (*setMargin[4])(void*, double, int) = {};    // top, bottom, left, right
+  void* (*paperNew)(const char*) = nullptr;
+  void* (*paperNewCustom)(const char*, const char*, double, double, int) = nullptr;
+  const char* (*paperDisplayName)(void*) = nullptr;
+  double (*paperWidth)(void*, int) = nullptr;
+  double (*paperHeight)(void*, int) = nullptr;
+  void (*paperFree)(void*) = nullptr;
+  void (*objectUnref)(void*) = nullptr;
   bool ok = false;
 };
 
@@ -119,18 +137,130 @@ inline const GtkPrintApi& GtkPrint() {
            find(a.printSettingsSet, "gtk_print_settings_set") && find(a.listToplevels, "gtk_window_list_toplevels") &&
            find(a.listFree, "g_list_free") && find(a.typeName, "g_type_name_from_instance") &&
            find(a.selectedPrinter, "gtk_print_unix_dialog_get_selected_printer") &&
-           find(a.printerName, "gtk_printer_get_name") && find(a.dialogResponse, "gtk_dialog_response");
+           find(a.printerName, "gtk_printer_get_name") && find(a.dialogResponse, "gtk_dialog_response") &&
+           find(a.printDialogPageSetup, "gtk_print_unix_dialog_get_page_setup") &&
+           find(a.setupDialogSetPageSetup, "gtk_page_setup_unix_dialog_set_page_setup") &&
+           find(a.pageSetupNew, "gtk_page_setup_new") && find(a.pageSetupPaper, "gtk_page_setup_get_paper_size") &&
+           find(a.pageSetupSetPaper, "gtk_page_setup_set_paper_size") &&
+           find(a.pageSetupSetPaperAndDefaultMargins, "gtk_page_setup_set_paper_size_and_default_margins") &&
+           find(a.pageSetupOrientation, "gtk_page_setup_get_orientation") &&
+           find(a.pageSetupSetOrientation, "gtk_page_setup_set_orientation") &&
+           find(a.margin[0], "gtk_page_setup_get_top_margin") && find(a.margin[1], "gtk_page_setup_get_bottom_margin") &&
+           find(a.margin[2], "gtk_page_setup_get_left_margin") && find(a.margin[3], "gtk_page_setup_get_right_margin") &&
+           find(a.setMargin[0], "gtk_page_setup_set_top_margin") &&
+           find(a.setMargin[1], "gtk_page_setup_set_bottom_margin") &&
+           find(a.setMargin[2], "gtk_page_setup_set_left_margin") &&
+           find(a.setMargin[3], "gtk_page_setup_set_right_margin") && find(a.paperNew, "gtk_paper_size_new") &&
+           find(a.paperNewCustom, "gtk_paper_size_new_custom") &&
+           find(a.paperDisplayName, "gtk_paper_size_get_display_name") &&
+           find(a.paperWidth, "gtk_paper_size_get_width") && find(a.paperHeight, "gtk_paper_size_get_height") &&
+           find(a.paperFree, "gtk_paper_size_free") && find(a.objectUnref, "g_object_unref");
     return a;
   }();
   return api;
 }
 
+constexpr int kMillimetres = 3;  // the toolkit's unit
+
+struct GList {
+  void* data;
+  GList* next;
+  GList* prev;
+};
+
+// Calls `answer` with each shown toplevel window of the toolkit's type.
+inline void ForEachToplevel(const char* type, const std::function<void(void*)>& answer) {
+  const GtkPrintApi& gtk = GtkPrint();
+  auto* list = static_cast<GList*>(gtk.listToplevels());
+  for (GList* l = list; l; l = l->next)
+    if (std::strcmp(gtk.typeName(l->data), type) == 0) answer(l->data);
+  gtk.listFree(list);
+}
+
+// A paper with its margins (millimetres, as the paper lies unturned) and
+// orientation (the toolkit's: 0 portrait, 1 landscape); a paper of the
+// desktop's list (by its name, with its default margins) when `custom` is
+// false.
+struct PaperChoice {
+  std::string name, displayName;
+  bool custom = false;
+  double width = 0, height = 0;
+  double top = 0, bottom = 0, left = 0, right = 0;
+  int orientation = 0;
+};
+
+// What a dialog's page setup holds.
+struct DialogPage {
+  bool seen = false;
+  std::string paper;  // the paper's name as the dialog shows it
+  double width = 0, height = 0;
+  double top = 0, bottom = 0, left = 0, right = 0;
+  int orientation = 0;
+};
+
+inline DialogPage ReadPageSetup(void* setup) {
+  const GtkPrintApi& gtk = GtkPrint();
+  DialogPage page;
+  if (!setup) return page;
+  void* paper = gtk.pageSetupPaper(setup);
+  page.seen = true;
+  page.paper = gtk.paperDisplayName(paper);
+  page.width = gtk.paperWidth(paper, kMillimetres);
+  page.height = gtk.paperHeight(paper, kMillimetres);
+  page.top = gtk.margin[0](setup, kMillimetres);
+  page.bottom = gtk.margin[1](setup, kMillimetres);
+  page.left = gtk.margin[2](setup, kMillimetres);
+  page.right = gtk.margin[3](setup, kMillimetres);
+  page.orientation = gtk.pageSetupOrientation(setup);
+  return page;
+}
+
+// Chooses the paper in Printer Settings as the user does: the desktop's page
+// setup dialog gets the paper selected (a paper of the user's own is added
+// to its list as the dialog adds the custom papers made in it) and is
+// answered OK. False when the toolkit's calls are not there or the dialog
+// did not keep the choice.
+inline bool ChooseInPageSetup(const PaperChoice& choice) {
+  const GtkPrintApi& gtk = GtkPrint();
+  if (!gtk.ok) return false;
+  if (void* settings = gtk.settingsDefault()) gtk.objectSet(settings, "gtk-print-backends", "file", nullptr);
+  wxTimer answer;
+  answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    ForEachToplevel("GtkPageSetupUnixDialog", [&](void* dialog) {
+      void* setup = gtk.pageSetupNew();
+      void* paper = choice.custom ? gtk.paperNewCustom(choice.name.c_str(), choice.displayName.c_str(), choice.width,
+                                                       choice.height, kMillimetres)
+                                  : gtk.paperNew(choice.name.c_str());
+      if (choice.custom) {
+        gtk.pageSetupSetPaper(setup, paper);
+        const double margins[4] = {choice.top, choice.bottom, choice.left, choice.right};
+        for (int i = 0; i < 4; ++i) gtk.setMargin[i](setup, margins[i], kMillimetres);
+      } else {
+        gtk.pageSetupSetPaperAndDefaultMargins(setup, paper);
+      }
+      gtk.pageSetupSetOrientation(setup, choice.orientation);
+      gtk.paperFree(paper);
+      gtk.setupDialogSetPageSetup(dialog, setup);
+      gtk.objectUnref(setup);
+      constexpr int kResponseOk = -5;
+      gtk.dialogResponse(dialog, kResponseOk);
+      answer.Stop();
+    });
+  });
+  answer.Start(50);
+  const bool ok = RunPrinterSettings(nullptr);
+  answer.Stop();
+  return ok;
+}
+
 // Runs `print` (a call that prints through PrintWithDialog) with the
 // program's print data sending the job to the desktop's file printer, which
 // writes the PDF file `path`; the print dialog is answered Print as soon as
-// it has the file printer selected. The program's print data is restored
-// after. False when the toolkit's calls are not there.
-inline bool PrintThroughTheDesktop(const std::string& path, const std::function<void()>& print) {
+// it has the file printer selected, and what its page setup holds then is
+// put in `dialogPage`. The program's print data is restored after. False
+// when the toolkit's calls are not there.
+inline bool PrintThroughTheDesktop(const std::string& path, const std::function<void()>& print,
+                                   DialogPage* dialogPage = nullptr) {
   const GtkPrintApi& gtk = GtkPrint();
   if (!gtk.ok) return false;
   // Only the file printer: no print server is asked for its printers.
@@ -148,24 +278,17 @@ inline bool PrintThroughTheDesktop(const std::string& path, const std::function<
   if (!native) return false;
   gtk.printSettingsSet(native->GetPrintConfig(), "output-uri", ("file://" + path).c_str());
   gtk.printSettingsSet(native->GetPrintConfig(), "output-file-format", "pdf");
-  struct GList {
-    void* data;
-    GList* next;
-    GList* prev;
-  };
   wxTimer answer;
   answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    auto* list = static_cast<GList*>(gtk.listToplevels());
-    for (GList* l = list; l; l = l->next) {
-      if (std::strcmp(gtk.typeName(l->data), "GtkPrintUnixDialog") != 0) continue;
-      void* printer = gtk.selectedPrinter(l->data);
+    ForEachToplevel("GtkPrintUnixDialog", [&](void* dialog) {
+      void* printer = gtk.selectedPrinter(dialog);
       if (printer && std::strcmp(gtk.printerName(printer), kFilePrinter) == 0) {
+        if (dialogPage) *dialogPage = ReadPageSetup(gtk.printDialogPageSetup(dialog));
         constexpr int kResponseOk = -5;
-        gtk.dialogResponse(l->data, kResponseOk);
+        gtk.dialogResponse(dialog, kResponseOk);
         answer.Stop();
       }
-    }
-    gtk.listFree(list);
+    });
   });
   answer.Start(50);
   print();
