@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/strconv.h>
+
 #include "app/PictoravellApp.h"
 #include "platform/InstanceChannel.h"
 
@@ -97,5 +99,13 @@ int main(int argc, char** argv) {
   }
   CSingleInstanceApp::SetChannel(std::move(channel));
   CPictoravellApp::SetStartUpArguments(args);
-  return wxEntry(argc, argv);
+  // The program reads its arguments by their bytes (above); the toolkit is
+  // given only those it can convert, for its own options, since it warns of
+  // each other one that it leaves out.
+  std::vector<char*> toolkitArgs;
+  for (int i = 0; i < argc; ++i)
+    if (i == 0 || wxConvLocal.cMB2WC(argv[i]).data() != nullptr) toolkitArgs.push_back(argv[i]);
+  int toolkitCount = static_cast<int>(toolkitArgs.size());
+  toolkitArgs.push_back(nullptr);
+  return wxEntry(toolkitCount, toolkitArgs.data());
 }
