@@ -60,9 +60,12 @@ int main(int argc, char** argv) {
       }
       bool told = false;
       const auto keepWaiting = [&] {
-        if (!told)
-          std::fprintf(stderr, "pictoravell: the running copy has not answered yet (a dialog may be open there); "
-                               "waiting for it\n");
+        // Said once, with what the running copy says it is doing.
+        if (!told) {
+          const std::string doing = DescribeInstanceActivity(channel->GetActivity());
+          std::fprintf(stderr, "pictoravell: the running copy has not answered yet%s; waiting for it\n",
+                       doing.empty() ? "" : (" (" + doing + ")").c_str());
+        }
         told = true;
         return true;
       };
