@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <thread>
@@ -584,16 +585,17 @@ TEST_F(FolderScannerTest, PurgeOfOneFolderAndOfEverything) {
 
 // Thumbnails made on worker threads are delivered in the run's order and
 // equal the ones made on the calling thread.
-// The scan of a folder and what the scanner says of it, run as an unprivileged
-// user (nobody) in a child process when asked: permissions do not hold for
-// root, which the tests may run as. "<problem>\n<items>".
+// The scan of a folder and what the scanner says of it, run in a child
+// process, as an unprivileged user (nobody) when asked and the tests run as
+// root, for whom permissions do not hold. "<problem>\n<items>".
 std::string ScanAs(bool unprivileged, const std::string& cacheRoot, const std::string& folder) {
   int fds[2];
   if (pipe(fds) != 0) return "no pipe";
   const pid_t child = fork();
   if (child == 0) {
     close(fds[0]);
-    if (unprivileged && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+    // An ordinary user running the tests is one already.
+    if (unprivileged && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
                          setresuid(65534, 65534, 65534) != 0))
       _exit(2);
     CFolderScanner scanner(cacheRoot);
@@ -619,13 +621,14 @@ std::string ScanAs(bool unprivileged, const std::string& cacheRoot, const std::s
 // it could read, however empty. Folders without read or search permission
 // are scanned by an ordinary user.
 TEST_F(FolderScannerTest, AFolderThatCannotBeListedSaysWhy) {
-  // The way down to the folders is open to everyone.
-  for (fs::path p = m_dir.path(); p != p.root_path(); p = p.parent_path()) {
+  // The test's own folder is opened to everyone; the folders above it are
+  // left as they are, and the cases of an ordinary user run only when they
+  // let everyone through.
+  ASSERT_EQ(chmod(m_dir.path().c_str(), 0711), 0);
+  bool othersReachIt = true;
+  for (fs::path p = m_dir.path().parent_path(); p != p.root_path(); p = p.parent_path()) {
     struct stat st {};
-    ASSERT_EQ(stat(p.c_str(), &st), 0);
-    if ((st.st_mode & 0001) == 0) {
-      ASSERT_EQ(chmod(p.c_str(), st.st_mode | 0011), 0) << p;
-    }
+    othersReachIt = othersReachIt && stat(p.c_str(), &st) == 0 && (st.st_mode & 0001) != 0;
   }
   const struct {
     const char* name;
@@ -643,6 +646,10 @@ TEST_F(FolderScannerTest, AFolderThatCannotBeListedSaysWhy) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.unprivileged && !othersReachIt) {
+      std::printf("the temporary folder is closed to other users: %s is not tried\n", c.name);
+      continue;
+    }
     const fs::path folder = m_dir / c.name;
     fs::create_directories(folder);
     if (std::string(c.name) != "empty") MakeJpeg(folder / "a.jpg", 40, 30);
