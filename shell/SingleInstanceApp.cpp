@@ -86,17 +86,26 @@ void CSingleInstanceApp::SetChannel(std::unique_ptr<CInstanceChannel> channel) {
 
 bool CSingleInstanceApp::IsFirstInstance() const { return !Channel() || Channel()->IsFirstInstance(); }
 
+namespace {
+
+void RegisterModalCounter() {
+  if (ModalCounter().registered) return;
+  ModalCounter().Register();
+  ModalCounter().registered = true;
+}
+
+}  // namespace
+
 void CSingleInstanceApp::SetOpeningFiles(bool opening) {
+  // A dialog shown while the files of the start open is counted too.
+  if (Channel()) RegisterModalCounter();
   g_openingFiles = opening;
   PublishActivity();
 }
 
 void CSingleInstanceApp::PublishInstanceWindow() {
   if (!Channel()) return;
-  if (!ModalCounter().registered) {
-    ModalCounter().Register();
-    ModalCounter().registered = true;
-  }
+  RegisterModalCounter();
   g_published = true;
   PublishActivity();
   Channel()->SetWindow(1);
