@@ -114,7 +114,7 @@ TEST(JpegScaled, DamagedScanDataIsFlaggedAtEveryScale) {
 }
 
 
-// A smooth photo-like picture (two gradients and a ripple) written by libjpeg
+// A smooth photo-like picture (two gradients and a chequer) written by libjpeg
 // a row at a time, so that even a very large one costs the test no picture in
 // memory; quality 50, chroma halved both ways as cameras store it.
 void WriteProgressiveJpeg(const std::string& path, int width, int height, bool progressive) {
@@ -132,7 +132,15 @@ void WriteProgressiveJpeg(const std::string& path, int width, int height, bool p
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, 50, TRUE);
   cinfo.dct_method = JDCT_IFAST;
-  if (progressive) jpeg_simple_progression(&cinfo);
+  // A progressive file in the fewest scans (the DC of every component, then
+  // the AC of each): as much as any progressive file to hold while read,
+  // quicker to write than libjpeg's usual ten scans.
+  static const jpeg_scan_info kScans[] = {
+      {3, {0, 1, 2, 0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}, {1, {1}, 1, 63, 0, 0}, {1, {2}, 1, 63, 0, 0}};
+  if (progressive) {
+    cinfo.scan_info = kScans;
+    cinfo.num_scans = 4;
+  }
   jpeg_start_compress(&cinfo, TRUE);
   std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
   while (cinfo.next_scanline < cinfo.image_height) {
@@ -177,7 +185,8 @@ TEST(JpegScaled, LargeProgressivePhotosReadAsThumbnailsAndWhole) {
       job.m_pStream = &stream;
       int32_t fullW = 0, fullH = 0;
       const int result = ReadJpegScaled(&job, kMaxImageSide, box, box, &fullW, &fullH);
-      ASSERT_EQ(result, IMAGEIO_OK) << GetResultText(result);
+      EXPECT_EQ(result, IMAGEIO_OK) << GetResultText(result);
+      if (result != IMAGEIO_OK) continue;
       EXPECT_FALSE(job.m_bIncomplete);
       EXPECT_EQ(fullW, c.width);
       EXPECT_EQ(fullH, c.height);
