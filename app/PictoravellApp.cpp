@@ -124,6 +124,7 @@ bool CPictoravellApp::OnInit() {
   if (!args.empty()) args.erase(args.begin());  // the program itself
   const std::vector<COMMAND_ARGUMENT> classified = ClassifyArguments(args, NamesAFile);
   CBatchedRepaint repaint(classified.size() > 1 ? frame : nullptr, &m_pump);
+  SetOpeningFiles(!classified.empty());
   for (std::size_t i = 0; i < classified.size(); ++i) {
     repaint.Step();
     if (classified[i].kind == ARGUMENT_KIND::UnknownOption)
@@ -131,6 +132,7 @@ bool CPictoravellApp::OnInit() {
     else
       RunStartUpArgument(classified[i].text, i + 1 == classified.size());
   }
+  SetOpeningFiles(false);
 
   PublishInstanceWindow();
   LogLine("ready");

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/strconv.h>
+
 #include "app/PictoravellApp.h"
 #include "platform/InstanceChannel.h"
 
@@ -58,9 +60,12 @@ int main(int argc, char** argv) {
       }
       bool told = false;
       const auto keepWaiting = [&] {
-        if (!told)
-          std::fprintf(stderr, "pictoravell: the running copy has not answered yet (a dialog may be open there); "
-                               "waiting for it\n");
+        // Said once, with what the running copy says it is doing.
+        if (!told) {
+          const std::string doing = DescribeInstanceActivity(channel->GetActivity());
+          std::fprintf(stderr, "pictoravell: the running copy has not answered yet%s; waiting for it\n",
+                       doing.empty() ? "" : (" (" + doing + ")").c_str());
+        }
         told = true;
         return true;
       };
@@ -97,5 +102,13 @@ int main(int argc, char** argv) {
   }
   CSingleInstanceApp::SetChannel(std::move(channel));
   CPictoravellApp::SetStartUpArguments(args);
-  return wxEntry(argc, argv);
+  // The program reads its arguments by their bytes (above); the toolkit is
+  // given only those it can convert, for its own options, since it warns of
+  // each other one that it leaves out.
+  std::vector<char*> toolkitArgs;
+  for (int i = 0; i < argc; ++i)
+    if (i == 0 || wxConvLocal.cMB2WC(argv[i]).data() != nullptr) toolkitArgs.push_back(argv[i]);
+  int toolkitCount = static_cast<int>(toolkitArgs.size());
+  toolkitArgs.push_back(nullptr);
+  return wxEntry(toolkitCount, toolkitArgs.data());
 }

@@ -13,6 +13,7 @@
 #include "base/ResultText.h"
 #include "base/ShownName.h"
 #include "browser/core/AddressHistory.h"
+#include "browser/core/FolderScanner.h"
 #include "platform/FolderListing.h"
 #include "shell/PathText.h"
 #include "shell/ShellFunctions.h"
@@ -57,14 +58,7 @@ namespace {
 std::string WhyNoFolder(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? std::string() : "it is a file, not a folder";
-  switch (errno) {
-    case ENOENT: return "it does not exist";
-    case ENOTDIR: return "a part of it is a file, not a folder";
-    case EACCES: return "no permission to reach it";
-    case ENAMETOOLONG: return "the name is too long";
-    case ELOOP: return "too many links lead round in it";
-    default: return GetSystemErrorText(errno);
-  }
+  return FolderPathErrorCause(errno);
 }
 
 }  // namespace

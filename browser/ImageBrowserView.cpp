@@ -207,6 +207,7 @@ void CImageBrowserView::BrowseFolder(const std::string& folder) {
   // Whatever a reload still running puts back, the next one lists the
   // folder anew.
   m_strListing.clear();
+  m_strFolderProblem.clear();
   m_items.clear();
   m_nAnchor = -1;
   m_nCaret = -1;
@@ -299,6 +300,9 @@ void CImageBrowserView::OnReloadTick() {
     }
     // After a purge every thumbnail is made again, the ones on screen too.
     m_scanner->Refresh(folder, m_items, !purge);
+    // A folder that cannot be read is not shown as an empty one: the pane
+    // says why (drawn with the layout below).
+    m_strFolderProblem = m_scanner->GetFolderProblem();
     // A folder shown anew comes in the chosen order; a refresh of the one
     // shown keeps its order (a drag's included) and puts the files new to
     // the view last, in the chosen order among themselves, so a listing
@@ -664,6 +668,30 @@ void CImageBrowserView::PaintArea(wxDC& dc, const wxRect& clientBox) {
   dc.SetPen(*wxTRANSPARENT_PEN);
   dc.SetBrush(wxBrush(window));
   for (wxRegionIterator it(unpainted); it; ++it) dc.DrawRectangle(it.GetRect());
+  const wxString problem = GetFolderProblemText();
+  if (!problem.empty()) {
+    // One line for the cause, one for the folder, each fitted to the pane
+    // so that the cause never runs off it.
+    dc.SetFont(m_fontCaption);
+    dc.SetTextForeground(ThemeColour(wxSYS_COLOUR_WINDOWTEXT));
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    const int margin = 12;
+    const int width = std::max(1, client.x - 2 * margin);
+    int y = margin - origin.y;
+    const wxArrayString lines = wxSplit(problem, '\n', '\0');
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const wxString shown =
+          wxControl::Ellipsize(lines[i], dc, i == 0 ? wxELLIPSIZE_END : wxELLIPSIZE_MIDDLE, width);
+      dc.DrawText(shown, margin - origin.x, y);
+      y += dc.GetCharHeight() + 4;
+    }
+  }
+}
+
+wxString CImageBrowserView::GetFolderProblemText() const {
+  if (m_strFolderProblem.empty() || m_settings.bCameraMode || !m_items.empty()) return wxString();
+  return wxString::FromUTF8("This folder cannot be read: " + m_strFolderProblem + ".\n") +
+         ShownText(m_settings.strBrowseFolder);
 }
 
 void CImageBrowserView::Refresh(bool eraseBackground, const wxRect* rect) {

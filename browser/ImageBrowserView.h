@@ -57,6 +57,9 @@ class CImageBrowserView : public wxScrolledCanvas, public IBrowseContent {
   bool IsBusy() const { return m_bBusy; }
   // Reloads and camera scans finished so far.
   int GetReloadCount() const { return m_nReloads; }
+  // What the pane says of a folder that could not be listed: its cause,
+  // then the folder; empty while the folder shown was read.
+  wxString GetFolderProblemText() const;
   bool IsStopRequested() const { return m_bStop; }
   // Starts (1000 ms) or stops the change poll.
   void PollChanges(bool poll);
@@ -264,6 +267,8 @@ class CImageBrowserView : public wxScrolledCanvas, public IBrowseContent {
   bool m_bEntered = false;
   bool m_bPurgePending = false;
   int m_nReloads = 0;
+  // Why the folder shown could not be listed (empty when it was).
+  std::string m_strFolderProblem;
   int m_nPaints = 0;
   // The composed client area, as of the scroll origin m_screenOrigin; the
   // parts of the view (view coordinates) invalidated since it was composed.

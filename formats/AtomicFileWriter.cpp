@@ -142,7 +142,16 @@ bool CAtomicFileWriter::Begin() {
   m_bSynced = false;
   const std::string folder = FolderOf(m_target);
   struct stat st;
-  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || HasNoWriteBits(st)) return false;
+  // errno says why for the caller's message.
+  if (::stat(folder.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return false;
+  }
+  if (HasNoWriteBits(st)) {
+    errno = EACCES;
+    return false;
+  }
   SweepDeadWriters(folder);
   const std::string pattern = TemporaryPattern(folder, m_target);
   std::vector<char> buffer(pattern.begin(), pattern.end());

@@ -257,6 +257,8 @@ int OrientationOfMarkers(jpeg_saved_marker_ptr markers) {
   return 1;
 }
 
+int64_t RoundUpTo(int64_t value, int64_t step) { return (value + step - 1) / step * step; }
+
 // The smallest numerator n (denominator 8) at which a side of size keeps at
 // least want pixels; libjpeg rounds scaled sides up.
 unsigned ScaleNumeratorFor(int64_t size, int64_t want) {
@@ -276,6 +278,28 @@ unsigned ScaleNumeratorForBox(int64_t width, int64_t height, int64_t boxWidth, i
 }
 
 enum JpegLayout { kLayoutGray, kLayoutRgb, kLayoutCmyk };
+
+// What libjpeg allocates beside the coefficients (row buffers, tables, the
+// saved markers): a few megabytes even for the widest picture.
+constexpr int64_t kJpegWorkingRoom = int64_t{64} << 20;
+
+// The bytes of the coefficients a decode keeps for the whole image, known
+// once the header is read. A file of several scans (progressive, or with
+// components in scans of their own) holds every block of every component
+// until its last scan, whatever the output scale: 64 two-byte values a
+// block, in arrays padded to whole groups of the component's sampling. A
+// file of one scan is decoded a band at a time and holds none.
+int64_t HeldCoefficientBytes(j_decompress_ptr cinfo) {
+  if (!jpeg_has_multiple_scans(cinfo) && !cinfo->buffered_image) return 0;
+  int64_t bytes = 0;
+  for (int c = 0; c < cinfo->num_components; ++c) {
+    const jpeg_component_info& component = cinfo->comp_info[c];
+    const int64_t across = RoundUpTo(component.width_in_blocks, std::max(1, component.h_samp_factor));
+    const int64_t down = RoundUpTo(component.height_in_blocks, std::max(1, component.v_samp_factor));
+    bytes += across * down * static_cast<int64_t>(sizeof(JBLOCK));
+  }
+  return bytes;
+}
 
 // Decodes into job->m_image. Returns a result code; on failure the caller
 // frees the image. Holds no objects with destructors (see above).
@@ -337,9 +361,10 @@ int DecodeJpegBody(jpeg_decompress_struct* cinfo, JpegErrorManager* err, JpegRea
       height = static_cast<int32_t>(cinfo->output_height);
     }
   }
-  // Coefficients take two bytes per sample; allow that plus working room.
-  const int64_t samples = static_cast<int64_t>(width) * height * cinfo->num_components;
-  cinfo->mem->max_memory_to_use = static_cast<long>(2 * samples + (int64_t{64} << 20));
+  // libjpeg's cap on what it holds for the whole image: the coefficients
+  // that a file of several scans keeps at every output scale, plus working
+  // room. The size guard above has already bounded them.
+  cinfo->mem->max_memory_to_use = static_cast<long>(HeldCoefficientBytes(cinfo) + kJpegWorkingRoom);
 
   st->progress->inputPass = true;
   jpeg_start_decompress(cinfo);

@@ -25,6 +25,7 @@ constexpr std::size_t kCountOffset = 4;
 constexpr std::size_t kReadyOffset = 8;
 constexpr std::size_t kWindowOffset = 12;
 constexpr std::size_t kLineOffset = 16;
+constexpr std::size_t kActivityOffset = kLineOffset + kCommandLineField;
 
 std::string Sanitize(const std::string& text) {
   std::string out;
@@ -195,6 +196,7 @@ void CInstanceChannel::InitBlock() {
   Store(kReadyOffset, 0);
   Store(kWindowOffset, 0);
   std::memset(m_block + kLineOffset, 0, kCommandLineField);
+  Store(kActivityOffset, static_cast<int32_t>(InstanceActivity::Starting));
   Store(kCountOffset, 1);
   Store(kPidOffset, static_cast<int32_t>(getpid()));
 }
@@ -397,6 +399,27 @@ int CInstanceChannel::IsReady() const { return m_block ? Load(kReadyOffset) : 0;
 
 void CInstanceChannel::SetWindow(uint32_t window) {
   if (m_block) Store(kWindowOffset, static_cast<int32_t>(window));
+}
+
+void CInstanceChannel::SetActivity(InstanceActivity activity) {
+  if (m_block) Store(kActivityOffset, static_cast<int32_t>(activity));
+}
+
+InstanceActivity CInstanceChannel::GetActivity() const {
+  if (!m_block) return InstanceActivity::Unknown;
+  const int32_t value = Load(kActivityOffset);
+  return value >= 0 && value <= static_cast<int32_t>(InstanceActivity::Dialog) ? static_cast<InstanceActivity>(value)
+                                                                               : InstanceActivity::Unknown;
+}
+
+std::string DescribeInstanceActivity(InstanceActivity activity) {
+  switch (activity) {
+    case InstanceActivity::Starting: return "it is starting";
+    case InstanceActivity::OpeningFiles: return "it is opening files";
+    case InstanceActivity::Busy: return "it is busy with a long operation";
+    case InstanceActivity::Dialog: return "a dialog is open there";
+    default: return {};
+  }
 }
 
 uint32_t CInstanceChannel::GetWindow() const { return m_block ? static_cast<uint32_t>(Load(kWindowOffset)) : 0; }

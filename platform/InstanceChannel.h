@@ -10,6 +10,8 @@
 //   8  ready flag: 0 while the first instance starts up or handles a line
 //  12  main-window field: non-zero while the first instance has a main window
 //  16  forwarded command line, NUL-terminated, at most kMaxCommandLine bytes
+//  2064  what the first instance is doing (InstanceActivity), for the notice
+//        of a later instance that waits for it
 // Beside it, a lock file held by the first instance for its whole life tells
 // whether the owner is alive (the lock goes with the process, also when it
 // is killed), and a second lock file lets one sender at a time hand over.
@@ -22,7 +24,7 @@
 #include <string>
 #include <vector>
 
-constexpr std::size_t kInstanceBlockSize = 2064;
+constexpr std::size_t kInstanceBlockSize = 2068;
 constexpr std::size_t kCommandLineField = 2048;
 constexpr std::size_t kMaxCommandLine = kCommandLineField - 1;
 constexpr int kInstancePollMs = 200;
@@ -54,6 +56,21 @@ std::string BuildForwardedCommandLine(const std::vector<std::string>& argv, std:
 // path; the running copy reads the names and removes the file.
 extern const char* const kForwardedNamesOption;  // "--names-handed-over"
 std::string BuildNamesCommandLine(const std::string& program, const std::string& namesFile);
+
+// What the first instance is doing while a later one waits for it.
+enum class InstanceActivity : int32_t {
+  Unknown = 0,       // not told (a copy that does not say)
+  Starting = 1,      // starting up, before it opens the files it was given
+  Idle = 2,          // in its event loop, taking lines
+  OpeningFiles = 3,  // opening the files of its start or of a line handed over
+  Busy = 4,          // a long operation runs
+  Dialog = 5,        // a modal dialog is open: no line is taken until it closes
+};
+
+// The words of a later instance's notice for what the first instance is
+// doing: "a dialog is open there", "it is opening files", ...; empty when
+// it is not known.
+std::string DescribeInstanceActivity(InstanceActivity activity);
 
 class CInstanceChannel {
  public:
@@ -104,6 +121,9 @@ class CInstanceChannel {
   void SetReady(int ready);
   int IsReady() const;
   void SetWindow(uint32_t window);
+  // First instance: what it is doing; read by the later instances that wait.
+  void SetActivity(InstanceActivity activity);
+  InstanceActivity GetActivity() const;
   uint32_t GetWindow() const;
   int GetAttachedCount() const;
   // First instance: true and the line when a later instance handed one over

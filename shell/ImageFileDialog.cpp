@@ -14,6 +14,7 @@
 #include "base/MessageReport.h"
 #include "base/Profile.h"
 #include "base/ShownName.h"
+#include "platform/FolderListing.h"
 #include "platform/PathFunctions.h"
 #include "shell/MainFrame.h"
 #include "shell/PathText.h"
@@ -139,7 +140,18 @@ std::string ChooserStartFolder(const std::string& remembered) {
     if (own.size() > 1 && own.back() == '/') own.pop_back();
     if (IsFolder(own)) return own;
   }
-  return std::string();
+  return ExistingStartFolder(remembered);
+}
+
+std::string ExistingStartFolder(const std::string& folder) {
+  std::string at = folder;
+  while (at.size() > 1 && at.back() == '/') at.pop_back();
+  while (!at.empty() && at.front() == '/') {
+    if (IsFolder(at)) return at;
+    const size_t slash = at.find_last_of('/');
+    at = slash == 0 ? (at == "/" ? std::string() : std::string("/")) : at.substr(0, slash);
+  }
+  return HomeFolder();
 }
 
 wxString ChooserFolderArgument(const std::string& folder) { return wxString::FromUTF8(folder); }

@@ -24,8 +24,13 @@ class wxWindow;
 
 // Where a chooser starts (the file system's bytes): the remembered folder
 // while it exists, else the folder of the active document's file, else
-// (empty) the toolkit's choice.
+// ExistingStartFolder(remembered).
 std::string ChooserStartFolder(const std::string& remembered);
+// The folder itself when it exists, else the nearest folder above it that
+// does (a folder not made yet starts where it will be made), else the home
+// folder. Never empty: a chooser given no folder opens on the toolkit's
+// recent files, where a path typed after Ctrl+L trips a toolkit assertion.
+std::string ExistingStartFolder(const std::string& folder);
 // The start folder as a chooser's constructor takes it: empty for a path
 // that is not UTF-8, which StartChooserIn then shows by its bytes.
 wxString ChooserFolderArgument(const std::string& folder);

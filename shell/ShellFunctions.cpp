@@ -25,8 +25,8 @@
 wxIcon GetRecycleBinIcon() { return wxArtProvider::GetIcon("user-trash", wxART_OTHER, wxSize(32, 32)); }
 
 bool BrowseForFolder(wxWindow* owner, const std::string& title, std::string& folder) {
-  std::string start = folder;
-  while (start.size() > 1 && start.back() == '/') start.pop_back();
+  // A folder not made yet (an album's) starts the chooser where it will be.
+  const std::string start = ExistingStartFolder(folder);
   // The toolkit's strings lose a path that is not UTF-8: the chooser starts
   // in the folder and hands it over by its bytes.
   wxDirDialog dialog(owner, wxString::FromUTF8(title), ChooserFolderArgument(start),

@@ -12,6 +12,8 @@ std::unique_ptr<CInstanceChannel>& Channel() {
   return channel;
 }
 
+void PublishActivity();
+
 // Counts the modal dialogs that are up: a forwarded line waits until they end.
 class CModalCounter : public wxModalDialogHook {
  public:
@@ -21,14 +23,40 @@ class CModalCounter : public wxModalDialogHook {
  protected:
   int Enter(wxDialog*) override {
     ++count;
+    PublishActivity();
     return wxID_NONE;
   }
-  void Exit(wxDialog*) override { --count; }
+  void Exit(wxDialog*) override {
+    --count;
+    PublishActivity();
+  }
 };
 
 CModalCounter& ModalCounter() {
   static CModalCounter counter;
   return counter;
+}
+
+// Files being opened (of the start or of a line handed over), and whether
+// the main window was published.
+bool g_openingFiles = false;
+bool g_published = false;
+
+// Tells the channel what this instance is doing, for a later start that
+// waits for it: a dialog first (it holds everything back), then the files
+// being opened, a long operation, the start-up, else idle.
+void PublishActivity() {
+  if (!Channel() || !Channel()->IsFirstInstance()) return;
+  InstanceActivity activity = InstanceActivity::Idle;
+  if (ModalCounter().count > 0)
+    activity = InstanceActivity::Dialog;
+  else if (g_openingFiles)
+    activity = InstanceActivity::OpeningFiles;
+  else if (GetStatusDepth() > 0)
+    activity = InstanceActivity::Busy;
+  else if (!g_published)
+    activity = InstanceActivity::Starting;
+  if (Channel()->GetActivity() != activity) Channel()->SetActivity(activity);
 }
 
 // How often the first instance looks for a forwarded line.
@@ -58,12 +86,28 @@ void CSingleInstanceApp::SetChannel(std::unique_ptr<CInstanceChannel> channel) {
 
 bool CSingleInstanceApp::IsFirstInstance() const { return !Channel() || Channel()->IsFirstInstance(); }
 
+namespace {
+
+void RegisterModalCounter() {
+  if (ModalCounter().registered) return;
+  ModalCounter().Register();
+  ModalCounter().registered = true;
+}
+
+}  // namespace
+
+void CSingleInstanceApp::SetOpeningFiles(bool opening) {
+  // A dialog shown while the files of the start open is counted too.
+  if (Channel()) RegisterModalCounter();
+  g_openingFiles = opening;
+  PublishActivity();
+}
+
 void CSingleInstanceApp::PublishInstanceWindow() {
   if (!Channel()) return;
-  if (!ModalCounter().registered) {
-    ModalCounter().Register();
-    ModalCounter().registered = true;
-  }
+  RegisterModalCounter();
+  g_published = true;
+  PublishActivity();
   Channel()->SetWindow(1);
   Channel()->SetReady(1);
   m_instanceTimer.Start(kInstanceTimerMs);
@@ -76,11 +120,14 @@ void CSingleInstanceApp::ClearInstanceWindow() {
 void CSingleInstanceApp::OnInstanceTimer(wxTimerEvent&) {
   // A line is handled only at the top of the event loop: not inside a long
   // operation's event pump nor while a modal dialog runs (the sender waits).
+  PublishActivity();
   if (!Channel() || GetStatusDepth() > 0 || ModalCounter().count > 0) return;
   std::string line;
   if (!Channel()->PollCommandLine(line)) return;
   m_instanceTimer.Stop();  // no second line while this one is handled
+  SetOpeningFiles(true);
   OnInstanceCommandLine(line);
+  SetOpeningFiles(false);
   if (Channel()) {
     Channel()->SetReady(1);
     if (Channel()->GetWindow() != 0) m_instanceTimer.Start(kInstanceTimerMs);

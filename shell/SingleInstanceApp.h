@@ -25,6 +25,9 @@ class CSingleInstanceApp : public wxApp {
   bool IsFirstInstance() const;
   // Marks the main window present and the instance ready; starts answering.
   void PublishInstanceWindow();
+  // Says (to a later start that waits) that the files of the start or of a
+  // forwarded line are being opened; a line handed over is marked so here.
+  void SetOpeningFiles(bool opening);
   // Takes the main window out of the channel (the frame is being destroyed).
   void ClearInstanceWindow();
 

@@ -289,9 +289,25 @@ bool SaveWallpaperFile(const CBrowserItem& item, int32_t screenWidth, int32_t sc
   frame.m_image = std::move(image);
   write.m_frames.push_back(std::move(frame));
   CStatusScope status("Saving wallpaper file...");
-  CMessageSubject subject("Failed to save the wallpaper file " + ShownName(path));
-  ClearResultDetail();
-  const int written = WriteImageFile(&write, 1, nullptr, nullptr);
-  if (written != IMAGEIO_OK) ReportResultError(written);
+  int written;
+  std::vector<std::pair<int, std::string>> writerSaid;
+  {
+    CMessageCapture capture;
+    ClearResultDetail();
+    written = WriteImageFile(&write, 1, nullptr, nullptr);
+    if (written != IMAGEIO_OK) ReportResultError(written);
+    writerSaid = std::move(capture.messages);
+  }
+  // The file is named once: the writer's own words name the file they could
+  // not write, with the cause after it; the others get the name here.
+  const std::string shownPath = ShortShownName(path, kShortPathCharacters);
+  for (const auto& [level, text] : writerSaid) {
+    if (level == MESSAGE_INFO)
+      ReportMessage(level, text);
+    else if (text.find(shownPath) != std::string::npos)
+      ReportMessage(level, "Failed to save the wallpaper file: " + text);
+    else
+      ReportMessage(level, "Failed to save the wallpaper file " + shownPath + ": " + text);
+  }
   return written == IMAGEIO_OK;
 }

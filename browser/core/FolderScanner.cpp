@@ -3,6 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +20,7 @@
 
 #include "base/LargeFill.h"
 #include "base/ResultCodes.h"
+#include "base/ResultText.h"
 #include "browser/core/ThumbnailMaker.h"
 #include "formats/BufferedFile.h"
 #include "formats/ImageFormats.h"
@@ -225,8 +229,35 @@ bool CFolderScanner::Visit(const std::string& folder) {
   return m_visited.insert({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}).second;
 }
 
+std::string FolderPathErrorCause(int error) {
+  switch (error) {
+    case ENOENT: return "it does not exist";
+    case ENOTDIR: return "a part of it is a file, not a folder";
+    case EACCES: return "no permission to reach it";
+    case ENAMETOOLONG: return "the name is too long";
+    case ELOOP: return "too many links lead round in it";
+    default: return GetSystemErrorText(error);
+  }
+}
+
+std::string WhyFolderCannotBeListed(const std::string& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return FolderPathErrorCause(errno);
+  if (!S_ISDIR(st.st_mode)) return "it is a file, not a folder";
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno == EACCES ? "no permission to read it" : GetSystemErrorText(errno);
+  // The names of a folder without search permission can be read, but not
+  // the facts of a single file in it: its pictures would all go missing.
+  struct stat inside {};
+  const int error = ::fstatat(fd, ".", &inside, 0) == 0 ? 0 : errno;
+  ::close(fd);
+  if (error == 0) return {};
+  return error == EACCES ? "no permission to search it" : GetSystemErrorText(error);
+}
+
 void CFolderScanner::ScanFolder(const std::string& folder, CBrowserItemList& out) {
   m_visited.clear();
+  m_strFolderProblem = WhyFolderCannotBeListed(folder);
   ScanTree(folder, out);
   m_visited.clear();
 }

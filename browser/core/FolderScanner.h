@@ -26,6 +26,13 @@
 #include "browser/core/CacheFile.h"
 #include "base/JobCallbacks.h"
 
+// Why a path names no folder whose pictures can be listed, as the system
+// says it ("it does not exist", "no permission to read it", "no permission
+// to search it", ...); empty for a folder that can be read and searched.
+std::string WhyFolderCannotBeListed(const std::string& folder);
+// The cause of a failed look-up of a folder's path (stat's errno).
+std::string FolderPathErrorCause(int error);
+
 class CFolderScanner {
  public:
   // The cache root; by default $XDG_CACHE_HOME/pictoravell/Cache.
@@ -57,6 +64,9 @@ class CFolderScanner {
   // file is new and its header (and embedded thumbnail) is read. Each
   // folder is scanned once, however many links lead to it.
   void ScanFolder(const std::string& folder, CBrowserItemList& out);
+  // Why the folder the last scan (or refresh) began at could not be listed
+  // (WhyFolderCannotBeListed); empty when it could.
+  const std::string& GetFolderProblem() const { return m_strFolderProblem; }
 
   // Makes the missing thumbnails of the items of exactly this folder, in
   // list order (not of files already found unreadable), and saves the folder's cache when any was made. made(index)
@@ -122,6 +132,7 @@ class CFolderScanner {
   bool TakeHeld(const std::string& path, FILETIME64 lastWrite, uint32_t size, CBrowserItem& item);
 
   std::string m_strCacheRoot;
+  std::string m_strFolderProblem;
   CCacheFolder m_cacheFolder;
   int32_t m_nCellWidth = 100;
   int32_t m_nCellHeight = 100;

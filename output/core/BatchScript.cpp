@@ -5,6 +5,7 @@
 #include <cwctype>
 
 #include "base/Profile.h"
+#include "base/ShownName.h"
 #include "output/core/ImageConverter.h"
 #include "output/core/SharingCommon.h"
 
@@ -166,7 +167,7 @@ std::vector<SummaryRow> CBatchScript::GetSummary() const {
       case 1: palette = "Windows 256 Color Palette"; break;
       case 2: palette = "Web-Safe 216 Color Palette"; break;
       case 3: palette = Printf("Best Matched %d Color Palette", m_nColors); break;
-      default: palette = m_strPaletteFile; break;
+      default: palette = ShownName(m_strPaletteFile); break;
     }
     rows.emplace_back("    Palette", palette);
     rows.emplace_back("    Dithering", YesNo(m_bDither));
@@ -184,7 +185,8 @@ std::vector<SummaryRow> CBatchScript::GetSummary() const {
   static const char* const kRotations[] = {"No", "90 Degrees Clockwise", "180 Degrees", "90 Degrees Counter-Clockwise"};
   rows.emplace_back("Rotate Image", m_nRotateOption >= 0 && m_nRotateOption < 4 ? kRotations[m_nRotateOption] : "No");
   rows.emplace_back("Output File Name", m_strFilePrefix.empty() ? "Original File Name" : FormatFileName(1));
-  rows.emplace_back("Output Folder", m_nDestination ? m_strCommonFolder : "Original Folder");
+  // Paths read as their fields show them (a name's bytes need not be UTF-8).
+  rows.emplace_back("Output Folder", m_nDestination ? ShownName(m_strCommonFolder) : "Original Folder");
   rows.emplace_back("Recycle Source Files", YesNo(m_bRecycleOriginal));
   return rows;
 }

@@ -60,7 +60,8 @@ class CBatchScript {
   // The prefix with the serial in m_nDigits places ("%s%.*d"); empty without
   // a prefix.
   std::string FormatFileName(int serial) const;
-  // The rows of the summary list, in order (sub-rows indented by four blanks).
+  // The rows of the summary list, in order (sub-rows indented by four
+  // blanks), as shown: paths through ShownName.
   std::vector<SummaryRow> GetSummary() const;
 
   std::string m_strName;

@@ -923,6 +923,57 @@ void PutFilesOnClipboard(const std::vector<std::string>& files) {
   wxTheClipboard->Close();
 }
 
+// A folder shown, then deleted from outside and read again with F5 in the
+// main window, is not shown as an empty folder: the pane says why, with the
+// folder, and says nothing more once the folder is back.
+TEST(BrowserView, AFolderDeletedFromOutsideSaysWhyAfterF5) {
+  CFixedUiTheme theme;
+  const path cache = browser_testing::fs::temp_directory_path() / ("browser-gone-cache-" + std::to_string(::getpid()));
+  COrganizeView::SetContentFactory(
+      [cache](wxWindow* parent) -> IBrowseContent* { return new CImageBrowserView(parent, cache.string()); });
+  const path folder = browser_testing::fs::temp_directory_path() / ("browser-gone-" + std::to_string(::getpid()));
+  {
+    shell_testing::FrameFixture f;
+    auto* view = dynamic_cast<CImageBrowserView*>(f.frame->GetBrowseView()->GetContent());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(f.frame->SetMode(MODE_BROWSE));
+    MakeGreyPictures(folder, 2, 40, 30);
+    int reloads = view->GetReloadCount();
+    f.frame->GetBrowseView()->BrowseFolder(folder.string());
+    ASSERT_TRUE(PumpUntil([&] { return view->GetReloadCount() > reloads; }, 10000));
+    ASSERT_EQ(view->GetItems().GetCount(), 2);
+    EXPECT_TRUE(view->GetFolderProblemText().empty());
+
+    browser_testing::fs::remove_all(folder);
+    view->SetFocus();
+    reloads = view->GetReloadCount();
+    wxUIActionSimulator().Char(WXK_F5);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetReloadCount() > reloads && !view->IsBusy(); }, 10000));
+    EXPECT_EQ(view->GetItems().GetCount(), 0);
+    const wxString said = view->GetFolderProblemText();
+    EXPECT_TRUE(said.StartsWith("This folder cannot be read: it does not exist.")) << said;
+    EXPECT_NE(said.Find(wxString::FromUTF8(folder.string())), wxNOT_FOUND) << said;
+    // Drawn in the pane's top left, where the cells would be.
+    const wxImage shown = FullRepaint(*view);
+    paint_testing::SaveForLooking(shown, "browser-folder-gone.png");
+    int dark = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < std::min(400, shown.GetWidth()); ++x)
+        if (shown.GetRed(x, y) < 128) ++dark;
+    EXPECT_GT(dark, 50);
+
+    MakeGreyPictures(folder, 1, 40, 30);
+    reloads = view->GetReloadCount();
+    wxUIActionSimulator().Char(WXK_F5);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetItems().GetCount() == 1 && !view->IsBusy(); }, 10000));
+    EXPECT_TRUE(view->GetFolderProblemText().empty());
+    ASSERT_TRUE(f.frame->SetMode(MODE_VIEW_EDIT));
+  }
+  COrganizeView::SetContentFactory(nullptr);
+  browser_testing::fs::remove_all(folder);
+  browser_testing::fs::remove_all(cache);
+}
+
 }  // namespace
 
 // Files that cannot be pasted are told in one box, each with its cause; the

@@ -3,9 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
 #include "formats/BufferedFile.h"
 #include "formats/JpegCodec.h"
 #include "base/ImageGeometry.h"
+#include "base/ResultText.h"
 #include "tests/support/DamagedPictures.h"
 #include "tests/support/TestSupport.h"
 
@@ -102,6 +109,102 @@ TEST(JpegScaled, DamagedScanDataIsFlaggedAtEveryScale) {
       job.m_pStream = &stream;
       ASSERT_EQ(ReadJpegScaled(&job, kMaxImageSide, box, box, nullptr, nullptr), IMAGEIO_OK) << file.name << " " << box;
       EXPECT_EQ(job.m_bIncomplete, file.incomplete) << file.name << " " << box;
+    }
+  }
+}
+
+
+// A smooth photo-like picture (two gradients and a chequer) written by libjpeg
+// a row at a time, so that even a very large one costs the test no picture in
+// memory; quality 50, chroma halved both ways as cameras store it.
+void WriteProgressiveJpeg(const std::string& path, int width, int height, bool progressive) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr err{};
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, file);
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 50, TRUE);
+  cinfo.dct_method = JDCT_IFAST;
+  // A progressive file in the fewest scans (the DC of every component, then
+  // the AC of each): as much as any progressive file to hold while read,
+  // quicker to write than libjpeg's usual ten scans.
+  static const jpeg_scan_info kScans[] = {
+      {3, {0, 1, 2, 0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}, {1, {1}, 1, 63, 0, 0}, {1, {2}, 1, 63, 0, 0}};
+  if (progressive) {
+    cinfo.scan_info = kScans;
+    cinfo.num_scans = 4;
+  }
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const int y = static_cast<int>(cinfo.next_scanline);
+    for (int x = 0; x < width; ++x) {
+      row[3 * x] = static_cast<JSAMPLE>(255 * static_cast<int64_t>(x) / width);
+      row[3 * x + 1] = static_cast<JSAMPLE>(255 * static_cast<int64_t>(y) / height);
+      row[3 * x + 2] = static_cast<JSAMPLE>(128 + ((x / 64 + y / 64) % 2 ? 40 : -40));
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  ASSERT_EQ(std::fclose(file), 0);
+}
+
+// A good photo of several scans is read at every scale, however large: the
+// decoder keeps the coefficients of the whole picture until its last scan,
+// even for a thumbnail of a few dozen pixels. Each picture is told whole
+// (not "damaged"), at the size and colour it has.
+TEST(JpegScaled, LargeProgressivePhotosReadAsThumbnailsAndWhole) {
+  const struct {
+    int width, height;
+    bool progressive;
+    std::vector<int> boxes;  // 0: the whole picture, as opened
+  } cases[] = {
+      {6000, 4000, true, {100, 160, 0}},
+      {6000, 4000, false, {100}},
+      {15000, 15000, true, {160}},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    const std::string path = (dir / "photo.jpg").string();
+    WriteProgressiveJpeg(path, c.width, c.height, c.progressive);
+    for (int box : c.boxes) {
+      SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.progressive ? " progressive" : "") +
+                   " in a box of " + std::to_string(box));
+      CBufferedFile stream;
+      ASSERT_TRUE(stream.Open(path.c_str(), CBufferedFile::kRead));
+      CCodecJob job;
+      job.m_pStream = &stream;
+      int32_t fullW = 0, fullH = 0;
+      const int result = ReadJpegScaled(&job, kMaxImageSide, box, box, &fullW, &fullH);
+      EXPECT_EQ(result, IMAGEIO_OK) << GetResultText(result);
+      if (result != IMAGEIO_OK) continue;
+      EXPECT_FALSE(job.m_bIncomplete);
+      EXPECT_EQ(fullW, c.width);
+      EXPECT_EQ(fullH, c.height);
+      const int32_t w = job.m_image.GetWidth(), h = job.m_image.GetHeight();
+      if (box == 0) {
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+      } else {  // every box here takes the smallest scale, 1/8
+        EXPECT_EQ(w, (c.width + 7) / 8);
+        EXPECT_EQ(h, (c.height + 7) / 8);
+      }
+      // The gradients survive: red grows to the right, green downwards.
+      const uint8_t* first = job.m_image.GetBits();
+      const uint8_t* last = first + (h - 1) * job.m_image.GetStride() + 3 * (w - 1);
+      EXPECT_LT(first[0], 40);
+      EXPECT_GT(last[0], 215);
+      EXPECT_LT(first[1], 40);
+      EXPECT_GT(last[1], 215);
     }
   }
 }

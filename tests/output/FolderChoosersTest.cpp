@@ -4,7 +4,9 @@
 // folder is shown and kept when OK leaves the field alone.
 
 #include <gtest/gtest.h>
+#include <glib.h>
 #include <wx/frame.h>
+#include <wx/uiaction.h>
 
 #include <filesystem>
 #include <string>
@@ -20,6 +22,8 @@
 #include "tests/support/WxDialogScript.h"
 #include "tests/support/WxFileChooser.h"
 #include "tests/support/WxTestSupport.h"
+
+extern "C" char* gtk_file_chooser_get_current_folder(void* chooser);
 
 namespace {
 
@@ -100,6 +104,60 @@ TEST(FolderChoosers, TheAlbumsDirectoryKeepsAndTakesFoldersWhosePathIsNotUtf8) {
     kept.Read();
     EXPECT_EQ(kept.strFolder, c.expected);
   }
+}
+
+// The album's folder chooser opened on a folder not made yet starts in the
+// nearest folder above it that exists, not on the toolkit's recent files;
+// a path typed there after Ctrl+L, Return, is taken, and the toolkit says
+// nothing on stderr (from the recent files it fails an assertion for the
+// typed keys).
+TEST(FolderChoosers, TheAlbumsChooserOnAFolderNotMadeYetStartsAboveItAndTakesATypedPath) {
+  ShownFrame shown;
+  editor_testing::ScopedStore store;
+  TempDir dir;
+  const std::string notYet = (dir.path() / "not-yet" / "album").string();
+  const std::string typed = (dir.path() / "made").string();
+  fs::create_directories(typed);
+  HTML_ALBUM_OPTIONS options;
+  options.Read();
+  options.strFolder = notYet;
+  options.Write();
+  std::string startedIn, shownText;
+  testing_support::StderrCapture err;
+  {
+    DialogScript script;
+    script.Run([&](wxDialog& d) {
+      ClickButton(d.FindWindow(CHtmlAlbumDialog::IDC_ALBUM_BROWSE));
+      shownText = dynamic_cast<wxTextCtrl*>(d.FindWindow(CHtmlAlbumDialog::IDC_ALBUM_FOLDER))->GetValue().utf8_string();
+      testing_support::PressOk(d);
+    });
+    script.Run([&](wxDialog& d) {
+      // The chooser takes its folder in the background.
+      PumpUntil([&] {
+        if (char* folder = gtk_file_chooser_get_current_folder(d.GetHandle())) {
+          startedIn = folder;
+          g_free(folder);
+        }
+        return d.IsShownOnScreen() && !startedIn.empty();
+      }, 3000);
+      testing_support::PumpFor(200);
+      wxUIActionSimulator keys;
+      keys.Char('l', wxMOD_CONTROL);
+      testing_support::PumpFor(300);
+      keys.Text(typed.c_str());
+      testing_support::LetNameCompletionRun();
+      keys.Char(WXK_RETURN);
+      if (!PumpUntil([&] { return !d.IsModal(); }, 5000)) d.EndModal(wxID_CANCEL);
+    });
+    CHtmlAlbumDialog dialog(shown.frame);
+    EXPECT_EQ(RunModalDialog(dialog), wxID_OK);
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  testing_support::PumpFor(600);
+  EXPECT_EQ(startedIn, dir.path().string());
+  EXPECT_EQ(shownText, typed);
+  const std::string said = err.Text();
+  EXPECT_EQ(said.find("CRITICAL"), std::string::npos) << said;
 }
 
 }  // namespace

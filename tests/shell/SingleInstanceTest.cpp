@@ -13,11 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/ResultCodes.h"
+#include "formats/ImageFile.h"
 #include "platform/CommandLineSplitter.h"
 #include "platform/InstanceChannel.h"
 #include "tests/support/ChildProcess.h"
@@ -55,10 +58,14 @@ class SingleInstance : public ::testing::Test {
   }
 
   // Starts the program in the test folder with the given arguments.
-  pid_t Start(const std::vector<std::string>& args, int exitAfterMs = 60000, bool withDisplay = true) {
+  // `more` adds to the environment; with errFile its error output goes there.
+  pid_t Start(const std::vector<std::string>& args, int exitAfterMs = 60000, bool withDisplay = true,
+              const std::vector<std::pair<std::string, std::string>>& more = {}, const std::string& errFile = "") {
     const pid_t pid = fork();
     if (pid == 0) {
       for (const auto& [name, value] : m_env) setenv(name.c_str(), value.c_str(), 1);
+      for (const auto& [name, value] : more) setenv(name.c_str(), value.c_str(), 1);
+      if (!errFile.empty() && !std::freopen(errFile.c_str(), "w", stderr)) _exit(125);
       if (!withDisplay) unsetenv("DISPLAY");
       setenv("PICTORAVELL_EXIT_AFTER_MS", std::to_string(exitAfterMs).c_str(), 1);
       if (chdir(m_dir.path().c_str()) != 0) _exit(126);
@@ -145,6 +152,41 @@ TEST_F(SingleInstance, SecondStartHandsItsFileToTheFirst) {
   EXPECT_EQ(ForwardedLines().size(), 2u);
   EXPECT_EQ(CCommandLineSplitter(ForwardedLines()[1]).GetCount(), 1);
   EXPECT_EQ(Wait(first, 100), -1);  // still running
+}
+
+// A later start that waits longer than it waits quietly for a running copy
+// that is only opening the files it was started with says just that (no
+// dialog is open there), then hands its file over and ends.
+TEST_F(SingleInstance, ALaterStartWaitingForARunningCopyThatOpensFilesSaysSo) {
+  // Pictures that take the running copy a while to open, one after another.
+  {
+    CImageFileRequest write;
+    write.m_strFileName = Path("big0.jpg");
+    write.m_nWidth = 6000;
+    write.m_nHeight = 4000;
+    write.m_frames.resize(1);
+    write.m_frames[0].m_image = testing_support::MakeTestPicture(6000, 4000);
+    ASSERT_EQ(WriteImageFile(&write, 1, nullptr, nullptr), IMAGEIO_OK);
+  }
+  std::vector<std::string> big = {"big0.jpg"};
+  for (int i = 1; i < 6; ++i) {
+    big.push_back("big" + std::to_string(i) + ".jpg");
+    std::filesystem::copy_file(m_dir / "big0.jpg", m_dir / big.back());
+  }
+  const pid_t first = Start(big);
+  ASSERT_TRUE(WaitForLog("open " + Path("big0.jpg")));
+  const std::string err = (m_dir / "later.err").string();
+  const pid_t later = Start({"c.bmp"}, 60000, true, {{"PICTORAVELL_FORWARD_NOTICE_MS", "100"}}, err);
+  EXPECT_EQ(Wait(later), 0);
+  std::ifstream in(err);
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(said.find("the running copy has not answered yet (it is opening files); waiting for it"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("dialog"), std::string::npos) << said;
+  for (const std::string& name : big) EXPECT_TRUE(Logged("open " + Path(name))) << name;
+  EXPECT_TRUE(Logged("open " + Path("c.bmp")));
+  Kill(first);
 }
 
 TEST_F(SingleInstance, StartAfterTheFirstWasKilledBecomesTheFirst) {
@@ -356,9 +398,11 @@ TEST_P(HandOverWhileADialogIsOpen, NothingIsLost) {
   later.emplace_back("PICTORAVELL_FORWARD_NOTICE_MS", "300");
   const std::string err = (dir.path() / "later.err").string();
   const pid_t sender = program_testing::Spawn(argv, later, err);
-  // It says it waits, and waits on, well past its bound.
+  // It says it waits, and why, and waits on, well past its bound.
   EXPECT_TRUE(waitFor([&] { return program_testing::ReadFile(err).find("waiting for it") != std::string::npos; },
                       20000))
+      << program_testing::ReadFile(err);
+  EXPECT_NE(program_testing::ReadFile(err).find("(a dialog is open there)"), std::string::npos)
       << program_testing::ReadFile(err);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   int status = 0;

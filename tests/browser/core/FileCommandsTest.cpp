@@ -462,4 +462,42 @@ TEST(Wallpaper, AFileThatCannotBeReadOrIsReadInPartIsSaidNamingIt) {
   }
 }
 
+// A wallpaper file that cannot be saved is said naming it once, then the
+// cause, so that the cause stays in sight on the message line.
+TEST(Wallpaper, ASaveFailureNamesTheFileOnceWithItsCause) {
+  TempDir dir;
+  CImageFileRequest write;
+  write.m_strFileName = (dir / "photo.png").string();
+  write.m_nWidth = 64;
+  write.m_nHeight = 48;
+  write.m_frames.resize(1);
+  write.m_frames[0].m_image = testing_support::MakeTestPicture(64, 48);
+  ASSERT_EQ(WriteImageFile(&write, 1, nullptr, nullptr), IMAGEIO_OK);
+  FOUND_FILE found;
+  ASSERT_TRUE(GetFoundFile((dir / "photo.png").string(), found));
+  const CBrowserItem item(found);
+  testing_support::WriteFileBytes(dir / "a-file", {1});
+  fs::create_directories(dir / "a-folder.bmp");
+  const struct {
+    std::string path;
+    const char* cause;
+  } cases[] = {
+      {(dir / "missing" / "PtWallpaper_me.bmp").string(), "the file or its folder does not exist"},
+      {(dir / "a-file" / "PtWallpaper_me.bmp").string(), "a part of the path is not a folder"},
+      {(dir / "a-folder.bmp").string(), "it is a folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    RecordingMessageSink sink;
+    EXPECT_FALSE(SaveWallpaperFile(item, 1024, 768, c.path));
+    ASSERT_EQ(sink.messages.size(), 1u);
+    const std::string& text = sink.messages[0].second;
+    EXPECT_EQ(sink.messages[0].first, MESSAGE_ERROR);
+    const size_t first = text.find(c.path);
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find(c.path, first + 1), std::string::npos) << "the path is named twice: " << text;
+    EXPECT_NE(text.find(c.cause), std::string::npos) << text;
+  }
+}
+
 }  // namespace

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <thread>
@@ -582,6 +585,85 @@ TEST_F(FolderScannerTest, PurgeOfOneFolderAndOfEverything) {
 
 // Thumbnails made on worker threads are delivered in the run's order and
 // equal the ones made on the calling thread.
+// The scan of a folder and what the scanner says of it, run in a child
+// process, as an unprivileged user (nobody) when asked and the tests run as
+// root, for whom permissions do not hold. "<problem>\n<items>".
+std::string ScanAs(bool unprivileged, const std::string& cacheRoot, const std::string& folder) {
+  int fds[2];
+  if (pipe(fds) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    // An ordinary user running the tests is one already.
+    if (unprivileged && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                         setresuid(65534, 65534, 65534) != 0))
+      _exit(2);
+    CFolderScanner scanner(cacheRoot);
+    CBrowserItemList items;
+    scanner.Refresh(folder, items);
+    const std::string said = scanner.GetFolderProblem() + "\n" + std::to_string(items.size());
+    const bool written = write(fds[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+    _exit(written ? 0 : 3);
+  }
+  close(fds[1]);
+  std::string said;
+  char buffer[512];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the scan ended with status " + std::to_string(status);
+  return said;
+}
+
+// A folder that cannot be listed is not told as an empty one: the scanner
+// says why, in the words the address bar uses, and says nothing of a folder
+// it could read, however empty. Folders without read or search permission
+// are scanned by an ordinary user.
+TEST_F(FolderScannerTest, AFolderThatCannotBeListedSaysWhy) {
+  // The test's own folder is opened to everyone; the folders above it are
+  // left as they are, and the cases of an ordinary user run only when they
+  // let everyone through.
+  ASSERT_EQ(chmod(m_dir.path().c_str(), 0711), 0);
+  bool othersReachIt = true;
+  for (fs::path p = m_dir.path().parent_path(); p != p.root_path(); p = p.parent_path()) {
+    struct stat st {};
+    othersReachIt = othersReachIt && stat(p.c_str(), &st) == 0 && (st.st_mode & 0001) != 0;
+  }
+  const struct {
+    const char* name;
+    mode_t mode;  // 0: removed after its picture was made
+    bool unprivileged;
+    const char* problem;
+    size_t items;
+  } cases[] = {
+      {"readable", 0755, true, "", 1},
+      {"empty", 0755, true, "", 0},
+      {"no-read", 0311, true, "no permission to read it", 0},
+      {"no-search", 0644, true, "no permission to search it", 0},
+      {"neither", 0200, true, "no permission to read it", 0},
+      {"deleted", 0, false, "it does not exist", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.unprivileged && !othersReachIt) {
+      std::printf("the temporary folder is closed to other users: %s is not tried\n", c.name);
+      continue;
+    }
+    const fs::path folder = m_dir / c.name;
+    fs::create_directories(folder);
+    if (std::string(c.name) != "empty") MakeJpeg(folder / "a.jpg", 40, 30);
+    if (c.mode == 0) {
+      fs::remove_all(folder);
+    } else {
+      ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+    }
+    EXPECT_EQ(ScanAs(c.unprivileged, Root(), folder.string() + "/"),
+              std::string(c.problem) + "\n" + std::to_string(c.items));
+    if (c.mode != 0) chmod(folder.c_str(), 0755);
+  }
+}
+
 TEST(ThumbnailMaker, WorkersDeliverInOrderWithTheSameResults) {
   REQUIRE_TOOL("convert");
   TempDir dir;

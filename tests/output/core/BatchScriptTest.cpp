@@ -194,6 +194,21 @@ TEST_F(BatchScriptTest, SummaryOfAGifScriptWithAPaletteFile) {
             "Recycle Source Files | Yes\n");
 }
 
+// Paths whose bytes are not UTF-8 read in the summary (and the list of
+// scripts) as their fields show them, a replacement character for each
+// stray byte, never as an empty value; the script keeps the bytes.
+TEST_F(BatchScriptTest, SummaryShowsPathsThatAreNotUtf8) {
+  CBatchScript s = Unusual();
+  s.m_strCommonFolder = "/tmp/caf\xE9/out";
+  s.m_strPaletteFile = "/home/u/\xFF" "warm.pal";
+  const std::string rows = Rows(s);
+  EXPECT_NE(rows.find("Output Folder | /tmp/caf\xEF\xBF\xBD/out\n"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("    Palette | /home/u/\xEF\xBF\xBDwarm.pal\n"), std::string::npos) << rows;
+  CImageConverter job;
+  s.ApplyTo(job);
+  EXPECT_EQ(job.m_strOutputFolder, "/tmp/caf\xE9/out");
+}
+
 TEST_F(BatchScriptTest, SummaryOfAJpegScript) {
   CBatchScript s;
   s.m_nFormat = 7;
