@@ -9,8 +9,8 @@
 // declares no alpha bits. Run-length packets may cross rows (as
 // files older than TGA 2.0 allow): the rest of a packet carries into the next
 // row; a packet that crosses the end of the picture, or packets left over
-// after it, mark it as read only in part. The writer always writes run-length encoded files with a top-left
-// origin.
+// after it, mark it as read only in part. The writer always writes
+// run-length encoded files with a top-left origin.
 
 #include "formats/TgaCodec.h"
 

@@ -583,13 +583,19 @@ class CDeflateCheck {
 // PackBits data has no check of its own, and libtiff stops decoding a strip
 // or tile once it has its bytes, so data whose runs were damaged, but that
 // happens to fill its strip, reads without a word while the rest of its
-// bytes are left over. Sound data makes exactly the strip's bytes and ends
-// where its byte count does (zero and no-op bytes after its end are taken as
-// padding). Whether runs cross rows is not looked at: writers do not agree.
-bool PackBitsSound(const uint8_t* data, size_t size, uint64_t need) {
+// bytes are left over. Sound data makes exactly the strip's `need` bytes and
+// ends where its byte count does (zero and no-op bytes after its end are
+// taken as padding); a last strip may also make `full` bytes, the size of a
+// whole strip, as writers that pad it with rows do. Whether runs cross rows
+// is not looked at: writers do not agree.
+bool PackBitsSound(const uint8_t* data, size_t size, uint64_t need, uint64_t full) {
+  const auto padding = [&](size_t from) {
+    return std::all_of(data + from, data + size, [](uint8_t b) { return b == 0 || b == 0x80; });
+  };
   size_t at = 0;
   uint64_t made = 0;
-  while (made < need) {
+  while (made < full) {
+    if (made == need && padding(at)) return true;
     if (at >= size) return false;
     const int n = static_cast<int8_t>(data[at++]);
     if (n == -128) continue;  // no operation
@@ -598,7 +604,7 @@ bool PackBitsSound(const uint8_t* data, size_t size, uint64_t need) {
     at += take;
     made += n < 0 ? static_cast<uint64_t>(1 - n) : static_cast<uint64_t>(n) + 1;
   }
-  return made == need && std::all_of(data + at, data + size, [](uint8_t b) { return b == 0 || b == 0x80; });
+  return (made == need || made == full) && padding(at);
 }
 
 // Whether every strip or tile of the current page passes its check: inflated
@@ -634,6 +640,7 @@ bool TiffStreamsSound(TIFF* tif) {
       continue;
     }
     uint64_t need = static_cast<uint64_t>(unit);
+    const uint64_t full = need;
     if (!tiled) {
       const uint32_t first = (i % stripsPerPlane) * rowsPerStrip;
       const uint32_t rows = first < height ? std::min(rowsPerStrip, height - first) : rowsPerStrip;
@@ -641,7 +648,7 @@ bool TiffStreamsSound(TIFF* tif) {
       if (size <= 0) return false;
       need = static_cast<uint64_t>(size);
     }
-    if (!PackBitsSound(raw.data(), raw.size(), need)) return false;
+    if (!PackBitsSound(raw.data(), raw.size(), need, std::max(need, full))) return false;
   }
   return true;
 }

@@ -884,3 +884,69 @@ TEST(TiffReader, ADeflateStreamThatFailsItsCheckIsReadInPart) {
 }
 
 }  // namespace
+
+namespace {
+
+// PackBits strips are walked to their end, as libtiff does not: a strip whose
+// data makes its bytes but goes on after them (runs put out of step by
+// damage) is flagged as read only in part. Zero or no-op bytes after the
+// data are padding, and a last strip may hold whole padding rows, as some
+// writers leave it; neither is flagged.
+TEST(TiffReader, PackBitsDataLeftOverInAStripIsReadInPart) {
+  constexpr uint32_t kWidth = 16, kHeight = 12, kRowsPerStrip = 8;
+  const auto level = [](uint32_t x, uint32_t y) { return static_cast<uint8_t>(x * 13 + y * 7); };
+  // Rows first..first+count-1 as literal runs of a whole row each.
+  const auto packed = [&](uint32_t first, uint32_t count) {
+    std::vector<uint8_t> data;
+    for (uint32_t y = first; y < first + count; ++y) {
+      data.push_back(kWidth - 1);
+      for (uint32_t x = 0; x < kWidth; ++x) data.push_back(level(x, y));
+    }
+    return data;
+  };
+  TempDir dir;
+  const auto write = [&](const char* name, std::vector<uint8_t> last) {
+    TIFF* t = TIFFOpen((dir / name).c_str(), "w");
+    if (!t) return;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kWidth);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, kHeight);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, kRowsPerStrip);
+    std::vector<uint8_t> first = packed(0, kRowsPerStrip);
+    TIFFWriteRawStrip(t, 0, first.data(), static_cast<tmsize_t>(first.size()));
+    TIFFWriteRawStrip(t, 1, last.data(), static_cast<tmsize_t>(last.size()));
+    TIFFWriteDirectory(t);
+    TIFFClose(t);
+  };
+  const auto with = [](std::vector<uint8_t> data, std::vector<uint8_t> tail) {
+    data.insert(data.end(), tail.begin(), tail.end());
+    return data;
+  };
+  const struct {
+    const char* name;
+    std::vector<uint8_t> lastStrip;
+    bool inPart;
+  } cases[] = {
+      {"whole.tif", packed(8, 4), false},
+      {"padded-with-zeros.tif", with(packed(8, 4), {0, 0, 0x80}), false},
+      {"padded-with-rows.tif", packed(8, 8), false},
+      {"runs-left-over.tif", with(packed(8, 4), {0xFE, 9, 2, 1, 2, 3}), true},
+      {"more-than-a-strip.tif", packed(8, 9), true},
+  };
+  for (const auto& c : cases) {
+    write(c.name, c.lastStrip);
+    const FileRead read = ReadThroughFrontEnd(dir / c.name);
+    ASSERT_EQ(read.result, IMAGEIO_OK) << c.name;
+    EXPECT_EQ(read.incomplete, c.inPart) << c.name;
+    const CRasterImage& image = read.frames.at(0).m_image;
+    ASSERT_EQ(image.GetBitsPerPixel(), 8) << c.name;
+    for (uint32_t y = 0; y < kHeight; ++y)
+      for (uint32_t x = 0; x < kWidth; ++x) ASSERT_EQ(image.GetRow(static_cast<int>(y))[x], level(x, y)) << c.name;
+  }
+}
+
+}  // namespace
