@@ -234,8 +234,8 @@ std::string MakeSource(const CutCase& c, const TempDir& dir, int width = kWidth,
           c.ours == Ours::Animation ? RgbPicture(width, height, 1 + k, content) : OursPicture(c.ours, width, height, content);
       w.m_frames.back().m_nDelay = 10;
     }
-    w.m_nWidth = width;
-    w.m_nHeight = height;
+    w.m_nWidth = static_cast<int16_t>(width);
+    w.m_nHeight = static_cast<int16_t>(height);
     JPEG_SAVE_OPTIONS jpeg;
     GIF_SAVE_OPTIONS gif;
     return WriteImageFile(&w, OVERWRITE_REPLACE, &gif, &jpeg) == IMAGEIO_OK ? out.string() : "";
