@@ -5,6 +5,8 @@
 // grow linearly with the rows. BM_ReadTiffDeflate reads a 4000 x 3000 RGB
 // deflate page in strips of 16 rows and in one strip (the reader inflates
 // each stream once more to its end to check it, which libtiff does not do).
+// BM_ReadTiffPackBits reads the same page PackBits-compressed (the reader
+// walks each strip's runs once more to their end).
 // BM_ReadFile reads the file named by PICTORAVELL_BENCH_FILE
 // (bench/compare_tiff_tga_pcx_pict.sh uses it).
 
@@ -83,6 +85,19 @@ void BM_ReadTiffDeflate(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * 4000 * 3000 * 3);
 }
 BENCHMARK(BM_ReadTiffDeflate)->Arg(16)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+void BM_ReadTiffPackBits(benchmark::State& state) {
+  const std::vector<uint8_t> bytes = MakeTestTiff(4000, 3000, COMPRESSION_PACKBITS, static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    CMemStream stream(bytes.data(), static_cast<int>(bytes.size()));
+    CCodecJob job;
+    job.m_pStream = &stream;
+    if (ReadTiff(&job) != IMAGEIO_OK || job.m_bIncomplete) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(job.m_image.GetBits());
+  }
+  state.SetBytesProcessed(state.iterations() * 4000 * 3000 * 3);
+}
+BENCHMARK(BM_ReadTiffPackBits)->Arg(16)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 using Proc = int (*)(CCodecJob*);
 

@@ -30,6 +30,7 @@ struct BmpHeader {
   bool topDown = false;
   int bitCount = 0;
   uint32_t compression = 0;
+  uint32_t imageSize = 0;  // bytes of pixel data as the header declares them (0: not given)
   uint32_t colorsUsed = 0;
   uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
   uint32_t masksAfterHeader = 0;     // bytes of bit fields between the header and the palette
@@ -80,6 +81,7 @@ int ReadHeaders(CBufferedFile* stream, BmpHeader& h) {
   h.height = height < 0 ? -height : height;
   h.bitCount = Le16(ih.data() + 10);
   h.compression = Le32(ih.data() + 12);
+  h.imageSize = Le32(ih.data() + 16);
   h.colorsUsed = Le32(ih.data() + 28);
   if (h.compression == kBiBitfields || h.compression == kBiAlphaBitfields) {
     const int wanted = h.compression == kBiAlphaBitfields ? 4 : 3;
@@ -230,9 +232,12 @@ class CByteSource {
   explicit CByteSource(CBufferedFile* stream) : m_stream(stream) {}
   uint8_t Next() {
     if (m_pos == m_len && !Fill()) return 0;
+    ++m_taken;
     return m_buffer[m_pos++];
   }
   bool Ended() const { return m_ended; }
+  // Bytes handed out so far.
+  int64_t Taken() const { return m_taken; }
 
  private:
   bool Fill() {
@@ -248,15 +253,36 @@ class CByteSource {
   uint8_t m_buffer[8192];
   int m_pos = 0;
   int m_len = 0;
+  int64_t m_taken = 0;
   bool m_ended = false;
 };
+
+// Whether what follows the last row's end of line ends the data: nothing
+// more, the end of bitmap mark, or only ends of line (zero bytes as some
+// writers pad with) up to one of them or to the end of the data. `limit` is
+// how many bytes of data there are (the header's image size), or -1 when
+// unknown: bytes beyond it (such as a colour profile stored after the
+// pixels) are not looked at.
+bool RleEndsAfterLastRow(CByteSource& source, int64_t limit) {
+  for (;;) {
+    if (limit >= 0 && source.Taken() + 2 > limit) return true;
+    const uint8_t n = source.Next();
+    const uint8_t v = source.Next();
+    if (source.Ended()) return n == 0;  // a lone byte left: padding only when zero
+    if (n != 0) return false;
+    if (v == 1) return true;
+    if (v != 0) return false;
+  }
+}
 
 // RLE8 (bits 8) and RLE4 (bits 4) data, bottom-up. Runs and literals are cut
 // at the row end, deltas at the image edges; the decode ends at end of
 // bitmap, after the last row or where the data ends. Data that ends before
 // either, or is found wrong (a run or literal past the row's padded end, a
-// delta off the image), sets `damaged`.
-int ReadBmpRle(CCodecJob* job, CRasterImage& image, int bits, bool& damaged) {
+// delta off the image, encoded pixels that go on after the last row's end of
+// line), sets `damaged`. `dataBytes` is the data's size as the header
+// declares it, or -1.
+int ReadBmpRle(CCodecJob* job, CRasterImage& image, int bits, int64_t dataBytes, bool& damaged) {
   CByteSource source(job->m_pStream);
   const int width = image.GetWidth();
   const int height = image.GetHeight();
@@ -293,7 +319,13 @@ int ReadBmpRle(CCodecJob* job, CRasterImage& image, int bits, bool& damaged) {
       ++rowsDone;
       if (job->m_pfnProgress) job->m_pfnProgress(rowsDone, height);
       if (job->m_pfnCancel && job->m_pfnCancel()) return IMAGEIO_CANCELLED;
-      if (rowsDone >= height) break;
+      if (rowsDone >= height) {
+        // The picture is full: more encoded pixels mean the data's ends of
+        // line are out of step with its rows (zeros or other bytes written
+        // over it).
+        if (!RleEndsAfterLastRow(source, dataBytes)) damaged = true;
+        break;
+      }
       x = 0;
       row = image.GetWritableBits() + static_cast<int64_t>(height - 1 - rowsDone) * image.GetStride();
     } else if (v == 1) {  // end of bitmap
@@ -456,8 +488,16 @@ int ReadBmp(CCodecJob* job) {
   stream->ClearError();
   bool damaged = false;
   switch (h.compression) {
-    case kBiRle8: result = ReadBmpRle(job, image, 8, damaged); break;
-    case kBiRle4: result = ReadBmpRle(job, image, 4, damaged); break;
+    case kBiRle8:
+    case kBiRle4: {
+      // The declared size counts only when it ends within the file.
+      const int64_t fileSize = stream->GetSize();
+      const int64_t start = h.dataOffset != 0 ? int64_t{h.dataOffset} : stream->Seek(0, CBufferedFile::kCurrent);
+      const int64_t dataBytes =
+          h.imageSize > 0 && fileSize >= 0 && start >= 0 && start + h.imageSize <= fileSize ? int64_t{h.imageSize} : -1;
+      result = ReadBmpRle(job, image, h.compression == kBiRle8 ? 8 : 4, dataBytes, damaged);
+      break;
+    }
     default: result = ReadBmpRgbRows(job, h, image, wantAlpha); break;
   }
   if (result != IMAGEIO_OK) return fail(result);

@@ -68,7 +68,21 @@ void PngFlushProc(png_structp) {}
   png_longjmp(png, 1);
 }
 
-void PngWarningProc(png_structp, png_const_charp) {}
+// libpng's warnings are not shown. While the rows are read they come from
+// the image data alone: above all a compressed stream that fails its own
+// check (the Adler-32 after the last row), which libpng reports as a warning
+// once it has the pixels. A reader that counts them passes this record as
+// the library's error pointer; at other times warnings tell of ancillary
+// chunks and leave the pixels alone.
+struct PngRowWarnings {
+  bool readingRows = false;
+  int count = 0;
+};
+
+void PngWarningProc(png_structp png, png_const_charp) {
+  auto* warnings = static_cast<PngRowWarnings*>(png_get_error_ptr(png));
+  if (warnings && warnings->readingRows) ++warnings->count;
+}
 
 // The user's own cancel leaves libpng without a message: a cancel is no error.
 [[noreturn]] void PngCancel(png_structp png, bool* cancelled) {
@@ -452,7 +466,12 @@ int ReadPngImage(CCodecJob* job) {
   }
   if (!st.bits || (withMask && !st.mask)) return IMAGEIO_NO_MEMORY;
 
-  if (!ReadPngRowsBody(s.png, &st)) return st.cancelled ? IMAGEIO_CANCELLED : IMAGEIO_FAILED;
+  PngRowWarnings warnings;
+  png_set_error_fn(s.png, &warnings, PngErrorProc, PngWarningProc);
+  warnings.readingRows = true;
+  const bool rowsRead = ReadPngRowsBody(s.png, &st);
+  warnings.readingRows = false;
+  if (!rowsRead) return st.cancelled ? IMAGEIO_CANCELLED : IMAGEIO_FAILED;
   if (st.wholeImage) {
     for (int32_t y = 0; y < height; ++y) {
       ConvertPngRow(&st, st.buffer + static_cast<size_t>(y) * st.rowBytes, y);
@@ -469,6 +488,8 @@ int ReadPngImage(CCodecJob* job) {
 
   if (!ReadPngEndBody(s.png)) return IMAGEIO_FAILED;
   job->m_strComment = std::move(comment);
+  // Read, but the image data said it was damaged.
+  job->m_bIncomplete = warnings.count > 0;
   return IMAGEIO_OK;
 }
 
@@ -946,6 +967,7 @@ bool ReadPngInfoBody(png_structp png, png_infop info, PngInfoResult* out) {
 int ReadPng(CCodecJob* job) {
   job->m_image.Free();
   job->m_strComment.clear();
+  job->m_bIncomplete = false;
   if (!job->m_pStream) return job->m_nResult = IMAGEIO_INTERNAL_ERROR;
   int result;
   try {

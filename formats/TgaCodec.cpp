@@ -8,8 +8,9 @@
 // holds an 8-bit mask) with an 8-bit mask, or 8-bit gray when the header
 // declares no alpha bits. Run-length packets may cross rows (as
 // files older than TGA 2.0 allow): the rest of a packet carries into the next
-// row. The writer always writes run-length encoded files with a top-left
-// origin.
+// row; a packet that crosses the end of the picture, or packets left over
+// after it, mark it as read only in part. The writer always writes
+// run-length encoded files with a top-left origin.
 
 #include "formats/TgaCodec.h"
 
@@ -173,6 +174,36 @@ int WriteTgaRleRow(const uint8_t* row, int n, int depth, uint8_t* output) {
   return out;
 }
 
+// Whether the run-length data ends where the picture does: the bytes from the
+// stream's position up to the first area the footer names (extension or
+// developer area), the footer, or the end of the file are none or zero
+// (padding). A stream whose size or position is not known is taken as
+// ending there.
+bool TgaDataEndsWithThePicture(CBufferedFile* stream) {
+  const int64_t pos = stream->Seek(0, CBufferedFile::kCurrent);
+  const int64_t size = stream->GetSize();
+  if (pos < 0 || size < 0 || pos >= size) return true;
+  int64_t end = size;
+  static const char kSignature[] = "TRUEVISION-XFILE.";  // with its zero byte: 18 bytes
+  uint8_t footer[26];
+  if (size >= 26 && stream->ReadAt(size - 26, footer, 26) == 26 &&
+      std::memcmp(footer + 8, kSignature, sizeof kSignature) == 0) {
+    end = size - 26;
+    for (const int at : {0, 4}) {
+      const int64_t area = footer[at] | footer[at + 1] << 8 | footer[at + 2] << 16 | int64_t{footer[at + 3]} << 24;
+      if (area >= pos && area < end) end = area;
+    }
+  }
+  uint8_t chunk[4096];
+  for (int64_t at = pos; at < end;) {
+    const int64_t n = std::min<int64_t>(static_cast<int64_t>(sizeof chunk), end - at);
+    if (stream->ReadAt(at, chunk, n) != n) return true;
+    if (!std::all_of(chunk, chunk + n, [](uint8_t b) { return b == 0; })) return false;
+    at += n;
+  }
+  return true;
+}
+
 int ReadTgaImage(CCodecJob* job, CRasterImage& image) {
   CBufferedFile* stream = job->m_pStream;
   TgaHeader h;
@@ -303,6 +334,12 @@ int ReadTgaImage(CCodecJob* job, CRasterImage& image) {
       break;
     }
   }
+  // A packet may carry into the next row, never past the last: one that
+  // crosses the end of the picture, or packets left over after it, say that
+  // its data is damaged (counts or pixels overwritten put the packets out of
+  // step).
+  if (rle && !job->m_bIncomplete && (state.pending > 0 || !TgaDataEndsWithThePicture(stream)))
+    job->m_bIncomplete = true;
   const int state2 = image.GetMaskState();
   if (state2 == 2 || state2 == 3) image.RemoveMask();
   return IMAGEIO_OK;

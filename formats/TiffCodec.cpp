@@ -5,14 +5,15 @@
 // gray, palette) keep their indexes through a put routine that stores raw
 // samples; everything else goes through libtiff's RGBA interface, except that
 // unassociated alpha is delivered without premultiplying and 16-bit gray
-// becomes 8-bit gray. A page whose
-// photometric interpretation is "transparency mask" becomes the mask of the
-// page before it. libtiff never shows messages: its handlers count what
-// tells of a picture not read whole (a directory of the chain that cannot be
-// read, a strip that fails), and its single allocations are bounded by the
-// image byte budget. The streams of deflate pages are inflated once more to
-// their end, to check them as libtiff does not. Memory that cannot be had
-// for a page fails the read (IMAGEIO_NO_MEMORY).
+// becomes 8-bit gray. A page whose photometric interpretation is
+// "transparency mask" becomes the mask of the page before it. libtiff never
+// shows messages: its handlers count what tells of a picture not read whole
+// (a directory of the chain that cannot be read, a strip that fails or that
+// its codec warns of while decoding it), and its single allocations are
+// bounded by the image byte budget. The strips and tiles of deflate and
+// PackBits pages are walked once more to their end, to check them as libtiff
+// does not. Memory that cannot be had for a page fails the read
+// (IMAGEIO_NO_MEMORY).
 //
 // Writing: little-endian, uncompressed strips, with a second directory that
 // carries the 1-bit transparency mask of indexed images. The file is laid out
@@ -138,14 +139,32 @@ int TiffErrorCounter(TIFF*, void*, const char*, const char*, va_list) {
   return 1;
 }
 
-// Warnings are not shown either. One kind counts as an error: a tag whose
-// values cannot be read (they lie past the end of the file) is dropped with
-// a warning, and the page then reads without it (a palette page without its
-// colour map reads as gray).
+// Whether a page's pixel data is being decoded on this thread (a fetch of
+// strips or tiles is under way).
+thread_local bool t_tiffDecoding = false;
+
+// Warnings are not shown either. What they say of the picture depends on
+// when they come, not on their words: while pixel data is decoded, libtiff's
+// codecs warn only of data they had to bend (a PackBits run past its strip,
+// JPEG data cut or out of step), so every warning then counts as an error of
+// the page. While directories and tags are read, warnings are about the file's
+// bookkeeping (unknown or unsorted tags and the like) and leave the pixels
+// alone, except one: a tag whose values cannot be read (they lie past the end
+// of the file) is dropped with a warning, and the page then reads without it
+// (a palette page without its colour map reads as gray).
 int TiffWarningCounter(TIFF*, void*, const char*, const char* format, va_list) {
-  if (format && std::strncmp(format, "IO error", 8) == 0) ++t_tiffErrors;
+  if (t_tiffDecoding || (format && std::strncmp(format, "IO error", 8) == 0)) ++t_tiffErrors;
   return 1;
 }
+
+// Marks the thread as decoding pixel data for its lifetime.
+class CTiffDecoding {
+ public:
+  CTiffDecoding() { t_tiffDecoding = true; }
+  ~CTiffDecoding() { t_tiffDecoding = false; }
+  CTiffDecoding(const CTiffDecoding&) = delete;
+  CTiffDecoding& operator=(const CTiffDecoding&) = delete;
+};
 
 struct TiffCloser {
   void operator()(TIFF* tif) const {
@@ -330,7 +349,8 @@ void NoteTiffPageDamaged(CCodecJob* job) {
 // when the block buffer cannot be had, else IMAGEIO_OK. A strip or tile that
 // fails or comes short (libtiff reports an error, or the fetch fails) leaves
 // its rows and those after it in the same block blank and marks the job
-// incomplete, as does a page not fetched at all.
+// incomplete, as does a strip whose decoding libtiff warns of and a page not
+// fetched at all.
 template <typename Store>
 int FetchTiffBlocks(TIFF* tif, CCodecJob* job, TiffPath path, int width, int height, Store store) {
   char emsg[1024] = "";
@@ -377,9 +397,12 @@ int FetchTiffBlocks(TIFF* tif, CCodecJob* job, TiffPath path, int width, int hei
     img.col_offset = 0;
     std::fill(buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(width) * rows, 0u);
     const unsigned errorsBefore = t_tiffErrors;
-    if (!TIFFRGBAImageGet(&img, buffer.data(), static_cast<uint32_t>(width), static_cast<uint32_t>(rows)) ||
-        t_tiffErrors != errorsBefore)
-      NoteTiffPageDamaged(job);
+    bool fetched;
+    {
+      CTiffDecoding decoding;
+      fetched = TIFFRGBAImageGet(&img, buffer.data(), static_cast<uint32_t>(width), static_cast<uint32_t>(rows)) != 0;
+    }
+    if (!fetched || t_tiffErrors != errorsBefore) NoteTiffPageDamaged(job);
     for (int r = 0; r < rows; ++r) store(row + r, buffer.data() + static_cast<size_t>(r) * width);
     if (job && job->m_pfnCancel && job->m_pfnCancel()) {
       rc = IMAGEIO_CANCELLED;
@@ -494,7 +517,7 @@ int ReadTiffDirectory(TIFF* tif, CCodecJob* job, CRasterImage& image) {
   return ReadTiffRgba(tif, job, image);
 }
 
-// ---- deflate streams ------------------------------------------------------
+// ---- deflate and PackBits data --------------------------------------------
 
 // libtiff stops inflating a strip or tile once it has its pixels, so a
 // stream whose data fails its own check (its Adler-32 comes last) reads
@@ -557,16 +580,53 @@ class CDeflateCheck {
   uint8_t m_sink[64 << 10];
 };
 
-// Whether every strip or tile of the current deflate page passes (true for
-// other compressions).
-bool DeflateStreamsSound(TIFF* tif) {
+// PackBits data has no check of its own, and libtiff stops decoding a strip
+// or tile once it has its bytes, so data whose runs were damaged, but that
+// happens to fill its strip, reads without a word while the rest of its
+// bytes are left over. Sound data makes exactly the strip's `need` bytes and
+// ends where its byte count does (zero and no-op bytes after its end are
+// taken as padding); a last strip may also make `full` bytes, the size of a
+// whole strip, as writers that pad it with rows do. Whether runs cross rows
+// is not looked at: writers do not agree.
+bool PackBitsSound(const uint8_t* data, size_t size, uint64_t need, uint64_t full) {
+  const auto padding = [&](size_t from) {
+    return std::all_of(data + from, data + size, [](uint8_t b) { return b == 0 || b == 0x80; });
+  };
+  size_t at = 0;
+  uint64_t made = 0;
+  while (made < full) {
+    if (made == need && padding(at)) return true;
+    if (at >= size) return false;
+    const int n = static_cast<int8_t>(data[at++]);
+    if (n == -128) continue;  // no operation
+    const size_t take = n < 0 ? 1 : static_cast<size_t>(n) + 1;
+    if (take > size - at) return false;
+    at += take;
+    made += n < 0 ? static_cast<uint64_t>(1 - n) : static_cast<uint64_t>(n) + 1;
+  }
+  return (made == need || made == full) && padding(at);
+}
+
+// Whether every strip or tile of the current page passes its check: inflated
+// to its end (deflate) or walked to its end (PackBits); true for other
+// compressions.
+bool TiffStreamsSound(TIFF* tif) {
   uint16_t compression = COMPRESSION_NONE;
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-  if (compression != COMPRESSION_ADOBE_DEFLATE && compression != COMPRESSION_DEFLATE) return true;
+  const bool deflate = compression == COMPRESSION_ADOBE_DEFLATE || compression == COMPRESSION_DEFLATE;
+  if (!deflate && compression != COMPRESSION_PACKBITS) return true;
   const bool tiled = TIFFIsTiled(tif) != 0;
   const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
   const tmsize_t unit = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
-  auto check = std::make_unique<CDeflateCheck>(static_cast<size_t>(std::max<tmsize_t>(unit, 0)));
+  if (unit <= 0) return false;
+  // The rows of each strip (the last of each plane holds those left over).
+  uint32_t height = 0, rowsPerStrip = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, std::max<uint32_t>(height, 1));
+  const uint32_t stripsPerPlane = std::max<uint32_t>(1, (height + rowsPerStrip - 1) / rowsPerStrip);
+  std::unique_ptr<CDeflateCheck> check;
+  if (deflate) check = std::make_unique<CDeflateCheck>(static_cast<size_t>(unit));
   std::vector<uint8_t> raw;
   for (uint32_t i = 0; i < count; ++i) {
     const uint64_t bytes = TIFFGetStrileByteCount(tif, i);
@@ -575,7 +635,20 @@ bool DeflateStreamsSound(TIFF* tif) {
     const tmsize_t got = tiled ? TIFFReadRawTile(tif, i, raw.data(), static_cast<tmsize_t>(bytes))
                                : TIFFReadRawStrip(tif, i, raw.data(), static_cast<tmsize_t>(bytes));
     if (got <= 0 || static_cast<uint64_t>(got) != bytes) return false;
-    if (!check->Sound(raw.data(), raw.size())) return false;
+    if (deflate) {
+      if (!check->Sound(raw.data(), raw.size())) return false;
+      continue;
+    }
+    uint64_t need = static_cast<uint64_t>(unit);
+    const uint64_t full = need;
+    if (!tiled) {
+      const uint32_t first = (i % stripsPerPlane) * rowsPerStrip;
+      const uint32_t rows = first < height ? std::min(rowsPerStrip, height - first) : rowsPerStrip;
+      const tmsize_t size = TIFFVStripSize(tif, rows);
+      if (size <= 0) return false;
+      need = static_cast<uint64_t>(size);
+    }
+    if (!PackBitsSound(raw.data(), raw.size(), need, std::max(need, full))) return false;
   }
   return true;
 }
@@ -666,7 +739,7 @@ int ReadTiffPages(CCodecJob* job, TIFF* tif, std::vector<CRasterImage>& pages) {
     if (rc != IMAGEIO_OK) return rc;
     // A damaged stream that libtiff took for whole (nothing to learn once
     // the picture is known to be read in part).
-    if (!image.IsEmpty() && !job->m_bIncomplete && !DeflateStreamsSound(tif)) NoteTiffPageDamaged(job);
+    if (!image.IsEmpty() && !job->m_bIncomplete && !TiffStreamsSound(tif)) NoteTiffPageDamaged(job);
     if (image.IsEmpty()) {
       // The pages from here on are not read.
       NoteTiffPageDamaged(job);

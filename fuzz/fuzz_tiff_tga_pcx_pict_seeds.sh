@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the small seed files of fuzz/corpus/fuzz_{tiff,tga,pcx,pict}/ with
 # ImageMagick, netpbm, libtiff's tools and Pillow. Run from anywhere. Seeds named
-# ours_* were written by the codecs themselves and crash-* are kept findings;
-# both are left alone.
+# ours_* were written by the codecs themselves, damaged-* are files damaged as
+# a bad transfer or a bad sector leaves them, and crash-* are kept findings;
+# all three are left alone.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
@@ -28,7 +29,7 @@ bw.save('bw.tif')
 bw.save('bw.pcx')
 PY
 
-t=$here/corpus/fuzz_tiff; mkdir -p "$t"; find "$t" -type f ! -name "ours_*" ! -name "crash-*" -delete
+t=$here/corpus/fuzz_tiff; mkdir -p "$t"; find "$t" -type f ! -name "ours_*" ! -name "damaged-*" ! -name "crash-*" -delete
 convert rgb.ppm -compress None rgb.tif
 convert pal.ppm -type Palette -compress None pal.tif
 tiffcp -c lzw rgb.tif "$t/rgb_lzw.tif"
@@ -43,7 +44,7 @@ tiffcp rgb.tif bw.tif "$t/two_pages.tif"
 convert rgb.ppm -depth 4 -type Grayscale "$t/gray4.tif"
 convert rgb.ppm -depth 16 -type Grayscale "$t/gray16.tif"
 
-t=$here/corpus/fuzz_tga; mkdir -p "$t"; find "$t" -type f ! -name "ours_*" ! -name "crash-*" -delete
+t=$here/corpus/fuzz_tga; mkdir -p "$t"; find "$t" -type f ! -name "ours_*" ! -name "damaged-*" ! -name "crash-*" -delete
 pamtotga -rgb rgb.ppm > "$t/rgb_rle_bottom_up.tga"
 pamtotga -rgb -norle rgb.ppm > "$t/rgb_raw_bottom_up.tga"
 pamtotga -cmap pal.ppm > "$t/colour_mapped_rle.tga"
@@ -52,14 +53,14 @@ convert rgb.ppm -orient TopLeft -compress None "$t/rgb_top_down.tga"
 cp rgba_rle.tga "$t/rgba_rle.tga"
 cp gray_alpha_rle.tga "$t/gray_alpha_rle.tga"
 
-t=$here/corpus/fuzz_pcx; mkdir -p "$t"; find "$t" -type f ! -name "ours_*" ! -name "crash-*" -delete
+t=$here/corpus/fuzz_pcx; mkdir -p "$t"; find "$t" -type f ! -name "ours_*" ! -name "damaged-*" ! -name "crash-*" -delete
 ppmtopcx -24bit rgb.ppm > "$t/rgb_24bit.pcx"
 ppmtopcx -8bit pal.ppm > "$t/palette_8bit.pcx"
 ppmtopcx -planes 4 pal.ppm > "$t/sixteen_planes.pcx"
 ppmtopcx -packed pal.ppm > "$t/sixteen_packed.pcx"
 cp bw.pcx "$t/bilevel.pcx"
 
-t=$here/corpus/fuzz_pict; mkdir -p "$t"; find "$t" -type f ! -name "ours_*" ! -name "crash-*" -delete
+t=$here/corpus/fuzz_pict; mkdir -p "$t"; find "$t" -type f ! -name "ours_*" ! -name "damaged-*" ! -name "crash-*" -delete
 ppmtopict pal.ppm > "$t/netpbm_8bit.pct"
 convert rgb.ppm pict:"$t/im_direct.pct"
 convert pal.ppm -type Palette pict:"$t/im_palette.pct"

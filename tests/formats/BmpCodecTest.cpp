@@ -525,6 +525,55 @@ TEST(BmpRead, Rle8RunPastTheRowEndIsCutAndLeavesTheNextRowAlone) {
   EXPECT_EQ(std::vector<uint8_t>(image.GetRow(0), image.GetRow(0) + 4), (std::vector<uint8_t>{1, 2, 3, 4}));
 }
 
+// The last row's end of line fills the picture. What may follow is the end
+// of bitmap, more ends of line (zero padding), or the end of the data; more
+// encoded pixels (a run, a literal, a delta) mean the data's ends of line are
+// out of step with its rows, and the picture is flagged as read only in
+// part. Bytes past the data's declared size (a colour profile) are not
+// looked at.
+TEST(BmpRead, Rle8DataGoingOnAfterTheLastRowIsDamage) {
+  const auto file = [](std::vector<uint8_t> tail, std::vector<uint8_t> after = {}) {
+    BmpSpec s;
+    s.width = 4;
+    s.height = 2;
+    s.bitCount = 8;
+    s.compression = 1;
+    s.palette = TestPalette(256);
+    s.data = {4, 7, 0, 0, 2, 9, 2, 8, 0, 0};
+    s.data.insert(s.data.end(), tail.begin(), tail.end());
+    std::vector<uint8_t> bytes = BuildBmp(s);
+    bytes.insert(bytes.end(), after.begin(), after.end());
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool inPart;
+  } cases[] = {
+      {"end of bitmap", file({0, 1}), false},
+      {"the data's end", file({}), false},
+      {"one zero byte", file({0}), false},
+      {"ends of line, then end of bitmap", file({0, 0, 0, 0, 0, 1}), false},
+      {"ends of line to the data's end", file({0, 0, 0, 0}), false},
+      {"end of bitmap, then anything", file({0, 1, 5, 5, 5}), false},
+      {"other bytes past the declared size", file({0, 0}, {3, 3, 3, 3}), false},
+      {"a run", file({4, 5, 0, 0}), true},
+      {"a literal", file({0, 3, 1, 2, 3, 0, 0, 1}), true},
+      {"a delta", file({0, 2, 1, 0, 0, 1}), true},
+      {"an end of line, then a run", file({0, 0, 2, 6}), true},
+  };
+  for (const auto& c : cases) {
+    CMemStream stream(c.bytes.data(), int(c.bytes.size()));
+    CCodecJob job;
+    job.m_pStream = &stream;
+    ASSERT_EQ(ReadBmp(&job), IMAGEIO_OK) << c.what;
+    EXPECT_EQ(job.m_bIncomplete, c.inPart) << c.what;
+    EXPECT_EQ(std::vector<uint8_t>(job.m_image.GetRow(0), job.m_image.GetRow(0) + 4),
+              (std::vector<uint8_t>{9, 9, 8, 8}))
+        << c.what;
+  }
+}
+
 TEST(BmpRead, ProgressEveryRowWhenReadingAndEveryFourthWhenWriting) {
   static std::vector<int> calls;
   calls.clear();

@@ -5,8 +5,14 @@
 // many lengths (every one near its ends, a spread between), and every cut file
 // must fail, be flagged as read only in part, or read as exactly the whole
 // file's frames and pixels.
+//
+// The same holds for damage inside compressed data, as a bad transfer or a bad
+// sector leaves it: a block of zero or of random bytes over the pixel data of
+// every compressed kind, where the data's own structure or check shows it.
 
 #include <gtest/gtest.h>
+
+#include <tiffio.h>
 
 #include <algorithm>
 #include <sstream>
@@ -14,8 +20,10 @@
 #include <vector>
 
 #include "formats/ImageFile.h"
+#include "imaging/PixelAccess.h"
 #include "imaging/RasterImage.h"
 #include "tests/support/CodecRoundTrip.h"
+#include "tests/support/DamagedPictures.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -34,6 +42,8 @@ struct CutCase {
                         // %Q% 16-colour picture, %D% a scratch folder, %OUT% the file, %PIL% Pillow's
                         // save: %PIL% OUT FORMAT MODE OPTIONS(JSON) INPUTS...
   Ours ours;
+  // A file laid out by the test itself, for a kind no writer at hand makes.
+  std::vector<uint8_t> (*make)(int width, int height) = nullptr;
 };
 void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
@@ -137,31 +147,83 @@ const CutCase kCutCases[] = {
 
 constexpr int kWidth = 16, kHeight = 12;
 
-CRasterImage OursPicture(Ours kind) {
+// What the pictures of a case hold: the cut table's gradients with noise and
+// index ramps, or flat stretches of 2 to 6 pixels, so that run-length data
+// has a packet every few bytes, as drawings and screenshots give it (damage
+// to the literal bytes of noise is damage no reader can see).
+enum class Content { Ramps, FlatStretches };
+
+// A picture of flat stretches: 24 bits, or indexes of `depth` bits with the
+// palette of MakeIndexedPicture.
+CRasterImage FlatStretches(int width, int height, int depth, unsigned seed) {
+  CRasterImage image = depth == 24 ? MakeTestPicture(width, height, seed) : MakeIndexedPicture(width, height, depth);
+  unsigned state = seed * 2654435761u + 7;
+  const auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 16;
+  };
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = image.GetWritableBits() + static_cast<int64_t>(y) * image.GetStride();
+    for (int x = 0; x < width;) {
+      const int length = 2 + static_cast<int>(next() % 5);
+      const unsigned value = next();
+      for (int k = 0; k < length && x < width; ++k, ++x) {
+        if (depth == 24) {
+          row[3 * x] = static_cast<uint8_t>(value);
+          row[3 * x + 1] = static_cast<uint8_t>(value >> 5);
+          row[3 * x + 2] = static_cast<uint8_t>(value >> 10);
+        } else if (depth == 8) {
+          row[x] = static_cast<uint8_t>(value);
+        } else if (depth == 4) {
+          SetPixel4(row, static_cast<int16_t>(x), static_cast<int>(value & 15));
+        } else {
+          SetPixel1(row, static_cast<int16_t>(x), static_cast<int>(value & 1));
+        }
+      }
+    }
+  }
+  return image;
+}
+
+CRasterImage RgbPicture(int width, int height, unsigned seed, Content content) {
+  return content == Content::FlatStretches ? FlatStretches(width, height, 24, seed) : MakeTestPicture(width, height, seed);
+}
+
+CRasterImage IndexedPicture(int width, int height, int depth, Content content) {
+  return content == Content::FlatStretches ? FlatStretches(width, height, depth, 1) : MakeIndexedPicture(width, height, depth);
+}
+
+CRasterImage OursPicture(Ours kind, int width, int height, Content content) {
   switch (kind) {
     case Ours::Indexed8:
-      return MakeIndexedPicture(kWidth, kHeight, 8);
+      return IndexedPicture(width, height, 8, content);
     case Ours::Indexed4:
-      return MakeIndexedPicture(kWidth, kHeight, 4);
+      return IndexedPicture(width, height, 4, content);
     case Ours::Indexed1:
-      return MakeIndexedPicture(kWidth, kHeight, 1);
+      return IndexedPicture(width, height, 1, content);
     case Ours::MaskedIndexed: {
-      CRasterImage image = MakeIndexedPicture(kWidth, kHeight, 8);
+      CRasterImage image = IndexedPicture(width, height, 8, content);
       image.CreateMask();
       uint8_t* mask = image.GetWritableMaskBits();
-      for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
           if ((x + y) % 3 != 0) mask[y * image.GetMaskStride() + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
       return image;
     }
     default:
-      return MakeTestPicture(kWidth, kHeight, 1);
+      return RgbPicture(width, height, 1, content);
   }
 }
 
-// The file of the case, written into `dir` ("" when it could not be made).
-std::string MakeSource(const CutCase& c, const TempDir& dir) {
+// The file of the case, its pictures width x height, written into `dir` (""
+// when it could not be made).
+std::string MakeSource(const CutCase& c, const TempDir& dir, int width = kWidth, int height = kHeight,
+                       Content content = Content::Ramps) {
   const fs::path out = dir / (std::string("whole.") + c.ext);
+  if (c.make) {
+    WriteFileBytes(out, c.make(width, height));
+    return out.string();
+  }
   if (c.ours != Ours::None) {
     CImageFileRequest w;
     w.m_strFileName = out.string();
@@ -169,11 +231,11 @@ std::string MakeSource(const CutCase& c, const TempDir& dir) {
     for (int k = 0; k < frames; ++k) {
       w.m_frames.emplace_back();
       w.m_frames.back().m_image =
-          c.ours == Ours::Animation ? MakeTestPicture(kWidth, kHeight, 1 + k) : OursPicture(c.ours);
+          c.ours == Ours::Animation ? RgbPicture(width, height, 1 + k, content) : OursPicture(c.ours, width, height, content);
       w.m_frames.back().m_nDelay = 10;
     }
-    w.m_nWidth = kWidth;
-    w.m_nHeight = kHeight;
+    w.m_nWidth = static_cast<int16_t>(width);
+    w.m_nHeight = static_cast<int16_t>(height);
     JPEG_SAVE_OPTIONS jpeg;
     GIF_SAVE_OPTIONS gif;
     return WriteImageFile(&w, OVERWRITE_REPLACE, &gif, &jpeg) == IMAGEIO_OK ? out.string() : "";
@@ -190,11 +252,11 @@ std::string MakeSource(const CutCase& c, const TempDir& dir) {
   const fs::path script = dir / "save.py";
   WriteFileBytes(script, std::vector<uint8_t>(kPillowSave, kPillowSave + sizeof kPillowSave - 1));
   const std::pair<std::string, std::string> keys[] = {
-      {"%A%", writePpm("a.ppm", MakeTestPicture(kWidth, kHeight, 1))},
-      {"%B%", writePpm("b.ppm", MakeTestPicture(kWidth, kHeight, 2))},
-      {"%C%", writePpm("c.ppm", MakeTestPicture(kWidth, kHeight, 3))},
-      {"%P%", writePpm("p.ppm", MakeIndexedPicture(kWidth, kHeight, 8))},
-      {"%Q%", writePpm("q.ppm", MakeIndexedPicture(kWidth, kHeight, 4))},
+      {"%A%", writePpm("a.ppm", RgbPicture(width, height, 1, content))},
+      {"%B%", writePpm("b.ppm", RgbPicture(width, height, 2, content))},
+      {"%C%", writePpm("c.ppm", RgbPicture(width, height, 3, content))},
+      {"%P%", writePpm("p.ppm", IndexedPicture(width, height, 8, content))},
+      {"%Q%", writePpm("q.ppm", IndexedPicture(width, height, 4, content))},
       {"%D%", ShellQuote(dir.path().string())},
       {"%OUT%", ShellQuote(out.string())},
       {"%PIL%", Python() + " " + ShellQuote(script.string())},
@@ -282,5 +344,266 @@ TEST_P(CutFile, FailsOrSaysItIsReadInPartOrIsWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, CutFile, ::testing::ValuesIn(kCutCases), testing_support::PrintedName());
+
+}  // namespace
+
+namespace {
+
+// ---- damage inside the data ------------------------------------------------
+
+// An RLE4 BMP of a 16-colour picture with runs and stretches of single
+// pixels, laid out as writers do: each row as runs and literals ended by end
+// of line, and the last row followed by end of bitmap (`eobAfterEol`) or
+// ended by it.
+std::vector<uint8_t> Rle4Bmp(int width, int height, bool eobAfterEol) {
+  const auto pixel = [](int x, int y) { return (x / 5 + y + (x % 7 == 0 ? 3 : 0)) % 16; };
+  std::vector<uint8_t> data;
+  for (int y = height - 1; y >= 0; --y) {
+    int x = 0;
+    while (x < width) {
+      int run = 1;
+      while (x + run < width && run < 255 && pixel(x + run, y) == pixel(x, y)) ++run;
+      if (run >= 3) {
+        data.push_back(static_cast<uint8_t>(run));
+        data.push_back(static_cast<uint8_t>(pixel(x, y) * 17));
+        x += run;
+        continue;
+      }
+      // A literal up to the next run of three.
+      int length = 0;
+      while (x + length < width && length < 255) {
+        const int at = x + length;
+        if (at + 2 < width && pixel(at, y) == pixel(at + 1, y) && pixel(at, y) == pixel(at + 2, y)) break;
+        ++length;
+      }
+      if (length < 3) {
+        for (int k = 0; k < length; ++k) {
+          data.push_back(1);
+          data.push_back(static_cast<uint8_t>(pixel(x + k, y) << 4));
+        }
+      } else {
+        data.push_back(0);
+        data.push_back(static_cast<uint8_t>(length));
+        const int bytes = (length + 1) / 2;
+        for (int k = 0; k < bytes; ++k) {
+          const int high = pixel(x + 2 * k, y);
+          const int low = 2 * k + 1 < length ? pixel(x + 2 * k + 1, y) : 0;
+          data.push_back(static_cast<uint8_t>(high << 4 | low));
+        }
+        if (bytes & 1) data.push_back(0);
+      }
+      x += length;
+    }
+    data.push_back(0);
+    data.push_back(y == 0 && !eobAfterEol ? 1 : 0);
+  }
+  if (eobAfterEol) data.insert(data.end(), {0, 1});
+  std::vector<uint8_t> out = {'B', 'M'};
+  const uint32_t dataAt = 14 + 40 + 64;
+  AppendLe(out, dataAt + static_cast<uint32_t>(data.size()), 4);
+  AppendLe(out, 0, 4);
+  AppendLe(out, dataAt, 4);
+  AppendLe(out, 40, 4);
+  AppendLe(out, static_cast<uint32_t>(width), 4);
+  AppendLe(out, static_cast<uint32_t>(height), 4);
+  AppendLe(out, 1, 2);
+  AppendLe(out, 4, 2);
+  AppendLe(out, 2, 4);  // RLE4
+  AppendLe(out, static_cast<uint32_t>(data.size()), 4);
+  AppendLe(out, 2835, 4);
+  AppendLe(out, 2835, 4);
+  AppendLe(out, 16, 4);
+  AppendLe(out, 0, 4);
+  for (int i = 0; i < 16; ++i)
+    out.insert(out.end(), {static_cast<uint8_t>(i * 91 + 5), static_cast<uint8_t>(255 - i * 13), static_cast<uint8_t>(i * 37 + 11), 0});
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+std::vector<uint8_t> Rle4BmpEolThenEob(int width, int height) { return Rle4Bmp(width, height, true); }
+std::vector<uint8_t> Rle4BmpEobEndsTheLastRow(int width, int height) { return Rle4Bmp(width, height, false); }
+
+// Every compressed kind, each from two writers (three where the second
+// writer's files differ in kind: progressive JPEG, palette PNG).
+const CutCase kDamageCases[] = {
+    // TIFF (PackBits runs are runs of equal bytes: palette and gray pages)
+    {"tiffcp_packbits_palette", "tif", "tiffcp",
+     "pnmtotiff %P% > %D%/p.tif && tiffcp -c packbits %D%/p.tif %OUT%", Ours::None},
+    {"im_tiff_packbits_palette", "tif", "convert", "convert %P% -type Palette -compress RLE TIFF:%OUT%", Ours::None},
+    {"pillow_tiff_packbits_gray", "tif", "", "%PIL% %OUT% TIFF L {\"compression\":\"packbits\"} %A%", Ours::None},
+    {"tiffcp_lzw_predictor", "tif", "tiffcp", "pnmtotiff -truecolor %A% > %D%/a.tif && tiffcp -c lzw:2 %D%/a.tif %OUT%",
+     Ours::None},
+    {"im_tiff_lzw", "tif", "convert", "convert %A% -compress LZW TIFF:%OUT%", Ours::None},
+    {"tiffcp_deflate", "tif", "tiffcp", "pnmtotiff -truecolor %A% > %D%/a.tif && tiffcp -c zip %D%/a.tif %OUT%",
+     Ours::None},
+    {"pillow_tiff_deflate", "tif", "", "%PIL% %OUT% TIFF RGB {\"compression\":\"tiff_adobe_deflate\"} %A%", Ours::None},
+    {"tiffcp_jpeg", "tif", "tiffcp", "pnmtotiff -truecolor %A% > %D%/a.tif && tiffcp -c jpeg -r 16 %D%/a.tif %OUT%",
+     Ours::None},
+    {"im_tiff_jpeg", "tif", "convert", "convert %A% -compress JPEG TIFF:%OUT%", Ours::None},
+    // TGA
+    {"ours_tga24", "tga", "", "", Ours::Rgb},
+    {"ours_tga8", "tga", "", "", Ours::Indexed8},
+    {"im_tga_rle", "tga", "convert", "convert %A% -compress RLE TGA:%OUT%", Ours::None},
+    {"pillow_tga_rle", "tga", "", "%PIL% %OUT% TGA RGB {\"rle\":true} %A%", Ours::None},
+    // BMP
+    {"ours_bmp8_rle", "bmp", "", "", Ours::Indexed8},
+    {"im_bmp8_rle", "bmp", "convert", "convert %P% -type Palette -compress RLE BMP3:%OUT%", Ours::None},
+    {"rle4_eol_then_eob", "bmp", "", "", Ours::None, Rle4BmpEolThenEob},
+    {"rle4_eob_ends_last_row", "bmp", "", "", Ours::None, Rle4BmpEobEndsTheLastRow},
+    // PCX
+    {"ours_pcx24", "pcx", "", "", Ours::Rgb},
+    {"ours_pcx8", "pcx", "", "", Ours::Indexed8},
+    {"netpbm_pcx24", "pcx", "ppmtopcx", "ppmtopcx -24bit %A% > %OUT%", Ours::None},
+    {"im_pcx8", "pcx", "convert", "convert %P% -type Palette PCX:%OUT%", Ours::None},
+    // GIF
+    {"ours_gif", "gif", "", "", Ours::Indexed8},
+    {"netpbm_gif", "gif", "pamtogif", "pamtogif %P% > %OUT%", Ours::None},
+    {"im_gif_interlaced", "gif", "convert", "convert %P% -interlace GIF GIF:%OUT%", Ours::None},
+    // PNG
+    {"ours_png24", "png", "", "", Ours::Rgb},
+    {"netpbm_png", "png", "pnmtopng", "pnmtopng %A% > %OUT%", Ours::None},
+    {"pillow_png_palette", "png", "", "%PIL% %OUT% PNG P {} %P%", Ours::None},
+    // JPEG
+    {"ours_jpeg", "jpg", "", "", Ours::Rgb},
+    {"cjpeg_baseline", "jpg", "cjpeg", "cjpeg %A% > %OUT%", Ours::None},
+    {"cjpeg_progressive", "jpg", "cjpeg", "cjpeg -progressive %A% > %OUT%", Ours::None},
+};
+
+struct DataBlock {
+  size_t at = 0, size = 0;
+};
+
+uint32_t Le(const std::vector<uint8_t>& b, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | b[at + static_cast<size_t>(i)];
+  return v;
+}
+uint32_t Be32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
+}
+
+// Where a file's compressed pixel data lies: TIFF strips or tiles of the
+// first page, PNG IDAT chunk data, BMP data from its offset, TGA packets
+// between the colour map and the footer, PCX data before an 8-bit palette,
+// the first GIF image's sub-blocks, JPEG scans up to the end of image.
+std::vector<DataBlock> PixelData(const std::string& ext, const std::string& path, const std::vector<uint8_t>& b) {
+  std::vector<DataBlock> blocks;
+  const size_t size = b.size();
+  if (ext == "tif") {
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    if (!t) return blocks;
+    const uint32_t n = TIFFIsTiled(t) ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+    for (uint32_t i = 0; i < n; ++i) blocks.push_back({TIFFGetStrileOffset(t, i), TIFFGetStrileByteCount(t, i)});
+    TIFFClose(t);
+  } else if (ext == "png") {
+    for (size_t at = 8; at + 12 <= size;) {
+      const size_t length = Be32(b, at);
+      if (std::equal(b.begin() + static_cast<std::ptrdiff_t>(at + 4), b.begin() + static_cast<std::ptrdiff_t>(at + 8), "IDAT"))
+        blocks.push_back({at + 8, length});
+      at += 12 + length;
+    }
+  } else if (ext == "bmp") {
+    const size_t at = Le(b, 10, 4);
+    blocks.push_back({at, size - at});
+  } else if (ext == "tga") {
+    size_t at = 18 + b[0];
+    if (b[1] == 1) at += Le(b, 5, 2) * ((b[7] + 7u) / 8);
+    size_t end = size;
+    static const char kFooter[] = "TRUEVISION-XFILE.";
+    if (size >= 26 && std::equal(kFooter, kFooter + 18, b.begin() + static_cast<std::ptrdiff_t>(size - 18))) {
+      end = size - 26;
+      for (const size_t area : {size_t{Le(b, size - 26, 4)}, size_t{Le(b, size - 22, 4)}})
+        if (area > at && area < end) end = area;
+    }
+    blocks.push_back({at, end - at});
+  } else if (ext == "pcx") {
+    const bool palette = b[3] == 8 && b[65] == 1 && size > 128 + 769 && b[size - 769] == 0x0C;
+    blocks.push_back({128, size - 128 - (palette ? 769 : 0)});
+  } else if (ext == "gif") {
+    size_t at = 13;
+    if (b[10] & 0x80) at += 3u << ((b[10] & 7) + 1);
+    while (at < size && b[at] == 0x21) {
+      at += 2;
+      while (at < size && b[at] != 0) at += 1 + b[at];
+      ++at;
+    }
+    if (at + 10 >= size || b[at] != 0x2C) return blocks;
+    const uint8_t packed = b[at + 9];
+    at += 10;
+    if (packed & 0x80) at += 3u << ((packed & 7) + 1);
+    const size_t start = ++at;  // after the minimum code size
+    while (at < size && b[at] != 0) at += 1 + b[at];
+    blocks.push_back({start, std::min(at, size) - start});
+  } else if (ext == "jpg") {
+    for (size_t i = 2; i + 3 < size; ++i)
+      if (b[i] == 0xFF && b[i + 1] == 0xDA) {
+        const size_t start = i + 2 + (size_t{b[i + 2]} << 8 | b[i + 3]);
+        const size_t end = size >= 2 && b[size - 2] == 0xFF && b[size - 1] == 0xD9 ? size - 2 : size;
+        blocks.push_back({start, end - start});
+        break;
+      }
+  }
+  return blocks;
+}
+
+class DamagedData : public ::testing::TestWithParam<CutCase> {};
+
+// A block of 100 zero bytes, and one of 100 pseudo-random bytes (a fixed
+// sequence), over the pixel data at three places: each file fails, is flagged
+// as read only in part, or reads as exactly the whole file's pixels. The
+// whole files of every writer are never flagged.
+TEST_P(DamagedData, FailsOrSaysItIsReadInPartOrIsWhole) {
+  const CutCase& c = GetParam();
+  if (*c.tool) REQUIRE_TOOL(c.tool);
+  if (std::string(c.command).find("pnmtotiff") != std::string::npos) REQUIRE_TOOL("pnmtotiff");
+  TempDir dir;
+  const std::string source = MakeSource(c, dir, 64, 48, Content::FlatStretches);
+  ASSERT_FALSE(source.empty());
+  CImageFileRequest whole;
+  whole.m_strFileName = source;
+  ASSERT_EQ(ReadImageFile(&whole), IMAGEIO_OK);
+  ASSERT_FALSE(whole.m_bIncomplete) << "the whole file is flagged";
+  ASSERT_FALSE(whole.m_frames.empty());
+  const std::vector<uint8_t> bytes = ReadFileBytes(source);
+  const std::vector<DataBlock> blocks = PixelData(c.ext, source, bytes);
+  size_t total = 0;
+  for (const DataBlock& block : blocks) {
+    ASSERT_LE(block.at + block.size, bytes.size());
+    total += block.size;
+  }
+  constexpr size_t kBlock = 100;
+  ASSERT_GE(total, 3 * kBlock) << "too little pixel data to damage";
+  const fs::path damagedPath = dir / (std::string("damaged.") + c.ext);
+  int wrong = 0;
+  std::ostringstream told;
+  for (const bool random : {false, true}) {
+    for (int place = 1; place <= 3; ++place) {
+      // The block's first byte, counted over the pixel data alone.
+      const size_t first = (total - kBlock) * static_cast<size_t>(place) / 4;
+      std::vector<uint8_t> damaged = bytes;
+      uint32_t seed = 58;
+      size_t k = 0;
+      for (const DataBlock& block : blocks)
+        for (size_t i = 0; i < block.size; ++i, ++k) {
+          if (k < first || k >= first + kBlock) continue;
+          seed = seed * 1103515245u + 12345u;
+          damaged[block.at + i] = random ? static_cast<uint8_t>(seed >> 16) : 0;
+        }
+      // PNG chunks get their CRCs anew: the damage is judged by the stream.
+      if (std::string(c.ext) == "png") damaged = WithPngChunkCrcsRemade(std::move(damaged));
+      WriteFileBytes(damagedPath, damaged);
+      CImageFileRequest r;
+      r.m_strFileName = damagedPath.string();
+      if (ReadImageFile(&r) != IMAGEIO_OK || r.m_bIncomplete) continue;
+      const std::string difference = Difference(whole, r);
+      if (difference.empty()) continue;
+      ++wrong;
+      told << "\n  " << kBlock << (random ? " random" : " zero") << " bytes from byte " << first << " of " << total
+           << " of pixel data: read as whole, " << difference;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "damaged files read as whole but not the whole picture:" << told.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, DamagedData, ::testing::ValuesIn(kDamageCases), testing_support::PrintedName());
 
 }  // namespace

@@ -335,6 +335,7 @@ TEST(ImageFile, DamagedPicturesReadInPartAndSaySo) {
   const std::vector<uint8_t> pcx24 = WrittenBytes(dir.path(), "whole24.pcx", picture);
   const std::vector<uint8_t> pcx8 = WrittenBytes(dir.path(), "whole8.pcx", MakeIndexedPicture(64, 48, 8));
   const std::vector<uint8_t> pict24 = WrittenBytes(dir.path(), "whole24.pct", Picture(640, 48, 5));
+  const std::vector<uint8_t> png = WrittenBytes(dir.path(), "whole.png", picture);
   const auto cutBy = [](const std::vector<uint8_t>& bytes, size_t n) {
     return std::vector<uint8_t>(bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(n));
   };
@@ -362,6 +363,7 @@ TEST(ImageFile, DamagedPicturesReadInPartAndSaySo) {
       {"ff-rows.pct", pict24, WithBytesOverwritten(pict24, pict24.size() / 2 - 300, 600, 0xFF), 640, 48},
       {"cut.tga", {}, CutTo(WrittenBytes(dir.path(), "whole.tga", picture), 60), 64, 48},
       {"cut.bmp", {}, CutTo(WrittenBytes(dir.path(), "whole.bmp", picture), 60), 64, 48},
+      {"check.png", png, WithPngStreamCheckBroken(png), 64, 48},
   };
   for (const auto& c : cases) {
     ASSERT_FALSE(c.damaged.empty()) << c.name;

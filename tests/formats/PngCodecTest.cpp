@@ -10,6 +10,7 @@
 #include "base/ResultText.h"
 #include "formats/PngCodec.h"
 #include "tests/formats/JpegPngTestHelpers.h"
+#include "tests/support/DamagedPictures.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ TempDir* PngReadsFixtures::s_dir = nullptr;
 bool PngReadsFixtures::s_ok = false;
 
 // Every colour type, depth, transparency kind and interlacing reads with the
-// pixels Pillow gives, into the image layout the codec promises.
+// pixels Pillow gives, into the image layout the codec promises, and whole.
 TEST_F(PngReadsFixtures, PixelsMatchPillow) {
   REQUIRE_TOOL("convert");
   REQUIRE_TOOL("pngcrush");
@@ -152,9 +153,11 @@ TEST_F(PngReadsFixtures, PixelsMatchPillow) {
     const auto pam = *s_dir / (std::string(c.name) + ".pam");
     ASSERT_TRUE(std::filesystem::exists(png)) << c.name;
     Shell(Python() + " " + Q(*s_dir / "decode.py") + " " + Q(png) + " " + Q(pam));
-    int result = -1;
-    const CRasterImage image = ReadImageWith(ReadPng, png, &result);
+    CCodecJob job;
+    const int result = ReadFileWith(ReadPng, png, job);
+    const CRasterImage& image = job.m_image;
     ASSERT_EQ(result, IMAGEIO_OK) << c.name;
+    EXPECT_FALSE(job.m_bIncomplete) << c.name << " is whole";
     if (c.bpp > 0) {
       EXPECT_EQ(image.GetBitsPerPixel(), c.bpp) << c.name;
     }
@@ -599,6 +602,61 @@ TEST(PngReader, DamagedAndHugeFilesGiveResultCodes) {
   CImageFileInfo info;
   EXPECT_TRUE(GetPngInfo(&stream, &info));
   EXPECT_EQ(info.m_nWidth, 30000);
+}
+
+// A PNG whose compressed stream is sound in its structure but fails its own
+// check (the Adler-32 at its end, met after the last row), with chunk CRCs
+// made over the damaged bytes: zeros over stored data, or the check value
+// itself changed. The picture is read as far as the data goes and flagged as
+// read only in part, with no message of the codec's own (the file's reader
+// tells the user); the same file whole is not flagged.
+TEST(PngReader, AStreamFailingItsCheckIsReadInPart) {
+  const int width = 40, height = 30;
+  const CRasterImage picture = MakeTestPicture(width, height);
+  Bytes rows;
+  for (int y = 0; y < height; ++y) {
+    rows.push_back(0);  // no filter
+    rows.insert(rows.end(), picture.GetRow(y), picture.GetRow(y) + 3 * width);
+  }
+  // Stored (level 0) deflate blocks: bytes written over the data change
+  // pixels without breaking the stream's structure.
+  uLongf storedSize = compressBound(uLong(rows.size()));
+  Bytes stored(storedSize);
+  ASSERT_EQ(compress2(stored.data(), &storedSize, rows.data(), uLong(rows.size()), 0), Z_OK);
+  stored.resize(storedSize);
+  // The check value in an IDAT chunk of its own: libpng meets it only after
+  // the last row.
+  const auto png = [&](const Bytes& stream) {
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    PutChunk(out, "IHDR", {0, 0, 0, uint8_t(width), 0, 0, 0, uint8_t(height), 8, 2, 0, 0, 0});
+    PutChunk(out, "IDAT", Bytes(stream.begin(), stream.end() - 4));
+    PutChunk(out, "IDAT", Bytes(stream.end() - 4, stream.end()));
+    PutChunk(out, "IEND", {});
+    return out;
+  };
+  Bytes zeros = stored;
+  std::fill(zeros.begin() + long(stored.size() / 2), zeros.begin() + long(stored.size() / 2 + 100), 0);
+  const struct {
+    const char* name;
+    Bytes bytes;
+    bool inPart;
+  } cases[] = {
+      {"whole", png(stored), false},
+      {"zeros over stored data", png(zeros), true},
+      {"check value changed", testing_support::WithPngStreamCheckBroken(png(stored)), true},
+      {"check value changed in a file of this program's writer",
+       testing_support::WithPngStreamCheckBroken(EncodePng(picture)), true},
+  };
+  for (const auto& c : cases) {
+    RecordingMessageSink sink;
+    CCodecJob job;
+    ASSERT_EQ(ReadBytesWith(ReadPng, c.bytes, job), IMAGEIO_OK) << c.name;
+    EXPECT_EQ(job.m_bIncomplete, c.inPart) << c.name;
+    EXPECT_TRUE(sink.messages.empty()) << c.name;
+    if (!c.inPart) {
+      EXPECT_EQ(CompareRgb(job.m_image, picture), "") << c.name;
+    }
+  }
 }
 
 }  // namespace

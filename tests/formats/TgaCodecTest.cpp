@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "formats/TgaCodec.h"
@@ -273,6 +274,64 @@ TEST(TgaReader, RunsThatCrossRowsCarryIntoTheNextRow) {
   EXPECT_EQ(read.image.GetRow(1)[0], 50);
   EXPECT_EQ(read.image.GetRow(1)[1], 60);
   EXPECT_EQ(read.image.GetRow(1)[2], 70);
+}
+
+// Packets may cross rows but not the end of the picture: a packet that goes
+// past it, or packets left over after it before the footer's areas or the
+// end of the file, say the data is damaged (counts put out of step), and the
+// picture is flagged as read only in part. Zero bytes after the data are
+// padding; the areas a footer names are no pixel data.
+TEST(TgaReader, APacketPastThePictureOrPacketsLeftAfterItAreDamage) {
+  // A TGA 2.0 footer naming an extension area at `extension` (0: none).
+  const auto footer = [](uint32_t extension) {
+    std::vector<uint8_t> f(26, 0);
+    f[0] = static_cast<uint8_t>(extension);
+    f[1] = static_cast<uint8_t>(extension >> 8);
+    const std::string signature = "TRUEVISION-XFILE.";
+    std::copy(signature.begin(), signature.end(), f.begin() + 8);  // and its zero byte, already there
+    return f;
+  };
+  const std::vector<uint8_t> whole = {0x85, 50};  // 3 x 2 gray: one repeat packet of 6
+  const auto with = [&](std::vector<uint8_t> tail) {
+    std::vector<uint8_t> body = whole;
+    body.insert(body.end(), tail.begin(), tail.end());
+    return TgaFile(11, 3, 2, 8, 0x20, body);
+  };
+  // An extension area (its size word first) right after the data, and the
+  // footer naming it.
+  std::vector<uint8_t> extension(495, 0);
+  extension[0] = 0xEF;
+  extension[1] = 0x01;
+  extension[2] = 'x';
+  std::vector<uint8_t> withArea = extension;
+  const std::vector<uint8_t> named = footer(18 + 2);
+  withArea.insert(withArea.end(), named.begin(), named.end());
+  const struct {
+    const char* what;
+    std::vector<uint8_t> file;
+    bool inPart;
+  } cases[] = {
+      {"whole", with({}), false},
+      {"zero bytes after the data", with({0, 0, 0}), false},
+      {"an extension area and the footer", with(withArea), false},
+      {"a footer alone", with(footer(0)), false},
+      {"a repeat packet past the end", TgaFile(11, 3, 2, 8, 0x20, {0x86, 50}), true},
+      {"a raw packet past the end", TgaFile(11, 3, 2, 8, 0x20, {0x84, 50, 0x01, 50, 70}), true},
+      {"a packet left after the picture", with({0x80, 9}), true},
+      {"bytes between the data and the footer", with([&] {
+         std::vector<uint8_t> t = {0x81, 7};
+         const std::vector<uint8_t> f = footer(0);
+         t.insert(t.end(), f.begin(), f.end());
+         return t;
+       }()),
+       true},
+  };
+  for (const auto& c : cases) {
+    const auto read = ReadBytesWithCodec(ReadTga, c.file);
+    ASSERT_EQ(read.result, IMAGEIO_OK) << c.what;
+    EXPECT_EQ(read.job.m_bIncomplete, c.inPart) << c.what;
+    EXPECT_EQ(read.image.GetRow(1)[2], 50) << c.what;
+  }
 }
 
 TEST(TgaReader, ColourMapOnATrueColourTypeIsSkipped) {

@@ -351,6 +351,26 @@ const ToolCase kToolCases[] = {
     {"rgb_deflate_pillow", "convert", kRgb,
      "/usr/bin/python3 -c \"from PIL import Image; Image.open('src.tif').save('out.tif', compression='tiff_adobe_deflate')\"",
      24},
+    // PackBits, LZW and the other compressions from every writer at hand:
+    // libtiff decodes them without a warning, and their strips pass the
+    // reader's walk of PackBits data.
+    {"rgb_lzma", "tiffcp", kRgb, "tiffcp -c lzma src.tif out.tif", 24},
+    {"rgb_zstd", "tiffcp", kRgb, "tiffcp -c zstd src.tif out.tif", 24},
+    {"palette_packbits_planar_strips_of_3", "tiffcp", kPalette, "tiffcp -c packbits -r 3 src.tif out.tif", 8},
+    {"rgb_packbits_planar", "tiffcp", kRgb, "tiffcp -c packbits -p separate -r 5 src.tif out.tif", 24},
+    {"gray_packbits_tiles", "tiffcp", kGray, "tiffcp -c packbits -t -w 16 -l 16 src.tif out.tif", 8},
+    {"rgb_packbits_imagemagick", "convert", kRgb, "convert src.tif -compress RLE out.tif", 24},
+    {"palette_packbits_imagemagick", "convert", kPalette, "convert src.tif -compress RLE out.tif", 8},
+    {"rgb_lzw_imagemagick", "convert", kRgb, "convert src.tif -compress LZW out.tif", 24},
+    {"rgb_packbits_pillow", "convert", kRgb,
+     "/usr/bin/python3 -c \"from PIL import Image; Image.open('src.tif').save('out.tif', compression='packbits')\"", 24},
+    {"gray_packbits_pillow", "convert", kGray,
+     "/usr/bin/python3 -c \"from PIL import Image; Image.open('src.tif').save('out.tif', compression='packbits')\"", 8},
+    {"rgb_lzw_pillow", "convert", kRgb,
+     "/usr/bin/python3 -c \"from PIL import Image; Image.open('src.tif').save('out.tif', compression='tiff_lzw')\"", 24},
+    {"rgb_packbits_netpbm", "pnmtotiff", kRgb, "convert src.tif ppm:- | pnmtotiff -truecolor -packbits > out.tif", 24},
+    {"rgb_lzw_netpbm", "pnmtotiff", kRgb, "convert src.tif ppm:- | pnmtotiff -truecolor -lzw > out.tif", 24},
+    {"rgb_deflate_netpbm", "pnmtotiff", kRgb, "convert src.tif ppm:- | pnmtotiff -truecolor -flate > out.tif", 24},
 };
 
 const char kMakeBilevel[] =
@@ -761,6 +781,60 @@ TEST(TiffReader, AChainOrColourMapCutShortIsReadInPart) {
   }
 }
 
+// libtiff's codecs warn of data they had to bend while they decode a page
+// (JPEG data out of step or ended early, a PackBits run past its strip):
+// such a page was not read whole, whatever the warning's words. Warnings
+// while the directory is read (unknown tags, tags out of order) leave the
+// pixels alone and flag nothing. JPEG-compressed pages from three writers
+// with 100 zero bytes inside a strip fail or are flagged; the whole files
+// are not.
+TEST(TiffReader, WarningsWhileAPageIsDecodedMarkItReadInPart) {
+  REQUIRE_TOOL("tiffcp");
+  REQUIRE_TOOL("convert");
+  TempDir dir;
+  WritePam(dir / "in.pam", MakeTestPicture(160, 96));
+  const std::string cd = "cd " + ShellQuote(dir.path().string()) + " && ";
+  ASSERT_EQ(RunCommand(cd + "convert in.pam -depth 8 -compress None src.tif 2>/dev/null"), 0);
+  const char* const writers[] = {
+      "tiffcp -c jpeg -r 32 src.tif out.tif",
+      "convert src.tif -compress JPEG out.tif",
+      "/usr/bin/python3 -c \"from PIL import Image; Image.open('src.tif').save('out.tif', compression='jpeg')\"",
+  };
+  for (const char* writer : writers) {
+    ASSERT_EQ(RunCommand(cd + writer + " 2>/dev/null"), 0) << writer;
+    const FileRead whole = ReadThroughFrontEnd(dir / "out.tif");
+    ASSERT_EQ(whole.result, IMAGEIO_OK) << writer;
+    EXPECT_FALSE(whole.incomplete) << writer;
+    const std::vector<uint8_t> bytes = ReadFileBytes(dir / "out.tif");
+    TIFF* t = TIFFOpen((dir / "out.tif").c_str(), "r");
+    ASSERT_NE(t, nullptr);
+    const uint64_t at = TIFFGetStrileOffset(t, 0), count = TIFFGetStrileByteCount(t, 0);
+    TIFFClose(t);
+    ASSERT_GT(count, 400u) << writer;
+    // Past the strip's tables and scan header, before its end.
+    WriteFileBytes(dir / "damaged.tif", WithBytesOverwritten(bytes, at + count / 2 - 50, 100, 0));
+    const FileRead read = ReadThroughFrontEnd(dir / "damaged.tif");
+    if (read.result != IMAGEIO_OK) continue;
+    EXPECT_TRUE(read.incomplete) << writer;
+  }
+  // A whole page whose directory has its tags out of order and an unknown
+  // tag: libtiff warns of both as it reads the directory.
+  const CRasterImage picture = MakeTestPicture(20, 16);
+  std::vector<uint8_t> rows;
+  for (int y = 0; y < 16; ++y) rows.insert(rows.end(), picture.GetRow(y), picture.GetRow(y) + 60);
+  std::vector<uint8_t> odd = HeaderFirstTiff(20, 16, 3, 8, rows);
+  const size_t first = 8 + 2;  // the first entry (ImageWidth) and the second (ImageLength) swap places
+  std::swap_ranges(odd.begin() + first, odd.begin() + first + 12, odd.begin() + first + 12);
+  const size_t last = first + 12 * 9;  // PlanarConfiguration becomes a private tag of no known meaning
+  odd[last] = 0xE8;
+  odd[last + 1] = 0xFD;
+  WriteFileBytes(dir / "odd.tif", odd);
+  const FileRead read = ReadThroughFrontEnd(dir / "odd.tif");
+  ASSERT_EQ(read.result, IMAGEIO_OK);
+  EXPECT_FALSE(read.incomplete);
+  EXPECT_EQ(CompareRgb(read.frames.at(0).m_image, picture), "");
+}
+
 // libtiff inflates a deflate strip only until it has the strip's pixels,
 // so the reader checks each stream to its end: one whose data fails its own
 // check, or that does not end where its byte count does, is flagged as read
@@ -806,6 +880,72 @@ TEST(TiffReader, ADeflateStreamThatFailsItsCheckIsReadInPart) {
     const FileRead read = ReadThroughFrontEnd(dir / "damaged.tif");
     if (read.result != IMAGEIO_OK) continue;
     EXPECT_TRUE(read.incomplete) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// PackBits strips are walked to their end, as libtiff does not: a strip whose
+// data makes its bytes but goes on after them (runs put out of step by
+// damage) is flagged as read only in part. Zero or no-op bytes after the
+// data are padding, and a last strip may hold whole padding rows, as some
+// writers leave it; neither is flagged.
+TEST(TiffReader, PackBitsDataLeftOverInAStripIsReadInPart) {
+  constexpr uint32_t kWidth = 16, kHeight = 12, kRowsPerStrip = 8;
+  const auto level = [](uint32_t x, uint32_t y) { return static_cast<uint8_t>(x * 13 + y * 7); };
+  // Rows first..first+count-1 as literal runs of a whole row each.
+  const auto packed = [&](uint32_t first, uint32_t count) {
+    std::vector<uint8_t> data;
+    for (uint32_t y = first; y < first + count; ++y) {
+      data.push_back(kWidth - 1);
+      for (uint32_t x = 0; x < kWidth; ++x) data.push_back(level(x, y));
+    }
+    return data;
+  };
+  TempDir dir;
+  const auto write = [&](const char* name, std::vector<uint8_t> last) {
+    TIFF* t = TIFFOpen((dir / name).c_str(), "w");
+    if (!t) return;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kWidth);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, kHeight);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, kRowsPerStrip);
+    std::vector<uint8_t> first = packed(0, kRowsPerStrip);
+    TIFFWriteRawStrip(t, 0, first.data(), static_cast<tmsize_t>(first.size()));
+    TIFFWriteRawStrip(t, 1, last.data(), static_cast<tmsize_t>(last.size()));
+    TIFFWriteDirectory(t);
+    TIFFClose(t);
+  };
+  const auto with = [](std::vector<uint8_t> data, std::vector<uint8_t> tail) {
+    data.insert(data.end(), tail.begin(), tail.end());
+    return data;
+  };
+  const struct {
+    const char* name;
+    std::vector<uint8_t> lastStrip;
+    bool inPart;
+  } cases[] = {
+      {"whole.tif", packed(8, 4), false},
+      {"padded-with-zeros.tif", with(packed(8, 4), {0, 0, 0x80}), false},
+      {"padded-with-rows.tif", packed(8, 8), false},
+      {"runs-left-over.tif", with(packed(8, 4), {0xFE, 9, 2, 1, 2, 3}), true},
+      {"more-than-a-strip.tif", packed(8, 9), true},
+  };
+  for (const auto& c : cases) {
+    write(c.name, c.lastStrip);
+    const FileRead read = ReadThroughFrontEnd(dir / c.name);
+    ASSERT_EQ(read.result, IMAGEIO_OK) << c.name;
+    EXPECT_EQ(read.incomplete, c.inPart) << c.name;
+    const CRasterImage& image = read.frames.at(0).m_image;
+    ASSERT_EQ(image.GetBitsPerPixel(), 8) << c.name;
+    for (uint32_t y = 0; y < kHeight; ++y)
+      for (uint32_t x = 0; x < kWidth; ++x) ASSERT_EQ(image.GetRow(static_cast<int>(y))[x], level(x, y)) << c.name;
   }
 }
 

@@ -4,8 +4,8 @@
 // zeros put inside, a TIFF laid out header first (as many programs write it, so
 // that cutting it leaves a readable directory), a run-length BMP whose runs
 // overrun their rows, a PICT row whose packed data falls short, bytes
-// overwritten in the middle of the data, and frame sizes patched into
-// headers.
+// overwritten in the middle of the data, a PNG whose compressed stream fails
+// its own check, and frame sizes patched into headers.
 
 #include <algorithm>
 #include <cstddef>
@@ -230,6 +230,66 @@ inline std::vector<uint8_t> WithPcxRunsOverwritten(std::vector<uint8_t> bytes, s
   const size_t end = bytes.size() - (bytes.size() > 769 && bytes[3] == 8 && bytes[65] == 1 ? 769 : 0);
   if (end < 128 + count) return bytes;
   return WithBytesOverwritten(std::move(bytes), 128 + (end - 128 - count) / 2, count, 0, 58);
+}
+
+// The CRC-32 of PNG chunks (and zlib's crc32) over `n` bytes.
+inline uint32_t PngCrc32(const uint8_t* p, size_t n) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    crc ^= p[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+// The CRC of every chunk of a PNG made anew over its bytes, so that damage
+// put inside a chunk's data passes the chunk check.
+inline std::vector<uint8_t> WithPngChunkCrcsRemade(std::vector<uint8_t> bytes) {
+  for (size_t at = 8; at + 12 <= bytes.size();) {
+    const size_t length = size_t{bytes[at]} << 24 | size_t{bytes[at + 1]} << 16 | size_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    if (at + 12 + length > bytes.size()) break;
+    const uint32_t crc = PngCrc32(bytes.data() + at + 4, length + 4);
+    for (int i = 0; i < 4; ++i) bytes[at + 8 + length + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    at += 12 + length;
+  }
+  return bytes;
+}
+
+// The Adler-32 that ends a PNG's compressed stream (the last four data bytes
+// of its last IDAT chunk) moved into an IDAT chunk of its own, as writers
+// that flush the end of their stream apart leave it (so that a reader meets
+// it only after the last row), and changed; the chunk CRCs are made anew:
+// the stream fails its own check only. Unchanged when there is no IDAT
+// chunk.
+inline std::vector<uint8_t> WithPngStreamCheckBroken(const std::vector<uint8_t>& bytes) {
+  const auto lengthAt = [&](size_t at) {
+    return size_t{bytes[at]} << 24 | size_t{bytes[at + 1]} << 16 | size_t{bytes[at + 2]} << 8 | bytes[at + 3];
+  };
+  size_t last = 0;
+  for (size_t at = 8; at + 12 <= bytes.size();) {
+    const size_t length = lengthAt(at);
+    if (at + 12 + length > bytes.size()) break;
+    if (length > 4 && std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                 bytes.begin() + static_cast<std::ptrdiff_t>(at + 8), "IDAT"))
+      last = at;
+    at += 12 + length;
+  }
+  if (!last) return bytes;
+  const size_t length = lengthAt(last);
+  const size_t checkAt = last + 8 + length - 4;
+  std::vector<uint8_t> out(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(last));
+  const auto putLength = [&](size_t n) {
+    for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(n >> (8 * i)));
+  };
+  putLength(length - 4);
+  out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(last + 4), bytes.begin() + static_cast<std::ptrdiff_t>(checkAt));
+  out.insert(out.end(), 4, 0);  // its CRC, made below
+  putLength(4);
+  out.insert(out.end(), {'I', 'D', 'A', 'T'});
+  for (size_t i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(bytes[checkAt + i] ^ 0x5A));
+  out.insert(out.end(), 4, 0);
+  out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(last + 12 + length), bytes.end());
+  return WithPngChunkCrcsRemade(std::move(out));
 }
 
 }  // namespace testing_support

@@ -194,8 +194,8 @@ TEST_P(BatchRunTest, TheJobsCancelCallbackStopsTheRun) {
 // A picture read only in part (a JPEG cut short) is written from what could
 // be read, named in the results as read only in part, and its source is
 // kept even though the run recycles its sources.
-// A picture read only in part (cut short, or its data damaged, or pages of
-// its directory chain lost) is converted as far as it goes and named in the
+// A picture read only in part (cut short, or its data damaged, its stream
+// failing its own check, or pages of its directory chain lost) is converted as far as it goes and named in the
 // report, and its source is kept even with "Move original files to the
 // Trash" on: never recycled, and never replaced in place where the result
 // would take its name.
@@ -225,6 +225,7 @@ TEST_P(BatchRunTest, AFileReadOnlyInPartIsNamedAndItsSourceKept) {
       {"zeros.jpg", [](const auto& b) { return testing_support::WithZerosInJpegScan(b); }, false, "zeros.png"},
       {"halved.tif", [&](const auto&) { return cutTiff; }, true, "halved-1.tif"},
       {"chain.tif", [&](const auto&) { return chainTiff; }, true, "chain-1.tif"},
+      {"check.png", [](const auto& b) { return testing_support::WithPngStreamCheckBroken(b); }, true, "check-1.png"},
   };
   for (const auto& c : cases) {
     TempDir dir;
