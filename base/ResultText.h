@@ -10,8 +10,8 @@
 #include "base/ResultCodes.h"
 
 // The message of a code, or null (success, already reported, cancelled,
-// unknown codes). IMAGEIO_SYSTEM_ERROR, IMAGEIO_TOO_LARGE, IMAGEIO_CORRUPT
-// and IMAGEIO_UNKNOWN_ERROR read as the particulars this thread last
+// unknown codes). IMAGEIO_SYSTEM_ERROR, IMAGEIO_TOO_LARGE, IMAGEIO_CORRUPT,
+// IMAGEIO_UNKNOWN_ERROR and IMAGEIO_EMPTY_PICTURE read as the particulars this thread last
 // recorded for them, when it recorded any since the last ClearResultDetail;
 // the pointer stays valid until the thread records new ones.
 const char* GetResultText(int code);

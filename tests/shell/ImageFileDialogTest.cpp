@@ -174,7 +174,9 @@ TEST(ImageFileDialog, ReplacingIsAskedAboutTheFinalName) {
     });
     EXPECT_FALSE(RunImageFileDialog(paths, false, std::string(), IMAGE_FORMAT_UNKNOWN, "Save As", false));
     ASSERT_EQ(script.messages().size(), 1u);
-    EXPECT_EQ(script.messages()[0], "holiday.jpg already exists.\nDo you want to replace it?");
+    // No document's folder: the question says which folder the file is in.
+    EXPECT_EQ(script.messages()[0],
+              "holiday.jpg already exists in " + dir.path().string() + ".\nDo you want to replace it?");
     EXPECT_EQ(ReadText(dir / "holiday.jpg"), "old");
   }
   {
