@@ -100,10 +100,10 @@ bool CPictoravellDoc::AskSavePath(std::string& path, const std::string& caption)
   // (what is left of the shown name keeps the file's bytes).
   const std::string name = title.empty() ? std::string("untitled") : title;
   // The image file dialog adds the chosen format's extension and asks about
-  // replacing the file under its final name.
-  // The document's own name is proposed in its own folder, so that Return
-  // means the document's file and not one of the same name in the folder
-  // saved to last; an untitled document starts in the remembered folder.
+  // replacing the file under its final name. The document's own name is
+  // proposed in its own folder, so that Return means the document's file and
+  // not one of the same name in the folder saved to last; an untitled
+  // document starts in the remembered folder.
   std::vector<std::string> paths;
   if (!RunImageFileDialog(paths, false, DocumentFolder(this), GetImageFormat(GetFileNamePart(current)), caption,
                           false, name) ||

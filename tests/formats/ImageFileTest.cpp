@@ -811,6 +811,24 @@ TEST(ImageFile, AWriteWithAnEmptyFirstFrameWritesNothingAndSaysWhy) {
   EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"all.gif"});
 }
 
+// The names a write makes, as the save commands check them against a file
+// they must not replace unasked.
+TEST(ImageFile, OutputNamesAreTheNamedFileThenEachLaterFramesFile) {
+  const struct {
+    const char* path;
+    int frames;
+    bool gifSingleImages;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"/d/a.bmp", 3, false, {"/d/a.bmp", "/d/a   1.bmp", "/d/a   2.bmp"}},
+      {"/d/a.tif", 1, false, {"/d/a.tif"}},
+      {"/d/a.gif", 3, false, {"/d/a.gif"}},
+      {"/d/a.gif", 2, true, {"/d/a.gif", "/d/a   1.gif"}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ImageFileOutputNames(c.path, c.frames, c.gifSingleImages), c.names) << c.path << " " << c.frames;
+}
+
 // A frame placed inside a larger canvas is written as the canvas; BMP keeps
 // the uncovered canvas transparent (a 32-bit file with alpha).
 TEST(ImageFile, FramesAreFlattenedOntoTheCanvas) {
