@@ -3,7 +3,8 @@
 // message table, and the particulars a code carries on the thread that
 // produced it (the cause of IMAGEIO_SYSTEM_ERROR, the size of an
 // IMAGEIO_TOO_LARGE picture, what a reader found wrong with a file it gave
-// IMAGEIO_CORRUPT or IMAGEIO_UNKNOWN_ERROR).
+// IMAGEIO_CORRUPT or IMAGEIO_UNKNOWN_ERROR, a write's IMAGEIO_EMPTY_PICTURE
+// that had only its first frame empty).
 
 #include <string>
 
