@@ -20,5 +20,5 @@ enum ErrorCode {
   IMAGEIO_NOT_REGULAR_FILE = 11,  // a FIFO, socket or device: never opened
   IMAGEIO_TOO_LARGE = 12,     // beyond the size guard: the text names the size and the limit
   IMAGEIO_SYSTEM_ERROR = 13,  // the system refused a file operation: the text names its cause
-  IMAGEIO_EMPTY_PICTURE = 14,  // a write found no pixel to write: no file was written
+  IMAGEIO_EMPTY_PICTURE = 14,  // a write had nothing for the file it names: no file was written
 };

@@ -20,7 +20,7 @@ thread_local ResultDetail t_detail;
 
 const char* GetResultText(int code) {
   const bool carriesDetail = code == IMAGEIO_SYSTEM_ERROR || code == IMAGEIO_TOO_LARGE || code == IMAGEIO_CORRUPT ||
-                             code == IMAGEIO_UNKNOWN_ERROR;
+                             code == IMAGEIO_UNKNOWN_ERROR || code == IMAGEIO_EMPTY_PICTURE;
   if (carriesDetail && t_detail.code == code && !t_detail.text.empty())
     return t_detail.text.c_str();
   switch (code) {

@@ -3,15 +3,16 @@
 // message table, and the particulars a code carries on the thread that
 // produced it (the cause of IMAGEIO_SYSTEM_ERROR, the size of an
 // IMAGEIO_TOO_LARGE picture, what a reader found wrong with a file it gave
-// IMAGEIO_CORRUPT or IMAGEIO_UNKNOWN_ERROR).
+// IMAGEIO_CORRUPT or IMAGEIO_UNKNOWN_ERROR, a write's IMAGEIO_EMPTY_PICTURE
+// that had only its first frame empty).
 
 #include <string>
 
 #include "base/ResultCodes.h"
 
 // The message of a code, or null (success, already reported, cancelled,
-// unknown codes). IMAGEIO_SYSTEM_ERROR, IMAGEIO_TOO_LARGE, IMAGEIO_CORRUPT
-// and IMAGEIO_UNKNOWN_ERROR read as the particulars this thread last
+// unknown codes). IMAGEIO_SYSTEM_ERROR, IMAGEIO_TOO_LARGE, IMAGEIO_CORRUPT,
+// IMAGEIO_UNKNOWN_ERROR and IMAGEIO_EMPTY_PICTURE read as the particulars this thread last
 // recorded for them, when it recorded any since the last ClearResultDetail;
 // the pointer stays valid until the thread records new ones.
 const char* GetResultText(int code);

@@ -100,9 +100,12 @@ bool CPictoravellDoc::AskSavePath(std::string& path, const std::string& caption)
   // (what is left of the shown name keeps the file's bytes).
   const std::string name = title.empty() ? std::string("untitled") : title;
   // The image file dialog adds the chosen format's extension and asks about
-  // replacing the file under its final name.
+  // replacing the file under its final name. The document's own name is
+  // proposed in its own folder, so that Return means the document's file and
+  // not one of the same name in the folder saved to last; an untitled
+  // document starts in the remembered folder.
   std::vector<std::string> paths;
-  if (!RunImageFileDialog(paths, false, std::string(), GetImageFormat(GetFileNamePart(current)), caption,
+  if (!RunImageFileDialog(paths, false, DocumentFolder(this), GetImageFormat(GetFileNamePart(current)), caption,
                           false, name) ||
       paths.empty())
     return false;
@@ -136,26 +139,45 @@ bool CPictoravellDoc::Save() {
   }
 }
 
-bool CPictoravellDoc::SaveAs() {
-  std::string path;
-  for (;;) {
-    if (!AskSavePath(path, "Save As") || path.empty()) return false;
-    // Save As onto the file the document was read from in part asks as Save does.
+bool CPictoravellDoc::WriteLandsOnReadInPart(const std::string& path) const {
+  if (!m_bReadInPart || !GetDocumentSaved()) return false;
+  const std::string own = PathFromWx(GetFilename());
+  GIF_SAVE_OPTIONS gif;
+  ReadGifSaveOptions(gif);
+  for (const std::string& name : ImageFileOutputNames(path, GetFrameCount(), gif.nSaveSingleImage != 0)) {
     std::error_code error;
-    if (!m_bReadInPart || !GetDocumentSaved() ||
-        !std::filesystem::equivalent(path, PathFromWx(GetFilename()), error))
-      break;
+    if (std::filesystem::equivalent(name, own, error)) return true;
+  }
+  return false;
+}
+
+bool CPictoravellDoc::AskWritePath(std::string& path, const std::string& caption) {
+  for (;;) {
+    if (!AskSavePath(path, caption) || path.empty()) return false;
+    // A write onto the file the document was read from in part asks as Save does.
+    if (!WriteLandsOnReadInPart(path)) return true;
     const READ_IN_PART_ANSWER answer = AskReplaceReadInPart();
     if (answer == CANCEL_SAVE) return false;
-    if (answer == REPLACE_FILE) break;
+    if (answer == REPLACE_FILE) return true;
   }
+}
+
+bool CPictoravellDoc::SaveAs() {
+  std::string path;
+  if (!AskWritePath(path, "Save As")) return false;
   if (!OnSaveDocument(PathToWx(path))) return false;
   SetTitle(wxString::FromUTF8(FileTitle(path)));
   SetFilename(PathToWx(path), true);
   return true;
 }
 
-bool CPictoravellDoc::SaveCopyAs(const std::string& path) { return DoSaveDocument(PathToWx(path)); }
+bool CPictoravellDoc::SaveCopyAs(const std::string& path) {
+  const bool ontoReadInPart = WriteLandsOnReadInPart(path);
+  if (!DoSaveDocument(PathToWx(path))) return false;
+  // The rest of the original picture is gone: a later Save has nothing more to lose.
+  if (ontoReadInPart) m_bReadInPart = false;
+  return true;
+}
 
 // --- the commands --------------------------------------------------------------
 
@@ -169,5 +191,5 @@ void CPictoravellDoc::OnFileSaveAs() { SaveAs(); }
 
 void CPictoravellDoc::OnFileSaveCopyAs() {
   std::string path;
-  if (AskSavePath(path, "Save a Copy As") && !path.empty()) SaveCopyAs(path);
+  if (AskWritePath(path, "Save a Copy As")) SaveCopyAs(path);
 }

@@ -96,8 +96,13 @@ class CPictoravellDoc : public CImageDocument {
   bool OnSaveModified() override;
   bool SaveAs() override;
   // Writes the document to the path without making it the document's own
-  // (Save a Copy As); the modified flag is left alone.
+  // (Save a Copy As); the modified flag is left alone. A copy that replaced
+  // the file the document was read from in part ends that mark.
   bool SaveCopyAs(const std::string& path);
+  // Whether writing the document to `path` replaces the file it was read
+  // from in part: the path or a numbered file of a later frame is that file,
+  // compared as files (another spelling of it or a link to it counts).
+  bool WriteLandsOnReadInPart(const std::string& path) const;
 
   // Tells the Documents page; it hears of the document once as added and
   // once as removed.
@@ -252,6 +257,10 @@ class CPictoravellDoc : public CImageDocument {
 
  private:
   bool AskSavePath(std::string& path, const std::string& title);
+  // The chooser of Save As or Save a Copy As, and before a write onto the
+  // file the document was read from in part the question Save asks ("Save
+  // As..." shows the chooser again). False when cancelled.
+  bool AskWritePath(std::string& path, const std::string& caption);
   // The question before the file of a document read only in part is
   // replaced: REPLACE_FILE, SAVE_ELSEWHERE (Save As) or CANCEL_SAVE.
   enum READ_IN_PART_ANSWER { REPLACE_FILE, SAVE_ELSEWHERE, CANCEL_SAVE };

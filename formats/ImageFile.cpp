@@ -334,12 +334,27 @@ std::string FrameFileName(const WriteSetup& setup, const std::string& name, int 
   return name;
 }
 
+bool EveryFrameEmpty(const CImageFileRequest& request) {
+  return std::all_of(request.m_frames.begin(), request.m_frames.end(),
+                     [](const CAnimFrame& frame) { return frame.IsEmpty(); });
+}
+
+// The files a write of `frameCount` frames to `path` makes, in order.
+std::vector<std::string> FrameFileNames(WriteSetup& setup, const std::string& path) {
+  std::vector<std::string> names;
+  const int files = setup.oneFilePerFrame ? std::max(setup.frameCount, 1) : 1;
+  for (int k = 0; k < files; ++k) names.push_back(FrameFileName(setup, path, k));
+  return names;
+}
+
 // Puts frame k into the job and the writer's options; false when there is
-// nothing to write for it. `lastFile`: this file holds every frame.
+// nothing to write for it (a GIF of all its frames: when every frame is
+// empty). `lastFile`: this file holds every frame.
 bool PrepareFrameWrite(const WriteSetup& setup, const CImageFileRequest& request, int k, CCodecJob& job,
                        FORMAT_WRITE_OPTIONS& options, bool& lastFile) {
   const CAnimFrame& frame = request.m_frames[static_cast<size_t>(k)];
   if (setup.format == IMAGE_FORMAT_GIF) {
+    if (setup.oneFilePerFrame ? frame.IsEmpty() : EveryFrameEmpty(request)) return false;
     job.m_image = frame.m_image;
   } else {
     job.m_image = FlattenFrameForWrite(frame, request.m_nWidth, request.m_nHeight, setup.transparent,
@@ -355,6 +370,19 @@ bool PrepareFrameWrite(const WriteSetup& setup, const CImageFileRequest& request
     lastFile = !setup.oneFilePerFrame;
   }
   return true;
+}
+
+// The first file is the one the request names: a write that has nothing
+// for it writes no file at all and fails, whatever the later frames hold
+// (their numbered files alone would leave the named file as it was).
+// "The picture is empty" when every frame is; else the first frame is the
+// cause.
+const char kFirstFrameEmptyText[] =
+    "The first frame is empty, so there is nothing to write under this name (each frame goes to a file of its "
+    "own, the first under the name itself).";
+int NamedFileEmptyResult(const CImageFileRequest& request) {
+  SetResultDetail(IMAGEIO_EMPTY_PICTURE, EveryFrameEmpty(request) ? std::string() : std::string(kFirstFrameEmptyText));
+  return IMAGEIO_EMPTY_PICTURE;
 }
 
 // The request's cancel callback, asked once more.
@@ -491,6 +519,10 @@ int WriteImageFile(CImageFileRequest* request, int overwriteMode, const GIF_SAVE
     bool lastFile = false;
     if (!PrepareFrameWrite(setup, *request, k, job, options, lastFile)) {
       if (AskCancel(*request)) return IMAGEIO_CANCELLED;  // stopped while the frame was flattened
+      if (k == 0) {
+        request->m_strSavedName.clear();
+        return NamedFileEmptyResult(*request);
+      }
       continue;  // nothing to write for this frame
     }
 
@@ -506,13 +538,23 @@ int WriteImageFile(CImageFileRequest* request, int overwriteMode, const GIF_SAVE
     anyWritten = true;
     if (lastFile) break;
   }
-  // Frames without pixels are passed over; a write that passed over every
-  // frame wrote nothing and must not read as done.
+  // Later frames without pixels are passed over; a write that wrote nothing
+  // must not read as done.
   if (!anyWritten) {
     request->m_strSavedName.clear();
-    return IMAGEIO_EMPTY_PICTURE;
+    return NamedFileEmptyResult(*request);
   }
   return result;
+}
+
+std::vector<std::string> ImageFileOutputNames(const std::string& path, int frameCount, bool gifSingleImages) {
+  CImageFileRequest request;
+  request.m_strFileName = path;
+  WriteSetup setup;
+  StartWriteSetup(setup, request);
+  setup.frameCount = frameCount;
+  if (setup.format == IMAGE_FORMAT_GIF) setup.oneFilePerFrame = gifSingleImages;
+  return FrameFileNames(setup, path);
 }
 
 bool AskImageSaveOptions(const CImageFileRequest& request, IMAGE_SAVE_OPTIONS& options) {
@@ -597,6 +639,13 @@ void EncodeImageFile(const CImageFileRequest& request, const GIF_SAVE_OPTIONS* g
     bool lastFile = false;
     if (!PrepareFrameWrite(setup, request, k, job, options, lastFile)) {
       if (AskCancel(request)) return CancelEncodedWrite(encoded);  // stopped while the frame was flattened
+      if (k == 0) {
+        // Nothing for the named file: nothing is written (see NamedFileEmptyResult).
+        encoded.m_nResult = IMAGEIO_EMPTY_PICTURE;
+        encoded.m_bFirstFrameEmpty = !EveryFrameEmpty(request);
+        encoded.m_files.clear();
+        return;
+      }
       current.empty = true;
       continue;
     }
@@ -616,13 +665,6 @@ void EncodeImageFile(const CImageFileRequest& request, const GIF_SAVE_OPTIONS* g
     current.synced = current.writer->SyncAsNew();
     current.syncError = errno;
     if (current.synced != ATOMIC_OK || lastFile) return;
-  }
-  // Every frame without pixels: nothing to name, and the commit says so.
-  const bool allEmpty = std::all_of(encoded.m_files.begin(), encoded.m_files.end(),
-                                    [](const std::unique_ptr<CEncodedImageWrite::File>& file) { return file->empty; });
-  if (allEmpty) {
-    encoded.m_nResult = IMAGEIO_EMPTY_PICTURE;
-    encoded.m_files.clear();
   }
 }
 
@@ -659,6 +701,11 @@ void RemoveNamedFiles(const std::vector<std::string>& named) {
 }  // namespace
 
 int CommitImageFile(CEncodedImageWrite& encoded, std::string& savedName) {
+  if (encoded.m_nResult == IMAGEIO_EMPTY_PICTURE) {
+    // Told on this thread, which the encoding may not have run on.
+    SetResultDetail(IMAGEIO_EMPTY_PICTURE, encoded.m_bFirstFrameEmpty ? kFirstFrameEmptyText : "");
+    return IMAGEIO_EMPTY_PICTURE;
+  }
   if (encoded.m_nResult != IMAGEIO_OK) return encoded.m_nResult;
   // All or nothing: a write whose page failed names none of its pages, and
   // a name refused half-way takes back the pages named before it.

@@ -87,13 +87,22 @@ int ReadImageFile(CImageFileRequest* request);
 // onto the canvas first; with more than one frame (and for GIF only when the
 // options ask for single images) each frame k > 0 goes to a file of its own,
 // named with k in four places before the extension ("photo   1.bmp").
-// A frame without pixels makes no file (the later ones keep their numbers);
-// when no frame made one, the result is IMAGEIO_EMPTY_PICTURE.
+// A later frame without pixels makes no file (the later ones keep their
+// numbers). The first file is the one named: a write with nothing for it
+// (the first frame empty, or for a GIF of all frames every frame) writes no
+// file and gives IMAGEIO_EMPTY_PICTURE, read as "The picture is empty..."
+// when every frame is empty, else as the first frame being the cause.
 // The writer asks no option question: a null record means the stored one
 // ("GIF export", "JPEG export"). A command that lets the user choose asks
 // with AskImageSaveOptions first and passes the records it filled.
 int WriteImageFile(CImageFileRequest* request, int overwriteMode, const GIF_SAVE_OPTIONS* gifOptions,
                    const JPEG_SAVE_OPTIONS* jpegOptions);
+
+// The names WriteImageFile(OVERWRITE_REPLACE) gives the files of
+// `frameCount` frames written to `path`: the path itself first, then the
+// numbered name of each later frame where frames go one to a file (a GIF's
+// only with `gifSingleImages`), a frame without pixels included.
+std::vector<std::string> ImageFileOutputNames(const std::string& path, int frameCount, bool gifSingleImages);
 
 // The option records of one save.
 struct IMAGE_SAVE_OPTIONS {
@@ -131,6 +140,7 @@ class CEncodedImageWrite {
   int m_nResult = IMAGEIO_INTERNAL_ERROR;  // what failed before any file: IMAGEIO_OK when none did
   bool m_bOneFile = true;                  // every frame goes to the one file
   bool m_bIncomplete = false;              // the picture was read only in part (the request's flag)
+  bool m_bFirstFrameEmpty = false;         // IMAGEIO_EMPTY_PICTURE: the first frame had nothing, others had
   std::vector<std::unique_ptr<File>> m_files;
 };
 void EncodeImageFile(const CImageFileRequest& request, const GIF_SAVE_OPTIONS* gifOptions,

@@ -7,8 +7,10 @@
 #include <wx/msgdlg.h>
 
 #include <algorithm>
-#include <memory>
 #include <cctype>
+#include <filesystem>
+#include <memory>
+#include <system_error>
 
 #include "formats/ImageFormats.h"
 #include "base/MessageReport.h"
@@ -134,13 +136,8 @@ std::string ProposedSaveName(const std::string& name, int filterIndex) {
 
 std::string ChooserStartFolder(const std::string& remembered) {
   if (IsFolder(remembered)) return remembered;
-  const wxDocument* active = g_pMainFrame ? g_pMainFrame->GetActiveDocument() : nullptr;
-  if (active && !active->GetFilename().empty()) {
-    std::string own = GetFolderPart(PathFromWx(active->GetFilename()));
-    if (own.size() > 1 && own.back() == '/') own.pop_back();
-    if (IsFolder(own)) return own;
-  }
-  return ExistingStartFolder(remembered);
+  const std::string own = DocumentFolder(g_pMainFrame ? g_pMainFrame->GetActiveDocument() : nullptr);
+  return own.empty() ? ExistingStartFolder(remembered) : own;
 }
 
 std::string ExistingStartFolder(const std::string& folder) {
@@ -152,6 +149,31 @@ std::string ExistingStartFolder(const std::string& folder) {
     at = slash == 0 ? (at == "/" ? std::string() : std::string("/")) : at.substr(0, slash);
   }
   return HomeFolder();
+}
+
+std::string DocumentFolder(const wxDocument* document) {
+  if (!document || document->GetFilename().empty()) return std::string();
+  std::string own = GetFolderPart(PathFromWx(document->GetFilename()));
+  if (own.size() > 1 && own.back() == '/') own.pop_back();
+  return IsFolder(own) ? own : std::string();
+}
+
+std::string ReplaceQuestionText(const std::string& path) {
+  const wxDocument* active = g_pMainFrame ? g_pMainFrame->GetActiveDocument() : nullptr;
+  const std::string own = DocumentFolder(active);
+  std::string folder = GetFolderPart(path);
+  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  std::error_code error;
+  const bool ownFolder = !own.empty() && std::filesystem::equivalent(folder.empty() ? "." : folder, own, error);
+  std::string text = ShortShownName(GetFileNamePart(path)) + " already exists";
+  if (!ownFolder) text += " in " + ShortShownName(folder, kShortPathCharacters);
+  return text + ".\nDo you want to replace it?";
+}
+
+bool AskReplaceExistingFile(wxWindow* parent, const std::string& path, const std::string& title) {
+  wxMessageDialog ask(parent, wxString::FromUTF8(ReplaceQuestionText(path)), wxString::FromUTF8(title),
+                      wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+  return ask.ShowModal() == wxID_YES;
 }
 
 wxString ChooserFolderArgument(const std::string& folder) { return wxString::FromUTF8(folder); }
@@ -319,15 +341,10 @@ bool RunImageFileDialog(std::vector<std::string>& paths, bool open, const std::s
     if (!open) {
       // The question is about the name the file will really have, after the
       // extension was added, and a No shows the dialog again.
-      if (PathExists(chosen.front())) {
-        wxMessageDialog ask(parent, wxString::FromUTF8(ShortShownName(GetFileNamePart(chosen.front()))) +
-                                        " already exists.\nDo you want to replace it?",
-                            wxString::FromUTF8(title), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
-        if (ask.ShowModal() != wxID_YES) {
-          folder = dialog.GetFolder();
-          name = dialog.GetFileName();
-          continue;
-        }
+      if (PathExists(chosen.front()) && !AskReplaceExistingFile(parent, chosen.front(), title)) {
+        folder = dialog.GetFolder();
+        name = dialog.GetFileName();
+        continue;
       }
     }
     paths = std::move(chosen);
@@ -374,12 +391,7 @@ bool RunSaveFileDialog(std::string& path, const std::string& title, const std::s
       WriteProfileString("File Dialog", "Save Path", folder);
       Profile().Flush();
     }
-    if (PathExists(final)) {
-      wxMessageDialog ask(g_pMainFrame, wxString::FromUTF8(ShortShownName(GetFileNamePart(final))) +
-                                              " already exists.\nDo you want to replace it?",
-                          wxString::FromUTF8(title), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
-      if (ask.ShowModal() != wxID_YES) continue;
-    }
+    if (PathExists(final) && !AskReplaceExistingFile(g_pMainFrame, final, title)) continue;
     path = final;
     return true;
   }

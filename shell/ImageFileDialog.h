@@ -19,6 +19,7 @@
 
 #include <wx/string.h>
 
+class wxDocument;
 class wxFileDialog;
 class wxWindow;
 
@@ -34,6 +35,16 @@ std::string ExistingStartFolder(const std::string& folder);
 // The start folder as a chooser's constructor takes it: empty for a path
 // that is not UTF-8, which StartChooserIn then shows by its bytes.
 wxString ChooserFolderArgument(const std::string& folder);
+// The folder of a document's file (the file system's bytes, no trailing
+// '/'); empty for an untitled document or a folder that is gone.
+std::string DocumentFolder(const wxDocument* document);
+// Every save chooser's question before an existing file is replaced:
+// "NAME already exists.\nDo you want to replace it?", with the folder named
+// ("NAME already exists in FOLDER.") unless it is the folder of the active
+// document's file (compared as folders, not as spellings), so that a file of
+// the same name elsewhere is not taken for the document's own. True for Yes.
+std::string ReplaceQuestionText(const std::string& path);
+bool AskReplaceExistingFile(wxWindow* parent, const std::string& path, const std::string& title);
 void StartChooserIn(wxFileDialog& chooser, const std::string& folder);
 // The paths a chooser answered OK hands over, by their bytes (ChosenPaths);
 // when it hands over none the user is told (nothing was opened or saved)

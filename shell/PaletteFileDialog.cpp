@@ -60,14 +60,9 @@ bool RunPaletteFileDialog(std::string& path, bool load, wxWindow* parent) {
       // The file gets the extension when its name lacks it; the replace
       // question is about that final name, and No shows the dialog again.
       if (!EndsWithNoCase(result, ".pal")) result += EndsWithNoCase(result, ".") ? "pal" : ".pal";
-      if (PathExists(result)) {
-        wxMessageDialog ask(parent, wxString::FromUTF8(ShortShownName(GetFileNamePart(result))) +
-                                        " already exists.\nDo you want to replace it?",
-                            title, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
-        if (ask.ShowModal() != wxID_YES) {
-          name = chosenName;
-          continue;
-        }
+      if (PathExists(result) && !AskReplaceExistingFile(parent, result, title)) {
+        name = chosenName;
+        continue;
       }
     }
     path = result;

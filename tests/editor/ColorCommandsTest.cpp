@@ -951,7 +951,8 @@ TEST(PaletteFileDialog, AsksBeforeReplacingTheFinalName) {
   RGBQUAD fresh[2] = {{9, 9, 9, 0}, {8, 8, 8, 0}};
   EXPECT_FALSE(SavePaletteFileWithDialog(fresh, 2));
   ASSERT_EQ(script.messages().size(), 1u);
-  EXPECT_EQ(script.messages()[0], "old.pal already exists.\nDo you want to replace it?");
+  // No document's folder: the question says which folder the file is in.
+  EXPECT_EQ(script.messages()[0], "old.pal already exists in " + dir.path().string() + ".\nDo you want to replace it?");
   int count = 0;
   RGBQUAD back[256];
   ASSERT_TRUE(LoadPaletteFile(&count, back, existing));

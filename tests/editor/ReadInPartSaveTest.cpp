@@ -1,6 +1,7 @@
-// A document whose file was read only in part keeps that mark: Save (Ctrl+S)
-// and Yes at a close's question ask before its file is replaced, with Save As
-// as the way out; a save under another name asks nothing and ends the mark.
+// A document whose file was read only in part keeps that mark: Save (Ctrl+S),
+// Yes at a close's question and a copy saved onto that file ask before it is
+// replaced, with Save As as the way out; a save under another name asks
+// nothing and ends the mark.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/DamagedPictureFiles.h"
 #include "tests/support/WxDialogScript.h"
+#include "tests/support/WxFileChooser.h"
 
 namespace {
 
@@ -139,5 +141,86 @@ INSTANTIATE_TEST_SUITE_P(ReadInPart, SavingOverAReadInPart,
                                            SaveCase{"zeros.jpg", Route::CtrlWYes},
                                            SaveCase{"zeros.jpg", Route::CloseAllYes}),
                          testing_support::PrintedName());
+
+// Save a Copy As onto the file read in part asks what Save asks, whichever
+// name reaches the file: the chooser's own proposal taken with Return, or a
+// link to the file in another folder. Cancel keeps the file byte for byte
+// and the mark; "Save As..." shows the chooser again; Replace writes the
+// copy and ends the mark, so a later Ctrl+S warns of no loss that happened.
+TEST(ReadInPart, ACopySavedOntoTheFileAsksAsSaveDoes) {
+  DocumentWindowFixture f;
+  ScopedStore store;
+  TempDir scratch, dir, elsewhere;
+  const CRasterImage picture = testing_support::MakeTestPicture(96, 64, 3);
+  testing_support::DAMAGED_PICTURE_FILE file;
+  for (auto& made : testing_support::MakeDamagedPictureFiles(scratch.path(), picture))
+    if (made.name == "cut.tif") file = made;
+  ASSERT_TRUE(file.readInPart);
+  const std::filesystem::path path = dir.path() / "cut.tif";
+  testing_support::WriteFileBytes(path, file.damaged);
+  const std::filesystem::path link = elsewhere.path() / "link.tif";
+  std::filesystem::create_symlink(path, link);
+
+  CPictoravellDoc* doc = OpenImageDocument(path.string());
+  ASSERT_TRUE(doc);
+  ASSERT_TRUE(doc->IsReadInPart());
+  PumpFor(50);
+  wxWindow* window = f.ViewOf(doc)->GetViewWindow();
+  TypeOver(window, 'I', wxMOD_CONTROL);  // Invert Colors
+  ASSERT_TRUE(PumpUntil([&] { return doc->IsModified(); }, 2000));
+  auto isQuestion = [&](const std::string& text) {
+    return text.find("cut.tif was read only in part") != std::string::npos &&
+           text.find("rest of the original picture") != std::string::npos;
+  };
+
+  // Through the link, Cancel: nothing is written.
+  {
+    DialogScript script;
+    script.Run([&](wxDialog& d) { testing_support::TypeSaveName(d, elsewhere.path(), "link.tif", 5); });
+    script.Answer(wxID_YES);     // "link.tif already exists in ..."
+    script.Answer(wxID_CANCEL);  // the question of a file read in part
+    f.Command(ID_FILE_SAVE_COPY_AS);
+    EXPECT_EQ(script.Remaining(), 0u);
+    ASSERT_EQ(script.messages().size(), 2u);
+    EXPECT_TRUE(isQuestion(script.messages()[1])) << script.messages()[1];
+  }
+  EXPECT_EQ(ReadFileBytes(path), file.damaged);
+  EXPECT_TRUE(doc->IsReadInPart());
+
+  // Return on the proposal, then "Save As...": the chooser again, cancelled.
+  {
+    DialogScript script;
+    script.Run([&](wxDialog& d) { testing_support::ReturnOnProposed(d, path.string()); });
+    script.Answer(wxID_YES);  // "cut.tif already exists."
+    script.Answer(wxID_NO);   // Save As...
+    script.Run([&](wxDialog& d) { d.EndModal(wxID_CANCEL); });
+    f.Command(ID_FILE_SAVE_COPY_AS);
+    EXPECT_EQ(script.Remaining(), 0u);
+    ASSERT_EQ(script.messages().size(), 2u);
+    EXPECT_EQ(script.messages()[0], "cut.tif already exists.\nDo you want to replace it?");
+    EXPECT_TRUE(isQuestion(script.messages()[1])) << script.messages()[1];
+    EXPECT_EQ(script.titles().back(), "Save a Copy As");
+  }
+  EXPECT_EQ(ReadFileBytes(path), file.damaged);
+
+  // Replace: the copy is the file now, and the mark is gone with the loss.
+  {
+    DialogScript script;
+    script.Run([&](wxDialog& d) { testing_support::ReturnOnProposed(d, path.string()); });
+    script.Answer(wxID_YES);
+    script.Answer(wxID_YES);  // Replace
+    f.Command(ID_FILE_SAVE_COPY_AS);
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  const std::vector<uint8_t> copied = ReadFileBytes(path);
+  EXPECT_NE(copied, file.damaged);
+  EXPECT_FALSE(doc->IsReadInPart());
+  EXPECT_TRUE(doc->IsModified());  // a copy leaves the document as it was
+  {
+    DialogScript none;  // Ctrl+S asks nothing
+    TypeOver(window, 'S', wxMOD_CONTROL);
+    EXPECT_TRUE(PumpUntil([&] { return !doc->IsModified(); }, 3000));
+  }
+}
 
 }  // namespace

@@ -539,42 +539,133 @@ TEST(SaveDialogs, CtrlSSavesAndCtrlShiftSAsksForANewName) {
 
 // Everything selected and deleted leaves a canvas without pixels: Ctrl+S asks
 // for the JPEG options as always, then says why nothing can be written; the
-// file stays as it was and the document stays changed.
+// file stays as it was and the document stays changed. Three frames to TIFF
+// go one to a file, the first under the name itself: with the first frame
+// emptied nothing is written either (not the later frames' files alone), and
+// the first frame is named as the cause.
 TEST(SaveDialogs, AnEmptiedPictureIsNotSavedAndStaysChanged) {
+  const struct {
+    const char* name;
+    int frames;
+    const char* cause;
+  } cases[] = {
+      {"photo.jpg", 1, "The picture is empty, so there is nothing to write."},
+      {"three.tif", 3,
+       "The first frame is empty, so there is nothing to write under this name (each frame goes to a file of its "
+       "own, the first under the name itself)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocumentWindowFixture f;
+    ScopedMemoryProfile profile;
+    CScopedDialogImageFileHost host;
+    TempDir dir;
+    const fs::path path = WritePicture(dir, c.name, testing_support::MakeTestPicture(64, 48));
+    const std::vector<uint8_t> before = testing_support::ReadFileBytes(path);
+    CPictoravellDoc* doc = OpenImageDocument(path.string());
+    ASSERT_TRUE(doc);
+    if (c.frames > 1) {
+      std::vector<CAnimFrame> frames;
+      for (int i = 0; i < c.frames; ++i)
+        frames.push_back(
+            editor_testing::MakeFrame(testing_support::MakeTestPicture(64, 48, static_cast<unsigned>(i + 1))));
+      doc->SetFrames(64, 48, std::move(frames), 0);
+    }
+    wxWindow* window = f.ViewOf(doc)->GetViewWindow();
+    window->SetFocus();
+    editor_testing::TypeOver(window, 'A', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return !doc->GetCurrentFrame()->m_selection.IsEmpty(); }, 3000));
+    editor_testing::TypeOver(window, WXK_DELETE, wxMOD_NONE);
+    ASSERT_TRUE(PumpUntil([&] { return doc->GetCurrentFrame()->IsEmpty(); }, 3000));
+    ASSERT_TRUE(doc->IsModified());
+    ASSERT_TRUE(PumpUntil([&] { return f.frame->GetTitle().EndsWith(" *"); }, 3000));
+
+    testing_support::RecordingMessageSink messages;
+    DialogScript script;
+    if (c.frames > 1) {
+      script.Answer(wxID_YES);  // one file a frame
+    } else {
+      script.Run([&](wxDialog& d) {
+        EXPECT_EQ(d.GetTitle(), "JPEG");
+        PressOk(d);
+      });
+    }
+    editor_testing::TypeOver(window, 's', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return script.Remaining() == 0 && !messages.messages.empty(); }, 5000));
+    testing_support::PumpFor(100);
+    EXPECT_EQ(testing_support::ReadFileBytes(path), before);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(f.frame->GetTitle().EndsWith(" *")) << f.frame->GetTitle();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].first, MESSAGE_ERROR);
+    EXPECT_EQ(messages.messages[0].second, std::string("Failed to save ") + c.name + ": " + c.cause);
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      EXPECT_EQ(entry.path().filename().string(), c.name);
+  }
+}
+
+// Camera names repeat across folders. Save As and Save a Copy As propose the
+// document's own name in the document's own folder, whatever folder was
+// saved to last, so Return replaces the document's file and no other one of
+// the same name. Replacing a file in another folder names that folder in
+// the question; an untitled document starts in the folder saved to last.
+TEST(SaveDialogs, SaveAsProposesTheDocumentsOwnFileInItsOwnFolder) {
   DocumentWindowFixture f;
   ScopedMemoryProfile profile;
   CScopedDialogImageFileHost host;
+  CImageFileDialog::ResetRememberedIndexes();
   TempDir dir;
-  const fs::path path = WritePicture(dir, "photo.jpg", testing_support::MakeTestPicture(64, 48));
-  const std::vector<uint8_t> before = testing_support::ReadFileBytes(path);
-  CPictoravellDoc* doc = OpenImageDocument(path.string());
+  const fs::path w1 = dir.path() / "w1", w2 = dir.path() / "w2";
+  fs::create_directory(w1);
+  fs::create_directory(w2);
+  const std::string other = WritePicture(dir, "w1/p.png", testing_support::MakeTestPicture(30, 20, 1));
+  const std::string own = WritePicture(dir, "w2/p.png", testing_support::MakeTestPicture(30, 20, 2));
+  const std::vector<uint8_t> otherBytes = testing_support::ReadFileBytes(other);
+  CPictoravellDoc* doc = OpenImageDocument(own);
   ASSERT_TRUE(doc);
-  wxWindow* window = f.ViewOf(doc)->GetViewWindow();
-  window->SetFocus();
-  editor_testing::TypeOver(window, 'A', wxMOD_CONTROL);
-  ASSERT_TRUE(PumpUntil([&] { return !doc->GetCurrentFrame()->m_selection.IsEmpty(); }, 3000));
-  editor_testing::TypeOver(window, WXK_DELETE, wxMOD_NONE);
-  ASSERT_TRUE(PumpUntil([&] { return doc->GetCurrentFrame()->IsEmpty(); }, 3000));
-  ASSERT_TRUE(doc->IsModified());
-  ASSERT_TRUE(PumpUntil([&] { return f.frame->GetTitle().EndsWith(" *"); }, 3000));
-
-  testing_support::RecordingMessageSink messages;
+  for (const int command : {ID_FILE_SAVE_AS, ID_FILE_SAVE_COPY_AS}) {
+    SCOPED_TRACE(command);
+    WriteProfileString("File Dialog", "Save Path", w1.string());  // saved there last
+    const std::vector<uint8_t> before = testing_support::ReadFileBytes(own);
+    f.Command(ID_INVERT_COLORS);
+    DialogScript script;
+    script.Run([&](wxDialog& d) { testing_support::ReturnOnProposed(d, own); });
+    script.Answer(wxID_YES);
+    f.Command(command);
+    EXPECT_EQ(script.Remaining(), 0u);
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages()[0], "p.png already exists.\nDo you want to replace it?");
+    EXPECT_TRUE(testing_support::ReadFileBytes(other) == otherBytes) << "the other folder's p.png was replaced";
+    EXPECT_TRUE(testing_support::ReadFileBytes(own) != before) << "the document's own file was not written";
+    EXPECT_EQ(PathFromWx(doc->GetFilename()), own);
+  }
+  // The same name in another folder: the question says where; No shows the
+  // chooser again.
+  {
+    DialogScript script;
+    script.Run([&](wxDialog& d) { TypeSaveName(d, w1, "p.png", 7); });
+    script.Answer(wxID_NO);
+    script.Run([&](wxDialog& d) { d.EndModal(wxID_CANCEL); });
+    f.Command(ID_FILE_SAVE_AS);
+    EXPECT_EQ(script.Remaining(), 0u);
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages()[0], "p.png already exists in " + w1.string() + ".\nDo you want to replace it?");
+    EXPECT_TRUE(testing_support::ReadFileBytes(other) == otherBytes) << "the other folder's p.png was replaced";
+  }
+  // Untitled: the folder saved to last.
+  doc->SetFilename(wxString(), false);
+  WriteProfileString("File Dialog", "Save Path", w1.string());
+  std::string started;
   DialogScript script;
   script.Run([&](wxDialog& d) {
-    EXPECT_EQ(d.GetTitle(), "JPEG");
-    PressOk(d);
+    auto& chooser = dynamic_cast<wxFileDialog&>(d);
+    PumpUntil([&] { return chooser.GetDirectory() == w1.string(); }, 3000);
+    started = chooser.GetDirectory().utf8_string();
+    d.EndModal(wxID_CANCEL);
   });
-  editor_testing::TypeOver(window, 's', wxMOD_CONTROL);
-  ASSERT_TRUE(PumpUntil([&] { return script.Remaining() == 0 && !messages.messages.empty(); }, 5000));
-  testing_support::PumpFor(100);
-  EXPECT_EQ(testing_support::ReadFileBytes(path), before);
-  EXPECT_TRUE(doc->IsModified());
-  EXPECT_TRUE(f.frame->GetTitle().EndsWith(" *")) << f.frame->GetTitle();
-  ASSERT_EQ(messages.messages.size(), 1u);
-  EXPECT_EQ(messages.messages[0].first, MESSAGE_ERROR);
-  EXPECT_EQ(messages.messages[0].second, "Failed to save photo.jpg: The picture is empty, so there is nothing to write.");
-  for (const auto& entry : fs::directory_iterator(dir.path()))
-    EXPECT_EQ(entry.path().filename().string(), "photo.jpg");
+  f.Command(ID_FILE_SAVE_AS);
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(started, w1.string());
 }
 
 }  // namespace

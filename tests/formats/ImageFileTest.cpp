@@ -756,6 +756,81 @@ TEST(ImageFile, AWriteOfNothingButEmptyFramesFailsWithItsCause) {
   }
 }
 
+// Frames go one to a file, the first under the name itself: with the first
+// frame empty the named file would keep what it held while the later
+// frames' files appeared. Such a write writes no file at all and fails with
+// the first frame as its cause, whichever way it is written; a GIF of all
+// its frames into the one file starts with the first frame that has pixels.
+TEST(ImageFile, AWriteWithAnEmptyFirstFrameWritesNothingAndSaysWhy) {
+  const char* const names[] = {"three.bmp", "three.png", "three.tif", "three.jpg", "three.gif"};
+  for (const char* name : names) {
+    for (const bool twoHalves : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (twoHalves ? ", encoded, then named" : ", written at once"));
+      TempDir dir;
+      const std::string path = (dir / name).string();
+      WriteFileBytes(path, {'o', 'l', 'd'});
+      CImageFileRequest w;
+      w.m_strFileName = path;
+      w.m_nWidth = 8;
+      w.m_nHeight = 6;
+      w.m_frames.emplace_back();  // emptied
+      AddFrame(w, Picture(8, 6, 2));
+      AddFrame(w, Picture(8, 6, 3));
+      IMAGE_SAVE_OPTIONS options;
+      options.gif.nSaveSingleImage = 1;
+      options.gif.nColorConversion = 1;
+      int rc;
+      std::string saved = "unchanged";
+      if (twoHalves) {
+        CEncodedImageWrite encoded;
+        EncodeImageFile(w, &options.gif, &options.jpeg, RGBQUAD{}, encoded);
+        rc = CommitImageFile(encoded, saved);
+      } else {
+        rc = WriteImageFile(&w, OVERWRITE_REPLACE, &options.gif, &options.jpeg);
+        saved = w.m_strSavedName;
+      }
+      EXPECT_EQ(rc, IMAGEIO_EMPTY_PICTURE);
+      ASSERT_NE(GetResultText(rc), nullptr);
+      EXPECT_STREQ(GetResultText(rc),
+                   "The first frame is empty, so there is nothing to write under this name (each frame goes to a file "
+                   "of its own, the first under the name itself).");
+      EXPECT_TRUE(twoHalves ? saved == "unchanged" : saved.empty()) << saved;
+      EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{name});
+      EXPECT_EQ(ReadFileBytes(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    }
+  }
+  // One GIF of all the frames: written, from the first frame with pixels.
+  TempDir dir;
+  CImageFileRequest w;
+  w.m_strFileName = (dir / "all.gif").string();
+  w.m_nWidth = 8;
+  w.m_nHeight = 6;
+  w.m_frames.emplace_back();
+  AddFrame(w, Picture(8, 6, 2));
+  IMAGE_SAVE_OPTIONS options;
+  options.gif.nColorConversion = 1;
+  ASSERT_EQ(WriteImageFile(&w, OVERWRITE_REPLACE, &options.gif, &options.jpeg), IMAGEIO_OK);
+  EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"all.gif"});
+}
+
+// The names a write makes, as the save commands check them against a file
+// they must not replace unasked.
+TEST(ImageFile, OutputNamesAreTheNamedFileThenEachLaterFramesFile) {
+  const struct {
+    const char* path;
+    int frames;
+    bool gifSingleImages;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"/d/a.bmp", 3, false, {"/d/a.bmp", "/d/a   1.bmp", "/d/a   2.bmp"}},
+      {"/d/a.tif", 1, false, {"/d/a.tif"}},
+      {"/d/a.gif", 3, false, {"/d/a.gif"}},
+      {"/d/a.gif", 2, true, {"/d/a.gif", "/d/a   1.gif"}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ImageFileOutputNames(c.path, c.frames, c.gifSingleImages), c.names) << c.path << " " << c.frames;
+}
+
 // A frame placed inside a larger canvas is written as the canvas; BMP keeps
 // the uncovered canvas transparent (a 32-bit file with alpha).
 TEST(ImageFile, FramesAreFlattenedOntoTheCanvas) {

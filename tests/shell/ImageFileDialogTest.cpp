@@ -174,7 +174,9 @@ TEST(ImageFileDialog, ReplacingIsAskedAboutTheFinalName) {
     });
     EXPECT_FALSE(RunImageFileDialog(paths, false, std::string(), IMAGE_FORMAT_UNKNOWN, "Save As", false));
     ASSERT_EQ(script.messages().size(), 1u);
-    EXPECT_EQ(script.messages()[0], "holiday.jpg already exists.\nDo you want to replace it?");
+    // No document's folder: the question says which folder the file is in.
+    EXPECT_EQ(script.messages()[0],
+              "holiday.jpg already exists in " + dir.path().string() + ".\nDo you want to replace it?");
     EXPECT_EQ(ReadText(dir / "holiday.jpg"), "old");
   }
   {
@@ -429,6 +431,53 @@ TEST(ImageFileDialog, OpenFiltersListPicturesWhoseNamesAreNotUtf8) {
     std::vector<std::string> paths;
     RunImageFileDialog(paths, true, folder, IMAGE_FORMAT_UNKNOWN, "Open File", true);
     EXPECT_EQ(paths, std::vector<std::string>{folder + "/caf\xE9.jpg"});
+  }
+}
+
+// Every save chooser asks before an existing file is replaced, in the same
+// words, and names the folder when it is not the folder of a document's own
+// file (here no document is open): Return on the proposed name in the folder
+// saved to last, No, and the file stays.
+TEST(FileChoosers, EachSaveChoosersReplaceQuestionNamesTheFolder) {
+  FrameFixture f;
+  TempDir dir;
+  ScopedFileProfile profile(dir / "settings.conf");
+  WriteProfileString("File Dialog", "Save Path", dir.path().string());
+  WriteProfileString("Color Palette", "Save Directory", dir.path().string());
+  const struct {
+    const char* proposed;
+    std::function<bool()> run;  // true when a path was chosen
+  } cases[] = {
+      {"untitled.pal",
+       [] {
+         std::string path;
+         return RunPaletteFileDialog(path, false);
+       }},
+      {"untitled.png",
+       [] {
+         std::vector<std::string> paths;
+         return RunImageFileDialog(paths, false, std::string(), IMAGE_FORMAT_PNG, "Save As", false);
+       }},
+      {"untitled.mng",
+       [] {
+         std::string path;
+         return RunSaveFileDialog(path, "Export MNG", "Multiple-image Network Graphics (*.MNG)", "mng");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.proposed);
+    const std::filesystem::path existing = dir / c.proposed;
+    Touch(existing, "old");
+    DialogScript script;
+    script.Run([&](wxDialog& d) { testing_support::ReturnOnProposed(d, existing.string()); });
+    script.Answer(wxID_NO);
+    script.Run([&](wxDialog& d) { d.EndModal(wxID_CANCEL); });  // shown again
+    EXPECT_FALSE(c.run());
+    EXPECT_EQ(script.Remaining(), 0u);
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages()[0], std::string(c.proposed) + " already exists in " + dir.path().string() +
+                                        ".\nDo you want to replace it?");
+    EXPECT_EQ(ReadText(existing), "old");
   }
 }
 

@@ -91,4 +91,22 @@ inline void TypeSaveName(wxDialog& d, const std::filesystem::path& folder, const
   PressOk(d);
 }
 
+// In a save chooser: the default path. Once the chooser would hand over
+// `expected` (the folder it shows and the name it proposes, as bytes), Return
+// as a user presses it. True when the chooser then closed; else the test
+// fails and the chooser is cancelled.
+inline bool ReturnOnProposed(wxDialog& d, const std::string& expected) {
+  auto& chooser = dynamic_cast<wxFileDialog&>(d);
+  EXPECT_TRUE(PumpUntil([&] { return ChosenPaths(chooser) == std::vector<std::string>{expected}; }, 5000))
+      << (ChosenPaths(chooser).empty() ? std::string("(nothing)") : ChosenPaths(chooser).front());
+  LetNameCompletionRun();
+  d.Raise();
+  wxUIActionSimulator sim;
+  sim.Char(WXK_RETURN);
+  if (PumpUntil([&] { return !d.IsModal(); }, 3000)) return true;
+  ADD_FAILURE() << "Return did not close the chooser";
+  d.EndModal(wxID_CANCEL);
+  return false;
+}
+
 }  // namespace testing_support
