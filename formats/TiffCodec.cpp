@@ -9,7 +9,8 @@
 // "transparency mask" becomes the mask of the page before it. libtiff never
 // shows messages: its handlers count what tells of a picture not read whole
 // (a directory of the chain that cannot be read, a strip that fails or that
-// its codec warns of while decoding it), and its single allocations are
+// its codec warns of while decoding it, but for a few warnings that sound
+// data of older layouts gets), and its single allocations are
 // bounded by the image byte budget. The strips and tiles of deflate and
 // PackBits pages are walked once more to their end, to check them as libtiff
 // does not. Memory that cannot be had for a page fails the read
@@ -29,6 +30,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <vector>
@@ -143,17 +145,44 @@ int TiffErrorCounter(TIFF*, void*, const char*, const char*, va_list) {
 // strips or tiles is under way).
 thread_local bool t_tiffDecoding = false;
 
+// Warnings libtiff gives while it decodes sound data: each names a layout
+// older writers used that libtiff reads right, and says nothing of damage.
+// Known by the start of the message's format (the module that gives it has
+// changed between libtiff versions).
+constexpr const char* kSoundDataWarnings[] = {
+    // LZW strips coded as the first LZW writers coded them (codes packed from
+    // the low bit up, each width kept one code longer), which libtiff decodes
+    // with its decoder for them; said once a page, as its first strip starts.
+    "Old-style LZW codes",
+    // Every page of JPEG data in the first TIFF layout for it (compression 6,
+    // tables and frame in the data itself), as libtiff sets up its decoder:
+    // said of each such page, damaged or not (damage in its data still comes
+    // as libjpeg's warnings).
+    "Deprecated and troublesome old-style JPEG compression",
+    // A last strip whose JPEG data holds a whole strip's rows although the
+    // picture ends before them: libtiff takes the rows the picture has.
+    "JPEG strip size exceeds expected dimensions",
+};
+
+bool IsSoundDataWarning(const char* format) {
+  return std::any_of(std::begin(kSoundDataWarnings), std::end(kSoundDataWarnings),
+                     [&](const char* start) { return std::strncmp(format, start, std::strlen(start)) == 0; });
+}
+
 // Warnings are not shown either. What they say of the picture depends on
 // when they come, not on their words: while pixel data is decoded, libtiff's
-// codecs warn only of data they had to bend (a PackBits run past its strip,
-// JPEG data cut or out of step), so every warning then counts as an error of
-// the page. While directories and tags are read, warnings are about the file's
-// bookkeeping (unknown or unsorted tags and the like) and leave the pixels
-// alone, except one: a tag whose values cannot be read (they lie past the end
-// of the file) is dropped with a warning, and the page then reads without it
-// (a palette page without its colour map reads as gray).
+// codecs warn of data they had to bend (a PackBits run past its strip, JPEG
+// data cut or out of step), so every warning then counts as an error of the
+// page, but for those of sound data above. While directories and tags are
+// read, warnings are about the file's bookkeeping (unknown or unsorted tags
+// and the like) and leave the pixels alone, except one: a tag whose values
+// cannot be read (they lie past the end of the file) is dropped with a
+// warning, and the page then reads without it (a palette page without its
+// colour map reads as gray).
 int TiffWarningCounter(TIFF*, void*, const char*, const char* format, va_list) {
-  if (t_tiffDecoding || (format && std::strncmp(format, "IO error", 8) == 0)) ++t_tiffErrors;
+  const bool lostTag = format && std::strncmp(format, "IO error", 8) == 0;
+  const bool sound = format && IsSoundDataWarning(format);
+  if ((t_tiffDecoding && !sound) || lostTag) ++t_tiffErrors;
   return 1;
 }
 

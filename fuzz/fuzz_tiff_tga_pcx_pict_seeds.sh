@@ -2,8 +2,9 @@
 # Makes the small seed files of fuzz/corpus/fuzz_{tiff,tga,pcx,pict}/ with
 # ImageMagick, netpbm, libtiff's tools and Pillow. Run from anywhere. Seeds named
 # ours_* were written by the codecs themselves, damaged-* are files damaged as
-# a bad transfer or a bad sector leaves them, and crash-* are kept findings;
-# all three are left alone.
+# a bad transfer or a bad sector leaves them, older-* are laid out as older
+# writers left them (by the tests' helpers: tests/support/OlderTiffLayouts.h),
+# and crash-* are kept findings; all four are left alone.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
@@ -29,7 +30,7 @@ bw.save('bw.tif')
 bw.save('bw.pcx')
 PY
 
-t=$here/corpus/fuzz_tiff; mkdir -p "$t"; find "$t" -type f ! -name "ours_*" ! -name "damaged-*" ! -name "crash-*" -delete
+t=$here/corpus/fuzz_tiff; mkdir -p "$t"; find "$t" -type f ! -name "ours_*" ! -name "damaged-*" ! -name "older-*" ! -name "crash-*" -delete
 convert rgb.ppm -compress None rgb.tif
 convert pal.ppm -type Palette -compress None pal.tif
 tiffcp -c lzw rgb.tif "$t/rgb_lzw.tif"

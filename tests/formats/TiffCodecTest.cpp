@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "tests/support/CodecRoundTrip.h"
 #include "tests/support/DamagedPictures.h"
 #include "tests/support/ManyPageTiff.h"
+#include "tests/support/OlderTiffLayouts.h"
 
 namespace {
 
@@ -833,6 +835,83 @@ TEST(TiffReader, WarningsWhileAPageIsDecodedMarkItReadInPart) {
   ASSERT_EQ(read.result, IMAGEIO_OK);
   EXPECT_FALSE(read.incomplete);
   EXPECT_EQ(CompareRgb(read.frames.at(0).m_image, picture), "");
+}
+
+// The last strip's byte count (and the JPEGInterchangeFormat length, where
+// there is one) of the first directory halved: its data ends early.
+std::vector<uint8_t> WithLastStripHalved(std::vector<uint8_t> bytes) {
+  const Directory d = ReadDirectory(bytes, Le32(bytes, 4));
+  const Entry& counts = d.entries.at(279);
+  const size_t size = counts.type == 3 ? 2 : 4;
+  const auto index = static_cast<size_t>(std::find(d.tags.begin(), d.tags.end(), 279) - d.tags.begin());
+  const size_t values = counts.count * size <= 4 ? d.offset + 2 + 12 * index + 8 : counts.value;
+  const size_t at = values + (counts.count - 1) * size;
+  const uint32_t halved = (size == 2 ? static_cast<uint32_t>(Le16(bytes, at)) : Le32(bytes, at)) / 2;
+  for (size_t k = 0; k < size; ++k) bytes[at + k] = static_cast<uint8_t>(halved >> (8 * k));
+  if (d.entries.count(514)) bytes = Patched(std::move(bytes), 514, d.entries.at(514).value / 2);
+  return bytes;
+}
+
+// Some layouts older writers used make libtiff warn as it decodes their sound
+// data: LZW strips coded the old way, JPEG data in the first TIFF layout for
+// it (compression 6), a JPEG last strip that holds a whole strip's rows. Such
+// pages read whole, with their pixels, and are not flagged; with their last
+// strip's data cut to half they still fail or are flagged.
+TEST(TiffReader, OlderLayoutsThatLibtiffWarnsOfReadWhole) {
+  TempDir dir;
+  CRasterImage gradient;
+  ASSERT_TRUE(gradient.Create(40, 30, 24));
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      uint8_t* p = gradient.GetWritableBits() + static_cast<int64_t>(y) * gradient.GetStride() + 3 * x;
+      p[0] = static_cast<uint8_t>(x * 6);
+      p[1] = static_cast<uint8_t>(y * 8);
+      p[2] = static_cast<uint8_t>((x + y) * 3);
+    }
+  ASSERT_TRUE(WriteOldStyleLzwTiff(dir / "old-lzw.tif", gradient, 8));
+
+  // The JPEG stream read as a JPEG file is what the old-style JPEG page holds
+  // (libtiff turns its YCbCr into RGB itself, so levels may differ by one).
+  const CRasterImage picture = MakeTestPicture(48, 32);
+  const std::vector<uint8_t> jpeg = BaselineJpegStream(picture, 90);
+  WriteFileBytes(dir / "stream.jpg", jpeg);
+  const FileRead stream = ReadThroughFrontEnd(dir / "stream.jpg");
+  ASSERT_EQ(stream.result, IMAGEIO_OK);
+  WriteFileBytes(dir / "old-jpeg.tif", OldStyleJpegTiff(jpeg, 48, 32));
+
+  // A last strip of 16 rows for the 14 the picture has left: its first 30
+  // rows, as the file of all 32 holds them.
+  ASSERT_TRUE(WriteJpegTiffWithTallLastStrip(dir / "tall-strip.tif", picture, 16, 30));
+  ASSERT_TRUE(WriteJpegTiffWithTallLastStrip(dir / "all-rows.tif", picture, 16, 32));
+  const FileRead allRows = ReadThroughFrontEnd(dir / "all-rows.tif");
+  ASSERT_EQ(allRows.result, IMAGEIO_OK);
+  ASSERT_FALSE(allRows.incomplete);
+  CRasterImage firstRows;
+  ASSERT_TRUE(firstRows.Create(48, 30, 24));
+  for (int y = 0; y < 30; ++y)
+    std::memcpy(firstRows.GetWritableBits() + static_cast<int64_t>(y) * firstRows.GetStride(),
+                allRows.frames.at(0).m_image.GetRow(y), 48 * 3);
+
+  const struct {
+    const char* name;
+    const CRasterImage& pixels;
+    int tolerance;
+  } cases[] = {
+      {"old-lzw.tif", gradient, 0},
+      {"old-jpeg.tif", stream.frames.at(0).m_image, 1},
+      {"tall-strip.tif", firstRows, 0},
+  };
+  for (const auto& c : cases) {
+    const FileRead read = ReadThroughFrontEnd(dir / c.name);
+    ASSERT_EQ(read.result, IMAGEIO_OK) << c.name;
+    ASSERT_EQ(read.frames.size(), 1u) << c.name;
+    EXPECT_FALSE(read.incomplete) << c.name;
+    EXPECT_EQ(CompareRgb(read.frames[0].m_image, c.pixels, c.tolerance), "") << c.name;
+    WriteFileBytes(dir / "cut.tif", WithLastStripHalved(ReadFileBytes(dir / c.name)));
+    const FileRead cut = ReadThroughFrontEnd(dir / "cut.tif");
+    if (cut.result != IMAGEIO_OK) continue;
+    EXPECT_TRUE(cut.incomplete) << c.name << " with its last strip cut to half";
+  }
 }
 
 // libtiff inflates a deflate strip only until it has the strip's pixels,
