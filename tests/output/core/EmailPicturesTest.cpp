@@ -150,9 +150,18 @@ TEST_F(EmailPictures, EveryAttachmentIsThereWhenTheClientReadsItLate) {
   const fs::path reports = dir / "reports";
   fs::create_directories(reports);
   const fs::path client = dir / "mail-client";
+  // The client reads its attachments only once the test has seen xdg-email
+  // return, sent again and started over: a stand-in or desktop whose
+  // xdg-email waits for the client is told as such instead of passing.
+  const fs::path returned = dir / "xdg-email-returned";
   std::ofstream(client) << "#!/bin/bash\n"
-                           "sleep 2\n"
                            "out=\n"
+                           "for i in $(seq 600); do [ -e "
+                        << ShellQuote(returned.string())
+                        << " ] && break; sleep 0.1; done\n"
+                           "[ -e "
+                        << ShellQuote(returned.string())
+                        << " ] || out+=\"xdg-email waited for the client\"$'\\n'\n"
                            "IFS='&' read -ra parts <<< \"${1#*\\?}\"\n"
                            "for p in \"${parts[@]}\"; do\n"
                            "  case \"$p\" in attach=*)\n"
@@ -211,7 +220,6 @@ TEST_F(EmailPictures, EveryAttachmentIsThereWhenTheClientReadsItLate) {
     setenv(d.name, d.value.c_str(), 1);
   }
   CMailHandOff firstHandOff, secondHandOff;
-  const auto started = std::chrono::steady_clock::now();
   const bool firstStarted = firstHandOff.Start(first);
   const int firstCode = firstHandOff.Wait();
   // A second send while the first client has not read its files yet.
@@ -225,10 +233,9 @@ TEST_F(EmailPictures, EveryAttachmentIsThereWhenTheClientReadsItLate) {
   EXPECT_EQ(firstCode, 0);
   EXPECT_EQ(secondCode, 0);
   EXPECT_NE(firstFolder, secondFolder);
-  // xdg-email has returned well before the client reads.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1800));
   // The program starts again (a first copy on another display, or after a quit).
   RemoveOldEmailSends();
+  std::ofstream(returned).close();
 
   auto reported = [&] {
     std::set<std::string> lines;
@@ -241,7 +248,7 @@ TEST_F(EmailPictures, EveryAttachmentIsThereWhenTheClientReadsItLate) {
     }
     return std::make_pair(count, lines);
   };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   while (reported().first < 2 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(reported().second,
