@@ -62,7 +62,8 @@ std::string Parting(const DocumentWindowFixture& f) {
     why += "commands go to " + name(f.manager->GetCurrentDocument()) + " while " + name(shown) + " is shown; ";
   if (f.frame->GetActiveDocument() != shown)
     why += "the active document is " + name(f.frame->GetActiveDocument()) + " while " + name(shown) + " is shown; ";
-  if (!f.frame->GetTitle().EndsWith(" - " + shown->GetUserReadableName()))
+  const wxString named = " - " + shown->GetUserReadableName();
+  if (!f.frame->GetTitle().EndsWith(named) && !f.frame->GetTitle().EndsWith(named + " *"))
     why += "the title is \"" + f.frame->GetTitle().utf8_string() + "\" while " + name(shown) + " is shown; ";
   return why;
 }
