@@ -17,6 +17,7 @@
 #include <wx/uiaction.h>
 
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +96,8 @@ struct HandOverCase {
   bool openAlready;  // the file is open already, in a tab not shown
   bool keep;         // the effect is kept (OK) rather than dropped (Escape)
 };
+
+void PrintTo(const HandOverCase& c, std::ostream* os) { *os << c.name; }
 
 class HandOverDuringAnEffect : public testing::TestWithParam<HandOverCase> {};
 
