@@ -401,10 +401,9 @@ CPictoravellDoc* OpenImageDocument(const std::string& path) {
   for (auto* node = manager->GetDocuments().GetFirst(); node; node = node->GetNext()) {
     auto* doc = dynamic_cast<CPictoravellDoc*>(static_cast<wxObject*>(node->GetData()));
     if (doc && doc->GetFilename() == file && doc->GetDocumentSaved()) {
-      if (wxView* view = doc->GetFirstView()) {
-        if (IEditorHost* host = EditorHost(); host && view->GetFrame()) host->ActivateDocumentWindow(view->GetFrame());
-        view->Activate(true);
-      }
+      // Shown and made active, or once the running effect ends.
+      if (wxView* view = doc->GetFirstView())
+        if (IEditorHost* host = EditorHost(); host && view->GetFrame()) host->BringDocumentWindowForward(view->GetFrame());
       return doc;
     }
   }

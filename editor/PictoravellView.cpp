@@ -322,8 +322,10 @@ bool CPictoravellView::OnCreate(wxDocument* doc, long) {
   m_frame = new CChildFrame(doc, this, host->GetDocumentParent());
   m_window = new CImageViewWindow(m_frame, this);
   m_frame->SetViewWindow(m_window);
+  // Shown and activated by the main window when it may show it (not while
+  // an effect runs on the document shown, nor in the middle of a run of
+  // files): a view not shown never becomes the target of commands.
   host->AddDocumentWindow(m_frame);
-  Activate(true);
   return true;
 }
 
@@ -342,6 +344,11 @@ bool CPictoravellView::OnClose(bool) {
   // The document manager closes the document; the view only goes with it.
   if (m_window) m_window->DetachView();
   return true;
+}
+
+void CPictoravellView::Activate(bool activate) {
+  if (IEditorHost* host = EditorHost(); activate && host && !host->IsDocumentWindowShown(m_frame)) return;
+  wxView::Activate(activate);
 }
 
 void CPictoravellView::OnActivateView(bool activate, wxView*, wxView*) {

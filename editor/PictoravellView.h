@@ -71,6 +71,11 @@ class CPictoravellView : public wxView {
   bool OnClose(bool deleteWindow) override;
   void OnDraw(wxDC* dc) override;
   void OnUpdate(wxView* sender, wxObject* hint) override;
+  // Only the view on screen becomes the active one, the target of every
+  // command: made active while the main window does not show its window
+  // (a document opened while an effect runs, or in the middle of a run of
+  // files), whoever asks, the view stays as it is.
+  void Activate(bool activate) override;
   void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
   // The document's name or modified flag changed: the tab and title follow.
   void OnChangeFilename() override;

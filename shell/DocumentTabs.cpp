@@ -10,6 +10,18 @@ namespace {
 // Sizes kept at most per close-button state; past it they are measured afresh.
 constexpr size_t kMaxKeptSizes = 20000;
 
+// Puts a child window's widget into its parent's area at the window's place,
+// through the toolkit's public calls: the area's own way of adding a widget
+// puts it at the origin, one pixel square; moved away and back, the window
+// then tells the area its place and size (it does so only when its place
+// changes).
+void PutIntoArea(wxWindow* window, _GtkWidget* area) {
+  gtk_container_add(area, ToolkitWidget(window));
+  const wxPoint place = window->GetPosition();
+  window->Move(place.x + 1, place.y);
+  window->Move(place);
+}
+
 }  // namespace
 
 size_t CDocumentTabArt::CaptionHash::operator()(const wxString& text) const {
@@ -74,10 +86,7 @@ void CDocumentTabs::AddChildGTK(wxWindowGTK* child) {
     KeepOutOfSightWhileHidden(window);
     return;
   }
-  // As the toolkit's own window puts a child in its area (this one is never
-  // scrolled).
-  const wxRect place = window->GetRect();
-  reinterpret_cast<wxPizza*>(m_wxwindow)->put(ToolkitWidget(window), place.x, place.y, place.width, place.height);
+  PutIntoArea(window, static_cast<_GtkWidget*>(static_cast<void*>(m_wxwindow)));
 }
 
 void CDocumentTabs::KeepOutOfSightWhileHidden(wxWindow* page) {
@@ -100,8 +109,7 @@ void CDocumentTabs::KeepOutOfSightWhileHidden(wxWindow* page) {
     }
     auto* area = static_cast<_GtkWidget*>(static_cast<void*>(parent->m_wxwindow));
     if (holder || !area) return;
-    const wxRect place = page->GetRect();
-    reinterpret_cast<wxPizza*>(area)->put(widget, place.x, place.y, place.width, place.height);
+    PutIntoArea(page, area);
   });
 }
 

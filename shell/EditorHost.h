@@ -24,9 +24,20 @@ class IEditorHost {
   // The parent of document windows, and adding, showing and removing one.
   virtual wxWindow* GetDocumentParent() const = 0;
   virtual void AddDocumentWindow(wxWindow* window) = 0;
-  // Shows a document window (its tab becomes the selected one).
+  // Shows a document window (its tab becomes the selected one); refused
+  // while an effect runs on another document. The shown window's view is
+  // the active one, the target of every command: no other way activates a
+  // view.
   virtual bool ActivateDocumentWindow(wxWindow* window) = 0;
+  // Brings forward a document window the user opened or named again (a
+  // file opened, handed over by another start, dropped): shown now, or,
+  // while an effect runs on the document shown, as soon as it is kept or
+  // dropped. Until then the document shown stays the active one.
+  virtual void BringDocumentWindowForward(wxWindow* window) = 0;
   virtual void RemoveDocumentWindow(wxWindow* window) = 0;
+  // Whether the document window is the one shown (its tab selected; in any
+  // mode): only its view may be the active one.
+  virtual bool IsDocumentWindowShown(wxWindow* window) const = 0;
   // The document window shown while the main window is in View and Edit
   // (null in the other modes or without documents).
   virtual wxWindow* GetShownEditingWindow() const = 0;

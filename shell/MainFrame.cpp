@@ -437,6 +437,11 @@ void CMainFrame::LeaveEffectMode() {
   // The panel goes with the mode (its close callback finds the mode left).
   GetEffectPage()->CloseEffect();
   UpdatePanes();
+  // A document opened while the effect ran comes to the front now.
+  if (wxWindow* window = m_pendingShown; window && !m_documentTabs->IsPageSizingHeld()) {
+    m_pendingShown = nullptr;
+    BringDocumentWindowForward(window);
+  }
 }
 
 wxWindow* CMainFrame::GetEffectPanelParent() const {
@@ -547,7 +552,7 @@ void CMainFrame::HoldLayout(bool hold) {
   if (hold || !m_pendingShown) return;
   wxWindow* window = m_pendingShown;
   m_pendingShown = nullptr;
-  ActivateDocumentWindow(window);
+  BringDocumentWindowForward(window);
 }
 
 void CMainFrame::AddDocumentWindow(wxWindow* window) {
@@ -574,7 +579,7 @@ void CMainFrame::AddDocumentWindow(wxWindow* window) {
   if (held && shownBefore)
     m_pendingShown = window;
   else
-    ActivateDocumentWindow(window);
+    BringDocumentWindowForward(window);
   // Laid out as the tabs replace the welcome page (a layout walks over every
   // window of every document).
   if (firstDocument) m_documentArea->Layout();
@@ -618,16 +623,30 @@ wxWindow* CMainFrame::GetShownDocumentWindow() const {
   return index == wxNOT_FOUND ? nullptr : m_documentTabs->GetPage(static_cast<size_t>(index));
 }
 
+bool CMainFrame::IsDocumentWindowShown(wxWindow* window) const {
+  const int index = window ? m_documentTabs->GetPageIndex(window) : wxNOT_FOUND;
+  return index != wxNOT_FOUND && index == m_documentTabs->GetSelection();
+}
+
 bool CMainFrame::ActivateDocumentWindow(wxWindow* window) {
-  m_pendingShown = nullptr;
   const int index = m_documentTabs->GetPageIndex(window);
   if (index == wxNOT_FOUND) return false;
   // While an effect runs, its document stays in front: a tab click, the
-  // Documents page and every other way of switching are refused alike.
+  // Documents page and every other way of switching are refused alike (a
+  // document opened meanwhile still comes forward when the effect ends).
   if (IsDocumentSwitchRefused(index)) return false;
+  m_pendingShown = nullptr;
   if (m_documentTabs->GetSelection() != index) m_documentTabs->SetSelection(static_cast<size_t>(index));
   ShowDocumentWindow(window);
   return true;
+}
+
+void CMainFrame::BringDocumentWindowForward(wxWindow* window) {
+  if (ActivateDocumentWindow(window)) return;
+  // Refused while an effect runs on the document shown: the window waits,
+  // unshown and inactive, so that every command still acts on the document
+  // on screen.
+  if (m_nMode == MODE_EFFECT && m_documentTabs->GetPageIndex(window) != wxNOT_FOUND) m_pendingShown = window;
 }
 
 bool CMainFrame::SwitchDocumentWindow(int step) {

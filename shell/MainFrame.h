@@ -119,9 +119,14 @@ class CMainFrame : public wxDocParentFrame, public IEditorHost, public IHeldLayo
   wxWindow* GetDocumentParent() const override;
   wxWindow* GetDialogParent() override { return this; }
   wxAuiNotebook* GetDocumentTabs() const;
-  // Shows a document window (its tab becomes the selected one).
+  // Shows a document window (its tab becomes the selected one) and makes
+  // its view the active one; refused while an effect runs on another.
   bool ActivateDocumentWindow(wxWindow* window) override;
+  // A document window opened or named again: shown now, else once the
+  // running effect ends (or the run of files opening next draws).
+  void BringDocumentWindowForward(wxWindow* window) override;
   wxWindow* GetShownDocumentWindow() const;
+  bool IsDocumentWindowShown(wxWindow* window) const override;
   // The shown document window while in View and Edit, else null.
   wxWindow* GetShownEditingWindow() const override;
   // Shows the next (step 1) or previous (-1) document window, in tab order
@@ -302,7 +307,8 @@ class CMainFrame : public wxDocParentFrame, public IEditorHost, public IHeldLayo
   // row goes (also while the frame itself is torn down).
   wxWeakRef<wxWindow> m_pWatchedTabRow;
   // The document opened last in a run of files, to come to the front when
-  // the run next draws.
+  // the run next draws, or the one opened while an effect ran on the shown
+  // document, to come to the front when the effect ends.
   wxWeakRef<wxWindow> m_pendingShown;
   bool m_bTextFieldKey = false;  // the key being handled belongs to the focused text field
   wxRect m_normalRect;

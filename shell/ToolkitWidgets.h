@@ -14,6 +14,7 @@ struct _GdkWindow;
 _GtkWidget* gtk_widget_get_parent(_GtkWidget* widget);
 int gtk_widget_get_realized(_GtkWidget* widget);
 _GdkWindow* gtk_widget_get_window(_GtkWidget* widget);
+void gtk_container_add(_GtkWidget* container, _GtkWidget* widget);
 void gtk_container_remove(_GtkWidget* container, _GtkWidget* widget);
 void gtk_menu_shell_deactivate(_GtkMenuShell* shell);
 void gdk_window_freeze_updates(_GdkWindow* window);
@@ -21,12 +22,6 @@ void gdk_window_thaw_updates(_GdkWindow* window);
 void* g_object_ref(void* object);
 void g_object_unref(void* object);
 }
-
-// The area a window keeps its children in: a child's widget is put there at
-// the child's place.
-struct wxPizza {
-  void put(_GtkWidget* widget, int x, int y, int width, int height);
-};
 
 // The widget a window is to the toolkit.
 inline _GtkWidget* ToolkitWidget(const wxWindow* window) {
