@@ -38,7 +38,6 @@ class SharingCommands : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(dir / "bin");
     fs::create_directories(dir / "src");
-    setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
     m_oldPath = getenv("PATH");
     // The stand-ins are the only helpers there are: the desktop's own opener
     // and mail client, installed or not, are never found.
@@ -72,6 +71,7 @@ class SharingCommands : public ::testing::Test {
     return page;
   }
   TempDir dir;
+  testing_support::ScopedEnv m_cache{"XDG_CACHE_HOME", (dir / "cache").string()};
   std::vector<std::string> paths;
   std::string m_oldPath;
 };
