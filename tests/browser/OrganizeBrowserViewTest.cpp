@@ -53,6 +53,7 @@
 #include "tests/editor/EditorTestSupport.h"
 #include "imaging/ColorConversion.h"
 #include "tests/support/DamagedPictureFiles.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WxDialogScript.h"
 

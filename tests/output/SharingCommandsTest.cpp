@@ -23,6 +23,7 @@
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/DamagedPictures.h"
 #include "tests/support/ManyPageTiff.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/WxTestSupport.h"
 
 namespace {

@@ -71,18 +71,6 @@ std::string StderrCapture::Text() const {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-ScopedEnv::ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-  if (const char* old = std::getenv(name)) m_old = old, m_hadOld = true;
-  setenv(name, value.c_str(), 1);
-}
-
-ScopedEnv::~ScopedEnv() {
-  if (m_hadOld)
-    setenv(m_name.c_str(), m_old.c_str(), 1);
-  else
-    unsetenv(m_name.c_str());
-}
-
 bool HaveTool(const std::string& program) {
   return RunCommand("command -v " + ShellQuote(program) + " >/dev/null 2>&1") == 0;
 }

@@ -87,22 +87,6 @@ class StderrCapture {
   int m_saved = -1;
 };
 
-// An environment variable set while the object lives and put back as it was
-// (or unset) when it goes: a folder a test points the process at, such as
-// XDG_CACHE_HOME, is not used by the tests after it (nor the programs they
-// start) once the test has removed it.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value);
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string m_name, m_old;
-  bool m_hadOld = false;
-};
-
 bool HaveTool(const std::string& program);
 // Skips the test when the program is missing, unless PICTORAVELL_REQUIRE_TOOLS
 // is set (as CI sets it): then a missing oracle is a failure.
