@@ -40,21 +40,27 @@ phase() {
   return "$rc"
 }
 
-# run_tests TREE TIMEOUT: runs a tree's tests; when some fail, notes the
-# failed test cases and the first lines of each failure for the summary.
+# run_tests TREE TIMEOUT: runs a tree's tests with a temporary folder of
+# their own, which they must leave empty; when some fail (or left something
+# there), notes the failed test cases, the first lines of each failure and
+# what was left for the summary.
 run_tests() {
-  local tree=$1 rc=0
-  "${xvfb[@]}" ctest --test-dir "$tree" --output-on-failure -j"$jobs" --timeout "$2" || rc=$?
+  local tree=$1 rc=0 log
+  log=$(mktemp)
+  "${xvfb[@]}" bash tests/support/in_private_tmp.sh \
+    ctest --test-dir "$tree" --output-on-failure -j"$jobs" --timeout "$2" 2>&1 | tee "$log" || rc=$?
   if ((rc != 0)); then
     {
       echo
       echo "== failed in $tree"
+      sed -n '/^in_private_tmp.sh: /,$p' "$log" | head -n 41
       grep -h -E '^\[  FAILED  \] [A-Za-z_0-9]+\.' "$tree"/Testing/Temporary/LastTest*.log |
         sed -E 's/ \([0-9]+ ms\)$//' | sort -u | head -n 20
       grep -h -A4 -E ': Failure$|ERROR: AddressSanitizer|runtime error:|Gtk-CRITICAL|wxWidgets Debug Alert' \
         "$tree"/Testing/Temporary/LastTest*.log | head -n 40
     } >>"$failures" || true
   fi
+  rm -f "$log"
   return "$rc"
 }
 
@@ -69,10 +75,10 @@ phase "main build" bash scripts/build.sh build -DPICTORAVELL_UI=ON -DPICTORAVELL
 phase "main tests" run_tests build 600
 
 # The window tests run under the sanitizers too where there is time for them:
-# on fewer than four cores building and running them a second time would take
-# the whole run past half an hour, so there the sanitizer pass covers
-# every other test and the fuzz corpora. PICTORAVELL_SANITIZE_UI=ON or OFF
-# chooses either way.
+# on fewer than four cores building and running them a second time would
+# lengthen a run that takes about an hour there already (see README.md), so
+# there the sanitizer pass covers every other test and the fuzz corpora.
+# PICTORAVELL_SANITIZE_UI=ON or OFF chooses either way.
 if ((jobs >= 4)); then sanitize_ui=ON; else sanitize_ui=OFF; fi
 sanitize_ui=${PICTORAVELL_SANITIZE_UI:-$sanitize_ui}
 echo "== window tests under the sanitizers: $sanitize_ui ($jobs cores)"

@@ -53,6 +53,7 @@
 #include "tests/editor/EditorTestSupport.h"
 #include "imaging/ColorConversion.h"
 #include "tests/support/DamagedPictureFiles.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WxDialogScript.h"
 
@@ -669,7 +670,7 @@ TEST(OrganizeView, SharingCommandsTakeTheSelection) {
                         testing_support::ShellQuote(mailLog.string()) + "\n");
   const std::string oldPath = getenv("PATH");
   setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
-  setenv("XDG_CACHE_HOME", (f.root / "xdg-cache").c_str(), 1);
+  const testing_support::ScopedEnv cache("XDG_CACHE_HOME", (f.root / "xdg-cache").string());
   struct RestorePath {
     std::string path;
     ~RestorePath() {

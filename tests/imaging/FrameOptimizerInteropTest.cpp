@@ -155,12 +155,21 @@ TEST(FrameOptimizerInterop, OptimisedFramesWrittenAsGifAreNoLargerThanGifsicleO1
 }
 
 // Frames written as PNG files by a python snippet (numpy as np, w, h, n and
-// frame(i) returning an h x w x 3 array), then one unoptimised GIF.
+// frame(i) returning an h x w x 3 array), then one unoptimised GIF. Each
+// frame is written with a palette of exactly its own colours: ImageMagick
+// then keeps them as they are instead of quantising every frame of a long
+// animation (60 frames took it a minute of processor time).
 fs::path MakeScriptedAnimation(const TempDir& dir, const std::string& body, int n) {
   const fs::path script = dir.path() / "anim.py";
   const std::string text = "import sys\nimport numpy as np\nfrom PIL import Image\nout = sys.argv[1]\nn = " +
                            std::to_string(n) + "\n" + body +
-                           "\nfor i in range(n):\n    Image.fromarray(frame(i)).save(f'{out}/f{i:03d}.png')\n";
+                           "\nfor i in range(n):\n"
+                           "    f = frame(i)\n"
+                           "    colours, index = np.unique(f.reshape(-1, 3), axis=0, return_inverse=True)\n"
+                           "    assert len(colours) <= 256\n"
+                           "    p = Image.fromarray(index.reshape(f.shape[:2]).astype(np.uint8), 'P')\n"
+                           "    p.putpalette(colours.astype(np.uint8).tobytes())\n"
+                           "    p.save(f'{out}/f{i:03d}.png')\n";
   WriteFileBytes(script, std::vector<uint8_t>(text.begin(), text.end()));
   EXPECT_EQ(RunCommand(Python() + " " + ShellQuote(script.string()) + " " + ShellQuote(dir.path().string())), 0);
   const fs::path full = dir.path() / "full.gif";

@@ -23,6 +23,7 @@
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/DamagedPictures.h"
 #include "tests/support/ManyPageTiff.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/WxTestSupport.h"
 
 namespace {
@@ -38,7 +39,6 @@ class SharingCommands : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(dir / "bin");
     fs::create_directories(dir / "src");
-    setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
     m_oldPath = getenv("PATH");
     // The stand-ins are the only helpers there are: the desktop's own opener
     // and mail client, installed or not, are never found.
@@ -72,6 +72,7 @@ class SharingCommands : public ::testing::Test {
     return page;
   }
   TempDir dir;
+  testing_support::ScopedEnv m_cache{"XDG_CACHE_HOME", (dir / "cache").string()};
   std::vector<std::string> paths;
   std::string m_oldPath;
 };

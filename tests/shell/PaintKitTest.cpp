@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <wx/dcsvg.h>
-#include <wx/filename.h>
 
 #include <fstream>
 #include <sstream>
@@ -121,7 +120,8 @@ TEST(OffscreenPaintDC, TargetUntouchedUntilTheBufferGoes) {
 
 // A vector surface (as printing uses) is drawn on directly.
 TEST(OffscreenPaintDC, DrawsDirectlyOnAVectorSurface) {
-  const wxString path = wxFileName::CreateTempFileName("offscreen") + ".svg";
+  const testing_support::TempDir dir;
+  const wxString path = (dir / "offscreen.svg").string();
   {
     wxSVGFileDC svg(path, 100, 100);
     svg.SetBackground(wxBrush(kRed));
@@ -138,7 +138,6 @@ TEST(OffscreenPaintDC, DrawsDirectlyOnAVectorSurface) {
   // The fill of the area and the rectangle are vector shapes, not an image.
   EXPECT_EQ(text.str().find("<image"), std::string::npos);
   EXPECT_NE(text.str().find("#0000FF"), std::string::npos) << text.str();
-  wxRemoveFile(path);
 }
 
 TEST(OffscreenPaintDC, FontHeightIsTheCharacterHeight) {

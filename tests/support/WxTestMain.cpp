@@ -3,7 +3,7 @@
 // bounded time and checks the result. Without a display the binary reports
 // "skipped" (77). A failed wx assertion fails the test instead of opening a
 // dialog; logs go to stderr. Settings, data and cache folders are private to
-// the process.
+// the process and removed at its end.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -30,7 +30,8 @@ wxIMPLEMENT_APP_NO_MAIN(TestApp);
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (!getenv("DISPLAY")) return 77;
-  testing_support::UsePrivateUserFolders();
+  const testing_support::TempDir home;
+  testing_support::UsePrivateUserFolders(home);
   // The toolkit's file chooser keeps its own settings: never the user's.
   setenv("GSETTINGS_BACKEND", "memory", 1);
   if (!wxEntryStart(argc, argv) || !wxGetApp().CallOnInit()) return 1;

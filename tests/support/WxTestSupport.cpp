@@ -10,15 +10,14 @@
 
 namespace testing_support {
 
-void UsePrivateUserFolders() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "pictoravell-ui-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return;
-  for (const char* name : {"config", "data", "cache"}) std::filesystem::create_directories(pattern + "/" + name);
-  setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (pattern + "/cache").c_str(), 1);
-  setenv("PICTORAVELL_CONFIG", (pattern + "/config/pictoravell/pictoravell.conf").c_str(), 1);
-  setenv("PICTORAVELL_TEST_HOME", pattern.c_str(), 1);
+void UsePrivateUserFolders(const TempDir& home) {
+  const std::string root = home.path().string();
+  for (const char* name : {"config", "data", "cache"}) std::filesystem::create_directories(root + "/" + name);
+  setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+  setenv("PICTORAVELL_CONFIG", (root + "/config/pictoravell/pictoravell.conf").c_str(), 1);
+  setenv("PICTORAVELL_TEST_HOME", root.c_str(), 1);
 }
 
 void PumpFor(long ms) {

@@ -16,8 +16,9 @@
 namespace testing_support {
 
 // Points XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and
-// PICTORAVELL_CONFIG at a fresh folder of this process.
-void UsePrivateUserFolders();
+// PICTORAVELL_CONFIG at folders inside `home`, a folder of this process
+// (removed with them when it goes).
+void UsePrivateUserFolders(const TempDir& home);
 
 // How long PumpUntil dispatches events before it looks at its condition and
 // its deadline again.
