@@ -27,6 +27,7 @@ int TooLargeResult(int64_t width, int64_t height, int bitsPerPixel, int64_t maxS
            std::to_string(limit >> 20) + " MB a picture.";
   }
   SetResultDetail(IMAGEIO_TOO_LARGE, std::move(text));
+  NoteTooLargeWork();
   return IMAGEIO_TOO_LARGE;
 }
 

@@ -637,8 +637,27 @@ void EncodeImageFile(const CImageFileRequest& request, const GIF_SAVE_OPTIONS* g
     }
     FORMAT_WRITE_OPTIONS options;
     bool lastFile = false;
+    ClearWorkFailure();
     if (!PrepareFrameWrite(setup, request, k, job, options, lastFile)) {
       if (AskCancel(request)) return CancelEncodedWrite(encoded);  // stopped while the frame was flattened
+      // A frame with pixels that cannot be composed on the canvas (a canvas
+      // over the size limit, memory short) fails the write with that cause:
+      // it is no empty picture, and no frame of it may go missing.
+      if (const int failure = GetWorkFailure(); failure != IMAGEIO_OK) {
+        encoded.m_nResult = failure;
+        if (failure == IMAGEIO_TOO_LARGE) encoded.m_strTooLarge = GetResultText(IMAGEIO_TOO_LARGE);
+        encoded.m_files.clear();
+        return;
+      }
+      // An empty canvas over the size limit could not be written either:
+      // its size is the cause the user can act on.
+      if (k == 0 && setup.format != IMAGE_FORMAT_GIF && request.m_nWidth > 0 && request.m_nHeight > 0 &&
+          CheckImageGeometry(request.m_nWidth, request.m_nHeight, 24) == IMAGEIO_TOO_LARGE) {
+        encoded.m_nResult = IMAGEIO_TOO_LARGE;
+        encoded.m_strTooLarge = GetResultText(IMAGEIO_TOO_LARGE);
+        encoded.m_files.clear();
+        return;
+      }
       if (k == 0) {
         // Nothing for the named file: nothing is written (see NamedFileEmptyResult).
         encoded.m_nResult = IMAGEIO_EMPTY_PICTURE;
@@ -706,6 +725,7 @@ int CommitImageFile(CEncodedImageWrite& encoded, std::string& savedName) {
     SetResultDetail(IMAGEIO_EMPTY_PICTURE, encoded.m_bFirstFrameEmpty ? kFirstFrameEmptyText : "");
     return IMAGEIO_EMPTY_PICTURE;
   }
+  if (encoded.m_nResult == IMAGEIO_TOO_LARGE) SetResultDetail(IMAGEIO_TOO_LARGE, encoded.m_strTooLarge);
   if (encoded.m_nResult != IMAGEIO_OK) return encoded.m_nResult;
   // All or nothing: a write whose page failed names none of its pages, and
   // a name refused half-way takes back the pages named before it.

@@ -4,6 +4,7 @@
 
 #include "base/ImageGeometry.h"
 #include "base/Profile.h"
+#include "base/ResultText.h"
 #include "base/StatusStack.h"
 #include "imaging/LayerStack.h"
 #include "imaging/ColorConversion.h"
@@ -535,6 +536,9 @@ CUndoTransaction::CUndoTransaction(CImageDocModel& model, std::string label)
 void CUndoTransaction::Commit(int hint) {
   if (m_bCommitted) return;
   m_bCommitted = true;
+  // The command did its work: a failure on the way (a faster path short of
+  // memory) was made up for, and is not the command's (shell/WorkGuard.h).
+  ClearWorkFailure();
   // A running effect tool owns the history: its commit records the step.
   const bool recorded = !m_model.m_bToolRunning;
   if (recorded) {
