@@ -13,7 +13,6 @@
 #include <string>
 
 #include "base/MessageReport.h"
-#include "shell/WorkGuard.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WxTestSupport.h"
 
