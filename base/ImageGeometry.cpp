@@ -5,6 +5,7 @@
 
 #include "base/ResultCodes.h"
 #include "base/ResultText.h"
+#include "base/WorkFailure.h"
 
 namespace {
 int64_t g_byteBudget = int64_t{1} << 30;

@@ -22,8 +22,7 @@ int CheckImageGeometry(int64_t width, int64_t height, int bitsPerPixel);
 // Records on this thread what IMAGEIO_TOO_LARGE says about a picture of this
 // size ("The picture is too large: 100000 x 100000 pixels; this program holds
 // pictures of at most 32767 x 32767 pixels.", or the megabytes it needs and
-// the budget when its sides fit), notes it as the failure of the work in
-// hand (GetWorkFailure, base/ResultText.h) and returns IMAGEIO_TOO_LARGE.
+// the budget when its sides fit) and returns IMAGEIO_TOO_LARGE.
 int TooLargeResult(int64_t width, int64_t height, int bitsPerPixel, int64_t maxSide = kMaxImageSide);
 
 // Largest number of bytes one pixel plane may take. Default 1 GiB.

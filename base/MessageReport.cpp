@@ -3,6 +3,8 @@
 #include <deque>
 #include <utility>
 
+#include "base/WorkFailure.h"
+
 namespace {
 
 constexpr size_t kMaxPending = 256;

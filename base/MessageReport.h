@@ -20,11 +20,6 @@ class IMessageSink {
 
 void ReportMessage(int level, const std::string& text);
 
-// How many errors (MESSAGE_ERROR) were reported on the calling thread so
-// far: a guard compares it before and after a piece of work to learn
-// whether the work told the user of its failure itself.
-unsigned long CountErrorReports();
-
 // Installs a sink (null removes it) and returns the previous one. Messages
 // kept while no sink was installed go to the new sink first.
 IMessageSink* SetMessageSink(IMessageSink* sink);

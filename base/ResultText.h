@@ -53,29 +53,6 @@ std::string GetSystemErrorText(int error);
 // ("The disk is full").
 std::string GetSystemErrorSentence(int error);
 
-// Why the last piece of work on this thread came back empty. Image
-// algorithms answer an empty picture when they fail; where the cause is a
-// picture over the size limit (TooLargeResult, base/ImageGeometry.h) or
-// memory that could not be had (NoMemoryResult), it is noted here, so that
-// whoever ran the work for the user (a command, a preview, a save) can say
-// why nothing happened. IMAGEIO_OK when nothing was noted since the last
-// ClearWorkFailure.
-int GetWorkFailure();
-void ClearWorkFailure();
-// Notes IMAGEIO_NO_MEMORY as the work's failure and returns it.
-int NoMemoryResult();
-// Notes IMAGEIO_TOO_LARGE (its text recorded as the code's particulars).
-void NoteTooLargeWork();
-
-// What the user is told of work (named by `what`, a command's undo label as
-// the menu shows it, "the preview of Blur") that failed with the code and
-// changed nothing:
-//   IMAGEIO_NO_MEMORY  "Not enough memory for <what>; nothing was changed."
-//   IMAGEIO_TOO_LARGE  "<What> cannot be done: <the size and the limit> Nothing was changed."
-// Without a name: "Not enough memory to carry out the command; nothing was
-// changed." / "The command cannot be done: ...".
-std::string WorkFailureText(int code, const std::string& what);
-
 // Records `error` as the cause of IMAGEIO_SYSTEM_ERROR on this thread and
 // returns IMAGEIO_SYSTEM_ERROR (0 reads as an input/output error).
 int SystemErrorResult(int error);

@@ -23,6 +23,7 @@
 #include "base/MessageReport.h"
 #include "base/Profile.h"
 #include "base/ResultText.h"
+#include "base/WorkFailure.h"
 #include "base/ShownName.h"
 #include "base/StatusStack.h"
 #include "formats/ImageFile.h"

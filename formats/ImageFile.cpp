@@ -14,6 +14,7 @@
 #include "base/MessageReport.h"
 #include "base/RegularFile.h"
 #include "base/ResultText.h"
+#include "base/WorkFailure.h"
 #include "base/ShownName.h"
 #include "formats/AtomicFileWriter.h"
 #include "formats/BufferedFile.h"

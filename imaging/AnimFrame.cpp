@@ -5,7 +5,7 @@
 #include <new>
 
 #include "base/ImageGeometry.h"
-#include "base/ResultText.h"
+#include "base/WorkFailure.h"
 #include "imaging/ColorConversion.h"
 #include "imaging/ImageCompose.h"
 #include "imaging/LayerStack.h"

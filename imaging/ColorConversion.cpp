@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/ResultCodes.h"
-#include "base/ResultText.h"
+#include "base/WorkFailure.h"
 #include "imaging/PaletteFunctions.h"
 #include "imaging/PixelAccess.h"
 #include "imaging/StandardPalettes.h"

@@ -12,7 +12,7 @@
 #endif
 #include <vector>
 
-#include "base/ResultText.h"
+#include "base/WorkFailure.h"
 #include "imaging/PixelAccess.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/ResultCodes.h"
-#include "base/ResultText.h"
+#include "base/WorkFailure.h"
 #include "imaging/ColorConversion.h"
 #include "imaging/GifBitCounter.h"
 #include "imaging/ImageCompose.h"

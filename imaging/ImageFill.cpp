@@ -4,7 +4,7 @@
 #include <new>
 
 #include "base/MessageReport.h"
-#include "base/ResultText.h"
+#include "base/WorkFailure.h"
 #include "imaging/PixelAccess.h"
 
 namespace {

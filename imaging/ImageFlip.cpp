@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "base/ResultText.h"
+#include "base/WorkFailure.h"
 #include "imaging/PixelAccess.h"
 
 void CopyRowsMirrored(int32_t rows, const uint8_t* source, uint8_t* target, int32_t width, int32_t sourceStride,

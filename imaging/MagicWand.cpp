@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "base/ResultText.h"
+#include "base/WorkFailure.h"
 #include "imaging/PixelAccess.h"
 #include "imaging/RasterImage.h"
 #include "imaging/SelectionMask.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "base/ResultText.h"
+#include "base/WorkFailure.h"
 #include "imaging/ColorConversion.h"
 #include "imaging/PixelAccess.h"
 

@@ -20,7 +20,7 @@
 
 #include "base/ImageGeometry.h"
 #include "base/ResultCodes.h"
-#include "base/ResultText.h"
+#include "base/WorkFailure.h"
 #include "imaging/LayerStack.h"
 #include "imaging/ColorConversion.h"
 #include "imaging/PixelAccess.h"

@@ -13,7 +13,7 @@
 
 #include "base/ImageGeometry.h"
 #include "base/ResultCodes.h"
-#include "base/ResultText.h"
+#include "base/WorkFailure.h"
 #include "imaging/PixelAccess.h"
 #include "imaging/PixelRect.h"
 #include "imaging/SelectionMask.h"

@@ -12,7 +12,7 @@
 
 
 #include "base/LargeFill.h"
-#include "base/ResultText.h"
+#include "base/WorkFailure.h"
 #include "imaging/FailLargeBlocks.h"
 
 // The block: count, size and the arena chunk it was carved from (null for a

@@ -11,8 +11,6 @@
 // row (the frames of an animation) then cost a few large allocations and
 // page faults instead of one allocation and a page fault per 4 KB each. A
 // chunk is freed with the last block carved from it.
-//
-// Tests make memory run out with CFailLargeBlocks (imaging/FailLargeBlocks.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -56,14 +54,12 @@ class CSharedBuffer {
   // Replaces the contents with a new private, zero-filled block of n bytes
   // (left as it comes when zeroFill is false: for a caller that overwrites
   // every byte at once). n <= 0 returns null and leaves the buffer
-  // unchanged; out of memory returns null with the buffer empty, noted as
-  // the work's failure (NoMemoryResult, base/ResultText.h).
+  // unchanged; out of memory returns null with the buffer empty.
   uint8_t* Allocate(int32_t n, bool zeroFill = true);
 
   // Writable data, copying a shared block first. Null without a block.
   // Throws std::bad_alloc when the private copy cannot be made (the buffer
-  // then still shares the old block), noted as the work's failure; public
-  // image algorithms catch it.
+  // then still shares the old block); public image algorithms catch it.
   uint8_t* GetWritableData();
   const uint8_t* GetData() const;
   int32_t GetSize() const;

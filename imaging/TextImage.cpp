@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "base/ResultText.h"
+#include "base/WorkFailure.h"
 #include "imaging/ColorConversion.h"
 #include "imaging/ImageCompose.h"
 #include "imaging/PaletteFunctions.h"

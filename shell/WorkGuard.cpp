@@ -6,7 +6,7 @@
 
 #include "base/MessageReport.h"
 #include "base/ResultCodes.h"
-#include "base/ResultText.h"
+#include "base/WorkFailure.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 //   transaction that was not committed leaves the document as it was);
 // - with TELL_FAILED_WORK besides, an image algorithm that answered an
 //   empty picture for a size over the limit or for want of memory (the
-//   thread's work failure, base/ResultText.h) when the work told nothing
+//   thread's work failure, base/WorkFailure.h) when the work told nothing
 //   itself and committed no change (a commit clears the work failure).
 // The message names the work (WorkFailureText): "Not enough memory for
 // Image Size Change; nothing was changed.", "Image Size Change cannot be

@@ -4,7 +4,7 @@
 
 #include "base/ImageGeometry.h"
 #include "base/Profile.h"
-#include "base/ResultText.h"
+#include "base/WorkFailure.h"
 #include "base/StatusStack.h"
 #include "imaging/LayerStack.h"
 #include "imaging/ColorConversion.h"
