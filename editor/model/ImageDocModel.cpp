@@ -536,9 +536,6 @@ CUndoTransaction::CUndoTransaction(CImageDocModel& model, std::string label)
 void CUndoTransaction::Commit(int hint) {
   if (m_bCommitted) return;
   m_bCommitted = true;
-  // The command did its work: a failure on the way (a faster path short of
-  // memory) was made up for, and is not the command's (shell/WorkGuard.h).
-  ClearWorkFailure();
   // A running effect tool owns the history: its commit records the step.
   const bool recorded = !m_model.m_bToolRunning;
   if (recorded) {
@@ -558,6 +555,10 @@ void CUndoTransaction::Commit(int hint) {
   m_model.KeepHistoryInBudget(recorded);
   m_model.SetModelModified(true);
   m_model.UpdateViews(hint);
+  // The command did its work: a failure on the way (a faster path short of
+  // memory) was made up for, and one of the views' drawing is not the
+  // command's (shell/WorkGuard.h).
+  ClearWorkFailure();
 }
 
 // --- busy guard ------------------------------------------------------------------

@@ -56,6 +56,8 @@ TEST(WorkGuard, MemoryRunningOutInAnyHandlerIsToldAndTheProgramGoesOn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
+    // The message is told once in a row: another error first lets it be told.
+    ReportMessage(MESSAGE_ERROR, "something else");
     testing_support::RecordingMessageSink sink;
     auto* frame = new wxFrame(nullptr, wxID_ANY, "guarded", wxPoint(0, 0), wxSize(200, 150));
     frame->Show();
@@ -75,8 +77,6 @@ TEST(WorkGuard, MemoryRunningOutInAnyHandlerIsToldAndTheProgramGoesOn) {
     timer.reset();
     frame->Destroy();
     testing_support::PumpFor(30);
-    // Told once in a row: another error in between lets it be told again.
-    ReportMessage(MESSAGE_ERROR, "something else");
   }
 }
 
