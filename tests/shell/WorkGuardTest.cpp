@@ -51,7 +51,7 @@ TEST(WorkGuard, MemoryRunningOutInAnyHandlerIsToldAndTheProgramGoesOn) {
            if (runs++ > 0) return;
            throw std::bad_alloc();
          });
-         wxWakeUpIdle();
+         wxTheApp->ProcessIdle();  // as the main loop does when it has nothing else to do
        }},
   };
   for (const auto& c : cases) {
