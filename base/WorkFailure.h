@@ -1,5 +1,5 @@
 #pragma once
-// Why the last piece of work on this thread came back empty, and what the
+// Why the last work on this thread came back empty, and what the
 // user is told of it.
 //
 // Image algorithms answer an empty picture when they fail. Where the cause
@@ -32,6 +32,6 @@ std::string WorkFailureText(int code, const std::string& what);
 
 // How many errors (MESSAGE_ERROR) were reported on this thread so far
 // (counted by ReportMessage, base/MessageReport.cpp): a guard compares it
-// before and after a piece of work to learn whether the work told the user
+// before and after a unit of work to learn whether the work told the user
 // of its failure itself.
 unsigned long CountErrorReports();

@@ -2,7 +2,7 @@
 // Work the user started that cannot be done says why, and memory running
 // out never ends the program.
 //
-// RunTelling runs one piece of work (a command, an effect's preview) and
+// RunTelling runs one unit of work (a command, an effect's preview) and
 // tells the user, in the message pane, when it failed without a word:
 // - memory running out (std::bad_alloc from anything the work calls) ends
 //   the work there; what it made on copies goes with them (an undo
