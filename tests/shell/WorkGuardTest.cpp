@@ -57,7 +57,10 @@ TEST(WorkGuard, MemoryRunningOutInAnyHandlerIsToldAndTheProgramGoesOn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
     // The message is told once in a row: another error first lets it be told.
-    ReportMessage(MESSAGE_ERROR, "something else");
+    {
+      testing_support::RecordingMessageSink before;
+      ReportMessage(MESSAGE_ERROR, "something else");
+    }
     testing_support::RecordingMessageSink sink;
     auto* frame = new wxFrame(nullptr, wxID_ANY, "guarded", wxPoint(0, 0), wxSize(200, 150));
     frame->Show();
