@@ -5,6 +5,7 @@
 
 #include "base/ResultCodes.h"
 #include "base/ResultText.h"
+#include "base/WorkFailure.h"
 
 namespace {
 int64_t g_byteBudget = int64_t{1} << 30;
@@ -27,6 +28,7 @@ int TooLargeResult(int64_t width, int64_t height, int bitsPerPixel, int64_t maxS
            std::to_string(limit >> 20) + " MB a picture.";
   }
   SetResultDetail(IMAGEIO_TOO_LARGE, std::move(text));
+  NoteTooLargeWork();
   return IMAGEIO_TOO_LARGE;
 }
 

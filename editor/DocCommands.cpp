@@ -97,7 +97,7 @@ const COMMAND_ENTRY<Doc> kDocCommands[] = {
 }  // namespace
 
 void CPictoravellDoc::BindCommands() {
-  BindCommandTable<Doc>(*this, *this, kDocCommands);
+  BindCommandTable<Doc>(*this, *this, kDocCommands, TELL_FAILED_WORK);
   // Bound last, so it runs first: a command (Save, Copy...) reads the whole
   // frame, not a running effect's preview of the part a view shows.
   Bind(wxEVT_MENU, [](wxCommandEvent& event) {

@@ -14,6 +14,7 @@
 #include "imaging/PixelRect.h"
 #include "imaging/Resample.h"
 #include "shell/EditorHost.h"
+#include "shell/WorkGuard.h"
 
 namespace {
 
@@ -48,6 +49,12 @@ void CEffectTool::Cancel() {
   DropReduced();
   if (m_pLive) *m_pLive = m_copy;
   if (m_pHost) m_pHost->CancelEdit();
+}
+
+void CEffectTool::ShowCopy() {
+  DropReduced();
+  if (m_pLive) *m_pLive = m_copy;
+  if (m_pHost) m_pHost->RefreshViews();
 }
 
 void CEffectTool::SetLive(CRasterImage image) {
@@ -182,7 +189,8 @@ bool CEffectDialog::Create(wxWindow* page) {
   Bind(wxEVT_CHAR_HOOK, &CEffectDialog::OnCharHook, this);
   if (PreviewAtStart()) {
     m_bPreviewDue = true;
-    RunPreview();
+    // An effect whose first preview cannot be had does not start.
+    if (!RunPreview(EffectName(), TELL_EVERY_TIME)) return false;
   }
   return true;
 }
@@ -202,17 +210,32 @@ void CEffectDialog::UpdatePreview() {
   m_bPreviewQueued = true;
   CallAfter([this] {
     m_bPreviewQueued = false;
-    RunPreview();
+    RunPreview(PreviewName(), TELL_ONCE_IN_A_ROW);
   });
 }
 
-void CEffectDialog::FlushPreview() { RunPreview(); }
+void CEffectDialog::FlushPreview() { RunPreview(PreviewName(), TELL_ONCE_IN_A_ROW); }
 
-void CEffectDialog::RunPreview() {
-  if (!m_bPreviewDue || !m_tool || m_bFinishing) return;
+std::string CEffectDialog::EffectName() const { return m_tool ? CommandNameOf(m_tool->GetName().c_str()) : ""; }
+std::string CEffectDialog::PreviewName() const { return "the preview of " + EffectName(); }
+
+bool CEffectDialog::RunPreview(const std::string& what, WORK_REPEAT repeat) {
+  if (!m_bPreviewDue || !m_tool || m_bFinishing) return !m_bPreviewFailed;
   m_bPreviewDue = false;
-  m_tool->UpdatePreview();
-  OnPreviewDone();
+  // A preview short of memory shows the picture as it was and says so; the
+  // effect goes on (a smaller value, Cancel).
+  m_bPreviewFailed = !RunTelling(
+      what,
+      [this] {
+        m_tool->UpdatePreview();
+        OnPreviewDone();
+      },
+      TELL_FAILED_WORK, repeat);
+  if (m_bPreviewFailed) {
+    m_tool->ShowCopy();
+    OnPreviewDone();
+  }
+  return !m_bPreviewFailed;
 }
 
 void CEffectDialog::Apply() {
@@ -223,7 +246,13 @@ void CEffectDialog::Apply() {
 
 void CEffectDialog::Finish(bool keep) {
   if (m_bFinishing || !m_tool) return;
-  if (keep) FlushPreview();  // the result of the values shown
+  if (keep) {
+    // The result of the values shown, in full: when memory does not allow
+    // it, nothing is kept and the effect goes on (Cancel, or OK again).
+    if (m_bPreviewFailed) m_bPreviewDue = true;
+    if (!RunPreview(EffectName(), TELL_EVERY_TIME) || !RunTelling(EffectName(), [this] { m_tool->MakeFull(); }))
+      return;
+  }
   m_bFinishing = true;
   if (keep) {
     SaveSettings();
@@ -275,14 +304,26 @@ bool StartEffect(CImageDocument& document, EDIT_TYPE type, const std::string& na
   if (!host || g_pRunningPanel || !document.CanEdit()) return false;
   if (!document.BeginEdit(type)) return false;
   if (!document.StartEffectTool(name)) return false;  // the frame is put back
-  CEffectDialog* panel = makePanel();
-  if (panel && panel->GetTool()) panel->GetTool()->SetName(name);
-  if (!panel || !panel->Create(host->GetEffectPanelParent())) {
+  // From here on every way out that does not show the panel (a refusal,
+  // memory running out) puts the frame back and leaves effect mode, so the
+  // window never stays in effect mode without a panel to end it.
+  CEffectDialog* panel = nullptr;
+  const auto undo = [&] {
     delete panel;
     document.CancelEdit();
     host->LeaveEffectMode();
-    return false;
+  };
+  try {
+    panel = makePanel();
+    if (panel && panel->GetTool()) panel->GetTool()->SetName(name);
+    if (!panel || !panel->Create(host->GetEffectPanelParent())) {
+      undo();
+      return false;
+    }
+    host->ShowEffectPanel(panel);
+  } catch (...) {
+    undo();
+    throw;
   }
-  host->ShowEffectPanel(panel);
   return true;
 }

@@ -14,7 +14,10 @@
 // sends, at most one preview is pending, and it is computed from the latest
 // values once the queued events are through. OK (or Enter, except in a
 // multi-line text box) keeps the result, Cancel (or Escape) drops it; both
-// end effect mode, which destroys the panel and the tool with it.
+// end effect mode, which destroys the panel and the tool with it. A preview
+// short of memory (or of a size over the limit) says so and shows the
+// picture as it was; an effect whose first preview fails does not start,
+// and OK keeps nothing while the result cannot be had in full.
 //
 // StartEffect is the one way an effect command starts an effect.
 
@@ -27,6 +30,7 @@
 
 #include "editor/model/ImageDocModel.h"
 #include "imaging/RasterImage.h"
+#include "shell/WorkGuard.h"
 
 class CImageDocument;
 class wxBoxSizer;
@@ -56,6 +60,9 @@ class CEffectTool {
   virtual bool MovesFloatingSelection() const { return false; }
   virtual void Commit();
   virtual void Cancel();
+  // Shows the untouched copy again (a preview that failed), the effect
+  // still running; takes no memory.
+  void ShowCopy();
 
   // live = copy mapped through the table: every byte of a 24-bit or gray
   // image, only the palette of an indexed one; the mask is kept.
@@ -168,13 +175,19 @@ class CEffectDialog : public wxPanel {
  private:
   void OnButton(wxCommandEvent& event);
   void OnCharHook(wxKeyEvent& event);
-  void RunPreview();
+  // Runs a pending preview, told as `what` when it fails; false when the
+  // last preview failed.
+  bool RunPreview(const std::string& what, WORK_REPEAT repeat);
+  // "Brightness & Contrast", "the preview of Brightness & Contrast".
+  std::string EffectName() const;
+  std::string PreviewName() const;
 
   std::unique_ptr<CEffectTool> m_tool;
   wxButton* m_ok = nullptr;
   wxButton* m_cancel = nullptr;
   bool m_bPreviewDue = false;
   bool m_bPreviewQueued = false;
+  bool m_bPreviewFailed = false;  // the live image shows the copy, not the effect
   bool m_bFinishing = false;
 };
 

@@ -23,6 +23,7 @@
 #include "base/MessageReport.h"
 #include "base/Profile.h"
 #include "base/ResultText.h"
+#include "base/WorkFailure.h"
 #include "base/ShownName.h"
 #include "base/StatusStack.h"
 #include "formats/ImageFile.h"
@@ -239,7 +240,10 @@ bool CPictoravellDoc::MakeNewContent() {
         return false;
       } else if (!values.empty) {
         if (CheckImageGeometry(width, height, 24) != 0 || !frame.m_image.Create(width, height, 24)) {
-          ReportMessage(MESSAGE_ERROR, "Failed to create new image !");
+          // Its size over the limit or memory short: said as such.
+          const int failure = GetWorkFailure() == IMAGEIO_TOO_LARGE ? IMAGEIO_TOO_LARGE : IMAGEIO_NO_MEMORY;
+          const char* cause = GetResultText(failure);
+          ReportMessage(MESSAGE_ERROR, std::string("Failed to create new image: ") + cause);
           return false;
         }
         uint8_t* bits = frame.m_image.GetWritableBits();

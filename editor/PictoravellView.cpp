@@ -31,6 +31,7 @@
 #include "shell/CommandTable.h"
 #include "shell/DisplayDrawing.h"
 #include "shell/EditorHost.h"
+#include "shell/WorkGuard.h"
 #include "shell/MainStatusBar.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CPictoravellView, wxView);
@@ -129,15 +130,24 @@ void CImageViewWindow::OnMouseButton(wxMouseEvent& event) {
   event.Skip();
   if (!m_view) return;
   const wxEventType type = event.GetEventType();
+  // A tool whose work cannot be done (a selection short of memory) says so;
+  // a drag it started ends with it.
+  const char kWhat[] = "the mouse tool";
   if (type == wxEVT_LEFT_UP) {
-    if (m_view->IsDragging()) m_view->OnToolButtonUp(event.GetPosition());
+    if (m_view->IsDragging() &&
+        !RunTelling(kWhat, [&] { m_view->OnToolButtonUp(event.GetPosition()); }) && m_view->IsDragging())
+      m_view->OnToolCaptureLost();
     return;
   }
   SetFocus();
+  bool used = false;
+  if (!RunTelling(kWhat, [&] {
+        used = m_view->OnToolButtonDown(event.GetPosition(), type == wxEVT_RIGHT_DOWN, event.GetModifiers());
+      }) &&
+      m_view->IsDragging())
+    m_view->OnToolCaptureLost();
   // A right click with the zoom tool zooms out instead of the context menu.
-  if (m_view->OnToolButtonDown(event.GetPosition(), type == wxEVT_RIGHT_DOWN, event.GetModifiers()) &&
-      type == wxEVT_RIGHT_DOWN)
-    event.Skip(false);
+  if (used && type == wxEVT_RIGHT_DOWN) event.Skip(false);
 }
 
 void CImageViewWindow::OnCaptureLost(wxMouseCaptureLostEvent&) {
@@ -280,7 +290,7 @@ CPictoravellView::CPictoravellView()
       m_moveTool(std::make_unique<CMoveTool>(*this)),
       m_scrollTool(std::make_unique<CScrollTool>(*this)),
       m_zoomTool(std::make_unique<CZoomTool>(*this)) {
-  BindCommandTable<CPictoravellView>(*this, *this, kViewCommands);
+  BindCommandTable<CPictoravellView>(*this, *this, kViewCommands, TELL_FAILED_WORK);
   m_antsTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { AntsTick(); });
   m_scrollTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { AutoScrollTick(); });
   m_blinkTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { BlinkTick(); });

@@ -14,6 +14,7 @@
 #include "base/MessageReport.h"
 #include "base/RegularFile.h"
 #include "base/ResultText.h"
+#include "base/WorkFailure.h"
 #include "base/ShownName.h"
 #include "formats/AtomicFileWriter.h"
 #include "formats/BufferedFile.h"
@@ -385,6 +386,20 @@ int NamedFileEmptyResult(const CImageFileRequest& request) {
   return IMAGEIO_EMPTY_PICTURE;
 }
 
+// Why frame k gave nothing to write, when it is no empty picture: a frame
+// with pixels that could not be composed on the canvas (over the size limit,
+// memory short: the work failure noted since ClearWorkFailure), or, for the
+// named file, an empty canvas over the size limit (its size is the cause the
+// user can act on). IMAGEIO_TOO_LARGE has its size and limit recorded on
+// this thread. IMAGEIO_OK when the frame is just empty.
+int UncomposedFrameResult(const WriteSetup& setup, const CImageFileRequest& request, int k) {
+  if (const int failure = GetWorkFailure(); failure != IMAGEIO_OK) return failure;
+  if (k == 0 && setup.format != IMAGE_FORMAT_GIF && request.m_nWidth > 0 && request.m_nHeight > 0 &&
+      CheckImageGeometry(request.m_nWidth, request.m_nHeight, 24) == IMAGEIO_TOO_LARGE)
+    return IMAGEIO_TOO_LARGE;
+  return IMAGEIO_OK;
+}
+
 // The request's cancel callback, asked once more.
 bool AskCancel(const CImageFileRequest& request) { return request.m_pfnCancel && request.m_pfnCancel(); }
 
@@ -517,8 +532,14 @@ int WriteImageFile(CImageFileRequest* request, int overwriteMode, const GIF_SAVE
 
     FORMAT_WRITE_OPTIONS options;
     bool lastFile = false;
+    ClearWorkFailure();
     if (!PrepareFrameWrite(setup, *request, k, job, options, lastFile)) {
       if (AskCancel(*request)) return IMAGEIO_CANCELLED;  // stopped while the frame was flattened
+      // No frame of the picture may go missing for want of room.
+      if (const int failure = UncomposedFrameResult(setup, *request, k); failure != IMAGEIO_OK) {
+        request->m_strSavedName.clear();
+        return failure;
+      }
       if (k == 0) {
         request->m_strSavedName.clear();
         return NamedFileEmptyResult(*request);
@@ -637,8 +658,16 @@ void EncodeImageFile(const CImageFileRequest& request, const GIF_SAVE_OPTIONS* g
     }
     FORMAT_WRITE_OPTIONS options;
     bool lastFile = false;
+    ClearWorkFailure();
     if (!PrepareFrameWrite(setup, request, k, job, options, lastFile)) {
       if (AskCancel(request)) return CancelEncodedWrite(encoded);  // stopped while the frame was flattened
+      // No frame of the picture may go missing for want of room.
+      if (const int failure = UncomposedFrameResult(setup, request, k); failure != IMAGEIO_OK) {
+        encoded.m_nResult = failure;
+        if (failure == IMAGEIO_TOO_LARGE) encoded.m_strTooLarge = GetResultText(IMAGEIO_TOO_LARGE);
+        encoded.m_files.clear();
+        return;
+      }
       if (k == 0) {
         // Nothing for the named file: nothing is written (see NamedFileEmptyResult).
         encoded.m_nResult = IMAGEIO_EMPTY_PICTURE;
@@ -706,6 +735,7 @@ int CommitImageFile(CEncodedImageWrite& encoded, std::string& savedName) {
     SetResultDetail(IMAGEIO_EMPTY_PICTURE, encoded.m_bFirstFrameEmpty ? kFirstFrameEmptyText : "");
     return IMAGEIO_EMPTY_PICTURE;
   }
+  if (encoded.m_nResult == IMAGEIO_TOO_LARGE) SetResultDetail(IMAGEIO_TOO_LARGE, encoded.m_strTooLarge);
   if (encoded.m_nResult != IMAGEIO_OK) return encoded.m_nResult;
   // All or nothing: a write whose page failed names none of its pages, and
   // a name refused half-way takes back the pages named before it.

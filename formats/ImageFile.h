@@ -141,6 +141,10 @@ class CEncodedImageWrite {
   bool m_bOneFile = true;                  // every frame goes to the one file
   bool m_bIncomplete = false;              // the picture was read only in part (the request's flag)
   bool m_bFirstFrameEmpty = false;         // IMAGEIO_EMPTY_PICTURE: the first frame had nothing, others had
+  // IMAGEIO_TOO_LARGE: what its size and the limit read as (the frames are
+  // composed on a canvas over the limit; it may have been encoded on
+  // another thread).
+  std::string m_strTooLarge;
   std::vector<std::unique_ptr<File>> m_files;
 };
 void EncodeImageFile(const CImageFileRequest& request, const GIF_SAVE_OPTIONS* gifOptions,

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/ImageGeometry.h"
+#include "base/WorkFailure.h"
 #include "imaging/ColorConversion.h"
 #include "imaging/ImageCompose.h"
 #include "imaging/LayerStack.h"
@@ -174,6 +175,7 @@ CRasterImage CAnimFrame::Flatten(int32_t width, int32_t height, bool transparent
     }
     if (canvas.GetMaskState() == 2) canvas.RemoveMask();
   } catch (const std::bad_alloc&) {
+    NoMemoryResult();
     return CRasterImage();
   }
   return canvas;

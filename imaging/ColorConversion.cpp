@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/ResultCodes.h"
+#include "base/WorkFailure.h"
 #include "imaging/PaletteFunctions.h"
 #include "imaging/PixelAccess.h"
 #include "imaging/StandardPalettes.h"
@@ -588,6 +589,7 @@ CRasterImage MapToPalette(const CRasterImage& source, int count, const RGBQUAD* 
       if (RowDone(y, height, status, cancel, progress)) return {};
     }
   } catch (const std::bad_alloc&) {
+    NoMemoryResult();
     SetStatus(status, IMAGEIO_NO_MEMORY);
     return {};
   }

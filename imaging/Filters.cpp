@@ -12,6 +12,7 @@
 #endif
 #include <vector>
 
+#include "base/WorkFailure.h"
 #include "imaging/PixelAccess.h"
 
 namespace {
@@ -330,6 +331,7 @@ CRasterImage ConvolveImage(const CRasterImage& image, const int kernel[25], int 
       return {};
     return result;
   } catch (const std::bad_alloc&) {
+    NoMemoryResult();
     return {};
   }
 }
@@ -454,6 +456,7 @@ bool BlurImage(CRasterImage& image, int radius, int direction, bool repeatEdges)
             radius, direction, repeatEdges);
     return true;
   } catch (const std::bad_alloc&) {
+    NoMemoryResult();
     return false;
   }
 }
@@ -509,6 +512,7 @@ bool FeatherImage(CRasterImage& image, int amount, int direction) {
                 direction);
     return true;
   } catch (const std::bad_alloc&) {
+    NoMemoryResult();
     return false;
   }
 }
@@ -565,6 +569,7 @@ bool EmbossImage(CRasterImage& image, double azimuth, double elevation, int dept
            image.GetHeight(), image.GetBitsPerPixel() == 24 ? 3 : 1);
     return true;
   } catch (const std::bad_alloc&) {
+    NoMemoryResult();
     return false;
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/ResultCodes.h"
+#include "base/WorkFailure.h"
 #include "imaging/ColorConversion.h"
 #include "imaging/GifBitCounter.h"
 #include "imaging/ImageCompose.h"
@@ -642,6 +643,7 @@ bool MakeChoice(PendingChoice& p, ChoiceWorker& w) {
     return p.image.GetBitsPerPixel() <= 8 ? ChooseTransparentPixels(p.image, changed, p.stride, w.buffers, w.lead)
                                           : ClearUnchanged(p.image, changed, p.stride);
   } catch (const std::bad_alloc&) {
+    NoMemoryResult();
     return false;
   }
 }
@@ -725,6 +727,7 @@ std::unique_ptr<CAnimFrame[]> ReduceFramesToPalette(const CAnimFrame* frames, in
     }
     return result;
   } catch (const std::bad_alloc&) {
+    NoMemoryResult();
     return nullptr;
   }
 }
@@ -827,6 +830,7 @@ std::unique_ptr<CAnimFrame[]> OptimizeFrameDifferences(int32_t canvasHeight, con
     report(count);
     return result;
   } catch (const std::bad_alloc&) {
+    NoMemoryResult();
     return nullptr;
   }
 }
@@ -861,6 +865,7 @@ std::unique_ptr<CAnimFrame[]> ExpandFrames(const CAnimFrame* frames, int count, 
     }
     return result;
   } catch (const std::bad_alloc&) {
+    NoMemoryResult();
     return nullptr;
   }
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/ImageGeometry.h"
+#include "base/WorkFailure.h"
 #include "imaging/LayerStack.h"
 #include "imaging/PixelAccess.h"
 #include "imaging/PixelRect.h"
@@ -97,6 +98,7 @@ CRasterImage PasteRgbImage(const CRasterImage& base, const CRasterImage& overlay
                  result.GetWritableMaskBits(), result.GetMaskStride());
     if (result.GetMaskState() == 2) result.RemoveMask();
   } catch (const std::bad_alloc&) {
+    NoMemoryResult();
     return CRasterImage();
   }
   return result;
@@ -116,6 +118,7 @@ CRasterImage PasteIndexedImage(const CRasterImage& base, const CRasterImage& ove
     CopyOpaqueIndexed(overlay, result, s.overlayX, s.overlayY);
     if (result.GetMaskState() == 2) result.RemoveMask();
   } catch (const std::bad_alloc&) {
+    NoMemoryResult();
     return CRasterImage();
   }
   return result;
@@ -172,6 +175,7 @@ CRasterImage ExtractSelection(CRasterImage& image, const CRasterImage& selection
       }
     }
   } catch (const std::bad_alloc&) {
+    NoMemoryResult();
     return CRasterImage();
   }
   if (bounds) {
@@ -194,6 +198,7 @@ CRasterImage CropToMask(const CRasterImage& image) {
   try {
     return CropImage(image, b);
   } catch (const std::bad_alloc&) {
+    NoMemoryResult();
     return CRasterImage();
   }
 }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "base/MessageReport.h"
+#include "base/WorkFailure.h"
 #include "imaging/PixelAccess.h"
 
 namespace {
@@ -103,6 +104,7 @@ CRasterImage PatternFill(const CRasterImage& source, COLORSAMPLEPROC sampler) {
       }
     }
   } catch (const std::bad_alloc&) {
+    NoMemoryResult();
     return CRasterImage();
   }
   return result;
@@ -144,6 +146,7 @@ CRasterImage ColorFill(const CRasterImage& source, const RGBQUAD* color) {
       }
     }
   } catch (const std::bad_alloc&) {
+    NoMemoryResult();
     return CRasterImage();
   }
   return result;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/WorkFailure.h"
 #include "imaging/PixelAccess.h"
 
 void CopyRowsMirrored(int32_t rows, const uint8_t* source, uint8_t* target, int32_t width, int32_t sourceStride,
@@ -59,6 +60,7 @@ CRasterImage FlipImage(const CRasterImage& source, int flags) {
                        source.GetMaskBitsPerPixel(), result.GetMaskStride(), flags);
     }
   } catch (const std::bad_alloc&) {
+    NoMemoryResult();
     return CRasterImage();
   }
   return result;

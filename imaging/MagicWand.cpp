@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "base/WorkFailure.h"
 #include "imaging/PixelAccess.h"
 #include "imaging/RasterImage.h"
 #include "imaging/SelectionMask.h"
@@ -151,6 +152,7 @@ CRasterImage MagicWand(const CRasterImage& image, int32_t x, int32_t y, const CR
     CMagicWand wand(image, GetMagicWandTolerance(), mode);
     wand.Fill(result, x, y);
   } catch (const std::bad_alloc&) {
+    NoMemoryResult();
     return CRasterImage();
   }
   return result;

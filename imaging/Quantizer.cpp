@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/WorkFailure.h"
 #include "imaging/ColorConversion.h"
 #include "imaging/PixelAccess.h"
 
@@ -458,6 +459,7 @@ int BuildOptimalPalette(CPixelSource& source, RGBQUAD* palette, int count, int d
     RefinePalette(samples, palette, n, kRefinePasses);
     return n;
   } catch (const std::bad_alloc&) {
+    NoMemoryResult();
     source.Rewind();
     return 0;
   }

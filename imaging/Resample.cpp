@@ -20,6 +20,7 @@
 
 #include "base/ImageGeometry.h"
 #include "base/ResultCodes.h"
+#include "base/WorkFailure.h"
 #include "imaging/LayerStack.h"
 #include "imaging/ColorConversion.h"
 #include "imaging/PixelAccess.h"
@@ -311,6 +312,7 @@ bool CreateZoomImage(ZOOM_IMAGE& image, int32_t width, int32_t height, int32_t b
   try {
     image.storage.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * bytesPerPixel, 0);
   } catch (const std::bad_alloc&) {
+    NoMemoryResult();
     return false;
   }
   image.width = width;
@@ -512,6 +514,7 @@ CRasterImage Resample(const CRasterImage& source, int32_t width, int32_t height,
     *status = IMAGEIO_OK;
     return result;
   } catch (const std::bad_alloc&) {
+    NoMemoryResult();
     *status = IMAGEIO_NO_MEMORY;
     return {};
   }
@@ -1336,6 +1339,7 @@ CRasterImage ResizeNearest(const CRasterImage& source, int32_t width, int32_t he
     }
     return result;
   } catch (const std::bad_alloc&) {
+    NoMemoryResult();
     return {};
   }
 }
@@ -1366,6 +1370,7 @@ CRasterImage ReduceImage(const CRasterImage& source, int32_t width, int32_t heig
     }
     return result;
   } catch (const std::bad_alloc&) {
+    NoMemoryResult();
     return {};
   }
 }
@@ -1395,8 +1400,13 @@ int ScaleAllFrames(CAnimFrame* frames, int count, int32_t oldWidth, int32_t oldH
       const int32_t w = ScaleSide(newWidth, image.GetWidth(), oldWidth);
       const int32_t h = ScaleSide(newHeight, image.GetHeight(), oldHeight);
       int status = IMAGEIO_OK;
+      ClearWorkFailure();
       scaled[i] = scaleOne(image, w, h, &status);
-      if (scaled[i].IsEmpty()) return status == IMAGEIO_CANCELLED ? IMAGEIO_CANCELLED : IMAGEIO_NO_MEMORY;
+      if (scaled[i].IsEmpty()) {
+        if (status == IMAGEIO_CANCELLED) return IMAGEIO_CANCELLED;
+        // A frame over the size limit says so (its size and the limit recorded).
+        return GetWorkFailure() == IMAGEIO_TOO_LARGE ? IMAGEIO_TOO_LARGE : NoMemoryResult();
+      }
     }
     for (int i = 0; i < count; ++i) {
       if (scaled[i].IsEmpty()) continue;
@@ -1406,6 +1416,7 @@ int ScaleAllFrames(CAnimFrame* frames, int count, int32_t oldWidth, int32_t oldH
     }
     return IMAGEIO_OK;
   } catch (const std::bad_alloc&) {
+    NoMemoryResult();
     return IMAGEIO_NO_MEMORY;
   }
 }

@@ -104,7 +104,8 @@ CRasterImage ReduceImageForThumbnail(const CRasterImage& image, int width, int h
 // other filter f resamples 24-bit and gray images with filter type f + 1 (the
 // rest by nearest neighbour). Floating selections are not scaled.
 // Result: IMAGEIO_OK (also when the size is unchanged), IMAGEIO_INTERNAL_ERROR
-// for no frames or a zero size, IMAGEIO_NO_MEMORY, or IMAGEIO_CANCELLED. On
+// for no frames or a zero size, IMAGEIO_TOO_LARGE for a frame over the size
+// limit (TooLargeResult), IMAGEIO_NO_MEMORY, or IMAGEIO_CANCELLED. On
 // any failure every frame is left as it was.
 int ScaleFrames(CAnimFrame* frames, int count, int32_t oldWidth, int32_t oldHeight, int32_t newWidth,
                 int32_t newHeight, int filter, CANCELPROC cancel = nullptr, PROGRESSPROC progress = nullptr);

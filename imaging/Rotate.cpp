@@ -13,6 +13,7 @@
 
 #include "base/ImageGeometry.h"
 #include "base/ResultCodes.h"
+#include "base/WorkFailure.h"
 #include "imaging/PixelAccess.h"
 #include "imaging/PixelRect.h"
 #include "imaging/SelectionMask.h"
@@ -250,6 +251,7 @@ CRasterImage RotateImageRightAngle(const CRasterImage& source, int degrees) {
     }
     return result;
   } catch (const std::bad_alloc&) {
+    NoMemoryResult();
     return {};
   }
 }
@@ -287,6 +289,7 @@ CRasterImage RotateImage(const CRasterImage& source, int degrees) {
     if (bounds == Rect{0, 0, result.GetWidth(), result.GetHeight()}) return result;
     return CropImage(result, bounds);
   } catch (const std::bad_alloc&) {
+    NoMemoryResult();
     return {};
   }
 }

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,7 +10,10 @@
 #include <cstring>
 #include <new>
 
+
 #include "base/LargeFill.h"
+#include "base/WorkFailure.h"
+#include "imaging/FailLargeBlocks.h"
 
 // The block: count, size and the arena chunk it was carved from (null for a
 // block of its own), then the data 16 bytes in (malloc's alignment).
@@ -28,6 +32,19 @@ struct CBufferArenaScope::Chunk {
 };
 
 namespace {
+
+// The largest block that may be had (CFailLargeBlocks); -1: any.
+std::atomic<int64_t> g_nLargestBlock{-1};
+
+// Memory for a block of `bytes`, or null (noted as the work's failure).
+void* AllocateBlock(size_t bytes, bool zeroFill) {
+  const int64_t largest = g_nLargestBlock.load(std::memory_order_relaxed);
+  void* block = largest >= 0 && static_cast<int64_t>(bytes) > largest
+                    ? nullptr
+                    : (zeroFill ? std::calloc(1, bytes) : std::malloc(bytes));
+  if (!block) NoMemoryResult();
+  return block;
+}
 thread_local CBufferArenaScope* g_currentArena = nullptr;
 }  // namespace
 
@@ -122,7 +139,7 @@ uint8_t* CSharedBuffer::Allocate(int32_t n, bool zeroFill) {
   CBufferArenaScope::Chunk* chunk = nullptr;
   auto* block = g_currentArena ? static_cast<Block*>(g_currentArena->Carve(bytes, &chunk)) : nullptr;
   if (!block) {
-    block = static_cast<Block*>(zeroFill ? std::calloc(1, bytes) : std::malloc(bytes));
+    block = static_cast<Block*>(AllocateBlock(bytes, zeroFill));
     if (!block) return nullptr;
     if (zeroFill) AdviseLargeFill(block, bytes);
   }
@@ -139,7 +156,7 @@ uint8_t* CSharedBuffer::GetWritableData() {
   // Allocate the private copy before giving up the shared block, so that a
   // failure leaves this buffer as it was.
   const size_t bytes = Block::kHeaderBytes + static_cast<size_t>(m_pBlock->size);
-  auto* copy = static_cast<Block*>(std::malloc(bytes));
+  auto* copy = static_cast<Block*>(AllocateBlock(bytes, false));
   if (!copy) throw std::bad_alloc();
   AdviseLargeFill(copy, bytes);
   std::memcpy(copy, m_pBlock, bytes);
@@ -162,3 +179,6 @@ int32_t CSharedBuffer::CopyFrom(const void* source, int32_t n) {
   std::memcpy(GetWritableData(), source, static_cast<size_t>(n));
   return n;
 }
+
+CFailLargeBlocks::CFailLargeBlocks(int64_t bytes) : m_nPrevious(g_nLargestBlock.exchange(bytes)) {}
+CFailLargeBlocks::~CFailLargeBlocks() { g_nLargestBlock.store(m_nPrevious); }

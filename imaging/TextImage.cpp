@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "base/WorkFailure.h"
 #include "imaging/ColorConversion.h"
 #include "imaging/ImageCompose.h"
 #include "imaging/PaletteFunctions.h"
@@ -53,6 +54,7 @@ CRasterImage MakeTextImage(const TEXT_COVERAGE& coverage, const CRasterImage& fr
       }
     }
   } catch (const std::bad_alloc&) {
+    NoMemoryResult();
     return {};
   }
   CRasterImage cropped = CropToMask(live);

@@ -15,16 +15,20 @@
 // the entry's NEEDS_ bits: no frame busy, no effect tool running, ...) and
 // the entry's own rule both hold; handlers do not repeat them.
 //
-// A command that runs out of memory (std::bad_alloc from the imaging it
-// calls) ends there: what it changed on copies is dropped with them (the
-// undo transaction is not committed), the user is told that there was not
-// enough memory for it, and the program goes on.
+// A command runs under RunTelling (shell/WorkGuard.h): one that runs out of
+// memory (std::bad_alloc from the imaging it calls) ends there, what it
+// changed on copies is dropped with them (the undo transaction is not
+// committed), the user is told that there was not enough memory for it, and
+// the program goes on. The tables of the document and the view tell besides
+// a command whose image work answered nothing for a size over the limit or
+// for want of memory (TELL_FAILED_WORK): the user reads why nothing happened.
 
 #include <wx/event.h>
 
-#include <new>
 #include <span>
 #include <string>
+
+#include "shell/WorkGuard.h"
 
 // Tells the user that there was not enough memory for a command, named by
 // its undo label when it has one; nothing was changed.
@@ -61,21 +65,19 @@ bool IsCommandEnabled(const Owner& owner, const COMMAND_ENTRY<Owner>& entry) {
 
 // Binds the menu and update events of every entry on `handler` (usually the
 // owner itself) to the owner. The table must outlive the bindings (a
-// namespace-scope array).
+// namespace-scope array). `telling`: what a failed command is told for
+// (memory running out always).
 template <class Owner>
-void BindCommandTable(wxEvtHandler& handler, Owner& owner, std::span<const COMMAND_ENTRY<Owner>> table) {
+void BindCommandTable(wxEvtHandler& handler, Owner& owner, std::span<const COMMAND_ENTRY<Owner>> table,
+                      WORK_TELLING telling = TELL_OUT_OF_MEMORY) {
   for (const COMMAND_ENTRY<Owner>& entry : table) {
     const COMMAND_ENTRY<Owner>* e = &entry;
     Owner* o = &owner;
     handler.Bind(
         wxEVT_MENU,
-        [o, e](wxCommandEvent&) {
+        [o, e, telling](wxCommandEvent&) {
           if (!IsCommandEnabled(*o, *e)) return;
-          try {
-            (o->*(e->run))();
-          } catch (const std::bad_alloc&) {
-            ReportCommandOutOfMemory(e->undoLabel);
-          }
+          RunTelling(CommandNameOf(e->undoLabel), [o, e] { (o->*(e->run))(); }, telling);
         },
         e->id);
     handler.Bind(

@@ -4,6 +4,7 @@
 
 #include "base/StatusStack.h"
 #include "platform/InstanceChannel.h"
+#include "shell/WorkGuard.h"
 
 namespace {
 
@@ -144,4 +145,8 @@ int CSingleInstanceApp::OnExit() {
     Channel()->Close();
   }
   return wxApp::OnExit();
+}
+
+bool CSingleInstanceApp::OnExceptionInMainLoop() {
+  return TellEscapedOutOfMemory() || wxApp::OnExceptionInMainLoop();
 }

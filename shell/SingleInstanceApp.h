@@ -39,6 +39,10 @@ class CSingleInstanceApp : public wxApp {
   bool TakeForwardedNames(const std::string& namesFile, std::vector<std::string>& args, std::string& error) const;
 
   int OnExit() override;
+  // Memory running out in an event handler outside the command tables
+  // (painting, the mouse, idle and timer callbacks) is told and the program
+  // goes on (TellEscapedOutOfMemory, shell/WorkGuard.h).
+  bool OnExceptionInMainLoop() override;
 
  private:
   void OnInstanceTimer(wxTimerEvent& event);

@@ -4,6 +4,7 @@
 
 #include "base/ImageGeometry.h"
 #include "base/Profile.h"
+#include "base/WorkFailure.h"
 #include "base/StatusStack.h"
 #include "imaging/LayerStack.h"
 #include "imaging/ColorConversion.h"
@@ -554,6 +555,10 @@ void CUndoTransaction::Commit(int hint) {
   m_model.KeepHistoryInBudget(recorded);
   m_model.SetModelModified(true);
   m_model.UpdateViews(hint);
+  // The command did its work: a failure on the way (a faster path short of
+  // memory) was made up for, and one of the views' drawing is not the
+  // command's (shell/WorkGuard.h).
+  ClearWorkFailure();
 }
 
 // --- busy guard ------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <wx/slider.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -26,6 +27,7 @@
 #include "imaging/ColorConversion.h"
 #include "imaging/Effects.h"
 #include "imaging/Filters.h"
+#include "imaging/FailLargeBlocks.h"
 #include "resources/CommandIds.h"
 #include "shell/HistogramCtrl.h"
 #include "shell/TaskPane.h"
@@ -184,6 +186,87 @@ TEST(EffectSession, BrightnessAndContrastPreviewsLiveAndOkKeepsOneNamedStep) {
   EXPECT_TRUE(o.doc->IsModified());
   o.doc->Undo();
   EXPECT_TRUE(SameImage(o.doc->GetCurrentFrame()->m_image, o.original));
+}
+
+// Memory running out in an effect: Brightness & Contrast started short of
+// memory does not start and says so, the editing menus staying; a preview
+// short of memory (a block of more than 64 KB refused, as on a full
+// machine) says so once, shows the picture as it was and leaves the panel
+// and the effect's menus as they were; OK then keeps nothing and says why,
+// and once memory is back OK keeps the effect.
+TEST(EffectSession, MemoryRunningOutIsToldAndLeavesTheWindowWhole) {
+  DocumentWindowFixture f;
+  TempDir dir;
+  const Opened o = OpenPicture(f, dir, MakeTestPicture(600, 400, 3));
+  ASSERT_TRUE(o.doc);
+  const auto menus = [&] {
+    std::vector<std::string> titles;
+    wxMenuBar* bar = f.frame->GetMenuBar();
+    for (size_t i = 0; bar && i < bar->GetMenuCount(); ++i) titles.push_back(bar->GetMenuLabelText(i).utf8_string());
+    return titles;
+  };
+  const std::vector<std::string> editing = menus();
+  testing_support::RecordingMessageSink messages;
+  const auto told = [&](const std::string& text) {
+    return std::any_of(messages.messages.begin(), messages.messages.end(),
+                       [&](const auto& m) { return m.first == MESSAGE_ERROR && m.second == text; });
+  };
+  const std::string effectShort = "Not enough memory for Brightness & Contrast; nothing was changed.";
+  {
+    CFailLargeBlocks full(64 << 10);
+    f.Command(ID_BRIGHTNESS_CONTRAST);
+  }
+  PumpFor(200);
+  EXPECT_TRUE(told(effectShort));
+  EXPECT_EQ(GetRunningEffectPanel(), nullptr);
+  EXPECT_EQ(f.frame->GetMode(), MODE_VIEW_EDIT);
+  EXPECT_EQ(menus(), editing);
+  EXPECT_FALSE(o.doc->IsToolRunning());
+  EXPECT_FALSE(o.doc->IsModified());
+  EXPECT_TRUE(SameImage(o.doc->GetCurrentFrame()->m_image, o.original));
+
+  messages.messages.clear();
+  f.Command(ID_BRIGHTNESS_CONTRAST);
+  auto* panel = dynamic_cast<CBrightnessContrastDialog*>(WaitForPanel(f));
+  ASSERT_TRUE(panel);
+  ASSERT_TRUE(WaitForPreviews(panel, 1));
+  EXPECT_TRUE(messages.messages.empty());
+  const std::vector<std::string> effect = menus();
+  auto* brightness = dynamic_cast<wxSlider*>(panel->FindWindow(IDC_EFFECT_BRIGHTNESS));
+  ASSERT_TRUE(brightness);
+  const std::string previewShort = "Not enough memory for the preview of Brightness & Contrast; nothing was changed.";
+  {
+    CFailLargeBlocks full(64 << 10);
+    Key(brightness, WXK_END);
+    ASSERT_TRUE(PumpUntil([&] { return told(previewShort); }, 3000));
+    Key(brightness, WXK_HOME);  // fails again: not told twice in a row
+    PumpUntil([&] { return panel->Tool()->m_params.brightness == -128 && !panel->IsPreviewPending(); }, 2000);
+    PumpFor(100);
+    EXPECT_EQ(std::count_if(messages.messages.begin(), messages.messages.end(),
+                            [&](const auto& m) { return m.second == previewShort; }),
+              1);
+    EXPECT_TRUE(SameImage(o.doc->GetCurrentFrame()->m_image, o.original));  // the picture as it was
+    // OK cannot keep what memory does not hold: it says so and the effect goes on.
+    Click(panel->GetOkButton());
+    ASSERT_TRUE(PumpUntil([&] { return told(effectShort); }, 3000));
+    PumpFor(100);
+  }
+  for (const auto& m : messages.messages) EXPECT_EQ(m.second.rfind("Not enough memory", 0), 0u) << m.second;
+  ASSERT_EQ(GetRunningEffectPanel(), panel);
+  EXPECT_EQ(f.frame->GetMode(), MODE_EFFECT);
+  EXPECT_EQ(menus(), effect);
+  EXPECT_TRUE(panel->IsShownOnScreen());
+  EXPECT_TRUE(panel->GetOkButton()->IsShownOnScreen());
+  EXPECT_TRUE(panel->GetCancelButton()->IsShownOnScreen());
+  EXPECT_TRUE(o.doc->GetUndoSteps().empty());
+  // With memory back, OK keeps the effect as the panel shows it.
+  Click(panel->GetOkButton());
+  ASSERT_TRUE(PumpUntil([&] { return f.frame->GetMode() == MODE_VIEW_EDIT; }, 3000));
+  EXPECT_EQ(menus(), editing);
+  ASSERT_EQ(o.doc->GetUndoSteps().size(), 1u);
+  BRIGHTNESS_CONTRAST_PARAMS params;
+  params.brightness = -128;
+  EXPECT_TRUE(SameImage(o.doc->GetCurrentFrame()->m_image, BrightnessContrast(o.original, params)));
 }
 
 // The screen rectangle of a document's tab.

@@ -14,6 +14,7 @@
 #include "editor/PictoravellDoc.h"
 #include "editor/ResizeDialog.h"
 #include "formats/ImageFile.h"
+#include "imaging/FailLargeBlocks.h"
 #include "resources/CommandIds.h"
 #include "shell/ModalDialog.h"
 #include "tests/editor/EditorTestSupport.h"
@@ -192,6 +193,56 @@ TEST(ResizeImage, TheMenuCommandResizesImageOrSelectionAsOneStep) {
     EXPECT_EQ(doc->GetCurrentFrame()->m_image.GetWidth(), 40);
     EXPECT_EQ(doc->GetCurrentFrame()->m_selection.GetWidth(), c.selection ? 10 : 0);
     EXPECT_FALSE(doc->IsModified());
+  }
+}
+
+// A resize the program cannot do says why and leaves the document as it
+// was (no "*", nothing to undo): a size over the picture limit (refused
+// before anything is allocated) and one memory cannot hold (a block of more
+// than a megabyte refused as on a full machine).
+TEST(ResizeImage, ASizeThatCannotBeHadSaysWhyAndChangesNothing) {
+  ScopedStore store;
+  const struct {
+    const char* width;
+    const char* height;
+    bool memoryShort;
+    const char* message;
+  } cases[] = {
+      {"30000", "22500", false,
+       "Image Size Change cannot be done: The picture is too large: 30000 x 22500 pixels need 1932 MB at 24 bits a "
+       "pixel; this program holds at most 1024 MB a picture. Nothing was changed."},
+      {"4000", "3000", true, "Not enough memory for Image Size Change; nothing was changed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    DocumentWindowFixture f;
+    TempDir dir;
+    CPictoravellDoc* doc = OpenImageDocument(WriteBmp(dir, "b8k.bmp", SolidImage(400, 300, 9, 90, 200)));
+    ASSERT_NE(doc, nullptr);
+    testing_support::PumpUntil([&] { return !f.frame->GetTitle().EndsWith(" *"); }, 1000);
+    testing_support::RecordingMessageSink messages;
+    bool shown = false;
+    {
+      std::unique_ptr<CFailLargeBlocks> full(c.memoryShort ? new CFailLargeBlocks(1 << 20) : nullptr);
+      CModalDialogHook hook([&](wxDialog& d) -> int {
+        shown = true;
+        Control<wxTextCtrl>(d, IDC_RESIZE_WIDTH)->SetValue(c.width);  // the aspect kept: the height follows
+        EXPECT_EQ(Control<wxTextCtrl>(d, IDC_RESIZE_HEIGHT)->GetValue(), c.height);
+        return wxID_OK;
+      });
+      f.Command(ID_RESIZE_IMAGE);
+    }
+    ASSERT_TRUE(shown);
+    testing_support::PumpFor(100);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].first, MESSAGE_ERROR);
+    EXPECT_EQ(messages.messages[0].second, c.message);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(f.frame->GetTitle().EndsWith(" *")) << f.frame->GetTitle();
+    EXPECT_FALSE(f.IsEnabled(ID_EDIT_UNDO));
+    EXPECT_EQ(doc->GetUndoPosition(), -1);
+    EXPECT_EQ(doc->GetCurrentFrame()->m_image.GetWidth(), 400);
+    EXPECT_EQ(doc->GetCurrentFrame()->m_bBusy, 0);
   }
 }
 

@@ -604,6 +604,42 @@ TEST(SaveDialogs, AnEmptiedPictureIsNotSavedAndStaysChanged) {
   }
 }
 
+// A canvas of 30000 x 30000 pixels is over the picture limit (its 24-bit
+// picture would need 2575 MB): Ctrl+S says so, whether a small picture sits
+// on it or it was emptied, and not that the picture is empty; the file and
+// the document's "*" stay.
+TEST(SaveDialogs, ACanvasOverThePictureLimitIsNotSavedAndSaysItIsTooLarge) {
+  for (const bool emptied : {false, true}) {
+    SCOPED_TRACE(emptied ? "emptied" : "a small picture on it");
+    DocumentWindowFixture f;
+    ScopedMemoryProfile profile;
+    CScopedDialogImageFileHost host;
+    TempDir dir;
+    const fs::path path = WritePicture(dir, "big.png", testing_support::MakeTestPicture(64, 48));
+    const std::vector<uint8_t> before = testing_support::ReadFileBytes(path);
+    CPictoravellDoc* doc = OpenImageDocument(path.string());
+    ASSERT_TRUE(doc);
+    std::vector<CAnimFrame> frames{editor_testing::MakeFrame(testing_support::MakeTestPicture(64, 48))};
+    if (emptied) frames[0] = CAnimFrame();
+    doc->SetFrames(30000, 30000, std::move(frames), 0);
+    doc->Modify(true);
+    testing_support::PumpFor(100);
+    testing_support::RecordingMessageSink messages;
+    wxWindow* window = f.ViewOf(doc)->GetViewWindow();
+    window->SetFocus();
+    editor_testing::TypeOver(window, 's', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return !messages.messages.empty(); }, 5000));
+    testing_support::PumpFor(100);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].first, MESSAGE_ERROR);
+    EXPECT_EQ(messages.messages[0].second,
+              "Failed to save big.png: The picture is too large: 30000 x 30000 pixels need 2575 MB at 24 bits a "
+              "pixel; this program holds at most 1024 MB a picture.");
+    EXPECT_EQ(testing_support::ReadFileBytes(path), before);
+    EXPECT_TRUE(doc->IsModified());
+  }
+}
+
 // Camera names repeat across folders. Save As and Save a Copy As propose the
 // document's own name in the document's own folder, whatever folder was
 // saved to last, so Return replaces the document's file and no other one of

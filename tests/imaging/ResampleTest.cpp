@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/ResultCodes.h"
+#include "imaging/FailLargeBlocks.h"
 #include "imaging/Resample.h"
 #include "tests/imaging/FiltersTestUtil.h"
 #include "tests/support/TestSupport.h"
@@ -660,12 +662,24 @@ TEST(ScaleFrames, CancelLeavesEveryFrameAsItWasAndSaysSo) {
   }
 }
 
+// A frame over the size limit reads as too large, memory that cannot be had
+// as no memory; either way no frame changes.
 TEST(ScaleFrames, MemoryFailureIsReportedAndChangesNothing) {
-  std::vector<CAnimFrame> frames = MakeFrames();
-  const std::vector<CAnimFrame> original = frames;
-  EXPECT_EQ(ScaleFrames(frames.data(), 3, 40, 30, 40000, 30, 2), IMAGEIO_NO_MEMORY);
-  EXPECT_TRUE(frames[0].m_image.SharesPixelsWith(original[0].m_image));
-  EXPECT_TRUE(frames[1].m_image.SharesPixelsWith(original[1].m_image));
+  const struct {
+    int32_t width;
+    bool memoryShort;
+    int result;
+  } cases[] = {{40000, false, IMAGEIO_TOO_LARGE}, {400, true, IMAGEIO_NO_MEMORY}};
+  for (const auto& c : cases) {
+    std::vector<CAnimFrame> frames = MakeFrames();
+    const std::vector<CAnimFrame> original = frames;
+    {
+      std::unique_ptr<CFailLargeBlocks> full(c.memoryShort ? new CFailLargeBlocks(1024) : nullptr);
+      EXPECT_EQ(ScaleFrames(frames.data(), 3, 40, 30, c.width, 30, 2), c.result) << c.width;
+    }
+    EXPECT_TRUE(frames[0].m_image.SharesPixelsWith(original[0].m_image));
+    EXPECT_TRUE(frames[1].m_image.SharesPixelsWith(original[1].m_image));
+  }
 }
 
 TEST(ShrinkFrames, ReducesOnlyWhenShrinking) {

@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "shell/WorkGuard.h"
 #include "tests/support/WxTestSupport.h"
 
 namespace {
@@ -21,6 +22,8 @@ namespace {
 class TestApp : public wxApp {
  public:
   bool OnInit() override { return true; }  // gtest parses the arguments
+  // As the application does: memory running out in a handler is told.
+  bool OnExceptionInMainLoop() override { return TellEscapedOutOfMemory() || wxApp::OnExceptionInMainLoop(); }
 };
 
 }  // namespace

@@ -448,6 +448,15 @@ TEST(ImageConverterFiles, ImpossibleSizesSayWhichFileAndWhy) {
   ASSERT_EQ(sink.messages.size(), 1u);
   EXPECT_EQ(sink.messages[0].second,
             "Cannot resize e.png (40x30): the new size 40000x30000 is outside 1 to 32767 pixels a side.");
+  // Sides the program allows whose picture is over its size limit say so
+  // (refused before anything is allocated), not that memory ran out.
+  sink.messages.clear();
+  job.SetScale(75000);
+  EXPECT_EQ(Convert(job, dir / "e.png"), "");
+  ASSERT_EQ(sink.messages.size(), 1u);
+  EXPECT_EQ(sink.messages[0].second,
+            "Cannot resize e.png to 30000x22500: The picture is too large: 30000 x 22500 pixels need 1932 MB at 24 "
+            "bits a pixel; this program holds at most 1024 MB a picture.");
 }
 
 TEST(ImageConverterFiles, AnUnreadableSourceNamesTheFile) {
