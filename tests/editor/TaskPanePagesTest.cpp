@@ -608,25 +608,38 @@ TEST(HostPages, APageTakenAwayLeavesNothingOnTheScreen) {
   f.frame->Raise();
   bar->Refresh();
   bar->Update();
-  PumpFor(100);
-  const wxRect screen = bar->GetScreenRect();
-  wxBitmap shot(screen.width, screen.height, 24);
-  {
-    wxScreenDC source;
-    wxMemoryDC dc(shot);
-    dc.Blit(0, 0, screen.width, screen.height, &source, screen.x, screen.y);
-  }
-  const wxImage image = shot.ConvertToImage();
-  paint_testing::SaveForLooking(image, "task_pane_entering_browse.png");
+  // What the screen shows once the pane has drawn: until then it may still
+  // hold an earlier window's pixels (the display keeps no background of its
+  // own), so the screen is read until the bare part is the pane's face or
+  // the time is up.
+  const wxColour face = bar->GetPaintBackground();
   CFoldersPage* folders = f.frame->GetFoldersPage();
-  const int below = folders->GetPosition().y + folders->GetHeight() + 2;
-  const wxRect bare(kTaskPaneMargin, below, screen.width - 3 * kTaskPaneMargin, screen.height - 4 - below);
+  wxImage image;
+  wxRect bare;
+  long painted = 0;
+  PumpUntil(
+      [&] {
+        const wxRect screen = bar->GetScreenRect();
+        wxBitmap shot(screen.width, screen.height, 24);
+        {
+          wxScreenDC source;
+          wxMemoryDC dc(shot);
+          dc.Blit(0, 0, screen.width, screen.height, &source, screen.x, screen.y);
+        }
+        image = shot.ConvertToImage();
+        const int below = folders->GetPosition().y + folders->GetHeight() + 2;
+        bare = wxRect(kTaskPaneMargin, below, screen.width - 3 * kTaskPaneMargin, screen.height - 4 - below);
+        if (bare.height <= 40) return true;
+        painted = paint_testing::CountColour(image, bare, face);
+        return painted == static_cast<long>(bare.width) * bare.height;
+      },
+      2000);
+  paint_testing::SaveForLooking(image, "task_pane_entering_browse.png");
   // The slide's timer keeps running while the screen is read: on a slow run
   // (the sanitizers) the Folders page may already fill the pane, and then
   // there is nothing below it to look at; the hidden pages are checked above.
   if (bare.height > 40) {
-    const wxColour face = bar->GetPaintBackground();
-    EXPECT_EQ(paint_testing::CountColour(image, bare, face), bare.width * bare.height);
+    EXPECT_EQ(painted, static_cast<long>(bare.width) * bare.height);
   }
   Settle(f.frame);
   onlyShownPages("in Browse");
