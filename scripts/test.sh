@@ -75,10 +75,10 @@ phase "main build" bash scripts/build.sh build -DPICTORAVELL_UI=ON -DPICTORAVELL
 phase "main tests" run_tests build 600
 
 # The window tests run under the sanitizers too where there is time for them:
-# on fewer than four cores building and running them a second time would
-# lengthen a run that takes about an hour there already (see README.md), so
-# there the sanitizer pass covers every other test and the fuzz corpora.
-# PICTORAVELL_SANITIZE_UI=ON or OFF chooses either way.
+# on fewer than four cores building and running them a second time would take
+# the whole run past half an hour, so there the sanitizer pass covers
+# every other test and the fuzz corpora. PICTORAVELL_SANITIZE_UI=ON or OFF
+# chooses either way.
 if ((jobs >= 4)); then sanitize_ui=ON; else sanitize_ui=OFF; fi
 sanitize_ui=${PICTORAVELL_SANITIZE_UI:-$sanitize_ui}
 echo "== window tests under the sanitizers: $sanitize_ui ($jobs cores)"
