@@ -12,9 +12,13 @@
 // its codec warns of while decoding it, but for a few warnings that sound
 // data of older layouts gets), and its single allocations are
 // bounded by the image byte budget. The strips and tiles of deflate and
-// PackBits pages are walked once more to their end, to check them as libtiff
+// PackBits pages are walked once more to their end, as libtiff's decoders
+// get them (bits reversed for FillOrder lsb-to-msb), to check them as libtiff
 // does not. Memory that cannot be had for a page fails the read
-// (IMAGEIO_NO_MEMORY).
+// (IMAGEIO_NO_MEMORY). A first page of a layout neither libtiff nor this
+// reader renders (16-bit CMYK, samples of 32 bits or floating point) fails
+// the read with a cause that names the layout; a later one ends the pages,
+// read in part.
 //
 // Writing: little-endian, uncompressed strips, with a second directory that
 // carries the 1-bit transparency mask of indexed images. The file is laid out
@@ -33,9 +37,11 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "base/ImageGeometry.h"
+#include "base/ResultText.h"
 #include "formats/MemStream.h"
 #include "imaging/AnimFrame.h"
 #include "imaging/PixelAccess.h"
@@ -366,6 +372,14 @@ int RowsPerBlock(TIFF* tif, int width, int height) {
 
 enum class TiffPath { Indexed, Rgba };
 
+// A sound file whose first page has a layout this reader cannot render
+// fails with IMAGEIO_UNKNOWN_ERROR, its cause naming the layout: "This kind
+// of TIFF cannot be read (16-bit CMYK)."
+int UnreadableLayoutResult(const std::string& layout) {
+  SetResultDetail(IMAGEIO_UNKNOWN_ERROR, "This kind of TIFF cannot be read (" + layout + ").");
+  return IMAGEIO_UNKNOWN_ERROR;
+}
+
 // The page was not read whole: the job's picture is flagged as read only in
 // part.
 void NoteTiffPageDamaged(CCodecJob* job) {
@@ -478,10 +492,78 @@ int ReadTiffRgba(TIFF* tif, CCodecJob* job, CRasterImage& image) {
   });
 }
 
+// The layout of the current page in words, for the user: the bits of a
+// sample, their kind and the colour model ("16-bit CMYK", "32-bit integer
+// gray", "32-bit floating-point RGB", "16-bit palette").
+std::string DescribeTiffLayout(TIFF* tif) {
+  uint16_t bps = 1, spp = 1, photometric = 0, format = SAMPLEFORMAT_UINT, inkSet = INKSET_CMYK;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkSet);
+  std::string text = std::to_string(bps) + "-bit ";
+  if (format == SAMPLEFORMAT_IEEEFP)
+    text += "floating-point ";
+  else if (format == SAMPLEFORMAT_INT)
+    text += "signed integer ";
+  else if (bps > 16)
+    text += "integer ";
+  int colours = 1;  // samples of the colour model, the rest are extra
+  switch (photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK: text += "gray"; break;
+    case PHOTOMETRIC_RGB: text += "RGB", colours = 3; break;
+    case PHOTOMETRIC_PALETTE: text += "palette"; break;
+    case PHOTOMETRIC_MASK: text += "transparency mask"; break;
+    case PHOTOMETRIC_SEPARATED:
+      if (inkSet == INKSET_CMYK && spp >= 4) {
+        text += "CMYK", colours = 4;
+      } else {
+        text += std::to_string(spp) + "-ink separated", colours = spp;
+      }
+      break;
+    case PHOTOMETRIC_YCBCR: text += "YCbCr", colours = 3; break;
+    case PHOTOMETRIC_CIELAB: text += "CIE L*a*b*", colours = 3; break;
+    case PHOTOMETRIC_ICCLAB: text += "ICC L*a*b*", colours = 3; break;
+    case PHOTOMETRIC_ITULAB: text += "ITU L*a*b*", colours = 3; break;
+    case PHOTOMETRIC_LOGL: text += "LogL"; break;
+    case PHOTOMETRIC_LOGLUV: text += "LogLuv", colours = 3; break;
+    default: text += "photometric interpretation " + std::to_string(photometric), colours = spp; break;
+  }
+  if (spp > colours) {
+    const int extra = spp - colours;
+    text += " with " + std::to_string(extra) + (extra == 1 ? " extra sample" : " extra samples");
+  }
+  return text;
+}
+
+// Whether libtiff can render the current page's layout: its check of the
+// layout and the set-up of its conversion both refuse one it has no routine
+// for with words of their own ("Sorry, can not handle ..."); other refusals
+// (a tag missing, memory) are not about the layout.
+bool TiffLayoutRendered(TIFF* tif) {
+  static constexpr char kCannotHandle[] = "Sorry, can not handle";
+  const auto refusedLayout = [](const char* emsg) {
+    return std::strncmp(emsg, kCannotHandle, sizeof kCannotHandle - 1) == 0;
+  };
+  char emsg[1024] = "";
+  if (!TIFFRGBAImageOK(tif, emsg)) return !refusedLayout(emsg);
+  TIFFRGBAImage img;
+  std::memset(&img, 0, sizeof img);
+  emsg[0] = 0;
+  if (!TIFFRGBAImageBegin(&img, tif, 1, emsg)) return !refusedLayout(emsg);
+  TIFFRGBAImageEnd(&img);
+  return true;
+}
+
 // Reads the current directory. An empty image means the page has no layout
 // the image model holds; the result is non-zero only when the user
 // cancelled, the page is too large to hold (IMAGEIO_TOO_LARGE, its size
-// recorded for the message) or its memory cannot be had (IMAGEIO_NO_MEMORY).
+// recorded for the message), its memory cannot be had (IMAGEIO_NO_MEMORY) or
+// its layout is one this reader cannot render (IMAGEIO_BAD_FORMAT, nothing
+// of it read: 16-bit CMYK, samples of 32 bits or floating point, 16-bit
+// palette and the like).
 int ReadTiffDirectory(TIFF* tif, CCodecJob* job, CRasterImage& image) {
   // A page of a size the image model cannot hold is refused with that size;
   // any other geometry it refuses leaves the page empty.
@@ -516,6 +598,7 @@ int ReadTiffDirectory(TIFF* tif, CCodecJob* job, CRasterImage& image) {
     path = TiffPath::Indexed;
     b = 1;
   }
+  if (!TiffLayoutRendered(tif)) return IMAGEIO_BAD_FORMAT;
   if (photometric <= PHOTOMETRIC_MINISBLACK && spp == 1 && bps == 16) {
     // 16-bit gray: 8-bit gray, each level rounded (TiffPutGray16).
     if (const int code = CheckImageGeometry(width, length, 8); code != IMAGEIO_OK) return refused(code);
@@ -524,6 +607,8 @@ int ReadTiffDirectory(TIFF* tif, CCodecJob* job, CRasterImage& image) {
     return ReadTiffRgba(tif, job, image);
   }
   if (path == TiffPath::Indexed) {
+    // Indexes of other depths (libtiff refuses all of them as well).
+    if (b != 1 && b != 4 && b != 8) return IMAGEIO_BAD_FORMAT;
     if (const int code = CheckImageGeometry(width, length, b); code != IMAGEIO_OK) return refused(code);
     if (!image.Create(static_cast<int32_t>(width), static_cast<int32_t>(length), b)) return IMAGEIO_NO_MEMORY;
     MakeTiffPalette(tif, photometric, bps, image);
@@ -638,10 +723,15 @@ bool PackBitsSound(const uint8_t* data, size_t size, uint64_t need, uint64_t ful
 
 // Whether every strip or tile of the current page passes its check: inflated
 // to its end (deflate) or walked to its end (PackBits); true for other
-// compressions.
+// compressions. The bytes are checked as libtiff's decoders get them: the
+// bits of each byte of a page whose FillOrder is lsb-to-msb are reversed
+// first, as libtiff reverses them.
 bool TiffStreamsSound(TIFF* tif) {
   uint16_t compression = COMPRESSION_NONE;
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  uint16_t fillOrder = FILLORDER_MSB2LSB;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
+  const bool reversed = fillOrder == FILLORDER_LSB2MSB;
   const bool deflate = compression == COMPRESSION_ADOBE_DEFLATE || compression == COMPRESSION_DEFLATE;
   if (!deflate && compression != COMPRESSION_PACKBITS) return true;
   const bool tiled = TIFFIsTiled(tif) != 0;
@@ -664,6 +754,7 @@ bool TiffStreamsSound(TIFF* tif) {
     const tmsize_t got = tiled ? TIFFReadRawTile(tif, i, raw.data(), static_cast<tmsize_t>(bytes))
                                : TIFFReadRawStrip(tif, i, raw.data(), static_cast<tmsize_t>(bytes));
     if (got <= 0 || static_cast<uint64_t>(got) != bytes) return false;
+    if (reversed) TIFFReverseBits(raw.data(), got);
     if (deflate) {
       if (!check->Sound(raw.data(), raw.size())) return false;
       continue;
@@ -758,13 +849,17 @@ int ReadTiffPages(CCodecJob* job, TIFF* tif, std::vector<CRasterImage>& pages) {
     if (photometric != PHOTOMETRIC_MASK && pages.size() >= wanted) break;
     CRasterImage image;
     const int rc = ReadTiffDirectory(tif, job, image);
-    // A later page too large to hold ends the pages as one without a layout
-    // does; memory that cannot be had fails the read (never fewer pages
-    // taken for all of them).
-    if (rc == IMAGEIO_TOO_LARGE && !pages.empty()) {
+    // A later page too large to hold, or of a layout that cannot be
+    // rendered, ends the pages as one without a layout does; memory that
+    // cannot be had fails the read (never fewer pages taken for all of them).
+    if ((rc == IMAGEIO_TOO_LARGE || rc == IMAGEIO_BAD_FORMAT) && !pages.empty()) {
       NoteTiffPageDamaged(job);
       break;
     }
+    // A first page of a layout this reader cannot render fails the read,
+    // naming the layout: the file is sound, but nothing of it can be shown.
+    if (rc == IMAGEIO_BAD_FORMAT)
+      return UnreadableLayoutResult(DescribeTiffLayout(tif));
     if (rc != IMAGEIO_OK) return rc;
     // A damaged stream that libtiff took for whole (nothing to learn once
     // the picture is known to be read in part).

@@ -439,6 +439,11 @@ const CutCase kDamageCases[] = {
     {"tiffcp_jpeg", "tif", "tiffcp", "pnmtotiff -truecolor %A% > %D%/a.tif && tiffcp -c jpeg -r 16 %D%/a.tif %OUT%",
      Ours::None},
     {"im_tiff_jpeg", "tif", "convert", "convert %A% -compress JPEG TIFF:%OUT%", Ours::None},
+    // TIFF with FillOrder lsb-to-msb (each byte's bits stored the other way round)
+    {"tiffcp_packbits_lsb2msb_palette", "tif", "tiffcp",
+     "pnmtotiff %P% > %D%/p.tif && tiffcp -f lsb2msb -c packbits %D%/p.tif %OUT%", Ours::None},
+    {"im_tiff_deflate_lsb", "tif", "convert", "convert %A% -compress Zip -define tiff:fill-order=lsb TIFF:%OUT%",
+     Ours::None},
     // TGA
     {"ours_tga24", "tga", "", "", Ours::Rgb},
     {"ours_tga8", "tga", "", "", Ours::Indexed8},

@@ -12,6 +12,7 @@
 #include "base/ResultText.h"
 #include "formats/ImageFile.h"
 #include "formats/TiffCodec.h"
+#include "formats/ToldImageRead.h"
 #include "imaging/AnimFrame.h"
 #include "imaging/PixelAccess.h"
 #include "tests/support/CodecRoundTrip.h"
@@ -373,6 +374,22 @@ const ToolCase kToolCases[] = {
     {"rgb_packbits_netpbm", "pnmtotiff", kRgb, "convert src.tif ppm:- | pnmtotiff -truecolor -packbits > out.tif", 24},
     {"rgb_lzw_netpbm", "pnmtotiff", kRgb, "convert src.tif ppm:- | pnmtotiff -truecolor -lzw > out.tif", 24},
     {"rgb_deflate_netpbm", "pnmtotiff", kRgb, "convert src.tif ppm:- | pnmtotiff -truecolor -flate > out.tif", 24},
+    // FillOrder lsb-to-msb (the bits of each stored byte the other way
+    // round): raw2tiff's default output (PackBits), and what tiffcp and
+    // ImageMagick write on request. libtiff reverses the bits before it
+    // decodes, and the reader's walks of the data see them as it does.
+    {"rgb_raw2tiff_default", "raw2tiff", kRgb,
+     "convert in.pam -depth 8 rgb:rgb.raw && raw2tiff -w 37 -l 29 -b 3 -d byte -i pixel -p rgb rgb.raw out.tif", 24},
+    {"rgb_packbits_lsb2msb", "tiffcp", kRgb, "tiffcp -f lsb2msb -c packbits src.tif out.tif", 24},
+    {"palette_packbits_lsb2msb_tiles", "tiffcp", kPalette,
+     "tiffcp -f lsb2msb -c packbits -t -w 16 -l 16 src.tif out.tif", 8},
+    {"rgb_deflate_lsb2msb", "tiffcp", kRgb, "tiffcp -f lsb2msb -c zip src.tif out.tif", 24},
+    {"rgb_lzw_lsb2msb", "tiffcp", kRgb, "tiffcp -f lsb2msb -c lzw src.tif out.tif", 24},
+    {"bilevel_g4_lsb2msb", "tiffcp", kBilevel, "tiffcp -f lsb2msb -c g4 src.tif out.tif", 1},
+    {"rgb_packbits_lsb_imagemagick", "convert", kRgb,
+     "convert src.tif -compress RLE -define tiff:fill-order=lsb out.tif", 24},
+    {"palette_deflate_lsb_imagemagick", "convert", kPalette,
+     "convert src.tif -compress Zip -define tiff:fill-order=lsb out.tif", 8},
 };
 
 const char kMakeBilevel[] =
@@ -685,6 +702,77 @@ TEST(TiffReader, PagesAboveTheByteBudgetAreRefused) {
   EXPECT_EQ(read.result, IMAGEIO_TOO_LARGE);
   EXPECT_EQ(std::string(GetResultText(IMAGEIO_TOO_LARGE)).find("The picture is too large: 300 x 300 pixels need "), 0u);
   EXPECT_TRUE(read.image.IsEmpty());
+}
+
+// ---- layouts the reader cannot render ----------------------------------------------
+
+// A sound file of a layout neither libtiff's conversion nor this reader
+// renders fails, and its cause names the layout: nothing of it is taken for
+// a picture read in part. The layouts next to them still read whole.
+TEST(TiffReader, LayoutsThatCannotBeRenderedFailNamingTheLayout) {
+  const struct {
+    const char* name;
+    const char* tool;     // the program the command needs; null: written here in the layout below
+    const char* command;  // makes out.tif from in.ppm
+    uint16_t bps, spp, photometric, format;
+    const char* layout;  // named in the cause; null: the file reads whole
+  } cases[] = {
+      {"imagemagick_cmyk_16bit", "convert", "convert in.ppm -colorspace CMYK -depth 16 -compress LZW out.tif", 0, 0, 0,
+       0, "16-bit CMYK"},
+      {"pillow_gray_32bit_integer", "convert",
+       "/usr/bin/python3 -c \"from PIL import Image; Image.open('in.ppm').convert('I').save('out.tif')\"", 0, 0, 0, 0,
+       "32-bit signed integer gray"},
+      {"pillow_gray_32bit_float", "convert",
+       "/usr/bin/python3 -c \"from PIL import Image; Image.open('in.ppm').convert('F').save('out.tif')\"", 0, 0, 0, 0,
+       "32-bit floating-point gray"},
+      {"imagemagick_cmyk_8bit", "convert", "convert in.ppm -colorspace CMYK -depth 8 -compress LZW out.tif", 0, 0, 0, 0,
+       nullptr},
+      {"cmyk_16bit", nullptr, nullptr, 16, 4, PHOTOMETRIC_SEPARATED, SAMPLEFORMAT_UINT, "16-bit CMYK"},
+      {"gray_32bit_integer", nullptr, nullptr, 32, 1, PHOTOMETRIC_MINISBLACK, SAMPLEFORMAT_UINT, "32-bit integer gray"},
+      {"rgb_16bit_float", nullptr, nullptr, 16, 3, PHOTOMETRIC_RGB, SAMPLEFORMAT_IEEEFP, "16-bit floating-point RGB"},
+      {"rgb_64bit_float", nullptr, nullptr, 64, 3, PHOTOMETRIC_RGB, SAMPLEFORMAT_IEEEFP, "64-bit floating-point RGB"},
+      {"palette_16bit", nullptr, nullptr, 16, 1, PHOTOMETRIC_PALETTE, SAMPLEFORMAT_UINT, "16-bit palette"},
+      {"rgb_4bit", nullptr, nullptr, 4, 3, PHOTOMETRIC_RGB, SAMPLEFORMAT_UINT, "4-bit RGB"},
+      {"ycbcr_16bit", nullptr, nullptr, 16, 3, PHOTOMETRIC_YCBCR, SAMPLEFORMAT_UINT, "16-bit YCbCr"},
+      {"separated_3_inks", nullptr, nullptr, 8, 3, PHOTOMETRIC_SEPARATED, SAMPLEFORMAT_UINT, "8-bit 3-ink separated"},
+      {"gray_4bit_with_alpha", nullptr, nullptr, 4, 2, PHOTOMETRIC_MINISBLACK, SAMPLEFORMAT_UINT,
+       "4-bit gray with 1 extra sample"},
+      {"cmyk_8bit", nullptr, nullptr, 8, 4, PHOTOMETRIC_SEPARATED, SAMPLEFORMAT_UINT, nullptr},
+      {"gray_16bit_signed", nullptr, nullptr, 16, 1, PHOTOMETRIC_MINISBLACK, SAMPLEFORMAT_INT, nullptr},
+      {"gray_16bit_with_alpha", nullptr, nullptr, 16, 2, PHOTOMETRIC_MINISBLACK, SAMPLEFORMAT_UINT, nullptr},
+      {"rgb_16bit", nullptr, nullptr, 16, 3, PHOTOMETRIC_RGB, SAMPLEFORMAT_UINT, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.tool && !HaveTool(c.tool)) {
+      ASSERT_FALSE(ToolsRequired()) << "missing test tool: " << c.tool;
+      continue;
+    }
+    TempDir dir;
+    if (c.tool) {
+      WritePam(dir / "in.pam", MakeTestPicture(37, 29));
+      const std::string cd = "cd " + ShellQuote(dir.path().string()) + " && ";
+      ASSERT_EQ(RunCommand(cd + "convert in.pam in.ppm && " + c.command + " 2>/dev/null"), 0) << c.command;
+    } else {
+      ASSERT_TRUE(WriteTiffOfLayout((dir / "out.tif").string(), 37, 29, c.bps, c.spp, c.photometric, c.format));
+    }
+    RecordingMessageSink sink;
+    CImageFileRequest request;
+    request.m_strFileName = (dir / "out.tif").string();
+    const int result = ReadImageFileTelling(&request, "out.tif");
+    if (!c.layout) {
+      EXPECT_EQ(result, IMAGEIO_OK);
+      EXPECT_FALSE(request.m_bIncomplete);
+      EXPECT_TRUE(sink.messages.empty());
+      continue;
+    }
+    EXPECT_EQ(result, IMAGEIO_UNKNOWN_ERROR);
+    EXPECT_TRUE(request.m_frames.empty());
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0].first, MESSAGE_ERROR);
+    EXPECT_EQ(sink.messages[0].second,
+              std::string("Failed to open out.tif: This kind of TIFF cannot be read (") + c.layout + ").");
+  }
 }
 
 // ---- pictures read only in part -------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "output/core/ImageConverter.h"
 #include "output/core/SlideReadAhead.h"
 #include "tests/support/DamagedPictureFiles.h"
+#include "tests/support/ManyPageTiff.h"
 #include "tests/output/core/OutputJobTestSupport.h"
 
 namespace {
@@ -385,6 +386,24 @@ TEST(ImageConverterFiles, AnUnreadableSourceWritesNothingAndStaysPut) {
   EXPECT_TRUE(fs::exists(dir / "bad.png"));
   EXPECT_FALSE(fs::exists(dir / "out.png"));
   EXPECT_FALSE(sink.messages.empty());
+}
+
+// A sound TIFF of a layout the reader cannot render fails as a file that
+// cannot be read, naming the layout, and stays: nothing is written beside it
+// as beside a picture read in part.
+TEST(ImageConverterFiles, ATiffOfALayoutThatCannotBeReadFailsAndStaysPut) {
+  TrashHome();
+  TempDir dir;
+  ASSERT_TRUE(testing_support::WriteTiffOfLayout((dir / "cmyk16.tif").string(), 20, 10, 16, 4, PHOTOMETRIC_SEPARATED));
+  RecordingMessageSink sink;
+  CImageConverter job;
+  job.SetRecycleSource(true);
+  EXPECT_EQ(Convert(job, dir / "cmyk16.tif"), "");
+  EXPECT_TRUE(fs::exists(dir / "cmyk16.tif"));
+  EXPECT_FALSE(fs::exists(dir / "cmyk16-1.tif"));
+  EXPECT_FALSE(fs::exists(TrashedFile("cmyk16.tif")));
+  ASSERT_EQ(sink.messages.size(), 1u);
+  EXPECT_EQ(sink.messages[0].second, "Failed to open cmyk16.tif: This kind of TIFF cannot be read (16-bit CMYK).");
 }
 
 TEST(ImageConverterRecycle, SourceGoesToTheTrashOnlyAfterTheNewFileIsWritten) {
