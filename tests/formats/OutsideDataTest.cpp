@@ -9,7 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <jpeglib.h>
+#include <jerror.h>
+
 #include <algorithm>
+#include <csetjmp>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -129,5 +135,98 @@ TEST_P(OutsideData, ReadsWholeOnlyWhenEveryBlockWasDecoded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, OutsideData, ::testing::ValuesIn(kCases), testing_support::PrintedName());
+
+// libjpeg's warnings on decoding the file: (code, first and second
+// parameter) each; empty when libjpeg failed.
+struct JpegWarning {
+  int code, first, second;
+};
+struct WarningManager {
+  jpeg_error_mgr pub;
+  jmp_buf jump;
+  std::vector<JpegWarning> warnings;
+};
+void FailJump(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<WarningManager*>(cinfo->err)->jump, 1); }
+void KeepWarning(j_common_ptr cinfo, int level) {
+  auto* err = reinterpret_cast<WarningManager*>(cinfo->err);
+  if (level < 0) err->warnings.push_back({err->pub.msg_code, err->pub.msg_parm.i[0], err->pub.msg_parm.i[1]});
+}
+bool DecodeForWarnings(jpeg_decompress_struct* cinfo, WarningManager* err, const Bytes& bytes) {
+  if (setjmp(err->jump)) return false;
+  jpeg_create_decompress(cinfo);
+  jpeg_mem_src(cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(cinfo, TRUE);
+  jpeg_start_decompress(cinfo);
+  std::vector<uint8_t> row(static_cast<size_t>(cinfo->output_width) * static_cast<size_t>(cinfo->output_components));
+  while (cinfo->output_scanline < cinfo->output_height) {
+    JSAMPROW target = row.data();
+    jpeg_read_scanlines(cinfo, &target, 1);
+  }
+  jpeg_finish_decompress(cinfo);
+  return true;
+}
+std::vector<JpegWarning> WarningsOf(const Bytes& bytes) {
+  WarningManager err;
+  jpeg_decompress_struct cinfo;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = FailJump;
+  err.pub.emit_message = KeepWarning;
+  const bool decoded = DecodeForWarnings(&cinfo, &err, bytes);
+  jpeg_destroy_decompress(&cinfo);
+  return decoded ? err.warnings : std::vector<JpegWarning>{};
+}
+
+// Damage inside a JPEG scan often makes the decoder finish the last block
+// before the data ends, so that what is left of the coded data is passed
+// over before the end-of-image marker like padding, with no other warning.
+// Blocks of zero and of random bytes at many places over a baseline and a
+// progressive scan (not over its last bytes, where zeros are padding): every
+// file whose only sign is such bytes is flagged, or reads as exactly the
+// whole file's pixels.
+TEST(OutsideData, CodedDataLeftOverByDamageIsNoPadding) {
+  REQUIRE_TOOL("cjpeg");
+  int leftOver = 0;
+  for (const char* command : {"cjpeg %IN% > %OUT%", "cjpeg -progressive %IN% > %OUT%"}) {
+    TempDir dir;
+    const Bytes bytes = Written(dir, command, "jpg");
+    ASSERT_FALSE(bytes.empty());
+    CImageFileRequest whole;
+    whole.m_strFileName = (dir / "whole.jpg").string();
+    WriteFileBytes(whole.m_strFileName, bytes);
+    ASSERT_EQ(ReadImageFile(&whole), IMAGEIO_OK);
+    ASSERT_FALSE(whole.m_bIncomplete);
+    const size_t sos = FindMarker(bytes, 0xDA);
+    ASSERT_LT(sos + 4, bytes.size());
+    const size_t start = sos + 2 + (size_t{bytes[sos + 2]} << 8 | bytes[sos + 3]);
+    for (const size_t block : {size_t{1}, size_t{4}, size_t{16}}) {
+      const size_t end = bytes.size() - 2 - 2 * block - 16;
+      for (const bool random : {false, true}) {
+        uint32_t seed = 71;
+        for (size_t at = start; at < end; ++at) {
+          Bytes damaged = bytes;
+          for (size_t i = at; i < at + block; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            damaged[i] = random ? static_cast<uint8_t>(seed >> 16) : 0;
+          }
+          const std::vector<JpegWarning> warnings = WarningsOf(damaged);
+          if (warnings.empty() || !std::all_of(warnings.begin(), warnings.end(), [](const JpegWarning& w) {
+                return w.code == JWRN_EXTRANEOUS_DATA && w.second == JPEG_EOI;
+              }))
+            continue;
+          ++leftOver;
+          CImageFileRequest r;
+          r.m_strFileName = (dir / "damaged.jpg").string();
+          WriteFileBytes(r.m_strFileName, damaged);
+          if (ReadImageFile(&r) != IMAGEIO_OK || r.m_bIncomplete) continue;
+          EXPECT_EQ(CompareRgb(r.m_frames[0].m_image, whole.m_frames[0].m_image), "")
+              << command << ": " << block << (random ? " random" : " zero") << " bytes at " << at - start << " of "
+              << bytes.size() - 2 - start << " bytes of scan data read as whole";
+        }
+      }
+    }
+  }
+  EXPECT_GT(leftOver, 0) << "no damage left coded data before the end";
+}
 
 }  // namespace
