@@ -64,8 +64,12 @@ int CutFileResult(int code) {
   return code;
 }
 
+std::string DamagedDataText(const std::string& words) {
+  return words.empty() ? std::string("The data is damaged.") : "The data is damaged (" + words + ").";
+}
+
 int DamagedDataResult(const std::string& words, int code) {
-  SetResultDetail(code, words.empty() ? std::string("The data is damaged.") : "The data is damaged (" + words + ").");
+  SetResultDetail(code, DamagedDataText(words));
   return code;
 }
 

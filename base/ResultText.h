@@ -38,6 +38,9 @@ extern const char* const kCutFileText;
 int EmptyFileResult(int code = IMAGEIO_CORRUPT);
 int CutFileResult(int code = IMAGEIO_CORRUPT);
 int DamagedDataResult(const std::string& words, int code = IMAGEIO_CORRUPT);
+// The sentence of DamagedDataResult, for a reader that reports its failure
+// itself: "The data is damaged (<words>)." ("The data is damaged." without).
+std::string DamagedDataText(const std::string& words);
 
 // What the user is told of a picture that was read, but only in part (a
 // read request's incomplete flag), naming it: "<name> was read only in part

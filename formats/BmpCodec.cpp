@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/ImageGeometry.h"
+#include "base/ResultText.h"
 #include "formats/MemStream.h"
 #include "imaging/PixelAccess.h"
 
@@ -72,7 +74,8 @@ int ReadHeaders(CBufferedFile* stream, BmpHeader& h) {
     h.bitCount = Le16(ch + 6);
     return IMAGEIO_OK;
   }
-  if (h.headerSize < kInfoHeaderBytes || h.headerSize > kMaxHeaderBytes) return IMAGEIO_CORRUPT;
+  if (h.headerSize < kInfoHeaderBytes || h.headerSize > kMaxHeaderBytes)
+    return DamagedDataResult("an info header of " + std::to_string(h.headerSize) + " bytes");
   std::vector<uint8_t> ih(h.headerSize - 4);
   if (stream->Read(ih.data(), static_cast<int>(ih.size())) != static_cast<int>(ih.size())) return IMAGEIO_CORRUPT;
   h.width = static_cast<int32_t>(Le32(ih.data()));

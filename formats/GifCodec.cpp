@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +16,7 @@
 #endif
 
 #include "base/ImageGeometry.h"
+#include "base/ResultText.h"
 #include "base/StatusStack.h"
 #include "formats/GifLzw.h"
 #include "formats/MemStream.h"
@@ -198,7 +200,7 @@ int DecodeGifPixels(CBufferedFile* stream, CRasterImage& image, bool interlaced,
   if (stream->GetError()) return IMAGEIO_OK;
   if (codeSize < 1 || codeSize > 11) {
     SkipSubBlocks(stream);
-    return IMAGEIO_CORRUPT;
+    return DamagedDataResult("an LZW code size of " + std::to_string(codeSize) + " bits");
   }
   const int width = image.GetWidth();
   const int height = image.GetHeight();

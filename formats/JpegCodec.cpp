@@ -3,6 +3,7 @@
 #include "formats/ImageFileHost.h"
 
 // jpeglib.h needs size_t and FILE declared first.
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
@@ -45,6 +46,7 @@ struct JpegErrorManager {
   jpeg_error_mgr pub;
   jmp_buf jump;
   int damageWarnings = 0;  // libjpeg's warnings that the data is corrupt
+  bool readingHeader = false;  // the segments before the first scan are being read
 };
 
 void JpegErrorExit(j_common_ptr cinfo) {
@@ -72,18 +74,37 @@ bool IsJpegDamageWarning(int code) {
   }
 }
 
+bool IsPaddingBeforeEnd(j_common_ptr cinfo, unsigned count);
+
+// Bytes that belong to no segment, passed over where libjpeg looks for the
+// next marker, lie outside the coded data in two places: between the
+// segments before the first scan (a stray byte between two tables), and
+// after the last scan's data, before the end-of-image marker, when they are
+// padding (IsPaddingBeforeEnd). Every block was then decoded from the data
+// before them. Anywhere else (before a restart marker, or before a later
+// scan), and before the end when they look like coded data, they follow
+// coded data that was longer than its blocks needed, as damage inside it
+// leaves it: damage.
+bool IsOutsideCodedData(j_common_ptr cinfo, const JpegErrorManager& err) {
+  if (err.pub.msg_code != JWRN_EXTRANEOUS_DATA) return false;
+  if (err.readingHeader) return true;
+  return err.pub.msg_parm.i[1] == JPEG_EOI && err.pub.msg_parm.i[0] > 0 &&
+         IsPaddingBeforeEnd(cinfo, static_cast<unsigned>(err.pub.msg_parm.i[0]));
+}
+
 // Counts warnings (level -1) as libjpeg's own routine does, and the damage
 // warnings among them; trace messages are ignored. Nothing is shown.
 void JpegEmitMessage(j_common_ptr cinfo, int level) {
   if (level >= 0) return;
   auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
   ++err->pub.num_warnings;
-  if (IsJpegDamageWarning(err->pub.msg_code)) ++err->damageWarnings;
+  if (IsJpegDamageWarning(err->pub.msg_code) && !IsOutsideCodedData(cinfo, *err)) ++err->damageWarnings;
 }
 
 void InitJpegErrorManager(JpegErrorManager* err) {
   jpeg_std_error(&err->pub);
   err->damageWarnings = 0;
+  err->readingHeader = false;
   err->pub.error_exit = JpegErrorExit;
   err->pub.emit_message = JpegEmitMessage;
   err->pub.output_message = JpegOutputMessage;
@@ -141,6 +162,32 @@ boolean JpegFillInputBuffer(j_decompress_ptr cinfo) {
   src->pub.next_input_byte = src->m_pData;
   src->pub.bytes_in_buffer = static_cast<size_t>(n);
   return TRUE;
+}
+
+// Whether the `count` bytes libjpeg has just passed over before the
+// end-of-image marker are padding: one byte value over and over (zeros, as
+// cameras pad), at least kMinPadding bytes of it, which what is left of
+// coded data that damage made end early is not. libjpeg reads up to 8 bytes
+// ahead of the last block's data without counting them, so the run of the
+// padding's value may begin up to that many bytes (and the last coded byte)
+// before the counted ones; a longer run there was taken for coded data (as
+// zeros written over the end of the data are), so it is not padding. Bytes
+// no longer in the source's buffer cannot be checked: not padding.
+bool IsPaddingBeforeEnd(j_common_ptr cinfo, unsigned count) {
+  if (!cinfo->is_decompressor) return false;
+  const CJpegSource* src = SourceOf(reinterpret_cast<j_decompress_ptr>(cinfo));
+  if (!src) return false;
+  // libjpeg has moved its position up to the marker's first byte.
+  const uint8_t* marker = src->pub.next_input_byte;
+  constexpr size_t kReadAhead = 8, kLookBehind = kReadAhead + 2, kMinPadding = 4;
+  if (!marker || marker < src->m_pData || static_cast<size_t>(marker - src->m_pData) < count + kLookBehind)
+    return false;
+  const uint8_t* first = marker - count;
+  const uint8_t value = *first;
+  if (!std::all_of(first, marker, [value](uint8_t b) { return b == value; })) return false;
+  size_t before = 0;
+  while (before < kLookBehind && first[-1 - static_cast<std::ptrdiff_t>(before)] == value) ++before;
+  return before < kLookBehind && count + before >= kMinPadding;
 }
 
 void JpegSkipInputData(j_decompress_ptr cinfo, long n) {
@@ -311,7 +358,9 @@ int DecodeJpegBody(jpeg_decompress_struct* cinfo, JpegErrorManager* err, JpegRea
   cinfo->progress = &st->progress->pub;
   jpeg_save_markers(cinfo, kComMarker, 0xFFFF);
   jpeg_save_markers(cinfo, kApp1Marker, 0xFFFF);
+  err->readingHeader = true;
   jpeg_read_header(cinfo, TRUE);
+  err->readingHeader = false;
 
   for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next)
     if (m->marker == kComMarker) JpegComHandler(st->src, m);

@@ -127,7 +127,9 @@ int ReadPcxImage(CCodecJob* job, CRasterImage& image) {
   const int planes = h.planes;
   const int bits = h.bitsPerPixel;
   const int depth = h.Depth();
-  if (width <= 0 || height <= 0) return IMAGEIO_CORRUPT;
+  if (width <= 0 || height <= 0)
+    return DamagedDataResult("the header gives a size of " + std::to_string(width) + " x " + std::to_string(height) +
+                             " pixels");
   // The layouts whose pixels map onto the image model.
   const bool onePlane = planes == 1 && (bits == 1 || bits == 4 || bits == 8);
   const bool sixteen = planes == 4 && bits == 1;

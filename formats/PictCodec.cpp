@@ -13,11 +13,14 @@
 #include "formats/PictCodec.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/ImageGeometry.h"
+#include "base/ResultText.h"
 #include "imaging/PixelAccess.h"
 
 namespace {
@@ -276,7 +279,7 @@ int ReadPictPixMap(const PictContext& ctx, int rowBytes, CRasterImage& image) {
     case 8: depth = 8; break;
     case 16:
     case 32: depth = 24; break;
-    default: return IMAGEIO_CORRUPT;
+    default: return DamagedDataResult("a pixel map of " + std::to_string(pixelSize) + " bits a pixel");
   }
   const int width = bounds.right - bounds.left;
   const int height = bounds.bottom - bounds.top;
@@ -451,6 +454,13 @@ int StackPictBands(const std::vector<CRasterImage>& bands, CRasterImage& result)
   return IMAGEIO_OK;
 }
 
+// An opcode as "0x9000".
+std::string HexWord(int value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value) & 0xFFFFu);
+  return text;
+}
+
 int ReadPictImage(CCodecJob* job, PictInput& in, CRasterImage& result) {
   in.Word();  // picture size
   in.Skip(8);  // frame
@@ -510,7 +520,7 @@ int ReadPictImage(CCodecJob* job, PictInput& in, CRasterImage& result) {
       if (rc != IMAGEIO_OK) break;
       bands.push_back(std::move(band));
     } else {
-      rc = IMAGEIO_CORRUPT;
+      rc = DamagedDataResult("an unknown opcode " + HexWord(op));
       break;
     }
   }

@@ -68,6 +68,15 @@ void PngFlushProc(png_structp) {}
   png_longjmp(png, 1);
 }
 
+// A reader's error is the file's damage in libpng's words, except a file
+// that ends early and memory that could not be had, which say so themselves.
+[[noreturn]] void PngReadErrorProc(png_structp png, png_const_charp message) {
+  const std::string words = message ? message : "";
+  const bool ownSentence = words == kCutFileText || words.find("memory") != std::string::npos;
+  ReportMessage(MESSAGE_ERROR, ownSentence ? words : DamagedDataText(words));
+  png_longjmp(png, 1);
+}
+
 // libpng's warnings are not shown. While the rows are read they come from
 // the image data alone: above all a compressed stream that fails its own
 // check (the Adler-32 after the last row), which libpng reports as a warning
@@ -79,9 +88,18 @@ struct PngRowWarnings {
   int count = 0;
 };
 
-void PngWarningProc(png_structp png, png_const_charp) {
+// Bytes after the end of the compressed stream, in the IDAT data that holds
+// its end: the stream ended, its check held, and every row came out of it
+// before them, so they are outside the picture's data and not damage.
+bool IsAfterTheStream(png_const_charp message) {
+  static const char kExtra[] = "Extra compressed data";
+  const size_t length = message ? std::strlen(message) : 0;
+  return length >= sizeof kExtra - 1 && std::strcmp(message + length - (sizeof kExtra - 1), kExtra) == 0;
+}
+
+void PngWarningProc(png_structp png, png_const_charp message) {
   auto* warnings = static_cast<PngRowWarnings*>(png_get_error_ptr(png));
-  if (warnings && warnings->readingRows) ++warnings->count;
+  if (warnings && warnings->readingRows && !IsAfterTheStream(message)) ++warnings->count;
 }
 
 // The user's own cancel leaves libpng without a message: a cancel is no error.
@@ -347,7 +365,7 @@ struct PngReadStructs {
 };
 
 bool CreateReadStructs(PngReadStructs& s) {
-  s.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, PngErrorProc, PngWarningProc, nullptr, PngMalloc,
+  s.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, PngReadErrorProc, PngWarningProc, nullptr, PngMalloc,
                                    PngFree);
   if (!s.png) return false;
   s.info = png_create_info_struct(s.png);
@@ -467,7 +485,7 @@ int ReadPngImage(CCodecJob* job) {
   if (!st.bits || (withMask && !st.mask)) return IMAGEIO_NO_MEMORY;
 
   PngRowWarnings warnings;
-  png_set_error_fn(s.png, &warnings, PngErrorProc, PngWarningProc);
+  png_set_error_fn(s.png, &warnings, PngReadErrorProc, PngWarningProc);
   warnings.readingRows = true;
   const bool rowsRead = ReadPngRowsBody(s.png, &st);
   warnings.readingRows = false;

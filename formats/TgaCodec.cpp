@@ -16,9 +16,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/ImageGeometry.h"
+#include "base/ResultText.h"
 #include "imaging/PixelAccess.h"
 
 namespace {
@@ -222,10 +224,12 @@ int ReadTgaImage(CCodecJob* job, CRasterImage& image) {
   // The alpha byte counts only when the header says it holds alpha bits.
   const bool grayAlphaMask = grayAlpha && (h.descriptor & 0x0F) != 0;
   if (h.colorMapType > 1) return IMAGEIO_BAD_FORMAT;
-  if (mapped && (h.colorMapType != 1 || h.mapLength == 0)) return IMAGEIO_CORRUPT;
+  if (mapped && (h.colorMapType != 1 || h.mapLength == 0))
+    return DamagedDataResult("a colour-mapped picture without a colour map");
   const int mapEntry = h.mapEntrySize;
   const bool hasMap = h.colorMapType == 1 && h.mapLength > 0;
-  if (mapped && mapEntry != 15 && mapEntry != 16 && mapEntry != 24 && mapEntry != 32) return IMAGEIO_CORRUPT;
+  if (mapped && mapEntry != 15 && mapEntry != 16 && mapEntry != 24 && mapEntry != 32)
+    return DamagedDataResult("colour map entries of " + std::to_string(mapEntry) + " bits");
   const bool rle = type >= 9;
   const int width = h.width;
   const int height = h.height;

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -141,11 +142,24 @@ void TiffUnmapProc(thandle_t handle, void* base, toff_t) {
 // Counted, never shown: a page whose directory read or fetch raised the count
 // was not read whole.
 thread_local unsigned t_tiffErrors = 0;
+// The words of the first error since the file was opened on this thread.
+thread_local std::string t_tiffFirstError;
 
-int TiffErrorCounter(TIFF*, void*, const char*, const char*, va_list) {
+int TiffErrorCounter(TIFF*, void*, const char*, const char* format, va_list args) {
   ++t_tiffErrors;
+  if (t_tiffFirstError.empty() && format) {
+    char words[512];
+    std::vsnprintf(words, sizeof words, format, args);
+    // The file's name, which begins many messages, is empty here.
+    const char* start = words;
+    while (*start == ':' || *start == ' ') ++start;
+    t_tiffFirstError = start;
+  }
   return 1;
 }
+
+// A file libtiff would not open: its damage in libtiff's words.
+int TiffOpenFailure() { return DamagedDataResult(t_tiffFirstError); }
 
 // Whether a page's pixel data is being decoded on this thread (a fetch of
 // strips or tiles is under way).
@@ -213,6 +227,7 @@ using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 TiffHandle OpenTiff(CBufferedFile* stream, bool pixels) {
   TIFFSetErrorHandler(nullptr);
   TIFFSetWarningHandler(nullptr);
+  t_tiffFirstError.clear();
   if (!stream) return nullptr;
   stream->Seek(0, CBufferedFile::kBegin);
   stream->ClearError();
@@ -1105,7 +1120,10 @@ int BuildTiff(const CCodecJob* job, std::vector<uint8_t>& out) {
 
 int CountTiffPages(CBufferedFile* stream) {
   TiffHandle tif = OpenTiff(stream, false);
-  if (!tif) return 0;
+  if (!tif) {
+    TiffOpenFailure();
+    return 0;
+  }
   int pages = 0;
   do {
     uint16_t photometric = 0;
@@ -1124,7 +1142,7 @@ int ReadTiff(CCodecJob* job) {
     const unsigned errorsBefore = t_tiffErrors;
     TiffHandle tif = OpenTiff(job->m_pStream, true);
     if (!tif) {
-      rc = IMAGEIO_CORRUPT;
+      rc = TiffOpenFailure();
     } else {
       // The first directory, read as the file opened, lost values it points to.
       if (t_tiffErrors != errorsBefore) NoteTiffPageDamaged(job);

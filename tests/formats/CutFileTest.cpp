@@ -44,6 +44,9 @@ struct CutCase {
   Ours ours;
   // A file laid out by the test itself, for a kind no writer at hand makes.
   std::vector<uint8_t> (*make)(int width, int height) = nullptr;
+  // What is done to the written file before it is read (sound bytes added
+  // outside its data, as other writers leave them).
+  std::vector<uint8_t> (*finish)(std::vector<uint8_t> bytes) = nullptr;
 };
 void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
@@ -143,6 +146,12 @@ const CutCase kCutCases[] = {
     {"netpbm_tga", "tga", "pamtotga", "pamtotga %A% > %OUT%", Ours::None},
     {"im_tga_rle", "tga", "convert", "convert %A% -compress RLE TGA:%OUT%", Ours::None},
     {"pillow_tga_rle", "tga", "", "%PIL% %OUT% TGA RGB {\"rle\":true} %A%", Ours::None},
+    // Bytes outside the coded data: padding before a JPEG's end, bytes after
+    // the end of a PNG's compressed stream in its last IDAT chunk.
+    {"cjpeg_padding_before_eoi", "jpg", "cjpeg", "cjpeg %A% > %OUT%", Ours::None, nullptr,
+     [](std::vector<uint8_t> b) { return WithPaddingBeforeJpegEnd(std::move(b)); }},
+    {"netpbm_png_bytes_after_the_stream", "png", "pnmtopng", "pnmtopng %A% > %OUT%", Ours::None, nullptr,
+     [](std::vector<uint8_t> b) { return WithBytesAfterPngStream(b); }},
 };
 
 constexpr int kWidth = 16, kHeight = 12;
@@ -215,10 +224,9 @@ CRasterImage OursPicture(Ours kind, int width, int height, Content content) {
   }
 }
 
-// The file of the case, its pictures width x height, written into `dir` (""
-// when it could not be made).
-std::string MakeSource(const CutCase& c, const TempDir& dir, int width = kWidth, int height = kHeight,
-                       Content content = Content::Ramps) {
+// The file of the case as its writer made it, its pictures width x height,
+// written into `dir` ("" when it could not be made).
+std::string MakeSourceAsWritten(const CutCase& c, const TempDir& dir, int width, int height, Content content) {
   const fs::path out = dir / (std::string("whole.") + c.ext);
   if (c.make) {
     WriteFileBytes(out, c.make(width, height));
@@ -276,6 +284,14 @@ std::string MakeSource(const CutCase& c, const TempDir& dir, int width = kWidth,
     return "";
   }
   return out.string();
+}
+
+// The file of the case: as written, then finished.
+std::string MakeSource(const CutCase& c, const TempDir& dir, int width = kWidth, int height = kHeight,
+                       Content content = Content::Ramps) {
+  const std::string path = MakeSourceAsWritten(c, dir, width, height, content);
+  if (!path.empty() && c.finish) WriteFileBytes(path, c.finish(ReadFileBytes(path)));
+  return path;
 }
 
 // What a read gave, as the rule compares it: "" when it equals `whole`, else

@@ -5,7 +5,8 @@
 // that cutting it leaves a readable directory), a run-length BMP whose runs
 // overrun their rows, a PICT row whose packed data falls short, bytes
 // overwritten in the middle of the data, a PNG whose compressed stream fails
-// its own check, and frame sizes patched into headers.
+// its own check, and frame sizes patched into headers; and sound files with
+// bytes outside their coded data.
 
 #include <algorithm>
 #include <cstddef>
@@ -289,6 +290,33 @@ inline std::vector<uint8_t> WithPngStreamCheckBroken(const std::vector<uint8_t>&
   for (size_t i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(bytes[checkAt + i] ^ 0x5A));
   out.insert(out.end(), 4, 0);
   out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(last + 12 + length), bytes.end());
+  return WithPngChunkCrcsRemade(std::move(out));
+}
+
+// Sound files with bytes outside their coded data. A JPEG with `count` zero
+// bytes of padding between its last scan and its end-of-image marker (which
+// ends the file), as cameras leave it:
+inline std::vector<uint8_t> WithPaddingBeforeJpegEnd(std::vector<uint8_t> bytes, size_t count = 15) {
+  if (bytes.size() >= 2) bytes.insert(bytes.end() - 2, count, 0);
+  return bytes;
+}
+// a PNG with bytes after the end of its compressed stream, in the data of its
+// last IDAT chunk (the chunk's length and every CRC made anew). Unchanged
+// when there is no IDAT chunk.
+inline std::vector<uint8_t> WithBytesAfterPngStream(const std::vector<uint8_t>& bytes) {
+  const auto lengthAt = [&](size_t at) {
+    return size_t{bytes[at]} << 24 | size_t{bytes[at + 1]} << 16 | size_t{bytes[at + 2]} << 8 | bytes[at + 3];
+  };
+  size_t last = 0;
+  for (size_t at = 8; at + 12 <= bytes.size() && at + 12 + lengthAt(at) <= bytes.size(); at += 12 + lengthAt(at))
+    if (std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4), bytes.begin() + static_cast<std::ptrdiff_t>(at + 8), "IDAT"))
+      last = at;
+  if (!last) return bytes;
+  const std::vector<uint8_t> extra = {0x00, 0x00, 0x00, 0x07, 'P', 'A', 'D'};
+  const size_t length = lengthAt(last) + extra.size();
+  std::vector<uint8_t> out = bytes;
+  out.insert(out.begin() + static_cast<std::ptrdiff_t>(last + 8 + lengthAt(last)), extra.begin(), extra.end());
+  for (int i = 0; i < 4; ++i) out[last + static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (24 - 8 * i));
   return WithPngChunkCrcsRemade(std::move(out));
 }
 
