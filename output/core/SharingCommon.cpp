@@ -138,6 +138,26 @@ bool IsValidTypedFileName(const std::string& name) {
   return true;
 }
 
+std::string CarriedFileTitle(const std::string& title) {
+  std::string carried;
+  carried.reserve(title.size());
+  for (size_t i = 0; i < title.size();) {
+    const size_t length = ValidUtf8SequenceLength(title, i);
+    if (length == 0) {
+      carried += "\xEF\xBF\xBD";  // U+FFFD
+      ++i;
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(title[i]);
+    if (length == 1 && (c < 0x20 || c == 0x7f || c == '\\'))
+      carried += '_';
+    else
+      carried.append(title, i, length);
+    i += length;
+  }
+  if (carried.empty() || carried == "." || carried == "..") carried = "_";
+  return carried;
+}
 
 std::string SmallPictureTitle(const std::string& pictureName) {
   constexpr size_t kNameMax = 255;          // bytes in a file name
