@@ -65,8 +65,9 @@ std::string SmallPictureTitle(const std::string& pictureName);
 // U+FFFD (xdg-email converts names to UTF-8 and cuts one at the first byte
 // that is not), each control character and '\\' (its shell's echo reads an
 // escape there) becoming '_'; "", "." and ".." (no file's title) become
-// "_". A title that is all this
-// already comes back as it is.
+// "_"; cut at a character boundary to 240 bytes, so that a file name of it
+// with an extension and the number a taken name is given fits in 255. A
+// title that is all this already comes back as it is.
 std::string CarriedFileTitle(const std::string& title);
 
 // The refusal of a typed output folder (the album's, a batch's common one),

@@ -14,6 +14,7 @@
 
 #include "base/MessageReport.h"
 #include "base/Profile.h"
+#include "base/ShownName.h"
 #include "platform/PathFunctions.h"
 #include "platform/ProgramLauncher.h"
 
@@ -271,6 +272,34 @@ TEST_F(EmailPictures, EveryAttachmentIsThereWhenTheClientReadsItLate) {
   std::set<std::string> found{"found " + second.at(0)};
   for (const std::string& file : first) found.insert("found " + file);
   EXPECT_EQ(reported().second, found);
+}
+
+// The names attachments take: a name the mail hand-off carries stays as it
+// is; any other becomes one, and fits a file name with its extension.
+TEST(CarriedFileTitle, EveryTitleBecomesOneTheMailHandOffCarries) {
+  const struct {
+    std::string title, carried;
+  } cases[] = {
+      {"Holiday 2004 (1)", "Holiday 2004 (1)"},
+      {"caf\u00e9 \u65e5\u672c", "caf\u00e9 \u65e5\u672c"},
+      {"caf\xe9 \xff", "caf\uFFFD \uFFFD"},
+      {"two\nlines\t\x7f", "two_lines__"},
+      {"back\\slash", "back_slash"},
+      {"", "_"},
+      {".", "_"},
+      {"..", "_"},
+      {std::string(248, 'L'), std::string(240, 'L')},
+      {std::string(100, '\xff'), [] {
+         std::string s;
+         for (int i = 0; i < 80; ++i) s += "\uFFFD";
+         return s;
+       }()},
+  };
+  for (const auto& c : cases) {
+    const std::string carried = CarriedFileTitle(c.title);
+    EXPECT_EQ(carried, c.carried) << ShownName(c.title);
+    EXPECT_EQ(ShownName(carried), carried) << ShownName(c.title);  // valid UTF-8, no control character
+  }
 }
 
 // One attachment per picture, under its own name: an animation stays whole
