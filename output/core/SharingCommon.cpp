@@ -147,7 +147,7 @@ std::string CarriedFileTitle(const std::string& title) {
     std::string character;
     if (length == 0)
       character = "\xEF\xBF\xBD";  // U+FFFD
-    else if (const auto c = static_cast<unsigned char>(title[i]); length == 1 && (c < 0x20 || c == 0x7f || c == '\\'))
+    else if (const auto c = static_cast<unsigned char>(title[i]); length == 1 && (c < 0x20 || c == 0x7f || c == '\\' || c == ',' || c == '\''))
       character = "_";
     else
       character.assign(title, i, length);

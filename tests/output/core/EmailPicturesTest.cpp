@@ -22,6 +22,7 @@
 #include "tests/output/core/OutputJobTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ManyPageTiff.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -274,6 +275,53 @@ TEST_F(EmailPictures, EveryAttachmentIsThereWhenTheClientReadsItLate) {
   EXPECT_EQ(reported().second, found);
 }
 
+// The desktop's xdg-email hands a client known to it (one named
+// thunderbird) the attachments as a list that ',' and '\'' would cut: each
+// name arrives whole, one with those and one that is not UTF-8 too.
+TEST_F(EmailPictures, AClientGivenTheAttachmentListFindsEveryAttachment) {
+  REQUIRE_TOOL("xdg-email");
+  const fs::path report = dir / "report";
+  const fs::path client = dir / "bin/thunderbird";
+  std::ofstream(client) << "#!/bin/bash\n"
+                           "[ \"$1\" = -compose ] || exit 5\n"
+                           "list=\"${2#*attachment=\\'}\"; list=\"${list%\\'*}\"\n"
+                           "IFS=',' read -ra files <<< \"$list\"\n"
+                           "out=\n"
+                           "for f in \"${files[@]}\"; do\n"
+                           "  if [ -f \"$f\" ]; then out+=\"found $f\"$'\\n'; else out+=\"missing $f\"$'\\n'; fi\n"
+                           "done\n"
+                           "printf '%s' \"$out\" > "
+                        << ShellQuote(report.string()) << "\n";
+  fs::permissions(client, fs::perms::owner_all);
+  fs::create_directories(dir / "xdg-data/applications");
+  fs::create_directories(dir / "xdg-config");
+  std::ofstream(dir / "xdg-data/applications/test-thunderbird.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Test Mail Client\nExec=" << client.string()
+      << " %u\nMimeType=x-scheme-handler/mailto;\n";
+  std::ofstream(dir / "xdg-config/mimeapps.list")
+      << "[Default Applications]\nx-scheme-handler/mailto=test-thunderbird.desktop\n";
+  std::vector<std::string> sources;
+  for (const char* name : {"beach, sea.png", "it's mine.png", "caf\xe9.png", "plain.png"}) {
+    WritePicture(dir / "src" / name, 20, 20, 1);
+    sources.push_back((dir / "src" / name).string());
+  }
+  const auto files = PrepareEmailAttachments(sources, {}, nullptr, nullptr);
+  ASSERT_EQ(files.size(), sources.size());
+  testing_support::ScopedEnv desktop("XDG_CURRENT_DESKTOP", "GNOME");
+  testing_support::ScopedEnv data("XDG_DATA_HOME", (dir / "xdg-data").string());
+  testing_support::ScopedEnv config("XDG_CONFIG_HOME", (dir / "xdg-config").string());
+  testing_support::ScopedEnv locale("LC_ALL", "C");
+  CMailHandOff handOff;
+  ASSERT_TRUE(handOff.Start(files));
+  EXPECT_EQ(handOff.Wait(), 0) << handOff.Errors();
+  std::ifstream in(report);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::vector<std::string> expected;
+  for (const std::string& file : files) expected.push_back("found " + file);
+  EXPECT_EQ(lines, expected);
+}
+
 // The names attachments take: a name the mail hand-off carries stays as it
 // is; any other becomes one, and fits a file name with its extension.
 TEST(CarriedFileTitle, EveryTitleBecomesOneTheMailHandOffCarries) {
@@ -285,6 +333,7 @@ TEST(CarriedFileTitle, EveryTitleBecomesOneTheMailHandOffCarries) {
       {"caf\xe9 \xff", "caf\uFFFD \uFFFD"},
       {"two\nlines\t\x7f", "two_lines__"},
       {"back\\slash", "back_slash"},
+      {"beach, sea and it's sun", "beach_ sea and it_s sun"},
       {"", "_"},
       {".", "_"},
       {"..", "_"},
