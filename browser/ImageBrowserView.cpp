@@ -208,6 +208,7 @@ void CImageBrowserView::BrowseFolder(const std::string& folder) {
   // folder anew.
   m_strListing.clear();
   m_strFolderProblem.clear();
+  m_strUnlistedSaid.clear();
   m_items.clear();
   m_nAnchor = -1;
   m_nCaret = -1;
@@ -303,6 +304,13 @@ void CImageBrowserView::OnReloadTick() {
     // A folder that cannot be read is not shown as an empty one: the pane
     // says why (drawn with the layout below).
     m_strFolderProblem = m_scanner->GetFolderProblem();
+    // Subfolders whose pictures are missing are said in the message pane,
+    // once for as long as the same ones are missing.
+    const std::string unlisted = UnlistedSubfoldersText(m_scanner->GetUnlistedSubfolders());
+    if (unlisted != m_strUnlistedSaid) {
+      m_strUnlistedSaid = unlisted;
+      if (!unlisted.empty()) ReportMessage(MESSAGE_WARNING, unlisted);
+    }
     // A folder shown anew comes in the chosen order; a refresh of the one
     // shown keeps its order (a drag's included) and puts the files new to
     // the view last, in the chosen order among themselves, so a listing

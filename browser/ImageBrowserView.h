@@ -269,6 +269,9 @@ class CImageBrowserView : public wxScrolledCanvas, public IBrowseContent {
   int m_nReloads = 0;
   // Why the folder shown could not be listed (empty when it was).
   std::string m_strFolderProblem;
+  // What the message pane was last told of subfolders that could not be
+  // listed (UnlistedSubfoldersText), since the folder was entered.
+  std::string m_strUnlistedSaid;
   int m_nPaints = 0;
   // The composed client area, as of the scroll origin m_screenOrigin; the
   // parts of the view (view coordinates) invalidated since it was composed.

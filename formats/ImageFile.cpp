@@ -729,7 +729,8 @@ void RemoveNamedFiles(const std::vector<std::string>& named) {
 
 }  // namespace
 
-int CommitImageFile(CEncodedImageWrite& encoded, std::string& savedName) {
+int CommitImageFile(CEncodedImageWrite& encoded, std::string& savedName, std::string* firstName) {
+  if (firstName) firstName->clear();
   if (encoded.m_nResult == IMAGEIO_EMPTY_PICTURE) {
     // Told on this thread, which the encoding may not have run on.
     SetResultDetail(IMAGEIO_EMPTY_PICTURE, encoded.m_bFirstFrameEmpty ? kFirstFrameEmptyText : "");
@@ -761,6 +762,7 @@ int CommitImageFile(CEncodedImageWrite& encoded, std::string& savedName) {
     }
     named.push_back(output);
     savedName = output;
+    if (firstName && firstName->empty()) *firstName = output;
   }
   encoded.m_files.clear();
   return result;

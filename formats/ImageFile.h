@@ -149,7 +149,8 @@ class CEncodedImageWrite {
 };
 void EncodeImageFile(const CImageFileRequest& request, const GIF_SAVE_OPTIONS* gifOptions,
                      const JPEG_SAVE_OPTIONS* jpegOptions, RGBQUAD background, CEncodedImageWrite& encoded);
-int CommitImageFile(CEncodedImageWrite& encoded, std::string& savedName);
+// `firstName` (optional) gets the name the first file took.
+int CommitImageFile(CEncodedImageWrite& encoded, std::string& savedName, std::string* firstName = nullptr);
 // The memory EncodeImageFile takes for `request` written to `outputPath`
 // beside the request's own pixels, at most, at one time: for a format with
 // one image per file, a frame composed onto the canvas with its mask

@@ -43,8 +43,8 @@ std::string TemporaryPattern(const std::string& folder, const std::string& name)
   return folder + "." + name.substr(0, keep) + ".XXXXXX";
 }
 
-// Writes a copy of the source into a new temporary file in the folder;
-// returns its path, empty on failure with the cause in `error` (nothing
+// Writes a copy of the source, with its permissions and its last-write and
+// access times, into a new temporary file in the folder; returns its path, empty on failure with the cause in `error` (nothing
 // left behind).
 std::string CopyToTemporary(const std::string& source, const std::string& folder, const std::string& name,
                             int& error) {
@@ -91,6 +91,10 @@ std::string CopyToTemporary(const std::string& source, const std::string& folder
     if (error != 0) break;
   }
   ::fchmod(out, st.st_mode & 07777);
+  // The copy keeps the source's dates (as read before the copy touched its
+  // access time): a copy sorts by date where the original did.
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  if (error == 0) ::futimens(out, times);
   if (::fsync(out) != 0 && error == 0) error = errno;
   if (::close(out) != 0 && error == 0) error = errno;
   ::close(in);

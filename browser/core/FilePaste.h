@@ -5,7 +5,10 @@
 // - A copy is written to a temporary file in the target folder and renamed
 //   into place, so the target never exists half-written and a source is
 //   never opened for writing. The temporary name (".name.XXXXXX", the name
-//   shortened when needed) fits any name the folder can hold.
+//   shortened when needed) fits any name the folder can hold. A copy keeps
+//   the source's last-write and access times (to the nanosecond where the
+//   file system holds them), as does a move, also one across file systems
+//   (a copy, then the source removed).
 // - A file pasted into its own folder is copied to a numbered name
 //   ("name-1.ext", "name-2.ext", ...); moving a file onto itself does nothing.
 // - A name that is already taken by another file is replaced only when the

@@ -21,6 +21,7 @@
 #include "base/LargeFill.h"
 #include "base/ResultCodes.h"
 #include "base/ResultText.h"
+#include "base/ShownName.h"
 #include "browser/core/ThumbnailMaker.h"
 #include "formats/BufferedFile.h"
 #include "formats/ImageFormats.h"
@@ -240,6 +241,18 @@ std::string FolderPathErrorCause(int error) {
   }
 }
 
+std::string UnlistedSubfoldersText(const std::vector<UNLISTED_FOLDER>& folders) {
+  if (folders.empty()) return {};
+  constexpr size_t kFoldersNamed = 10;
+  std::string text = folders.size() == 1 ? std::string("A subfolder cannot be read, its pictures are not shown: ")
+                                         : std::to_string(folders.size()) +
+                                               " subfolders cannot be read, their pictures are not shown: ";
+  for (size_t i = 0; i < folders.size() && i < kFoldersNamed; ++i)
+    text += (i ? ", " : "") + ShortShownName(folders[i].folder, kShortPathCharacters) + " (" + folders[i].why + ")";
+  if (folders.size() > kFoldersNamed) text += " and " + std::to_string(folders.size() - kFoldersNamed) + " more";
+  return text + ".";
+}
+
 std::string WhyFolderCannotBeListed(const std::string& folder) {
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0) return FolderPathErrorCause(errno);
@@ -258,13 +271,22 @@ std::string WhyFolderCannotBeListed(const std::string& folder) {
 void CFolderScanner::ScanFolder(const std::string& folder, CBrowserItemList& out) {
   m_visited.clear();
   m_strFolderProblem = WhyFolderCannotBeListed(folder);
-  ScanTree(folder, out);
+  m_unlistedSubfolders.clear();
+  ScanTree(folder, out, true);
   m_visited.clear();
 }
 
-void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& out) {
+void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& out, bool top) {
   const std::string folder = WithSlash(folderGiven);
-  if (IsInCacheTree(folder) || !Visit(folder)) return;
+  if (IsInCacheTree(folder)) return;
+  if (!top) {
+    // A subfolder whose pictures cannot be listed is said, not passed over.
+    if (std::string why = WhyFolderCannotBeListed(folder); !why.empty()) {
+      m_unlistedSubfolders.push_back({folder, std::move(why)});
+      return;
+    }
+  }
+  if (!Visit(folder)) return;
   CStatusScope status("Scanning " + folderGiven);
 
   // The cache file is read at the first file that the held items of a
@@ -420,7 +442,7 @@ void CFolderScanner::ScanTree(const std::string& folderGiven, CBrowserItemList& 
   if (m_bRecursive) {
     for (const std::string& sub : subfolders) {
       if (Cancelled()) break;
-      ScanTree(sub, out);
+      ScanTree(sub, out, false);
     }
   }
 }

@@ -21,6 +21,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "browser/core/BrowserItemList.h"
 #include "browser/core/CacheFile.h"
@@ -32,6 +33,18 @@
 std::string WhyFolderCannotBeListed(const std::string& folder);
 // The cause of a failed look-up of a folder's path (stat's errno).
 std::string FolderPathErrorCause(int error);
+
+// A folder below the one scanned whose pictures could not be listed.
+struct UNLISTED_FOLDER {
+  std::string folder;  // with a trailing '/'
+  std::string why;     // WhyFolderCannotBeListed's words
+  bool operator==(const UNLISTED_FOLDER&) const = default;
+};
+// What the user is told of them, one line: "A subfolder cannot be read, its
+// pictures are not shown: /a/b/ (no permission to read it)." or "N
+// subfolders cannot be read, their pictures are not shown: ..." (the first
+// ten, then "and N more"); names as shown. Empty for none.
+std::string UnlistedSubfoldersText(const std::vector<UNLISTED_FOLDER>& folders);
 
 class CFolderScanner {
  public:
@@ -67,6 +80,9 @@ class CFolderScanner {
   // Why the folder the last scan (or refresh) began at could not be listed
   // (WhyFolderCannotBeListed); empty when it could.
   const std::string& GetFolderProblem() const { return m_strFolderProblem; }
+  // The subfolders the last recursive scan (or refresh) met but could not
+  // list, in the order met: their pictures are missing from the list.
+  const std::vector<UNLISTED_FOLDER>& GetUnlistedSubfolders() const { return m_unlistedSubfolders; }
 
   // Makes the missing thumbnails of the items of exactly this folder, in
   // list order (not of files already found unreadable), and saves the folder's cache when any was made. made(index)
@@ -115,7 +131,8 @@ class CFolderScanner {
 
  private:
   bool Cancelled() const { return m_pfnCancel && m_pfnCancel(); }
-  void ScanTree(const std::string& folder, CBrowserItemList& out);
+  // `top`: the folder the scan began at (its problem is GetFolderProblem's).
+  void ScanTree(const std::string& folder, CBrowserItemList& out, bool top);
   // LoadCache's two steps: opening a folder's cache file (null when there is
   // none), then reading its records; the second touches nothing of the
   // scanner, so it may run on another thread.
@@ -133,6 +150,7 @@ class CFolderScanner {
 
   std::string m_strCacheRoot;
   std::string m_strFolderProblem;
+  std::vector<UNLISTED_FOLDER> m_unlistedSubfolders;
   CCacheFolder m_cacheFolder;
   int32_t m_nCellWidth = 100;
   int32_t m_nCellHeight = 100;

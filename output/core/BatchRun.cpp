@@ -149,7 +149,9 @@ void CBatchRun::RunSerial() {
 void CBatchRun::FinishFile(int k, bool ok, const std::string& written) {
   ++(ok ? m_counts.completed : m_counts.failed);
   // A file the stop abandoned is no bad file; one done in spite of it is done.
-  m_results.push_back(ok ? (m_job.WasSourceIncomplete() ? BATCH_FILE_INCOMPLETE : BATCH_FILE_COMPLETED)
+  m_results.push_back(ok ? (m_job.WasSourceIncomplete() ? BATCH_FILE_INCOMPLETE
+                            : m_job.WasSourceKept()     ? BATCH_FILE_SOURCE_KEPT
+                                                        : BATCH_FILE_COMPLETED)
                          : (m_bStop ? BATCH_FILE_CANCELLED : BATCH_FILE_FAILED));
   if (m_onResult) m_onResult(k, ok, ok ? written : std::string());
 }
@@ -164,6 +166,7 @@ BatchRunReport CBatchRun::GetReport() const {
     switch (m_results[k]) {
       case BATCH_FILE_FAILED: report.failed.push_back(name); break;
       case BATCH_FILE_INCOMPLETE: report.incomplete.push_back(name); break;
+      case BATCH_FILE_SOURCE_KEPT: report.kept.push_back(name); break;
       case BATCH_FILE_CANCELLED: report.cancelledFile = name; break;
       case BATCH_FILE_COMPLETED: break;
     }
@@ -180,6 +183,9 @@ std::string FormatBatchRunReport(const std::string& scriptName, const BatchRunRe
   if (!report.incomplete.empty())
     text += "\n\nRead only in part (what could be read was written; the original files are kept): " +
             JoinFileNames(report.incomplete);
+  if (!report.kept.empty())
+    text += "\n\nNot moved to the Trash (converted, but the original files are kept beside the new ones): " +
+            JoinFileNames(report.kept);
   if (!report.refusal.empty()) text += "\n\nThe run did not start. " + report.refusal;
   if (report.cancelled) {
     const int notReached = std::max(0, report.files - counts.processed);

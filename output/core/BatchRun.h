@@ -39,9 +39,16 @@ struct BatchRunCounts {
 };
 
 // How one file of a run ended. A file read only in part is written (it
-// counts as completed) and its source kept; the file in hand when the run
-// was stopped counts as failed but is no bad file.
-enum BATCH_FILE_RESULT { BATCH_FILE_COMPLETED, BATCH_FILE_INCOMPLETE, BATCH_FILE_FAILED, BATCH_FILE_CANCELLED };
+// counts as completed) and its source kept; so is one whose source was to
+// go to the Trash and could not; the file in hand when the run was stopped
+// counts as failed but is no bad file.
+enum BATCH_FILE_RESULT {
+  BATCH_FILE_COMPLETED,
+  BATCH_FILE_INCOMPLETE,
+  BATCH_FILE_SOURCE_KEPT,
+  BATCH_FILE_FAILED,
+  BATCH_FILE_CANCELLED
+};
 
 // What the results box tells after a run.
 struct BatchRunReport {
@@ -49,13 +56,15 @@ struct BatchRunReport {
   int files = 0;                        // files in the run
   std::vector<std::string> failed;      // names of the files that failed, in list order
   std::vector<std::string> incomplete;  // names of the files read only in part
+  std::vector<std::string> kept;        // names of the sources the Trash did not take
   bool cancelled = false;               // the run was stopped before its end
   std::string cancelledFile;            // the name of the file left unfinished by the stop, if one was
   std::string refusal;                  // why the run did not start at all (empty when it ran)
 };
 
 // The text of the results box: the counts, then the failed files, the files
-// read only in part, the cancel and a refusal, each in its own paragraph.
+// read only in part, the sources kept out of the Trash, the cancel and a
+// refusal, each in its own paragraph.
 std::string FormatBatchRunReport(const std::string& scriptName, const BatchRunReport& report);
 
 class CBatchRun {

@@ -138,15 +138,21 @@ std::vector<std::string> PrepareEmailAttachments(const std::vector<std::string>&
   converter.SetOutputFolder(folder.c_str());
   // One attachment per picture, under its own name: a file of pages gives its first.
   converter.SetOneFilePerPicture(true);
-  if (!options.strPrefix.empty()) converter.SetFileTitle(options.strPrefix.c_str(), options.nDigits + 1);
+  // Every attachment under a name xdg-email carries whole: a picture's own
+  // name when it is such a name, else its carried form (two that come out
+  // alike are numbered apart, as for any taken name).
+  if (!options.strPrefix.empty())
+    converter.SetFileTitle(CarriedFileTitle(options.strPrefix).c_str(), options.nDigits + 1);
   const int n = static_cast<int>(paths.size());
   for (int i = 1; i <= n; ++i) {
     if (i > 1 && cancel && cancel()) {
       if (cancelled) *cancelled = true;
       break;
     }
+    const std::string& path = paths[static_cast<size_t>(i - 1)];
+    if (options.strPrefix.empty()) converter.SetFileTitle(CarriedFileTitle(GetFileTitlePart(path)).c_str(), 0);
     std::string output;
-    if (converter.ConvertTo(paths[static_cast<size_t>(i - 1)].c_str(), output, n < 2 ? -1 : i))
+    if (converter.ConvertTo(path.c_str(), output, n < 2 ? -1 : i))
       files.push_back(output);
     if (progress) progress(i, n);
   }
@@ -154,7 +160,10 @@ std::vector<std::string> PrepareEmailAttachments(const std::vector<std::string>&
 }
 
 std::vector<std::string> MakeMailArguments(const std::vector<std::string>& files) {
-  std::vector<std::string> argv{"xdg-email"};
+  // The names are UTF-8 (see CarriedFileTitle): without --utf8, xdg-email
+  // converts them from the locale's character set, and under a locale that
+  // is not UTF-8 it cuts each at its first byte above 127.
+  std::vector<std::string> argv{"xdg-email", "--utf8"};
   for (const std::string& f : files) {
     argv.push_back("--attach");
     argv.push_back(f);

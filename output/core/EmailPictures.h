@@ -1,8 +1,9 @@
 #pragma once
 // E-mail of pictures without windows: the pictures converted into "Email
 // Temp" under the user's cache folder, one file per picture under its own
-// name, then handed to the desktop's mail client with xdg-email (one
-// --attach per file, started from an argument list, never through a shell).
+// name (in the form xdg-email carries whole, see CarriedFileTitle), then
+// handed to the desktop's mail client with xdg-email (one --attach per file,
+// started from an argument list, never through a shell).
 // Each send converts into a folder of its own there (`send-XXXXXX`), which
 // records the copy of the program that made it. xdg-email may return before
 // the client has read anything (it hands the message to the desktop's
@@ -51,7 +52,7 @@ std::vector<std::string> PrepareEmailAttachments(const std::vector<std::string>&
                                                  PROGRESSPROC progress, bool* cancelled = nullptr,
                                                  std::string* sendFolder = nullptr);
 
-// The argument list handed over: xdg-email --attach F1 --attach F2 ...
+// The argument list handed over: xdg-email --utf8 --attach F1 --attach F2 ...
 std::vector<std::string> MakeMailArguments(const std::vector<std::string>& files);
 
 // The message for xdg-email's exit code: empty for 0, the send failure for

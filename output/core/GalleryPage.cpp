@@ -280,6 +280,8 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
       thumb.SetReservedNames(reserved);
       thumb.SetFileTitle(SmallPictureTitle(name).c_str(), 1);
       thumb.SetOutputFormat(gif ? 0 : OutputFormatIndex(IMAGE_FORMAT_JPEG));
+      // One small picture a picture: an animation's stays whole in its one GIF.
+      thumb.SetOneFilePerPicture(true);
       std::string thumbPath;
       int w = 0, h = 0;
       if (thumb.ProcessFile(output.c_str(), thumbPath, -1, &w, &h)) {

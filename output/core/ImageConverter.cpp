@@ -209,10 +209,14 @@ bool CImageConverter::ProcessFile(const char* source, std::string& outputPath, i
   CStatusScope status("Processing " + sourcePath);
   try {
     int colors = -1;
-    const bool prepared = PrepareFile(sourcePath, m_request, &colors, m_pfnCancel, m_pfnProgress);
+    int frames = 0;
+    const bool prepared = PrepareFile(sourcePath, m_request, &colors, m_pfnCancel, m_pfnProgress, &frames);
     if (colors >= 0) m_nColors = colors;  // the loaded palette's size, also when it held none
     if (!prepared) return false;
     if (!SaveFile(sourcePath, m_request, path)) return false;
+    if (frames > 1)
+      ReportMessage(MESSAGE_WARNING, ShortShownName(GetFileNamePart(sourcePath)) + ": only page 1 of " +
+                                         std::to_string(frames) + " is sent");
   } catch (...) {
     return false;
   }
@@ -223,11 +227,12 @@ bool CImageConverter::ProcessFile(const char* source, std::string& outputPath, i
 }
 
 bool CImageConverter::PrepareFile(const std::string& source, CImageFileRequest& request, int* colors, CANCELPROC cancel,
-                                  PROGRESSPROC progress) const {
+                                  PROGRESSPROC progress, int* firstOfFrames) const {
   request = CImageFileRequest();
   if (colors) *colors = -1;
+  if (firstOfFrames) *firstOfFrames = 0;
   try {
-    if (!LoadSource(source, request, cancel, progress)) return false;
+    if (!LoadSource(source, request, cancel, progress, firstOfFrames)) return false;
     if (!ResizeFrames(request)) return false;
     RotateFrames(request);
     if (!ConvertColorMode(request, colors, cancel, progress)) return false;
@@ -238,13 +243,17 @@ bool CImageConverter::PrepareFile(const std::string& source, CImageFileRequest& 
 }
 
 bool CImageConverter::LoadSource(const std::string& source, CImageFileRequest& request, CANCELPROC cancel,
-                                 PROGRESSPROC progress) const {
+                                 PROGRESSPROC progress, int* firstOfFrames) const {
   if (source.empty()) return false;  // an empty name would open the file dialog
   request.m_strFileName = source;
   request.m_pfnCancel = cancel;
   request.m_pfnProgress = progress;
   // The read stops once the first frame is handed over.
-  if (ReadsFirstFrameOnly(source)) request.m_frameRead = [](CAnimFrame&, int, int, int, int) { return false; };
+  if (ReadsFirstFrameOnly(source))
+    request.m_frameRead = [firstOfFrames](CAnimFrame&, int, int count, int, int) {
+      if (firstOfFrames) *firstOfFrames = count;
+      return false;
+    };
   // A source read only in part is told once its result is written, naming both.
   return ReadImageFileTelling(&request, ShortShownName(GetFileNamePart(source)), kReadFailedText, {}, false) ==
          IMAGEIO_OK;
@@ -459,27 +468,31 @@ void CImageConverter::EncodeFile(CImageFileRequest& request, const std::string& 
 
 bool CImageConverter::CommitFile(const std::string& source, CEncodedImageWrite& encoded, std::string& outputPath) {
   m_bSourceIncomplete = false;
+  m_bSourceKept = false;
   const std::string wanted = outputPath;
   const bool replacesSource = ReplacesSource(wanted, source);
-  std::string saved;
-  const int code = CommitImageFile(encoded, saved);
+  std::string saved, first;
+  const int code = CommitImageFile(encoded, saved, &first);
   ReportSaveFailure(code, outputPath);
   if (code != IMAGEIO_OK) return false;  // the source stays where it was
   outputPath = saved;
   if (NoteIncompleteSource(encoded.m_bIncomplete, source, outputPath)) return true;
-  if (m_bRecycleSource) RecycleSource(source, replacesSource ? wanted : std::string(), encoded.m_bOneFile, outputPath);
+  if (m_bRecycleSource) RecycleSource(source, replacesSource ? wanted : std::string(), first, outputPath);
   return true;
 }
 
-void CImageConverter::RecycleSource(const std::string& source, const std::string& wanted, bool oneFile,
+void CImageConverter::RecycleSource(const std::string& source, const std::string& wanted, const std::string& first,
                                     std::string& outputPath) {
   std::string why;
   if (!DeleteToRecycleBin(source, &why)) {
     // The new file is written; the original stays where it is, and the
-    // user is told so.
+    // user is told so (here, and by the caller's result).
+    m_bSourceKept = true;
     ReportMessage(MESSAGE_WARNING, "Cannot move " + ShortShownName(GetFileNamePart(source)) + " to the Trash: " + why +
                                        ". The original file is kept.");
-  } else if (!wanted.empty() && oneFile && outputPath != wanted && RenameFile(outputPath, wanted, false)) {
-    outputPath = wanted;
+  } else if (!wanted.empty() && !first.empty() && first != wanted && RenameFile(first, wanted, false)) {
+    // The first file (a single page's, or the first page's of several)
+    // takes the source's name; later pages keep theirs.
+    if (outputPath == first) outputPath = wanted;
   }
 }

@@ -104,7 +104,9 @@ class CImageConverter {
   // Whether a source is read for its first frame only (the rule above).
   bool ReadsFirstFrameOnly(const std::string& source) const;
 
-  // Converts one file. serial < 0 appends no serial number. On success
+  // Converts one file. serial < 0 appends no serial number. A file of
+  // several pages of which only the first is written (see above) is told:
+  // "NAME: only page 1 of N is sent". On success
   // outputPath holds the file written and width/height (optional) the canvas
   // size of the result; on failure neither is meaningful.
   bool ProcessFile(const char* source, std::string& outputPath, int serial, int* width, int* height);
@@ -126,8 +128,10 @@ class CImageConverter {
   // the source and writes only `request` and `colors` (the number of palette
   // colours it used, -1 when it loaded none), so it may run on another thread
   // with other callbacks; its messages go through ReportMessage.
+  // `firstOfFrames` (optional) gets the frames the source holds when only
+  // its first was read (ReadsFirstFrameOnly) and it holds more, else 0.
   bool PrepareFile(const std::string& source, CImageFileRequest& request, int* colors, CANCELPROC cancel,
-                   PROGRESSPROC progress) const;
+                   PROGRESSPROC progress, int* firstOfFrames = nullptr) const;
   // Writes the prepared request to outputPath (never replacing a file: a taken
   // name becomes "name-1.ext"...), then recycles the source when asked. On
   // success outputPath holds the name written. Every page is encoded before
@@ -166,6 +170,9 @@ class CImageConverter {
   // in part: what could be read was written, with a warning, and its source
   // was kept even when recycling was asked.
   bool WasSourceIncomplete() const { return m_bSourceIncomplete; }
+  // The last file written was to send its source to the Trash, which could
+  // not be done: the source is kept beside it (reported with the cause).
+  bool WasSourceKept() const { return m_bSourceKept; }
 
   // The frames of the last file converted (kept until the next file).
   const CImageFileRequest& GetRequest() const { return m_request; }
@@ -204,8 +211,8 @@ class CImageConverter {
   // reserved or taken, the first free numbered one ("name-1.ext"...) that is
   // not reserved; empty (reported) when none is left.
   std::string AvoidReservedName(const std::string& path) const;
-  bool LoadSource(const std::string& source, CImageFileRequest& request, CANCELPROC cancel,
-                  PROGRESSPROC progress) const;
+  bool LoadSource(const std::string& source, CImageFileRequest& request, CANCELPROC cancel, PROGRESSPROC progress,
+                  int* firstOfFrames) const;
   bool ResizeFrames(CImageFileRequest& request) const;
   void RotateFrames(CImageFileRequest& request) const;
   // The writer records SaveFile passes for an output of `format` (null for
@@ -213,9 +220,11 @@ class CImageConverter {
   void ChooseWriterOptions(int format, const WriteSettings& settings, GIF_SAVE_OPTIONS& gif,
                            JPEG_SAVE_OPTIONS& jpeg, const GIF_SAVE_OPTIONS*& gifOptions,
                            const JPEG_SAVE_OPTIONS*& jpegOptions) const;
-  // After a write: moves the source to the Trash when asked, the result
-  // taking the source's name when it was to replace it.
-  void RecycleSource(const std::string& source, const std::string& wanted, bool oneFile, std::string& outputPath);
+  // After a write: moves the source to the Trash when asked, the result's
+  // first file (`first`) taking the source's name (`wanted`) when it was to
+  // replace it.
+  void RecycleSource(const std::string& source, const std::string& wanted, const std::string& first,
+                     std::string& outputPath);
   bool ConvertColorMode(CImageFileRequest& request, int* colors, CANCELPROC cancel, PROGRESSPROC progress) const;
 
   // The warning for a source read only in part; whether it is.
@@ -223,4 +232,5 @@ class CImageConverter {
 
   CImageFileRequest m_request;
   bool m_bSourceIncomplete = false;
+  bool m_bSourceKept = false;
 };

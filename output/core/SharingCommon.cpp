@@ -138,6 +138,26 @@ bool IsValidTypedFileName(const std::string& name) {
   return true;
 }
 
+std::string CarriedFileTitle(const std::string& title) {
+  constexpr size_t kTitleMax = 240;  // 255 bytes less an extension and "-100000"
+  std::string carried;
+  carried.reserve(title.size());
+  for (size_t i = 0; i < title.size();) {
+    const size_t length = ValidUtf8SequenceLength(title, i);
+    std::string character;
+    if (length == 0)
+      character = "\xEF\xBF\xBD";  // U+FFFD
+    else if (const auto c = static_cast<unsigned char>(title[i]); length == 1 && (c < 0x20 || c == 0x7f || c == '\\' || c == ',' || c == '\''))
+      character = "_";
+    else
+      character.assign(title, i, length);
+    if (carried.size() + character.size() > kTitleMax) break;
+    carried += character;
+    i += length == 0 ? 1 : length;
+  }
+  if (carried.empty() || carried == "." || carried == "..") carried = "_";
+  return carried;
+}
 
 std::string SmallPictureTitle(const std::string& pictureName) {
   constexpr size_t kNameMax = 255;          // bytes in a file name

@@ -60,6 +60,17 @@ bool PrepareWorkFolder(const std::string& folder, std::string* why = nullptr);
 // ("-100000"), fits in a file name of 255 bytes. Valid for any picture name.
 std::string SmallPictureTitle(const std::string& pictureName);
 
+// A file title that the desktop's mail hand-off (xdg-email) carries whole to
+// the client: valid UTF-8, each byte outside a valid sequence becoming
+// U+FFFD (xdg-email converts names to UTF-8 and cuts one at the first byte
+// that is not), each control character, '\\' (its shell's echo reads an
+// escape there), ',' and '\'' (which end a name in the attachment list it
+// hands some clients) becoming '_'; "", "." and ".." (no file's title) become
+// "_"; cut at a character boundary to 240 bytes, so that a file name of it
+// with an extension and the number a taken name is given fits in 255. A
+// title that is all this already comes back as it is.
+std::string CarriedFileTitle(const std::string& title);
+
 // The refusal of a typed output folder (the album's, a batch's common one),
 // empty when it is fine: a folder must be given, as a full path; a relative
 // one would land under the program's working folder, which the user never

@@ -534,6 +534,8 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
       thumb.SetOutputFolder(folder.c_str());
       thumb.SetReservedNames(reserved);
       thumb.SetFileTitle(SmallPictureTitle(name).c_str(), 1);
+      // One small picture a picture: an animation's stays whole in its one GIF.
+      thumb.SetOneFilePerPicture(true);
       std::string thumbPath;
       int w = 0, h = 0;
       if (thumb.ProcessFile(output.c_str(), thumbPath, -1, &w, &h)) {

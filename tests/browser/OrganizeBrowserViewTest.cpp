@@ -17,7 +17,11 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <functional>
 
@@ -1397,6 +1401,57 @@ std::string LongName() {
 // A 255-byte name: the Delete question, the read-only question and the box
 // of files not pasted fit the screen with their buttons; the message line of
 // a file that could not be deleted shows its cause in the pane.
+// With Display Images in Subfolders, a subfolder whose pictures cannot be
+// listed (here one past the longest path the system takes, which holds for
+// every user) is said in the message pane once, not at every refresh.
+TEST(OrganizeView, ASubfolderThatCannotBeReadIsSaid) {
+  OrganizeFixture f;
+  browser_testing::MakeGreyPictures(f.folder / "shallow", 1, 60, 40);
+  const std::string level(200, 'l');
+  std::string deepest = f.folder.string();
+  int fd = ::open(f.folder.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  while (deepest.size() + 1 < PATH_MAX) {
+    ASSERT_EQ(::mkdirat(fd, level.c_str(), 0755), 0);
+    const int next = ::openat(fd, level.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    ASSERT_GE(fd = next, 0);
+    deepest += "/" + level;
+  }
+  ::close(fd);
+  struct RemovedFirst {  // before the fixture, whose removal walks by paths
+    fs::path chain;
+    ~RemovedFirst() { testing_support::RunCommand("rm -rf " + testing_support::ShellQuote(chain.string())); }
+  } removed{f.folder / level};
+  ASSERT_TRUE(f.EnterAndLoad());
+  ASSERT_EQ(f.view->GetItems().GetCount(), 4);
+  CMessagePane* pane = f.frame->GetMessagePane();
+  auto linesSaying = [&](const std::string& start) {
+    int count = 0;
+    for (int i = 0; i < pane->GetCount(); ++i) count += pane->GetMessageText(i).rfind(start, 0) == 0;
+    return count;
+  };
+  const std::string said = "A subfolder cannot be read, its pictures are not shown: ";
+  EXPECT_EQ(linesSaying(said), 0);  // without subfolders, none is met
+  int reloads = f.view->GetReloadCount();
+  f.docs->Command(ID_BROWSE_RECURSIVE);
+  ASSERT_TRUE(PumpUntil([&] { return f.view->GetReloadCount() > reloads && !f.view->IsBusy(); }, 20000));
+  EXPECT_EQ(f.view->GetItems().GetCount(), 5);
+  EXPECT_EQ(linesSaying(said), 1);
+  if (pane->GetCount() > 0) {
+    const std::string line = pane->GetMessageText(pane->GetCount() - 1);
+    EXPECT_TRUE(line.ends_with("lll/ (the name is too long).")) << line;
+  }
+  // A refresh that finds the same says nothing again.
+  f.view->SetFocus();
+  reloads = f.view->GetReloadCount();
+  wxUIActionSimulator().Char(WXK_F5);
+  ASSERT_TRUE(PumpUntil([&] { return f.view->GetReloadCount() > reloads && !f.view->IsBusy(); }, 20000));
+  EXPECT_EQ(linesSaying(said), 1);
+  f.docs->Command(ID_BROWSE_RECURSIVE);
+  PumpUntil([&] { return !f.view->IsBusy(); }, 20000);
+}
+
 TEST(OrganizeView, LongNamesKeepTheQuestionsOnTheScreenAndTheCauseInThePane) {
   REQUIRE_TOOL("xdotool");
   OrganizeFixture f;

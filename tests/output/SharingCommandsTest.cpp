@@ -179,13 +179,14 @@ TEST_F(SharingCommands, EmailHandsOverWithoutWaitingAndReportsAFailingClient) {
   std::ifstream in(log);
   std::vector<std::string> args;
   for (std::string line; std::getline(in, line);) args.push_back(line);
-  ASSERT_EQ(args.size(), 6u);
-  EXPECT_EQ(args[0], "--attach");
+  ASSERT_EQ(args.size(), 7u);
+  EXPECT_EQ(args[0], "--utf8");
+  EXPECT_EQ(args[1], "--attach");
   // The send's own folder in the work folder, kept after xdg-email has
   // ended (a client may read it later).
-  EXPECT_EQ(fs::path(args[1]).parent_path().parent_path().string() + "/", GetEmailTempFolder());
-  EXPECT_EQ(fs::path(args[1]).filename(), "p0.png");
-  EXPECT_TRUE(fs::exists(args[1]));
+  EXPECT_EQ(fs::path(args[2]).parent_path().parent_path().string() + "/", GetEmailTempFolder());
+  EXPECT_EQ(fs::path(args[2]).filename(), "p0.png");
+  EXPECT_TRUE(fs::exists(args[2]));
   // No client: the load failure at once.
   fs::remove(dir / "bin/xdg-email");
   sink.messages.clear();
@@ -216,10 +217,10 @@ TEST_F(SharingCommands, SendEmailCommandAsksThenHandsTheRenamedPicturesOver) {
   std::ifstream in(log);
   std::vector<std::string> args;
   for (std::string line; std::getline(in, line);) args.push_back(line);
-  ASSERT_EQ(args.size(), 6u);
-  const std::string t = fs::path(args[1]).parent_path().string() + "/";
+  ASSERT_EQ(args.size(), 7u);
+  const std::string t = fs::path(args[2]).parent_path().string() + "/";
   EXPECT_EQ(fs::path(t).parent_path().parent_path().string() + "/", GetEmailTempFolder());
-  EXPECT_EQ(args, (std::vector<std::string>{"--attach", t + "Holiday001.png", "--attach", t + "Holiday002.png",
+  EXPECT_EQ(args, (std::vector<std::string>{"--utf8", "--attach", t + "Holiday001.png", "--attach", t + "Holiday002.png",
                                             "--attach", t + "Holiday003.png"}));
   EXPECT_EQ(GetProfileString("Email Options", "File Name Prefix", ""), "Holiday");
   PumpUntil([] { return false; }, 400);  // the watch sees exit 0: no message

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -119,6 +120,60 @@ TEST_F(PasteFolders, MoveTakesTheFileAwayAndRefusesFolders) {
   EXPECT_EQ(r.nFailed, 2);
   EXPECT_FALSE(fs::exists(a));
   EXPECT_EQ(Read(root / "to/m.gif"), "GIF89a");
+}
+
+// A copy, a move and a move to another file system (a copy, then the
+// source removed) keep the file's last-write and access times.
+TEST_F(PasteFolders, CopiesAndMovesKeepTheFilesDates) {
+  // A folder on another file system than the test's, where the machine has one.
+  fs::path elsewhere;
+  struct stat here {};
+  ASSERT_EQ(::stat(root.c_str(), &here), 0);
+  for (const char* candidate : {"/dev/shm", "/tmp", "/var/tmp", "/run/user"}) {
+    struct stat st {};
+    if (::stat(candidate, &st) == 0 && st.st_dev != here.st_dev && ::access(candidate, W_OK) == 0) {
+      elsewhere = fs::path(candidate) / root.filename();
+      break;
+    }
+  }
+  struct RemovedAtEnd {
+    fs::path folder;
+    ~RemovedAtEnd() {
+      if (!folder.empty()) fs::remove_all(folder);
+    }
+  } removed{elsewhere};
+  if (!elsewhere.empty()) fs::create_directories(elsewhere);
+  struct Case {
+    const char* name;
+    bool move;
+    fs::path to;
+  };
+  std::vector<Case> cases = {{"copy.jpg", false, root / "to"}, {"move.jpg", true, root / "to"}};
+  if (!elsewhere.empty()) {
+    cases.push_back({"copy-elsewhere.jpg", false, elsewhere});
+    cases.push_back({"move-elsewhere.jpg", true, elsewhere});
+  } else {
+    RecordProperty("cross-file-system", "no second file system: not checked");
+  }
+  int k = 0;
+  for (const Case& c : cases) {
+    const std::string source = Write(root / "from" / c.name, "dated bytes");
+    // Dates of years ago, with nanoseconds.
+    const timespec times[2] = {{1500000000 + k, 123456789}, {1600000000 + k, 987654321}};
+    ++k;
+    ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+    const PASTE_RESULT r = PasteFiles({source}, c.to.string(), c.move, nullptr);
+    ASSERT_EQ(r.nDone, 1) << c.name;
+    const fs::path target = c.to / c.name;
+    EXPECT_EQ(fs::exists(source), !c.move) << c.name;
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0) << c.name;
+    EXPECT_EQ(st.st_mtim.tv_sec, times[1].tv_sec) << c.name;
+    EXPECT_EQ(st.st_mtim.tv_nsec, times[1].tv_nsec) << c.name;
+    EXPECT_EQ(st.st_atim.tv_sec, times[0].tv_sec) << c.name;
+    EXPECT_EQ(st.st_atim.tv_nsec, times[0].tv_nsec) << c.name;
+    EXPECT_EQ(Read(target), "dated bytes") << c.name;
+  }
 }
 
 TEST_F(PasteFolders, CancelBeforeAFileEndsThePaste) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -588,7 +589,10 @@ TEST_F(FolderScannerTest, PurgeOfOneFolderAndOfEverything) {
 // The scan of a folder and what the scanner says of it, run in a child
 // process, as an unprivileged user (nobody) when asked and the tests run as
 // root, for whom permissions do not hold. "<problem>\n<items>".
-std::string ScanAs(bool unprivileged, const std::string& cacheRoot, const std::string& folder) {
+// With `recursive`, a line "<folder> (<why>)" follows for each subfolder
+// that could not be listed, in name order.
+std::string ScanAs(bool unprivileged, const std::string& cacheRoot, const std::string& folder,
+                   bool recursive = false) {
   int fds[2];
   if (pipe(fds) != 0) return "no pipe";
   const pid_t child = fork();
@@ -599,9 +603,13 @@ std::string ScanAs(bool unprivileged, const std::string& cacheRoot, const std::s
                          setresuid(65534, 65534, 65534) != 0))
       _exit(2);
     CFolderScanner scanner(cacheRoot);
+    scanner.SetRecursive(recursive);
     CBrowserItemList items;
     scanner.Refresh(folder, items);
-    const std::string said = scanner.GetFolderProblem() + "\n" + std::to_string(items.size());
+    std::string said = scanner.GetFolderProblem() + "\n" + std::to_string(items.size());
+    std::set<std::string> unlisted;
+    for (const UNLISTED_FOLDER& u : scanner.GetUnlistedSubfolders()) unlisted.insert(u.folder + " (" + u.why + ")");
+    for (const std::string& line : unlisted) said += "\n" + line;
     const bool written = write(fds[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
     _exit(written ? 0 : 3);
   }
@@ -662,6 +670,81 @@ TEST_F(FolderScannerTest, AFolderThatCannotBeListedSaysWhy) {
               std::string(c.problem) + "\n" + std::to_string(c.items));
     if (c.mode != 0) chmod(folder.c_str(), 0755);
   }
+}
+
+// Subfolders met by a scan with subfolders whose pictures cannot be listed
+// are said, each with its cause, never passed over as if empty: ones
+// without read or search permission (scanned by an ordinary user), and one
+// whose path is too long for the system.
+TEST_F(FolderScannerTest, SubfoldersThatCannotBeListedAreSaid) {
+  ASSERT_EQ(chmod(m_dir.path().c_str(), 0711), 0);
+  bool othersReachIt = true;
+  for (fs::path p = m_dir.path().parent_path(); p != p.root_path(); p = p.parent_path()) {
+    struct stat st {};
+    othersReachIt = othersReachIt && stat(p.c_str(), &st) == 0 && (st.st_mode & 0001) != 0;
+  }
+  const fs::path top = m_dir / "top";
+  const struct {
+    const char* name;
+    mode_t mode;
+  } subfolders[] = {{"open", 0755}, {"no-read", 0311}, {"no-search", 0644}};
+  fs::create_directories(top);
+  chmod(top.c_str(), 0755);
+  MakeJpeg(top / "a.jpg", 40, 30);
+  for (const auto& sub : subfolders) {
+    fs::create_directories(top / sub.name);
+    MakeJpeg(top / sub.name / "b.jpg", 40, 30);
+    MakeJpeg(top / sub.name / "c.jpg", 40, 30);
+    ASSERT_EQ(chmod((top / sub.name).c_str(), sub.mode), 0);
+  }
+  const std::string t = top.string() + "/";
+  if (othersReachIt) {
+    EXPECT_EQ(ScanAs(true, Root(), t, true), "\n3\n" + t + "no-read/ (no permission to read it)\n" + t +
+                                                "no-search/ (no permission to search it)");
+  } else {
+    std::printf("the temporary folder is closed to other users: folders without permissions are not tried\n");
+  }
+  for (const auto& sub : subfolders) chmod((top / sub.name).c_str(), 0755);
+  // A chain of folders that goes past the longest path the system takes.
+  const fs::path deep = m_dir / "deep";
+  fs::create_directories(deep / "shallow");
+  MakeJpeg(deep / "shallow/d.jpg", 40, 30);
+  const std::string level(200, 'l');
+  std::string path = deep.string();
+  int fd = open(deep.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  // Each folder but the last can be named whole, with its trailing '/'.
+  while (path.size() + 1 < PATH_MAX) {
+    ASSERT_EQ(mkdirat(fd, level.c_str(), 0755), 0);
+    const int next = openat(fd, level.c_str(), O_RDONLY | O_DIRECTORY);
+    close(fd);
+    ASSERT_GE(fd = next, 0);
+    path += "/" + level;
+  }
+  close(fd);
+  CFolderScanner scanner(Root());
+  scanner.SetRecursive(true);
+  CBrowserItemList items;
+  scanner.Refresh(deep.string() + "/", items);
+  EXPECT_EQ(items.size(), 1u);
+  EXPECT_EQ(scanner.GetUnlistedSubfolders(), (std::vector<UNLISTED_FOLDER>{{path + "/", "the name is too long"}}));
+  // Without subfolders, none is met.
+  scanner.SetRecursive(false);
+  scanner.Refresh(deep.string() + "/", items);
+  EXPECT_TRUE(scanner.GetUnlistedSubfolders().empty());
+  // The chain is removed by a tool that walks it by descriptors.
+  EXPECT_EQ(testing_support::RunCommand("rm -rf " + testing_support::ShellQuote(deep.string())), 0);
+
+  // The message: one, or several (the first ten named).
+  EXPECT_EQ(UnlistedSubfoldersText({}), "");
+  EXPECT_EQ(UnlistedSubfoldersText({{"/p/closed/", "no permission to read it"}}),
+            "A subfolder cannot be read, its pictures are not shown: /p/closed/ (no permission to read it).");
+  std::vector<UNLISTED_FOLDER> many;
+  for (int i = 0; i < 12; ++i) many.push_back({"/p/" + std::to_string(i) + "/", "no permission to read it"});
+  const std::string text = UnlistedSubfoldersText(many);
+  EXPECT_EQ(text.rfind("12 subfolders cannot be read, their pictures are not shown: /p/0/ (no permission to read it), ", 0), 0u)
+      << text;
+  EXPECT_TRUE(text.ends_with("/p/9/ (no permission to read it) and 2 more.")) << text;
 }
 
 TEST(ThumbnailMaker, WorkersDeliverInOrderWithTheSameResults) {

@@ -13,10 +13,12 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 
 #include <sys/resource.h>
 
 #include "base/ImageGeometry.h"
+#include "base/Profile.h"
 #include "base/ShownName.h"
 #include "base/StatusStack.h"
 #include "output/core/BatchRun.h"
@@ -264,6 +266,42 @@ TEST_P(BatchRunTest, AFileReadOnlyInPartIsNamedAndItsSourceKept) {
               "\n\nRead only in part (what could be read was written; the original files are kept): " +
                   std::string(c.name));
   }
+}
+
+// A batch in place with "Move original files to the Trash": each result
+// takes its source's name once the source is in the Trash, the first page
+// of a picture written one page a file as a single page does (the later
+// pages keep their numbered names). A source the Trash does not take (a
+// name too long for its information file) stays, its result beside it
+// under a free name, and the results box names it.
+TEST_P(BatchRunTest, InPlaceResultsTakeTheirSourcesNamesAndSourcesKeptAreNamed) {
+  TempDir dir;
+  TrashHome();
+  InstallProfileStore(nullptr);
+  WriteProfileInt("GIF export", "Save Single Image", 1);
+  WritePicture(dir / "single.png", 40, 30, 1);
+  WriteAnimation(dir / "anim.gif", 3, 24, 16);
+  const std::string longTitle(248, 'L');  // the Trash's "NAME.trashinfo" is over 255 bytes
+  WritePicture(dir / (longTitle + ".png"), 40, 30, 2);
+  CImageConverter job;
+  job.SetRecycleSource(true);
+  const RunRecord r = RunOver(
+      job, {(dir / "single.png").string(), (dir / "anim.gif").string(), (dir / (longTitle + ".png")).string()},
+      GetParam());
+  InstallProfileStore(nullptr);
+  EXPECT_EQ(r.counts.completed, 3);
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"single.png", "anim.gif", "anim   1.gif", "anim   2.gif", longTitle + ".png",
+                                          longTitle + "-1.png"}));
+  for (const char* name : {"single.png", "anim.gif"}) EXPECT_TRUE(fs::exists(TrashedFile(name))) << name;
+  EXPECT_EQ(ReadBack(dir / "anim.gif").GetFrameCount(), 1);
+  EXPECT_EQ(r.report.kept, std::vector<std::string>{longTitle + ".png"});
+  EXPECT_TRUE(r.report.incomplete.empty());
+  EXPECT_EQ(FormatBatchRunReport("S", r.report),
+            "Results of running batch script: S\n\n3 file(s) processed\n3 file(s) completed\n0 file(s) failed"
+            "\n\nNot moved to the Trash (converted, but the original files are kept beside the new ones): " +
+                longTitle + ".png");
 }
 
 // A common output folder that does not exist is made, with the folders

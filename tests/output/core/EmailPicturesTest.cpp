@@ -12,7 +12,9 @@
 #include <set>
 #include <thread>
 
+#include "base/MessageReport.h"
 #include "base/Profile.h"
+#include "base/ShownName.h"
 #include "platform/PathFunctions.h"
 #include "platform/ProgramLauncher.h"
 
@@ -20,6 +22,7 @@
 #include "tests/output/core/OutputJobTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ManyPageTiff.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -80,7 +83,7 @@ TEST_F(EmailPictures, AttachmentsOutliveTheHandOffAndTheNextStart) {
   CMailHandOff handOff;
   ASSERT_TRUE(handOff.Start(files));
   EXPECT_EQ(handOff.Wait(), 0);  // the stub saw every file after its pause
-  EXPECT_EQ(Log(), (std::vector<std::string>{"--attach", files[0], "--attach", files[1], "--attach", files[2]}));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"--utf8", "--attach", files[0], "--attach", files[1], "--attach", files[2]}));
   // The hand-off has ended, but the client may read the files later still.
   for (const std::string& file : files) EXPECT_TRUE(fs::exists(file)) << file;
   EXPECT_EQ(MailExitMessage(0), "");
@@ -145,7 +148,9 @@ TEST_F(EmailPictures, AWorkFolderThatIsALinkLeavesItsTargetIntact) {
 // folders, reads its attachments two seconds after it starts. A second send
 // and a start of the program meanwhile (a first copy elsewhere, or after a
 // quit) leave every file for it; each picture is one attachment under its
-// own name, a scan of three pages too.
+// own name, a scan of three pages too. Names that are not UTF-8 or hold a
+// newline or a backslash reach the client as their carried forms (two that
+// come out alike numbered apart), also under a locale that is not UTF-8.
 TEST_F(EmailPictures, EveryAttachmentIsThereWhenTheClientReadsItLate) {
   const fs::path reports = dir / "reports";
   fs::create_directories(reports);
@@ -196,21 +201,35 @@ TEST_F(EmailPictures, EveryAttachmentIsThereWhenTheClientReadsItLate) {
   WritePicture(dir / "src/a.png", 40, 30, 1);
   ASSERT_TRUE(testing_support::WriteManyPageTiff((dir / "src/scan3.tif").string(), 3, 64, 48, COMPRESSION_LZW));
   WritePicture(dir / "src/b.png", 40, 30, 2);
+  const struct Odd {
+    const char* name;
+    const char* attached;
+  } odd[] = {{"caf\xe9 \xff.png", "caf\uFFFD \uFFFD.png"},
+             {"caf\xe8 \xfe.png", "caf\uFFFD \uFFFD-1.png"},
+             {"two\nlines.png", "two_lines.png"},
+             {"back\\slash.png", "back_slash.png"}};
+  std::vector<std::string> firstSources{(dir / "src/a.png").string(), (dir / "src/scan3.tif").string()};
+  for (const Odd& o : odd) {
+    WritePicture(dir / "src" / o.name, 40, 30, 3);
+    firstSources.push_back((dir / "src" / o.name).string());
+  }
   std::string firstFolder, secondFolder;
-  const auto first = PrepareEmailAttachments({(dir / "src/a.png").string(), (dir / "src/scan3.tif").string()}, {},
-                                             nullptr, nullptr, nullptr, &firstFolder);
+  const auto first = PrepareEmailAttachments(firstSources, {}, nullptr, nullptr, nullptr, &firstFolder);
   // One file per picture, under the picture's own name: the scan's first page.
-  ASSERT_EQ(first, (std::vector<std::string>{firstFolder + "a.png", firstFolder + "scan3.tif"}));
+  std::vector<std::string> expected{firstFolder + "a.png", firstFolder + "scan3.tif"};
+  for (const Odd& o : odd) expected.push_back(firstFolder + o.attached);
+  ASSERT_EQ(first, expected);
   std::set<std::string> inFolder;
   for (const auto& entry : fs::directory_iterator(firstFolder))
     if (entry.path().filename().string()[0] != '.') inFolder.insert(entry.path().string());
-  EXPECT_EQ(inFolder, (std::set<std::string>{first[0], first[1]}));
+  EXPECT_EQ(inFolder, std::set<std::string>(first.begin(), first.end()));
   EXPECT_EQ(ReadBack(first[1]).GetFrameCount(), 1);
 
   const struct Desktop {
     const char* name;
     std::string value;
   } desktop[] = {{"XDG_CURRENT_DESKTOP", "GNOME"},
+                 {"LC_ALL", "C"},
                  {"XDG_DATA_HOME", (dir / "xdg-data").string()},
                  {"XDG_CONFIG_HOME", (dir / "xdg-config").string()}};
   std::vector<std::pair<const char*, std::optional<std::string>>> saved;
@@ -251,13 +270,91 @@ TEST_F(EmailPictures, EveryAttachmentIsThereWhenTheClientReadsItLate) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   while (reported().first < 2 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(reported().second,
-            (std::set<std::string>{"found " + first[0], "found " + first[1], "found " + second.at(0)}));
+  std::set<std::string> found{"found " + second.at(0)};
+  for (const std::string& file : first) found.insert("found " + file);
+  EXPECT_EQ(reported().second, found);
+}
+
+// The desktop's xdg-email hands a client known to it (one named
+// thunderbird) the attachments as a list that ',' and '\'' would cut: each
+// name arrives whole, one with those and one that is not UTF-8 too.
+TEST_F(EmailPictures, AClientGivenTheAttachmentListFindsEveryAttachment) {
+  REQUIRE_TOOL("xdg-email");
+  const fs::path report = dir / "report";
+  const fs::path client = dir / "bin/thunderbird";
+  std::ofstream(client) << "#!/bin/bash\n"
+                           "[ \"$1\" = -compose ] || exit 5\n"
+                           "list=\"${2#*attachment=\\'}\"; list=\"${list%\\'*}\"\n"
+                           "IFS=',' read -ra files <<< \"$list\"\n"
+                           "out=\n"
+                           "for f in \"${files[@]}\"; do\n"
+                           "  if [ -f \"$f\" ]; then out+=\"found $f\"$'\\n'; else out+=\"missing $f\"$'\\n'; fi\n"
+                           "done\n"
+                           "printf '%s' \"$out\" > "
+                        << ShellQuote(report.string()) << "\n";
+  fs::permissions(client, fs::perms::owner_all);
+  fs::create_directories(dir / "xdg-data/applications");
+  fs::create_directories(dir / "xdg-config");
+  std::ofstream(dir / "xdg-data/applications/test-thunderbird.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Test Mail Client\nExec=" << client.string()
+      << " %u\nMimeType=x-scheme-handler/mailto;\n";
+  std::ofstream(dir / "xdg-config/mimeapps.list")
+      << "[Default Applications]\nx-scheme-handler/mailto=test-thunderbird.desktop\n";
+  std::vector<std::string> sources;
+  for (const char* name : {"beach, sea.png", "it's mine.png", "caf\xe9.png", "plain.png"}) {
+    WritePicture(dir / "src" / name, 20, 20, 1);
+    sources.push_back((dir / "src" / name).string());
+  }
+  const auto files = PrepareEmailAttachments(sources, {}, nullptr, nullptr);
+  ASSERT_EQ(files.size(), sources.size());
+  testing_support::ScopedEnv desktop("XDG_CURRENT_DESKTOP", "GNOME");
+  testing_support::ScopedEnv data("XDG_DATA_HOME", (dir / "xdg-data").string());
+  testing_support::ScopedEnv config("XDG_CONFIG_HOME", (dir / "xdg-config").string());
+  testing_support::ScopedEnv locale("LC_ALL", "C");
+  CMailHandOff handOff;
+  ASSERT_TRUE(handOff.Start(files));
+  EXPECT_EQ(handOff.Wait(), 0) << handOff.Errors();
+  std::ifstream in(report);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::vector<std::string> expected;
+  for (const std::string& file : files) expected.push_back("found " + file);
+  EXPECT_EQ(lines, expected);
+}
+
+// The names attachments take: a name the mail hand-off carries stays as it
+// is; any other becomes one, and fits a file name with its extension.
+TEST(CarriedFileTitle, EveryTitleBecomesOneTheMailHandOffCarries) {
+  const struct {
+    std::string title, carried;
+  } cases[] = {
+      {"Holiday 2004 (1)", "Holiday 2004 (1)"},
+      {"caf\u00e9 \u65e5\u672c", "caf\u00e9 \u65e5\u672c"},
+      {"caf\xe9 \xff", "caf\uFFFD \uFFFD"},
+      {"two\nlines\t\x7f", "two_lines__"},
+      {"back\\slash", "back_slash"},
+      {"beach, sea and it's sun", "beach_ sea and it_s sun"},
+      {"", "_"},
+      {".", "_"},
+      {"..", "_"},
+      {std::string(248, 'L'), std::string(240, 'L')},
+      {std::string(100, '\xff'), [] {
+         std::string s;
+         for (int i = 0; i < 80; ++i) s += "\uFFFD";
+         return s;
+       }()},
+  };
+  for (const auto& c : cases) {
+    const std::string carried = CarriedFileTitle(c.title);
+    EXPECT_EQ(carried, c.carried) << ShownName(c.title);
+    EXPECT_EQ(ShownName(carried), carried) << ShownName(c.title);  // valid UTF-8, no control character
+  }
 }
 
 // One attachment per picture, under its own name: an animation stays whole
 // in its one GIF (also where the stored GIF export writes one file per
-// frame), a file of pages gives its first page, however many it has.
+// frame), a file of pages gives its first page, however many it has, and
+// says so.
 TEST_F(EmailPictures, EachPictureIsOneAttachmentUnderItsOwnName) {
   InstallProfileStore(nullptr);
   WriteProfileInt("GIF export", "Save Single Image", 1);
@@ -278,8 +375,15 @@ TEST_F(EmailPictures, EachPictureIsOneAttachmentUnderItsOwnName) {
   std::string folder;
   SHARING_FILE_OPTIONS options;
   options.nSizeLimit = 5;  // "Original Size"
+  testing_support::RecordingMessageSink sink;
   const auto files = PrepareEmailAttachments(sources, options, nullptr, nullptr, nullptr, &folder);
   InstallProfileStore(nullptr);
+  // The pages left out are said.
+  std::vector<std::string> warnings;
+  for (const auto& [level, text] : sink.messages)
+    if (level != MESSAGE_INFO) warnings.push_back(text);
+  EXPECT_EQ(warnings, (std::vector<std::string>{"scan3.tif: only page 1 of 3 is sent",
+                                                "feeder.tif: only page 1 of 2000 is sent"}));
   std::vector<std::string> expected;
   for (const Case& c : cases) expected.push_back(folder + c.name);
   ASSERT_EQ(files, expected);

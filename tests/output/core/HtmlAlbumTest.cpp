@@ -6,12 +6,16 @@
 
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <thread>
 
+#include "base/MessageReport.h"
+#include "base/Profile.h"
 #include "formats/AtomicFileWriter.h"
 #include "output/core/GalleryPage.h"
 #include "output/core/ImageConverter.h"
 #include "tests/output/core/OutputJobTestSupport.h"
+#include "tests/support/ManyPageTiff.h"
 
 namespace {
 
@@ -231,6 +235,35 @@ TEST_F(HtmlAlbum, GifStaysGifTheRestBecomesJpegAtTheChosenQuality) {
   const std::string html = ReadText(a / "index.html");
   EXPECT_NE(html.find("src=\"sm-photo.jpg\" width=50 height=33"), std::string::npos) << html;
   EXPECT_NE(html.find("src=\"sm-anim.gif\" width=50 height=25"), std::string::npos) << html;
+}
+
+// One picture, one small picture: an animation's small picture is one
+// animated GIF also where the stored GIF export writes one file per frame;
+// a file of pages gives its first page, and says so.
+TEST_F(HtmlAlbum, EachPictureAndItsSmallPictureAreOneFileEach) {
+  MakeSources();
+  InstallProfileStore(nullptr);
+  WriteProfileInt("GIF export", "Save Single Image", 1);
+  WriteAnimation(Src("anim.gif"), 3, 48, 32);
+  ASSERT_TRUE(testing_support::WriteManyPageTiff(Src("scan3.tif").string(), 3, 64, 48, COMPRESSION_LZW));
+  WritePicture(Src("photo.png"), 60, 40, 3);
+  testing_support::RecordingMessageSink sink;
+  HTML_ALBUM_RESULT result;
+  const bool ran = RunHtmlAlbum({Src("anim.gif").string(), Src("scan3.tif").string(), Src("photo.png").string()},
+                                SmallThumbnailAlbum(), result, nullptr, nullptr, nullptr, "today");
+  InstallProfileStore(nullptr);
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(result.nPublished, 3);
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir / "album")) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"anim.gif", "sm-anim.gif", "scan3.jpg", "sm-scan3.jpg", "photo.jpg",
+                                          "sm-photo.jpg", "index.html"}));
+  EXPECT_EQ(ReadBack(dir / "album/anim.gif").GetFrameCount(), 3);
+  EXPECT_EQ(ReadBack(dir / "album/sm-anim.gif").GetFrameCount(), 3);
+  std::vector<std::string> warnings;
+  for (const auto& [level, text] : sink.messages)
+    if (level != MESSAGE_INFO) warnings.push_back(text);
+  EXPECT_EQ(warnings, (std::vector<std::string>{"scan3.tif: only page 1 of 3 is sent"}));
 }
 
 TEST_F(HtmlAlbum, IndexIsReplacedInOneStepAndPicturesNeverAre) {

@@ -65,6 +65,16 @@ inline void WritePicture(const fs::path& path, int width, int height, unsigned s
   WritePicture(path, testing_support::MakeTestPicture(width, height, seed));
 }
 
+// An animation of `count` frames, each of its own colours, 10/100 s apart.
+inline void WriteAnimation(const fs::path& path, int count, int width, int height) {
+  std::vector<CAnimFrame> frames(static_cast<size_t>(count));
+  for (int k = 0; k < count; ++k) {
+    frames[static_cast<size_t>(k)].m_image = testing_support::MakeTestPicture(width, height, static_cast<unsigned>(k + 1));
+    frames[static_cast<size_t>(k)].m_nDelay = 10;
+  }
+  WriteFrames(path, std::move(frames), width, height);
+}
+
 // Reads a file back; the request is empty when it cannot be read.
 inline CImageFileRequest ReadBack(const fs::path& path) {
   CImageFileRequest request;

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "base/MessageReport.h"
@@ -24,6 +25,7 @@
 #include "output/core/WebPublish.h"
 #include "platform/SecretStore.h"
 #include "tests/output/core/OutputJobTestSupport.h"
+#include "tests/support/ManyPageTiff.h"
 
 namespace {
 
@@ -227,6 +229,33 @@ TEST_F(WebPublish, PicturesThumbnailsAndIndexArriveInNestedDirectories) {
   EXPECT_EQ(messages.back(), "Writing index page...");
   // The temporary folder is gone after a completed run.
   EXPECT_FALSE(fs::exists(dir / "cache/pictoravell/Publish Temp"));
+}
+
+// One picture, one thumbnail on the server: an animation's thumbnail is
+// one animated GIF also where the stored GIF export writes one file per
+// frame; a file of pages gives its first page, and says so.
+TEST_F(WebPublish, EachPictureAndItsThumbnailAreOneFileEach) {
+  InstallProfileStore(nullptr);
+  WriteProfileInt("GIF export", "Save Single Image", 1);
+  WriteAnimation(dir / "src/anim.gif", 3, 48, 32);
+  ASSERT_TRUE(testing_support::WriteManyPageTiff((dir / "src/scan3.tif").string(), 3, 64, 48, COMPRESSION_LZW));
+  testing_support::RecordingMessageSink sink;
+  WEB_PUBLISH_RESULT result;
+  const bool ran = RunWebPublish({(dir / "src/anim.gif").string(), (dir / "src/scan3.tif").string()}, options, result,
+                                 nullptr, nullptr, nullptr, "today");
+  InstallProfileStore(nullptr);
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(result.nPublished, 2);
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir / "root")) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"anim.gif", "sm-anim.gif", "scan3.jpg", "sm-scan3.jpg", "photo_album.htm"}));
+  EXPECT_EQ(ReadBack(dir / "root/anim.gif").GetFrameCount(), 3);
+  EXPECT_EQ(ReadBack(dir / "root/sm-anim.gif").GetFrameCount(), 3);
+  EXPECT_NE(ReadText(dir / "root/photo_album.htm").find("src=\"sm-anim.gif\""), std::string::npos);
+  std::vector<std::string> warnings;
+  for (const auto& [level, text] : sink.messages)
+    if (level != MESSAGE_INFO) warnings.push_back(text);
+  EXPECT_EQ(warnings, (std::vector<std::string>{"scan3.tif: only page 1 of 3 is sent"}));
 }
 
 TEST_F(WebPublish, AScriptNamedPictureIsLinkedAsAFileOnTheServer) {
