@@ -156,14 +156,18 @@ TEST(CommandOutOfMemory, ASaveSaysWhichFileWasNotSaved) {
     CPictoravellDoc* doc = OpenImageDocument(WriteBmp(dir, name, SolidImage(8, 8, 40, 90, 200)));
     ASSERT_TRUE(doc);
     const std::vector<uint8_t> before = testing_support::ReadFileBytes(dir.path() / name);
+    // With transparent pixels: a PNG of it is written through a buffer of
+    // four bytes a pixel.
+    CRasterImage picture = SolidImage(kWidth, kHeight, 40, 90, 200);
+    ASSERT_TRUE(picture.CreateMask());
     std::vector<CAnimFrame> frames;
-    frames.push_back(MakeFrame(SolidImage(kWidth, kHeight, 40, 90, 200)));
+    frames.push_back(MakeFrame(picture));
     doc->SetFrames(kWidth, kHeight, std::move(frames), 0);
     doc->Modify(true);
     PumpFor(100);
     testing_support::RecordingMessageSink sink;
     {
-      MemoryNearlyFull full(8 << 20);
+      MemoryNearlyFull full(24 << 20);
       ASSERT_TRUE(full.IsSet());
       TypeOver(f.ViewOf(doc)->GetViewWindow(), 'S', wxMOD_CONTROL);
       PumpUntil([&] { return !sink.messages.empty() || !doc->IsModified(); }, 5000);
