@@ -233,7 +233,8 @@ TEST(ReadInPart, ACopyWhoseLaterFrameLandsOnTheFileAsks) {
   WriteJpegSaveOptions(JPEG_SAVE_OPTIONS{}, true);  // the stored options, unasked
   TempDir scratch, dir;
   testing_support::DAMAGED_PICTURE_FILE file;
-  for (auto& made : testing_support::MakeDamagedPictureFiles(scratch.path(), testing_support::MakeTestPicture(96, 64, 3)))
+  const CRasterImage picture = testing_support::MakeTestPicture(96, 64, 3);
+  for (auto& made : testing_support::MakeDamagedPictureFiles(scratch.path(), picture))
     if (made.name == "zeros.jpg") file = made;
   ASSERT_TRUE(file.readInPart);
   const std::filesystem::path path = dir.path() / "shot   1.jpg";

@@ -114,11 +114,11 @@ TEST_F(SharingCommands, AlbumCancelKeepsWhatWasWrittenReportsAndOpensThePage) {
   EXPECT_EQ(result.nPublished, 1);
   EXPECT_EQ(g_pProgressDialog, nullptr);
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].message, "1 picture has been written to the folder " + (dir / "album").string() + " successfully.");
+  const std::string said = "1 picture has been written to the folder " + (dir / "album").string() + " successfully.";
+  EXPECT_EQ(boxes.boxes[0].message, said);
   EXPECT_TRUE(boxes.boxes[0].style & wxICON_INFORMATION);
   ASSERT_EQ(sink.messages.size(), 1u);
-  EXPECT_EQ(sink.messages[0], std::make_pair(static_cast<int>(MESSAGE_INFO),
-                                             "1 picture has been written to the folder " + (dir / "album").string() + " successfully."));
+  EXPECT_EQ(sink.messages[0], std::make_pair(static_cast<int>(MESSAGE_INFO), said));
   ASSERT_TRUE(PumpUntil([&] { return fs::exists(log) && fs::file_size(log) > 0; }, 10000));
   std::ifstream in(log);
   std::string opened;
@@ -280,7 +280,8 @@ TEST_F(SharingCommands, AlbumFolderIsMadeWithItsParentsOrTheBoxSaysWhyNot) {
   const auto nothing = std::function<void(const fs::path&)>();
   const std::string choose = ". Please choose another index page name.";
   const Case cases[] = {
-      {dir / "new/and newer/album", "index.html", nothing, "3 pictures have been written to the folder " + (dir / "new/and newer/album").string() + " successfully.",
+      {dir / "new/and newer/album", "index.html", nothing,
+       "3 pictures have been written to the folder " + (dir / "new/and newer/album").string() + " successfully.",
        wxICON_INFORMATION},
       {dir / "plain/album", "index.html", nothing,
        "The album folder " + (dir / "plain/album/").string() + " cannot be made: a part of the path is not a folder.",
@@ -455,7 +456,8 @@ TEST_F(SharingCommands, AlbumGivesOnePictureAFileAndNoFileThePageDoesNotUse) {
   HTML_ALBUM_RESULT result;
   ASSERT_TRUE(GenerateHtmlAlbum(f.frame, {tiff.string(), gif.string()}, options, &result));
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].message, "2 pictures have been written to the folder " + (dir / "album").string() + " successfully.");
+  EXPECT_EQ(boxes.boxes[0].message,
+            "2 pictures have been written to the folder " + (dir / "album").string() + " successfully.");
   EXPECT_EQ(Listing(dir / "album"),
             (std::set<std::string>{"pages.jpg", "sm-pages.jpg", "anim.gif", "sm-anim.gif", "index.html"}));
   std::ifstream in(dir / "album/index.html", std::ios::binary);
