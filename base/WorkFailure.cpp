@@ -1,4 +1,5 @@
 #include "base/WorkFailure.h"
+#include "base/WorkName.h"
 
 #include <cctype>
 
@@ -7,7 +8,12 @@
 
 namespace {
 thread_local int t_workFailure = IMAGEIO_OK;
+thread_local std::string t_workName;
 }  // namespace
+
+void NameWork(const std::string& name) { t_workName = name; }
+const std::string& GetWorkName() { return t_workName; }
+void ClearWorkName() { t_workName.clear(); }
 
 int GetWorkFailure() { return t_workFailure; }
 void ClearWorkFailure() { t_workFailure = IMAGEIO_OK; }

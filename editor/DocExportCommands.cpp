@@ -17,7 +17,8 @@ void CPictoravellDoc::OnExportMng() {
   std::string path;
   if (Prompts().mngPath) {
     if (!Prompts().mngPath(path)) return;
-  } else if (!RunSaveFileDialog(path, "Export MNG", "Multiple-image Network Graphics (*.MNG)", "mng")) {
+  } else if (!RunSaveFileDialog(path, "Export MNG", "Multiple-image Network Graphics (*.MNG)", "mng",
+                                "untitled", DocumentFolder(this))) {
     return;
   }
   int16_t width = 0, height = 0;

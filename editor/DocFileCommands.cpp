@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "base/MessageReport.h"
@@ -26,28 +27,41 @@ using namespace doc_detail;
 
 namespace {
 
-// Several frames to any format but GIF are written one file per frame (the
-// first under the name itself, the others numbered): the user is told the
-// names and asked first. True to go on.
-bool AgreeToOneFilePerFrame(const std::string& path, int frameCount) {
-  const int format = GetImageFormat(path);
-  const IMAGE_FORMAT_INFO* entry = FindImageFormat(format);
-  if (frameCount < 2 || !entry || format == IMAGE_FORMAT_GIF) return true;
-  const std::string name = ShortShownName(GetFileNamePart(path));
-  const size_t dot = name.find_last_of('.');
-  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
-  const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-  char last[16];
-  std::snprintf(last, sizeof last, "%4d", frameCount - 1);
-  const std::string count = std::to_string(frameCount);
-  return AskYesNo("The " + count + " frames will be saved as " + count + " separate " + entry->name + " files, \"" +
-                  name + "\" to \"" + stem + last + ext + "\".\nSave them this way?");
+// A save of several frames that writes one file per frame (every format but
+// GIF, and GIF with "Always save as single-image GIF file"; the first frame
+// under the name itself, the others numbered) tells the user the names and
+// which of the numbered files already exist, and asks first. True to go on.
+bool AgreeToOneFilePerFrame(const std::string& path, int frameCount, bool gifSingleImages) {
+  const IMAGE_FORMAT_INFO* entry = FindImageFormat(GetImageFormat(path));
+  if (frameCount < 2 || !entry) return true;
+  const std::vector<std::string> names = ImageFileOutputNames(path, frameCount, gifSingleImages);
+  if (names.size() < 2) return true;
+  auto shown = [](const std::string& name) { return "\"" + ShortShownName(GetFileNamePart(name)) + "\""; };
+  const std::string count = std::to_string(names.size());
+  std::string text = "The " + count + " frames will be saved as " + count + " separate " + entry->name + " files, " +
+                     shown(names.front()) + " to " + shown(names.back()) + ".";
+  // The file of the name itself was asked about by the chooser, or is the
+  // document's own; the numbered ones may be another picture's.
+  constexpr size_t kNamesShown = 10;
+  std::vector<std::string> existing;
+  for (size_t k = 1; k < names.size(); ++k)
+    if (PathExists(names[k])) existing.push_back(names[k]);
+  if (!existing.empty()) {
+    std::string list;
+    for (size_t k = 0; k < existing.size() && k < kNamesShown; ++k) list += (k ? ", " : "") + shown(existing[k]);
+    if (existing.size() > kNamesShown) list += " and " + std::to_string(existing.size() - kNamesShown) + " more";
+    text += existing.size() == 1 ? "\n" + list + " already exists and will be replaced."
+                                 : "\n" + list + " already exist and will be replaced.";
+  }
+  return AskYesNo(text + "\nSave them this way?");
 }
 
 }  // namespace
 
 bool CPictoravellDoc::DoSaveDocument(const wxString& path) {
-  if (!AgreeToOneFilePerFrame(PathFromWx(path), GetFrameCount())) return false;
+  // A GIF is one file unless its options, asked below, say otherwise.
+  const bool gif = GetImageFormat(PathFromWx(path)) == IMAGE_FORMAT_GIF;
+  if (!gif && !AgreeToOneFilePerFrame(PathFromWx(path), GetFrameCount(), false)) return false;
   CImageFileRequest request;
   request.m_strFileName = PathFromWx(path);
   request.m_pfnProgress = ReportProgress;
@@ -63,8 +77,17 @@ bool CPictoravellDoc::DoSaveDocument(const wxString& path) {
   // opened: a cancel leaves the folder as it was.
   IMAGE_SAVE_OPTIONS options;
   if (!AskImageSaveOptions(request, options)) return false;
+  if (gif && !AgreeToOneFilePerFrame(request.m_strFileName, GetFrameCount(), options.gif.nSaveSingleImage != 0))
+    return false;
   PushStatusMessage("Writing " + ShortShownName(GetFileNamePart(request.m_strFileName)) + "...");
-  const int result = WriteImageFile(&request, OVERWRITE_REPLACE, &options.gif, &options.jpeg);
+  // Memory running out anywhere in the write fails this save, said as any
+  // other failure of it, naming the file.
+  int result;
+  try {
+    result = WriteImageFile(&request, OVERWRITE_REPLACE, &options.gif, &options.jpeg);
+  } catch (const std::bad_alloc&) {
+    result = IMAGEIO_NO_MEMORY;
+  }
   PopStatusMessage();
   if (result != IMAGEIO_OK) {
     if (const char* text = GetResultText(result); text && *text) {
@@ -97,16 +120,21 @@ bool CPictoravellDoc::AskSavePath(std::string& path, const std::string& caption)
   const std::string current = PathFromWx(GetFilename());
   const std::string title = GetFileTitlePart(current);
   // The dialog's name field shows the name; the user types the new one
-  // (what is left of the shown name keeps the file's bytes).
-  const std::string name = title.empty() ? std::string("untitled") : title;
+  // (what is left of the shown name keeps the file's bytes). The file's own
+  // name is proposed as it is ("IMG_0001.JPG", "pic.jpeg") while the type
+  // shown is its own; another type puts its extension in place.
+  std::string name = title.empty() ? std::string("untitled") : title;
+  if (!title.empty() && GetImageFormat(GetFileNamePart(current)) != IMAGE_FORMAT_UNKNOWN)
+    name = GetFileNamePart(current);
   // The image file dialog adds the chosen format's extension and asks about
-  // replacing the file under its final name. The document's own name is
-  // proposed in its own folder, so that Return means the document's file and
-  // not one of the same name in the folder saved to last; an untitled
-  // document starts in the remembered folder.
+  // replacing the file under its final name, naming the folder unless it is
+  // the document's own. The document's own name is proposed in its own
+  // folder, so that Return means the document's file and not one of the same
+  // name in the folder saved to last; an untitled document starts in the
+  // remembered folder.
+  const std::string own = DocumentFolder(this);
   std::vector<std::string> paths;
-  if (!RunImageFileDialog(paths, false, DocumentFolder(this), GetImageFormat(GetFileNamePart(current)), caption,
-                          false, name) ||
+  if (!RunImageFileDialog(paths, false, own, GetImageFormat(GetFileNamePart(current)), caption, false, name, own) ||
       paths.empty())
     return false;
   path = paths.front();

@@ -470,15 +470,12 @@ int ReadPngImage(CCodecJob* job) {
   std::vector<uint8_t> buffer;
   if (conversion != kRowsDirect) {
     const uint64_t bytes = static_cast<uint64_t>(layout.rowBytes) * (st.wholeImage ? static_cast<uint64_t>(height) : 1);
-    if (bytes > static_cast<uint64_t>(INT32_MAX)) {
-      ReportMessage(MESSAGE_ERROR, "Out of memory !");
-      return IMAGEIO_FAILED;
-    }
+    // Short of memory: the caller names the file with the cause.
+    if (bytes > static_cast<uint64_t>(INT32_MAX)) return IMAGEIO_NO_MEMORY;
     try {
       buffer.assign(static_cast<size_t>(bytes), 0);
     } catch (const std::bad_alloc&) {
-      ReportMessage(MESSAGE_ERROR, "Out of memory !");
-      return IMAGEIO_FAILED;
+      return IMAGEIO_NO_MEMORY;
     }
     st.buffer = buffer.data();
   }
@@ -773,15 +770,12 @@ int WritePngImage(CCodecJob* job) {
   std::vector<uint8_t> buffer;
   if (layout.rows != kWriteDirect) {
     const uint64_t bytes = static_cast<uint64_t>(layout.rowBytes) * static_cast<uint64_t>(image.GetHeight());
-    if (bytes > static_cast<uint64_t>(INT32_MAX)) {
-      ReportMessage(MESSAGE_ERROR, "Out of memory !");
-      return IMAGEIO_FAILED;
-    }
+    // Short of memory: the caller names the file with the cause.
+    if (bytes > static_cast<uint64_t>(INT32_MAX)) return IMAGEIO_NO_MEMORY;
     try {
       buffer.assign(static_cast<size_t>(bytes), 0);
     } catch (const std::bad_alloc&) {
-      ReportMessage(MESSAGE_ERROR, "Out of memory !");
-      return IMAGEIO_FAILED;
+      return IMAGEIO_NO_MEMORY;
     }
   }
   PngWriteState st{job->m_pStream, &image, &layout,

@@ -19,9 +19,10 @@ namespace {
 // part or an index page that could not be written names them and is an
 // exclamation too.
 void ShowResult(wxWindow* parent, int published, const std::vector<std::string>& failed,
-                const std::vector<std::string>& partial, const std::string& pageError) {
+                const std::vector<std::string>& partial, const std::string& pageError,
+                const std::string& folder = {}) {
   const bool success = published > 0 && failed.empty() && partial.empty() && pageError.empty();
-  const std::string text = PublishResultText(published, failed, partial, pageError);
+  const std::string text = PublishResultText(published, failed, partial, pageError, folder);
   ReportMessage(success ? MESSAGE_INFO : MESSAGE_WARNING, text);
   wxMessageBox(wxString::FromUTF8(text), kProductName, wxOK | (success ? wxICON_INFORMATION : wxICON_EXCLAMATION),
                parent);
@@ -57,7 +58,8 @@ bool GenerateHtmlAlbum(wxWindow* parent, const std::vector<std::string>& paths, 
     progress.Stop();
   }
   if (ok) {
-    ShowResult(parent, result.nPublished, result.failed, result.partial, result.strPageError);
+    // The album is a folder on this machine: the result says where it was written.
+    ShowResult(parent, result.nPublished, result.failed, result.partial, result.strPageError, options.strFolder);
     // The opener says its own failure, with its cause.
     if (result.bIndexWritten) OpenWithDesktop(result.strIndexPath, "the album page " + ShownName(result.strIndexPath));
   } else if (!result.strError.empty()) {

@@ -127,6 +127,8 @@ std::string ResultPathFor(const std::string& folder, const std::string& name, in
 std::string ProposedSaveName(const std::string& name, int filterIndex) {
   const int format = SaveFilterFormat(filterIndex);
   if (name.empty() || format == IMAGE_FORMAT_UNKNOWN) return name;
+  // "IMG_0001.JPG", "pic.jpeg": an extension of the type itself stays as it is.
+  if (GetImageFormat(name) == format && name.find('.') != std::string::npos) return name;
   std::string proposed = name;
   const size_t dot = proposed.find_last_of('.');
   if (dot != std::string::npos && GetImageFormat(proposed) != IMAGE_FORMAT_UNKNOWN) proposed.erase(dot);
@@ -158,9 +160,7 @@ std::string DocumentFolder(const wxDocument* document) {
   return IsFolder(own) ? own : std::string();
 }
 
-std::string ReplaceQuestionText(const std::string& path) {
-  const wxDocument* active = g_pMainFrame ? g_pMainFrame->GetActiveDocument() : nullptr;
-  const std::string own = DocumentFolder(active);
+std::string ReplaceQuestionText(const std::string& path, const std::string& own) {
   std::string folder = GetFolderPart(path);
   if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   std::error_code error;
@@ -170,8 +170,9 @@ std::string ReplaceQuestionText(const std::string& path) {
   return text + ".\nDo you want to replace it?";
 }
 
-bool AskReplaceExistingFile(wxWindow* parent, const std::string& path, const std::string& title) {
-  wxMessageDialog ask(parent, wxString::FromUTF8(ReplaceQuestionText(path)), wxString::FromUTF8(title),
+bool AskReplaceExistingFile(wxWindow* parent, const std::string& path, const std::string& title,
+                            const std::string& ownFolder) {
+  wxMessageDialog ask(parent, wxString::FromUTF8(ReplaceQuestionText(path, ownFolder)), wxString::FromUTF8(title),
                       wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
   return ask.ShowModal() == wxID_YES;
 }
@@ -328,7 +329,8 @@ int CImageFileDialog::GetRememberedSaveIndex() { return g_nSaveFilterIndex; }
 void CImageFileDialog::ResetRememberedIndexes() { g_nOpenFilterIndex = g_nSaveFilterIndex = 1; }
 
 bool RunImageFileDialog(std::vector<std::string>& paths, bool open, const std::string& startFolder, int format,
-                        const std::string& title, bool multiSelect, const std::string& fileName) {
+                        const std::string& title, bool multiSelect, const std::string& fileName,
+                        const std::string& ownFolder) {
   wxWindow* parent = g_pMainFrame;
   std::string folder = startFolder;
   std::string name = fileName;
@@ -341,7 +343,7 @@ bool RunImageFileDialog(std::vector<std::string>& paths, bool open, const std::s
     if (!open) {
       // The question is about the name the file will really have, after the
       // extension was added, and a No shows the dialog again.
-      if (PathExists(chosen.front()) && !AskReplaceExistingFile(parent, chosen.front(), title)) {
+      if (PathExists(chosen.front()) && !AskReplaceExistingFile(parent, chosen.front(), title, ownFolder)) {
         folder = dialog.GetFolder();
         name = dialog.GetFileName();
         continue;
@@ -368,7 +370,7 @@ bool RunMultiburstFileDialog(std::string& path, int& rate) {
 }
 
 bool RunSaveFileDialog(std::string& path, const std::string& title, const std::string& filterLabel,
-                       const std::string& extension, const std::string& fileName) {
+                       const std::string& extension, const std::string& fileName, const std::string& ownFolder) {
   std::string folder = GetProfileString("File Dialog", "Save Path", std::string());
   std::string name = fileName;
   const wxString filter = wxString::FromUTF8(filterLabel + "|" + FilterPatterns({extension}));
@@ -391,7 +393,7 @@ bool RunSaveFileDialog(std::string& path, const std::string& title, const std::s
       WriteProfileString("File Dialog", "Save Path", folder);
       Profile().Flush();
     }
-    if (PathExists(final) && !AskReplaceExistingFile(g_pMainFrame, final, title)) continue;
+    if (PathExists(final) && !AskReplaceExistingFile(g_pMainFrame, final, title, ownFolder)) continue;
     path = final;
     return true;
   }

@@ -40,11 +40,14 @@ wxString ChooserFolderArgument(const std::string& folder);
 std::string DocumentFolder(const wxDocument* document);
 // Every save chooser's question before an existing file is replaced:
 // "NAME already exists.\nDo you want to replace it?", with the folder named
-// ("NAME already exists in FOLDER.") unless it is the folder of the active
-// document's file (compared as folders, not as spellings), so that a file of
-// the same name elsewhere is not taken for the document's own. True for Yes.
-std::string ReplaceQuestionText(const std::string& path);
-bool AskReplaceExistingFile(wxWindow* parent, const std::string& path, const std::string& title);
+// ("NAME already exists in FOLDER.") unless it is `ownFolder`, the folder of
+// the file of the document being saved (compared as folders, not as
+// spellings), so that a file of the same name elsewhere is not taken for the
+// document's own. An empty ownFolder (an untitled document, a save for no
+// document) always names the folder. True for Yes.
+std::string ReplaceQuestionText(const std::string& path, const std::string& ownFolder);
+bool AskReplaceExistingFile(wxWindow* parent, const std::string& path, const std::string& title,
+                            const std::string& ownFolder);
 void StartChooserIn(wxFileDialog& chooser, const std::string& folder);
 // The paths a chooser answered OK hands over, by their bytes (ChosenPaths);
 // when it hands over none the user is told (nothing was opened or saved)
@@ -71,7 +74,9 @@ int SaveFilterIndexOfFormat(int format);
 std::string ResultPathFor(const std::string& folder, const std::string& name, int filterIndex, int format);
 // The name a save chooser proposes under the save filter `filterIndex`
 // (1-based): the name with that format's extension, in place of an image
-// extension it had. Unchanged when the filter names no format.
+// extension it had. Unchanged when the filter names no format, or when the
+// name's own extension already names that format ("IMG_0001.JPG" and
+// "pic.jpeg" under JPEG), so that the document's own file is proposed.
 std::string ProposedSaveName(const std::string& name, int filterIndex);
 
 class CImageFileDialog {
@@ -126,9 +131,11 @@ class CImageFileDialog {
 // the final path). startFolder, when not empty, replaces the remembered
 // folder. fileName is the proposed name's bytes: the field shows it as text,
 // and a name handed back as shown is that name. A save dialog asks before an existing file is replaced and shows
-// itself again on No. False when cancelled.
+// itself again on No (ReplaceQuestionText with ownFolder, the folder of the
+// file of the document being saved). False when cancelled.
 bool RunImageFileDialog(std::vector<std::string>& paths, bool open, const std::string& startFolder, int format,
-                        const std::string& title, bool multiSelect, const std::string& fileName = "untitled");
+                        const std::string& title, bool multiSelect, const std::string& fileName = "untitled",
+                        const std::string& ownFolder = std::string());
 
 // The capture speeds of a multiburst image: the frame rate times 100 of each
 // entry of the import dialog's list ("7.5 fps", "15 fps", "30 fps").
@@ -143,7 +150,8 @@ bool RunMultiburstFileDialog(std::string& path, int& rate);
 // A save dialog for a file outside the format table (an MNG animation): one
 // filter ("label|*.ext", the pattern case-blind), the folder remembered as
 // "File Dialog"/"Save Path", the extension added to a name without it, and
-// the replace question about the final name (No shows the dialog again).
-// False when cancelled.
+// the replace question about the final name (No shows the dialog again;
+// ownFolder as for RunImageFileDialog). False when cancelled.
 bool RunSaveFileDialog(std::string& path, const std::string& title, const std::string& filterLabel,
-                       const std::string& extension, const std::string& fileName = "untitled");
+                       const std::string& extension, const std::string& fileName = "untitled",
+                       const std::string& ownFolder = std::string());

@@ -1031,11 +1031,17 @@ bool CMainFrame::CloseAllDocuments(bool force) {
   // changes, but only as it closes. A Cancel, or a save that fails, leaves
   // every document open as it was, still changed where it was. Only then do
   // they all close.
+  // Each question shows its document; a Cancel brings back the one that
+  // was shown before.
   std::vector<wxDocument*> dropped;
+  wxWindow* const shownBefore = GetShownDocumentWindow();
   for (wxDocument* doc : documents) {
     if (!doc->IsModified()) continue;
     const int answer = AskSaveChanges(doc);
-    if (answer == wxCANCEL || (answer == wxYES && !doc->Save())) return false;
+    if (answer == wxCANCEL || (answer == wxYES && !doc->Save())) {
+      if (shownBefore && m_documentTabs->GetPageIndex(shownBefore) != wxNOT_FOUND) ActivateDocumentWindow(shownBefore);
+      return false;
+    }
     if (answer == wxNO) dropped.push_back(doc);
   }
   std::sort(dropped.begin(), dropped.end());

@@ -2,6 +2,8 @@
 
 #include <wx/artprov.h>
 #include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
+#include <wx/tooltip.h>
 #include <wx/image.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
@@ -151,6 +153,7 @@ void CMessagePane::AddMessage(int level, const std::string& text) {
 void CMessagePane::Clear() {
   if (m_messages.empty()) return;
   m_messages.clear();
+  UpdateRowToolTip(wxPoint(-1, -1));
   m_scrollPos = 0;
   UpdateScrollBar();
   RefreshRect(GetListInnerRect(), false);
@@ -295,12 +298,41 @@ void CMessagePane::OnMotion(wxMouseEvent& event) {
   }
   SetCursor(m_drag == DRAG_HEIGHT || GetSizeStripRect().Contains(p) ? wxCursor(wxCURSOR_SIZENS) : wxNullCursor);
   UpdateCloseLook(p);
+  UpdateRowToolTip(m_drag == DRAG_NONE ? p : wxPoint(-1, -1));
   event.Skip();
 }
 
 void CMessagePane::OnLeave(wxMouseEvent& event) {
   if (m_drag == DRAG_NONE) UpdateCloseLook(wxPoint(-1, -1));
+  UpdateRowToolTip(wxPoint(-1, -1));
   event.Skip();
+}
+
+int CMessagePane::GetMessageAt(const wxPoint& point) const {
+  const wxRect inner = GetListInnerRect();
+  if (!inner.Contains(point)) return -1;
+  const int index = (point.y - inner.y + m_scrollPos) / kRowHeight;
+  return index >= 0 && index < GetCount() ? index : -1;
+}
+
+bool CMessagePane::IsMessageCut(int index) {
+  if (index < 0 || index >= GetCount()) return false;
+  wxClientDC dc(this);
+  dc.SetFont(m_font);
+  const int width = dc.GetTextExtent(ShownText(GetMessageText(index))).x;
+  // Drawn from 22 pixels in (the icon before it).
+  return 22 + width > GetListInnerRect().width;
+}
+
+void CMessagePane::UpdateRowToolTip(const wxPoint& point) {
+  const int index = GetMessageAt(point);
+  const int row = IsMessageCut(index) ? index : -1;
+  if (row == m_toolTipRow) return;
+  m_toolTipRow = row;
+  if (row < 0)
+    UnsetToolTip();
+  else
+    SetToolTip(ShownText(GetMessageText(row)));
 }
 
 void CMessagePane::OnCaptureLost(wxMouseCaptureLostEvent&) { m_drag = DRAG_NONE; }

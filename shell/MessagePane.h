@@ -4,7 +4,8 @@
 // its level. It shows itself when a message arrives, scrolls to the newest
 // one, has a close button at its top left and a strip along its top edge by
 // which its height is dragged, and keeps its height and visibility in the
-// "Message Pane" settings.
+// "Message Pane" settings. A message longer than the list is wide shows
+// whole in a tooltip while the pointer is over its row.
 
 #include <wx/bitmap.h>
 #include <wx/scrolbar.h>
@@ -53,6 +54,11 @@ class CMessagePane : public wxWindow, public IMessageSink {
   wxRect GetSizeStripRect() const;
   wxRect GetCloseButtonRect() const;
 
+  // The row under a point of the client area (-1 for none), and whether a
+  // message is cut at the list's right edge (its row's tooltip shows it whole).
+  int GetMessageAt(const wxPoint& point) const;
+  bool IsMessageCut(int index);
+
   // The opaque colour of the list (the tooltip background over the button face).
   wxColour GetListBackgroundColour() const;
   // Draws the whole pane into dc (the paint handler's work).
@@ -72,6 +78,8 @@ class CMessagePane : public wxWindow, public IMessageSink {
   void UpdateCloseLook(const wxPoint& point);
   void PlaceScrollBar();
   void DrawCloseButton(wxDC& dc);
+  // The tooltip of the row under the point: the whole message when cut.
+  void UpdateRowToolTip(const wxPoint& point);
 
   void OnPaint(wxPaintEvent& event);
   void OnSize(wxSizeEvent& event);
@@ -93,6 +101,7 @@ class CMessagePane : public wxWindow, public IMessageSink {
   wxPoint m_dragStart;
   int m_height = kDefaultHeight;
   bool m_visible = true;
+  int m_toolTipRow = -1;  // the row whose message the tooltip shows
 };
 
 extern CMessagePane* g_pMessagePane;

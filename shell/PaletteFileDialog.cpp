@@ -60,7 +60,8 @@ bool RunPaletteFileDialog(std::string& path, bool load, wxWindow* parent) {
       // The file gets the extension when its name lacks it; the replace
       // question is about that final name, and No shows the dialog again.
       if (!EndsWithNoCase(result, ".pal")) result += EndsWithNoCase(result, ".") ? "pal" : ".pal";
-      if (PathExists(result) && !AskReplaceExistingFile(parent, result, title)) {
+      // A palette is no document's file: the question always names the folder.
+      if (PathExists(result) && !AskReplaceExistingFile(parent, result, title, std::string())) {
         name = chosenName;
         continue;
       }

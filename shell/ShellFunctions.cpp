@@ -95,6 +95,10 @@ void InstallLoggingAssertHandler() {
 }
 
 int AskSaveChanges(wxDocument* doc) {
+  // The question is asked over the document it is about: its tab comes to
+  // the front first (Close All and Exit ask about each changed document in
+  // turn, and several may have the same name).
+  if (g_pMainFrame) g_pMainFrame->ActivateDocument(doc);
   const std::string name = ShortShownName(doc->GetUserReadableName().utf8_string());
   return wxMessageBox(wxString::Format(_("Do you want to save changes to %s?"), wxString::FromUTF8(name)),
                       wxTheApp->GetAppDisplayName(), wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCENTRE,

@@ -40,7 +40,8 @@ std::string FormatAssertion(const std::string& file, int line, const std::string
 
 class wxDocument;
 // The question a changed document's close asks, "Do you want to save changes
-// to <name>?" with Yes, No and Cancel, over the document's window; a long
+// to <name>?" with Yes, No and Cancel, over the document's window, which is
+// brought to the front first (its tab shown and its view active); a long
 // name is shortened in the middle so that the buttons stay on the screen.
 // The answer only (wxYES, wxNO or wxCANCEL): the caller saves or drops.
 int AskSaveChanges(wxDocument* doc);

@@ -7,6 +7,7 @@
 #include "base/MessageReport.h"
 #include "base/ResultCodes.h"
 #include "base/WorkFailure.h"
+#include "base/WorkName.h"
 
 namespace {
 
@@ -32,19 +33,25 @@ bool RunTelling(const std::string& what, const std::function<void()>& work, WORK
                 WORK_REPEAT repeat) {
   const unsigned long errorsBefore = CountErrorReports();
   ClearWorkFailure();
+  ClearWorkName();
+  // Work without a name of its own is named by the change it started.
+  auto name = [&what] { return what.empty() ? CommandNameOf(GetWorkName().c_str()) : what; };
   try {
     work();
   } catch (const std::bad_alloc&) {
-    Tell(WorkFailureText(IMAGEIO_NO_MEMORY, what), repeat);
+    Tell(WorkFailureText(IMAGEIO_NO_MEMORY, name()), repeat);
     ClearWorkFailure();
+    ClearWorkName();
     return false;
   }
   const int failure = GetWorkFailure();
   ClearWorkFailure();
+  const std::string named = name();
+  ClearWorkName();
   if (telling != TELL_FAILED_WORK || failure == IMAGEIO_OK) return true;
   // A work that told its failure itself is not told again.
   if (CountErrorReports() != errorsBefore) return false;
-  Tell(WorkFailureText(failure, what), repeat);
+  Tell(WorkFailureText(failure, named), repeat);
   return false;
 }
 

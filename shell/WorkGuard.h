@@ -11,7 +11,9 @@
 //   empty picture for a size over the limit or for want of memory (the
 //   thread's work failure, base/WorkFailure.h) when the work told nothing
 //   itself and committed no change (a commit clears the work failure).
-// The message names the work (WorkFailureText): "Not enough memory for
+// The message names the work (WorkFailureText), by `what`, else by the
+// change the work started (NameWork, base/WorkName.h: an undo step's
+// label such as "Rotate 90 °" or "Flip Image"): "Not enough memory for
 // Image Size Change; nothing was changed.", "Image Size Change cannot be
 // done: The picture is too large: ...".
 //

@@ -276,7 +276,8 @@ bool SaveWallpaperFile(const CBrowserItem& item, int32_t screenWidth, int32_t sc
   if (width != image.GetWidth() || height != image.GetHeight()) {
     image = ReduceImage(image, width, height);
     if (image.IsEmpty()) {
-      ReportResultError(IMAGEIO_NO_MEMORY);
+      ReportMessage(MESSAGE_ERROR, "Failed to save the wallpaper file " + ShortShownName(path, kShortPathCharacters) +
+                                       ": " + GetResultText(IMAGEIO_NO_MEMORY));
       return false;
     }
   }

@@ -5,6 +5,7 @@
 #include "base/ImageGeometry.h"
 #include "base/Profile.h"
 #include "base/WorkFailure.h"
+#include "base/WorkName.h"
 #include "base/StatusStack.h"
 #include "imaging/LayerStack.h"
 #include "imaging/ColorConversion.h"
@@ -530,6 +531,9 @@ CUndoTransaction::CUndoTransaction(CImageDocModel& model, std::string label)
       m_nWidth(model.m_nCanvasWidth),
       m_nHeight(model.m_nCanvasHeight),
       m_nLoopCount(model.m_nLoopCount) {
+  // A failure of the work is told under the step's name where the command
+  // has no name of its own (RunTelling).
+  NameWork(m_label);
   for (auto& frame : m_frames) frame.m_bBusy = 0;
 }
 

@@ -49,20 +49,28 @@ std::string MakeExampleName(const std::string& prefix, int digitsIndex) {
 }
 
 std::string PublishResultText(int published, const std::vector<std::string>& failed,
-                              const std::vector<std::string>& partial, const std::string& pageError) {
+                              const std::vector<std::string>& partial, const std::string& pageError,
+                              const std::string& folder) {
   const bool whole = partial.empty() && pageError.empty();
+  std::string where = "to web";
+  if (!folder.empty()) {
+    std::string shown = folder;
+    while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+    where = "to the folder " + ShownName(shown);
+  }
   std::string text;
   if (failed.empty()) {
     if (published <= 0)
-      text = "No picture was published to web.";
+      text = "No picture was " + std::string(folder.empty() ? "published " : "written ") + where + ".";
     else
-      text = std::to_string(published) + " picture" + (published > 1 ? "s have" : " has") +
-             " been published to web" + (whole ? " successfully." : ".");
+      text = std::to_string(published) + " picture" + (published > 1 ? "s have" : " has") + " been " +
+             (folder.empty() ? "published " : "written ") + where + (whole ? " successfully." : ".");
   } else {
     const size_t total = static_cast<size_t>(std::max(0, published)) + failed.size();
-    text = published <= 0 ? "No picture was published to web."
+    text = published <= 0 ? "No picture was " + std::string(folder.empty() ? "published " : "written ") + where + "."
                           : std::to_string(published) + " of " + std::to_string(total) + " pictures " +
-                                (published > 1 ? "have" : "has") + " been published to web.";
+                                (published > 1 ? "have" : "has") + " been " +
+                                (folder.empty() ? "published " : "written ") + where + ".";
     text += " " + std::to_string(failed.size()) + " failed: " + JoinFileNames(failed) + ".";
   }
   if (partial.size() == 1)

@@ -36,9 +36,13 @@ std::string MakeExampleName(const std::string& prefix, int digitsIndex);
 // b.png." (the first ten names, then how many more). Pictures published but
 // read only in part (`partial`) are named after that (ReadInPartText for
 // one), and `pageError` (the index page that could not be written, with its
-// cause) ends the text; either takes "successfully" away.
+// cause) ends the text; either takes "successfully" away. With a `folder`
+// (an album written on this machine) the pictures are said to be written
+// there instead: "3 pictures have been written to the folder /home/u/album
+// successfully.", "No picture was written to the folder /home/u/album.".
 std::string PublishResultText(int published, const std::vector<std::string>& failed = {},
-                              const std::vector<std::string>& partial = {}, const std::string& pageError = {});
+                              const std::vector<std::string>& partial = {}, const std::string& pageError = {},
+                              const std::string& folder = {});
 // File names for a message: "a.png, b.png", the first ten, then "and N more".
 std::string JoinFileNames(const std::vector<std::string>& names);
 

@@ -718,7 +718,7 @@ TEST(OrganizeView, SharingCommandsTakeTheSelection) {
   ASSERT_EQ(refusals.size(), 3u);
   EXPECT_EQ(refusals[0], "Please enter the output directory.");
   EXPECT_EQ(refusals[1], "Please enter an integer between 1 and 200.");
-  EXPECT_EQ(refusals[2], "2 pictures have been published to web successfully.");
+  EXPECT_EQ(refusals[2], "2 pictures have been written to the folder " + album.string() + " successfully.");
   EXPECT_EQ(GetProfileString("HTML Album Options", "Output Directory", ""), album.string());
   EXPECT_EQ(GetProfileInt("HTML Album Options", "Thumbnail Size", 0), 80);
   const std::string names[] = {fs::path(f.view->GetItems()[0].GetFullPath()).filename().string(), fs::path(f.view->GetItems()[2].GetFullPath()).filename().string()};

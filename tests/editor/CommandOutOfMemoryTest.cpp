@@ -10,6 +10,7 @@
 
 #include "editor/PictoravellDoc.h"
 #include "editor/PictoravellView.h"
+#include "formats/SaveOptions.h"
 #include "tests/editor/EditorTestSupport.h"
 
 namespace {
@@ -95,6 +96,90 @@ TEST(CommandOutOfMemory, InvertSaysSoAndLeavesTheDocumentAsItWas) {
   TypeOver(view, 'I', wxMOD_CONTROL);
   ASSERT_TRUE(PumpUntil([&] { return doc->IsModified(); }, 5000));
   EXPECT_EQ(doc->GetCurrentFrame()->m_image.GetRow(0)[0], 255 - first);
+}
+
+// A rotation or a flip short of memory is told under its own name (the step
+// it would have made), and the document stays as it was.
+TEST(CommandOutOfMemory, RotationsAndFlipsSayTheirName) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's allocator reserves its own address space";
+  DocumentWindowFixture f;
+  TempDir dir;
+  CPictoravellDoc* doc = OpenImageDocument(WriteBmp(dir, "huge.bmp", SolidImage(8, 8, 40, 90, 200)));
+  ASSERT_TRUE(doc);
+  constexpr int kWidth = 6000, kHeight = 4000;  // 72 MB: each turn needs a copy of that size
+  std::vector<CAnimFrame> frames;
+  frames.push_back(MakeFrame(SolidImage(kWidth, kHeight, 40, 90, 200)));
+  doc->SetFrames(kWidth, kHeight, std::move(frames), 0);
+  doc->Modify(false);
+  PumpFor(100);
+  wxWindow* view = f.ViewOf(doc)->GetViewWindow();
+  const struct {
+    int key, modifiers;
+    const char* said;
+  } cases[] = {
+      {WXK_F6, wxMOD_NONE, "Not enough memory for Rotate 90 \xC2\xB0; nothing was changed."},
+      {WXK_F7, wxMOD_NONE, "Not enough memory for Rotate 180 \xC2\xB0; nothing was changed."},
+      {WXK_F6, wxMOD_SHIFT, "Not enough memory for Rotate 270 \xC2\xB0; nothing was changed."},
+      {WXK_F5, wxMOD_NONE, "Not enough memory for Flip Image; nothing was changed."},
+      {WXK_F5, wxMOD_SHIFT, "Not enough memory for Flip Image; nothing was changed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    testing_support::RecordingMessageSink sink;
+    {
+      MemoryNearlyFull full(24 << 20);
+      ASSERT_TRUE(full.IsSet());
+      TypeOver(view, c.key, c.modifiers);
+      PumpUntil([&] { return !sink.messages.empty() || doc->IsModified(); }, 3000);
+    }
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0].first, MESSAGE_ERROR);
+    EXPECT_EQ(sink.messages[0].second, c.said);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(doc->IsAnyFrameBusy());
+    EXPECT_EQ(doc->GetCurrentFrame()->m_image.GetWidth(), kWidth);
+  }
+}
+
+// A save short of memory names the file and says it was not saved, in the
+// words of any other failed save; the file stays as it was.
+TEST(CommandOutOfMemory, ASaveSaysWhichFileWasNotSaved) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's allocator reserves its own address space";
+  DocumentWindowFixture f;
+  ScopedStore store;
+  WriteGifSaveOptions(GIF_SAVE_OPTIONS{}, true);  // the stored options, unasked
+  WriteJpegSaveOptions(JPEG_SAVE_OPTIONS{}, true);
+  TempDir dir;
+  constexpr int kWidth = 6000, kHeight = 4000;
+  for (const char* name : {"huge.png", "huge.jpg", "huge.bmp", "huge.tif", "huge.gif", "huge.tga", "huge.pcx"}) {
+    SCOPED_TRACE(name);
+    CPictoravellDoc* doc = OpenImageDocument(WriteBmp(dir, name, SolidImage(8, 8, 40, 90, 200)));
+    ASSERT_TRUE(doc);
+    const std::vector<uint8_t> before = testing_support::ReadFileBytes(dir.path() / name);
+    // With transparent pixels: a PNG of it is written through a buffer of
+    // four bytes a pixel.
+    CRasterImage picture = SolidImage(kWidth, kHeight, 40, 90, 200);
+    ASSERT_TRUE(picture.CreateMask());
+    std::vector<CAnimFrame> frames;
+    frames.push_back(MakeFrame(picture));
+    doc->SetFrames(kWidth, kHeight, std::move(frames), 0);
+    doc->Modify(true);
+    PumpFor(100);
+    testing_support::RecordingMessageSink sink;
+    {
+      MemoryNearlyFull full(24 << 20);
+      ASSERT_TRUE(full.IsSet());
+      TypeOver(f.ViewOf(doc)->GetViewWindow(), 'S', wxMOD_CONTROL);
+      PumpUntil([&] { return !sink.messages.empty() || !doc->IsModified(); }, 5000);
+    }
+    if (!doc->IsModified()) continue;  // written within the room there was
+    ASSERT_FALSE(sink.messages.empty());
+    EXPECT_EQ(sink.messages.back().first, MESSAGE_ERROR);
+    EXPECT_EQ(sink.messages.back().second, "Failed to save " + std::string(name) + ": Not enough memory !");
+    EXPECT_TRUE(testing_support::ReadFileBytes(dir.path() / name) == before);
+    doc->Modify(false);
+    f.manager->CloseDocument(doc, true);
+  }
 }
 
 }  // namespace

@@ -223,4 +223,38 @@ TEST(ReadInPart, ACopySavedOntoTheFileAsksAsSaveDoes) {
   }
 }
 
+// A copy of several frames is one file per frame: when a later frame's
+// numbered file is the file read in part ("shot   1.jpg" for a copy named
+// "shot.jpg"), the copy asks what Save asks before it is replaced, and
+// Cancel keeps it byte for byte.
+TEST(ReadInPart, ACopyWhoseLaterFrameLandsOnTheFileAsks) {
+  DocumentWindowFixture f;
+  ScopedStore store;
+  WriteJpegSaveOptions(JPEG_SAVE_OPTIONS{}, true);  // the stored options, unasked
+  TempDir scratch, dir;
+  testing_support::DAMAGED_PICTURE_FILE file;
+  const CRasterImage picture = testing_support::MakeTestPicture(96, 64, 3);
+  for (auto& made : testing_support::MakeDamagedPictureFiles(scratch.path(), picture))
+    if (made.name == "zeros.jpg") file = made;
+  ASSERT_TRUE(file.readInPart);
+  const std::filesystem::path path = dir.path() / "shot   1.jpg";
+  testing_support::WriteFileBytes(path, file.damaged);
+  CPictoravellDoc* doc = OpenImageDocument(path.string());
+  ASSERT_TRUE(doc);
+  ASSERT_TRUE(doc->IsReadInPart());
+  f.Command(ID_NEW_FRAME);
+  ASSERT_EQ(doc->GetFrameCount(), 2);
+  DialogScript script;
+  script.Run([&](wxDialog& d) { testing_support::TypeSaveName(d, dir.path(), "shot.jpg", 6); });
+  script.Answer(wxID_CANCEL);
+  f.Command(ID_FILE_SAVE_COPY_AS);
+  EXPECT_EQ(script.Remaining(), 0u);
+  ASSERT_EQ(script.messages().size(), 1u);
+  EXPECT_NE(script.messages()[0].find("shot   1.jpg was read only in part"), std::string::npos) << script.messages()[0];
+  EXPECT_NE(script.messages()[0].find("rest of the original picture"), std::string::npos) << script.messages()[0];
+  EXPECT_EQ(ReadFileBytes(path), file.damaged);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "shot.jpg"));
+  EXPECT_TRUE(doc->IsReadInPart());
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 #include "formats/AtomicFileWriter.h"
 #include "base/Profile.h"
 #include "formats/ImageFile.h"
+#include "formats/SaveOptions.h"
 #include "imaging/StandardPalettes.h"
 #include "resources/CommandIds.h"
 #include "shell/DialogImageFileHost.h"
@@ -745,3 +746,166 @@ TEST(SaveDialogs, SaveAsOffersTheDocumentsOwnFileWhoseNameIsNotUtf8) {
     EXPECT_EQ(PathFromWx(doc->GetFilename()), path);
   }
 }
+
+namespace {
+
+// A camera's name ("IMG_0001.JPG", "pic.jpeg") is proposed as it is by Save
+// As and Save a Copy As while the type shown is its own: Return asks to
+// replace the document's own file and writes it; no second file appears
+// beside it and the document keeps its file.
+TEST(SaveDialogs, SaveAsProposesACameraNameAsItIs) {
+  DocumentWindowFixture f;
+  ScopedMemoryProfile profile;
+  CScopedDialogImageFileHost host;
+  WriteProfileInt("JPEG export", "Use Default", 1);  // the stored JPEG options, unasked
+  TempDir dir;
+  for (const char* name : {"IMG_0001.JPG", "pic.jpeg"}) {
+    const fs::path folder = dir.path() / (std::string("of ") + name);
+    fs::create_directory(folder);
+    const std::string own = (folder / name).string();
+    WritePicture(dir, folder.filename().string() + "/" + name, testing_support::MakeTestPicture(30, 20));
+    CPictoravellDoc* doc = OpenImageDocument(own);
+    ASSERT_TRUE(doc);
+    for (const int command : {ID_FILE_SAVE_AS, ID_FILE_SAVE_COPY_AS}) {
+      SCOPED_TRACE(std::string(name) + (command == ID_FILE_SAVE_AS ? " Save As" : " Save a Copy As"));
+      const std::vector<uint8_t> before = testing_support::ReadFileBytes(own);
+      f.Command(ID_INVERT_COLORS);
+      DialogScript script;
+      script.Run([&](wxDialog& d) { testing_support::ReturnOnProposed(d, own); });
+      script.Answer(wxID_YES);
+      f.Command(command);
+      EXPECT_EQ(script.Remaining(), 0u);
+      ASSERT_EQ(script.messages().size(), 1u);
+      EXPECT_EQ(script.messages()[0], std::string(name) + " already exists.\nDo you want to replace it?");
+      std::vector<std::string> files;
+      for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path().filename().string());
+      EXPECT_EQ(files, std::vector<std::string>{name});
+      EXPECT_NE(testing_support::ReadFileBytes(own), before);
+      EXPECT_EQ(PathFromWx(doc->GetFilename()), own);
+    }
+  }
+}
+
+// Records, as each message box appears, the document window shown behind it.
+class ShownAtEachQuestion : public DialogScript {
+ public:
+  explicit ShownAtEachQuestion(CMainFrame* frame) : m_frame(frame) {}
+  std::vector<wxWindow*> shown;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    if (dynamic_cast<wxMessageDialog*>(dialog)) shown.push_back(m_frame->GetShownDocumentWindow());
+    return DialogScript::Enter(dialog);
+  }
+
+ private:
+  CMainFrame* m_frame;
+};
+
+// Close All asks about each changed document over that document: three
+// p.png of three folders, each question with its own p.png in front. An
+// untitled picture saved at Close All into the folder of the picture that
+// was shown names that folder when it would replace a file there.
+TEST(SaveDialogs, CloseAllAsksOverEachDocumentAndAnUntitledSaveNamesTheFolder) {
+  DocumentWindowFixture f;
+  ScopedMemoryProfile profile;
+  CScopedDialogImageFileHost host;
+  TempDir dir;
+  std::vector<CPictoravellDoc*> docs;
+  for (const char* folder : {"a", "b", "c"}) {
+    fs::create_directory(dir.path() / folder);
+    const int seed = static_cast<int>(docs.size()) + 1;
+    docs.push_back(OpenImageDocument(
+        WritePicture(dir, std::string(folder) + "/p.png", testing_support::MakeTestPicture(30, 20, seed))));
+    ASSERT_TRUE(docs.back());
+  }
+  for (CPictoravellDoc* doc : docs) doc->Modify(true);
+  ASSERT_EQ(f.frame->GetShownDocumentWindow(), f.ViewOf(docs[2])->GetFrame());
+  {
+    ShownAtEachQuestion script(f.frame);
+    script.Answer(wxID_NO);
+    script.Answer(wxID_NO);
+    script.Answer(wxID_CANCEL);
+    f.Command(ID_CLOSE_ALL);
+    EXPECT_EQ(script.Remaining(), 0u);
+    ASSERT_EQ(script.shown.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(script.messages()[k], "Do you want to save changes to p.png?");
+      EXPECT_EQ(script.shown[k], f.ViewOf(docs[k])->GetFrame()) << "the question about the p.png of folder " << k;
+    }
+  }
+  ASSERT_EQ(f.frame->GetDocumentWindowCount(), 3);  // Cancel closed nothing
+
+  // The first becomes an untitled picture; the p.png of folder c is shown.
+  docs[0]->SetFilename(wxString(), false);
+  docs[0]->SetTitle("untitled-1");
+  docs[1]->Modify(false);
+  docs[2]->Modify(false);
+  f.frame->ActivateDocument(docs[2]);
+  const fs::path c = dir.path() / "c";
+  const std::vector<uint8_t> kept = testing_support::ReadFileBytes(c / "p.png");
+  {
+    DialogScript script;
+    script.Answer(wxID_YES);  // "Do you want to save changes to untitled-1?"
+    script.Run([&](wxDialog& d) { TypeSaveName(d, c, "p.png", 7); });
+    script.Answer(wxID_NO);  // the replace question
+    script.Run([&](wxDialog& d) { d.EndModal(wxID_CANCEL); });
+    f.Command(ID_CLOSE_ALL);
+    EXPECT_EQ(script.Remaining(), 0u);
+    ASSERT_EQ(script.messages().size(), 2u);
+    EXPECT_EQ(script.messages()[1], "p.png already exists in " + c.string() + ".\nDo you want to replace it?");
+  }
+  EXPECT_TRUE(testing_support::ReadFileBytes(c / "p.png") == kept);
+  EXPECT_EQ(f.frame->GetDocumentWindowCount(), 3);
+}
+
+// A save that writes one file per frame names the numbered files that
+// already exist (left by another picture's save) before it replaces them,
+// and a GIF whose options write one file per frame asks as the other types
+// do; No writes nothing.
+TEST(SaveDialogs, OneFilePerFrameNamesTheNumberedFilesThatExist) {
+  DocumentWindowFixture f;
+  ScopedMemoryProfile profile;
+  CScopedDialogImageFileHost host;
+  GIF_SAVE_OPTIONS single;
+  single.nSaveSingleImage = 1;  // "Always save as single-image GIF file"
+  WriteGifSaveOptions(single, true);
+  TempDir dir;
+  const struct {
+    const char* stem;
+    const char* ext;
+    const char* type;
+  } cases[] = {{"p", ".png", "PNG"}, {"anim", ".gif", "GIF"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::string name = std::string(c.stem) + c.ext, first = std::string(c.stem) + "   1" + c.ext;
+    const std::string path = WritePicture(dir, name, testing_support::MakeTestPicture(30, 20, 1));
+    const std::string other = WritePicture(dir, first, testing_support::MakeTestPicture(30, 20, 9));
+    const std::vector<uint8_t> ownBytes = testing_support::ReadFileBytes(path);
+    const std::vector<uint8_t> otherBytes = testing_support::ReadFileBytes(other);
+    CPictoravellDoc* doc = OpenImageDocument(path);
+    ASSERT_TRUE(doc);
+    std::vector<CAnimFrame> frames;
+    for (int i = 0; i < 3; ++i)
+      frames.push_back(editor_testing::MakeFrame(testing_support::MakeTestPicture(30, 20, i + 2)));
+    doc->SetFrames(30, 20, std::move(frames), 0);
+    doc->Modify(true);
+    testing_support::PumpFor(50);
+    DialogScript script;
+    script.Answer(wxID_NO);
+    editor_testing::TypeOver(f.ViewOf(doc)->GetViewWindow(), 'S', wxMOD_CONTROL);
+    PumpUntil([&] { return script.Remaining() == 0; }, 3000);
+    testing_support::PumpFor(50);
+    EXPECT_EQ(script.Remaining(), 0u);
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages()[0], "The 3 frames will be saved as 3 separate " + std::string(c.type) + " files, \"" +
+                                        name + "\" to \"" + c.stem + "   2" + c.ext + "\".\n\"" + first +
+                                        "\" already exists and will be replaced.\nSave them this way?");
+    EXPECT_TRUE(testing_support::ReadFileBytes(path) == ownBytes);
+    EXPECT_TRUE(testing_support::ReadFileBytes(other) == otherBytes) << first << " was replaced";
+    EXPECT_FALSE(fs::exists(dir.path() / (std::string(c.stem) + "   2" + c.ext)));
+    EXPECT_TRUE(doc->IsModified());
+  }
+}
+
+}  // namespace

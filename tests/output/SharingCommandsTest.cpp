@@ -114,11 +114,11 @@ TEST_F(SharingCommands, AlbumCancelKeepsWhatWasWrittenReportsAndOpensThePage) {
   EXPECT_EQ(result.nPublished, 1);
   EXPECT_EQ(g_pProgressDialog, nullptr);
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].message, "1 picture has been published to web successfully.");
+  const std::string said = "1 picture has been written to the folder " + (dir / "album").string() + " successfully.";
+  EXPECT_EQ(boxes.boxes[0].message, said);
   EXPECT_TRUE(boxes.boxes[0].style & wxICON_INFORMATION);
   ASSERT_EQ(sink.messages.size(), 1u);
-  EXPECT_EQ(sink.messages[0], std::make_pair(static_cast<int>(MESSAGE_INFO),
-                                             std::string("1 picture has been published to web successfully.")));
+  EXPECT_EQ(sink.messages[0], std::make_pair(static_cast<int>(MESSAGE_INFO), said));
   ASSERT_TRUE(PumpUntil([&] { return fs::exists(log) && fs::file_size(log) > 0; }, 10000));
   std::ifstream in(log);
   std::string opened;
@@ -250,12 +250,14 @@ TEST_F(SharingCommands, AlbumWithFailuresSaysSoWithCountsAndNames) {
   EXPECT_EQ(result.nPublished, 3);
   EXPECT_EQ(result.failed, (std::vector<std::string>{"bad2.png", "bad1.png"}));
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].message, "3 of 5 pictures have been published to web. 2 failed: bad2.png, bad1.png.");
+  EXPECT_EQ(boxes.boxes[0].message, "3 of 5 pictures have been written to the folder " + (dir / "album").string() +
+                                          ". 2 failed: bad2.png, bad1.png.");
   EXPECT_TRUE(boxes.boxes[0].style & wxICON_EXCLAMATION);
   ASSERT_FALSE(sink.messages.empty());
   EXPECT_EQ(sink.messages.back(),
             std::make_pair(static_cast<int>(MESSAGE_WARNING),
-                           std::string("3 of 5 pictures have been published to web. 2 failed: bad2.png, bad1.png.")));
+                           "3 of 5 pictures have been written to the folder " + (dir / "album").string() +
+                               ". 2 failed: bad2.png, bad1.png."));
   EXPECT_EQ(WaitForOpener(opened), (dir / "album/index.html").string());
 }
 
@@ -279,7 +281,8 @@ TEST_F(SharingCommands, AlbumFolderIsMadeWithItsParentsOrTheBoxSaysWhyNot) {
   const auto nothing = std::function<void(const fs::path&)>();
   const std::string choose = ". Please choose another index page name.";
   const Case cases[] = {
-      {dir / "new/and newer/album", "index.html", nothing, "3 pictures have been published to web successfully.",
+      {dir / "new/and newer/album", "index.html", nothing,
+       "3 pictures have been written to the folder " + (dir / "new/and newer/album").string() + " successfully.",
        wxICON_INFORMATION},
       {dir / "plain/album", "index.html", nothing,
        "The album folder " + (dir / "plain/album/").string() + " cannot be made: a part of the path is not a folder.",
@@ -305,7 +308,7 @@ TEST_F(SharingCommands, AlbumFolderIsMadeWithItsParentsOrTheBoxSaysWhyNot) {
          CGalleryPage().WriteHtml(earlier, "yesterday");
          std::ofstream(folder / "index.html") << earlier;
        },
-       "3 pictures have been published to web successfully.", wxICON_INFORMATION},
+       "3 pictures have been written to the folder " + (dir / "a5").string() + " successfully.", wxICON_INFORMATION},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder.string());
@@ -454,7 +457,8 @@ TEST_F(SharingCommands, AlbumGivesOnePictureAFileAndNoFileThePageDoesNotUse) {
   HTML_ALBUM_RESULT result;
   ASSERT_TRUE(GenerateHtmlAlbum(f.frame, {tiff.string(), gif.string()}, options, &result));
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].message, "2 pictures have been published to web successfully.");
+  EXPECT_EQ(boxes.boxes[0].message,
+            "2 pictures have been written to the folder " + (dir / "album").string() + " successfully.");
   EXPECT_EQ(Listing(dir / "album"),
             (std::set<std::string>{"pages.jpg", "sm-pages.jpg", "anim.gif", "sm-anim.gif", "index.html"}));
   std::ifstream in(dir / "album/index.html", std::ios::binary);
@@ -493,7 +497,8 @@ TEST_F(SharingCommands, AlbumNamesThePicturesReadInPart) {
   options.strFolder = (dir / "album").string();
   HTML_ALBUM_RESULT result;
   ASSERT_TRUE(GenerateHtmlAlbum(f.frame, {paths[0], cut.string()}, options, &result));
-  const std::string text = "2 pictures have been published to web. cut.jpg was read only in part (the file ends "
+  const std::string text = "2 pictures have been written to the folder " + (dir / "album").string() +
+                           ". cut.jpg was read only in part (the file ends "
                            "early or is damaged), so part of the picture is missing.";
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].message, text);

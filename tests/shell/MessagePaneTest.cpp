@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
+#include <wx/uiaction.h>
+
+#include <cstdlib>
+#include <string>
 
 #include "base/MessageReport.h"
 #include "base/Profile.h"
@@ -188,6 +192,44 @@ TEST(MessagePane, ScrollBarMovesTheListByRowsAndPages) {
   EXPECT_EQ(pane->GetScrollPos(), std::min(bottom, pane->GetListInnerRect().height - CMessagePane::kRowHeight));
   scroll(wxEVT_SCROLL_BOTTOM);
   EXPECT_EQ(pane->GetScrollPos(), bottom);
+}
+
+// A message longer than the list is wide is cut at its edge: with the
+// pointer over its row the whole message shows in a tooltip; a row that is
+// shown whole has none.
+TEST(MessagePane, ALongMessageShowsWholeWithThePointerOverIt) {
+  FrameFixture f;
+  CMessagePane* pane = f.frame->GetMessagePane();
+  f.frame->ShowMessagePane(true);
+  f.frame->SetSize(640, 480);
+  std::string longText = "Failed to save /home/user/Pictures/holidays/2026/summer/";
+  while (longText.size() < 400) longText += "a folder with a long name/";
+  longText += "IMG_0001.JPG: the disk is full.";
+  ReportMessage(MESSAGE_ERROR, longText);
+  ReportMessage(MESSAGE_INFO, "short");
+  ASSERT_TRUE(PumpUntil([&] { return pane->GetListInnerRect().height >= 2 * CMessagePane::kRowHeight; }));
+  PumpFor(50);
+  const wxRect inner = pane->GetListInnerRect();
+  auto rowCentre = [&](int index) {
+    const int y = inner.y - pane->GetScrollPos() + index * CMessagePane::kRowHeight + CMessagePane::kRowHeight / 2;
+    return pane->ClientToScreen(wxPoint(inner.x + inner.width / 2, y));
+  };
+  wxUIActionSimulator sim;
+  sim.MouseMove(rowCentre(0));
+  EXPECT_TRUE(PumpUntil([&] { return pane->GetToolTipText().utf8_string() == longText; }, 3000))
+      << "tooltip: \"" << pane->GetToolTipText().utf8_string() << "\"";
+  // The screen with the tooltip up, when screenshots are asked for.
+  if (const char* shots = std::getenv("PICTORAVELL_SCREENSHOT_DIR"); shots && *shots) {
+    PumpFor(1500);  // only when screenshots are asked for: the toolkit's tooltip delay
+    testing_support::RunCommand("import -window root " +
+                                testing_support::ShellQuote(std::string(shots) + "/message-pane-long-row.png"));
+  }
+  sim.MouseMove(rowCentre(1));
+  EXPECT_TRUE(PumpUntil([&] { return pane->GetToolTipText().empty(); }, 3000)) << pane->GetToolTipText().utf8_string();
+  sim.MouseMove(rowCentre(0));
+  EXPECT_TRUE(PumpUntil([&] { return pane->GetToolTipText().utf8_string() == longText; }, 3000));
+  sim.MouseMove(f.frame->GetScreenRect().GetTopLeft() + wxPoint(300, 150));
+  EXPECT_TRUE(PumpUntil([&] { return pane->GetToolTipText().empty(); }, 3000));
 }
 
 TEST(MessagePane, ABrokenStoredHeightFallsBackToTheDefault) {

@@ -1,6 +1,8 @@
 // Memory running out outside the command tables (a timer, painting, a
 // queued call, an idle handler) is told in the message pane and the
-// program goes on; the window that ran out stays.
+// program goes on; the window that ran out stays. The window tests run on
+// the application's own base (tests/support/WxTestMain.cpp), so what is
+// checked here is the program's own main-loop handler.
 
 #include <gtest/gtest.h>
 #include <wx/dcclient.h>

@@ -14,16 +14,23 @@
 
 #include <string>
 
-#include "shell/WorkGuard.h"
+#include "shell/ImageFileDialog.h"
+#include "shell/SingleInstanceApp.h"
 #include "tests/support/WxTestSupport.h"
 
 namespace {
 
-class TestApp : public wxApp {
+// The application's own base (without an instance channel): what happens to
+// an exception escaping a handler is the program's own doing.
+class TestApp : public CSingleInstanceApp {
  public:
   bool OnInit() override { return true; }  // gtest parses the arguments
-  // As the application does: memory running out in a handler is told.
-  bool OnExceptionInMainLoop() override { return TellEscapedOutOfMemory() || wxApp::OnExceptionInMainLoop(); }
+};
+
+// Each test starts as the program does: what the program remembers only
+// while it runs (the choosers' filters) starts afresh.
+class FreshProgramState : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { CImageFileDialog::ResetRememberedIndexes(); }
 };
 
 }  // namespace
@@ -45,6 +52,7 @@ int main(int argc, char** argv) {
         << msg.utf8_str().data();
   });
   delete wxLog::SetActiveTarget(new wxLogStderr);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FreshProgramState);
   wxInitAllImageHandlers();
   int rc;
   {

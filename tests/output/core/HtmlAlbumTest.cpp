@@ -469,6 +469,24 @@ TEST(PublishResult, AResultWithFailuresGivesTheCountsAndTheNames) {
   for (const Case& c : cases) EXPECT_EQ(PublishResultText(c.published, c.failed), c.text);
 }
 
+// An album is written to a folder on this machine: its result says where,
+// not "published to web".
+TEST(PublishResult, AnAlbumSaysTheFolderItWasWrittenTo) {
+  const struct {
+    int published;
+    std::vector<std::string> failed;
+    const char* folder;
+    const char* text;
+  } cases[] = {
+      {2, {}, "/home/u/album/", "2 pictures have been written to the folder /home/u/album successfully."},
+      {1, {}, "/home/u/album", "1 picture has been written to the folder /home/u/album successfully."},
+      {0, {}, "/a", "No picture was written to the folder /a."},
+      {2, {"b.png"}, "/a", "2 of 3 pictures have been written to the folder /a. 1 failed: b.png."},
+      {0, {"b.png"}, "/a", "No picture was written to the folder /a. 1 failed: b.png."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PublishResultText(c.published, c.failed, {}, {}, c.folder), c.text);
+}
+
 // Pictures read only in part and an index page that was not written are
 // said after the counts, and the result is no longer "successfully".
 TEST(PublishResult, PicturesReadInPartAndAPageNotWrittenAreSaid) {
