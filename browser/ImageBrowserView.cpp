@@ -336,8 +336,10 @@ void CImageBrowserView::OnReloadTick() {
 void CImageBrowserView::RetryChangingFiles(int changing) {
   // Files a writer was still at when read are read again, and only then
   // judged, once they may have been left alone (a change meanwhile brings
-  // the reload sooner through the folder watch).
-  if (changing > 0 && !m_bStop) StartTimer(TIMER_RELOAD, kThumbnailQuietSeconds * 1000 + 500);
+  // the reload sooner through the folder watch). A reload asked for
+  // already comes as asked.
+  if (changing > 0 && !m_bStop && !m_timers[TIMER_RELOAD - TIMER_RELOAD]->IsRunning())
+    StartTimer(TIMER_RELOAD, kThumbnailQuietSeconds * 1000 + 500);
 }
 
 void CImageBrowserView::BrowseCameras(const std::vector<std::string>& roots) {

@@ -318,8 +318,11 @@ bool IsFileChanging(const FILE_STAMP& before, const FILE_STAMP& after) {
   if (!(before == after)) return true;
   timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
-  const int64_t age = static_cast<int64_t>(now.tv_sec) - after.nSeconds;
-  return age < kThumbnailQuietSeconds && age > -kThumbnailQuietSeconds;
+  constexpr int64_t kNanoseconds = 1000000000;
+  const int64_t age = (static_cast<int64_t>(now.tv_sec) - after.nSeconds) * kNanoseconds +
+                      (static_cast<int64_t>(now.tv_nsec) - after.nNanoseconds);
+  const int64_t quiet = int64_t{kThumbnailQuietSeconds} * kNanoseconds;
+  return age < quiet && age > -quiet;
 }
 
 // DecodeThumbnailSaying for a run, which judges a file only once it is left
