@@ -197,8 +197,11 @@ TEST(BrowserView, APictureReadInPartIsMarkedOnEveryVisit) {
       }
     EXPECT_GT(differ, 20);
     EXPECT_EQ(differOutsideCorner, 0);
-    for (const CBrowserItem& other : f.view->GetItems())
-      if (other.m_strName != "zeros.jpg") EXPECT_EQ(other.m_bReadInPart, 0) << other.m_strName;
+    for (const CBrowserItem& other : f.view->GetItems()) {
+      if (other.m_strName != "zeros.jpg") {
+        EXPECT_EQ(other.m_bReadInPart, 0) << other.m_strName;
+      }
+    }
     // The pointer over it shows the tip.
     sim.MouseMove(f.ScreenPointOf(part));
     EXPECT_TRUE(PumpUntil([&] { return f.view->GetToolTip() && f.view->GetToolTipText() == tip; }, 5000));
