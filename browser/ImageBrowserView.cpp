@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "base/MessageReport.h"
+#include "base/ResultText.h"
 #include "base/ShownName.h"
 #include "base/StatusStack.h"
 #include "browser/BrowserFileDialogs.h"
@@ -333,10 +334,20 @@ void CImageBrowserView::OnReloadTick() {
     SetTitle(folder);
     ReportSelection();
     m_scanner->LoadPreviews(folder, m_items, [this](int index) { ThumbnailMade(index); });
+    RetryChangingFiles(m_scanner->GetChangingCount());
   }
   m_bBusy = false;
   ++m_nReloads;
   PollChanges(true);
+}
+
+void CImageBrowserView::RetryChangingFiles(int changing) {
+  // Files a writer was still at when read are read again, and only then
+  // judged, once they may have been left alone (a change meanwhile brings
+  // the reload sooner through the folder watch). A reload asked for
+  // already comes as asked.
+  if (changing > 0 && !m_bStop && !m_timers[TIMER_RELOAD - TIMER_RELOAD]->IsRunning())
+    StartTimer(TIMER_RELOAD, kThumbnailQuietSeconds * 1000 + 500);
 }
 
 void CImageBrowserView::BrowseCameras(const std::vector<std::string>& roots) {
@@ -394,10 +405,13 @@ void CImageBrowserView::OnCameraScanTick() {
   RecalcLayout(true);
   SetTitle(m_layout.m_groups.size() > 1 ? "My Cameras" : "My Camera");
   ReportSelection();
+  int changing = 0;
   for (const std::string& folder : folders) {
     if (CheckBrowserStop()) break;
     m_scanner->LoadPreviews(folder, m_items, [this](int index) { ThumbnailMade(index); });
+    changing += m_scanner->GetChangingCount();
   }
+  RetryChangingFiles(changing);
   m_bBusy = false;
   ++m_nReloads;
 }
@@ -572,6 +586,21 @@ wxBitmap CImageBrowserView::RenderCell(int index) {
       dc.DrawLine(mark.GetTopRight(), mark.GetBottomLeft());
     }
   }
+  if (item.m_bReadInPart && item.HasThumbnail()) {
+    // A picture read only in part carries the theme's warning sign (a
+    // triangle where the theme has none) at its thumbnail's lower right
+    // corner, however often it is shown from the cache.
+    wxMemoryDC dc(bitmap);
+    const wxPoint at(std::max(0, drawing.picture.right - 18), std::max(0, drawing.picture.bottom - 18));
+    if (const wxBitmap& icon = GetReadInPartIcon(); icon.IsOk()) {
+      dc.DrawBitmap(icon, at, true);
+    } else {
+      dc.SetPen(wxPen(ThemeColour(wxSYS_COLOUR_WINDOWTEXT)));
+      dc.SetBrush(wxBrush(wxColour(255, 200, 0)));
+      const wxPoint corners[] = {wxPoint(8, 0), wxPoint(16, 15), wxPoint(0, 15)};
+      dc.DrawPolygon(3, corners, at.x, at.y);
+    }
+  }
   if (m_settings.bShowNames) {
     wxMemoryDC dc(bitmap);
     dc.SetFont(m_fontCaption);
@@ -603,6 +632,7 @@ const wxBitmap& CImageBrowserView::GetCellBitmap(int index) {
   key.height = cell.Height();
   key.names = m_settings.bShowNames;
   key.unreadable = item.m_bUnreadable != 0;
+  key.readInPart = item.m_bReadInPart != 0;
   const std::string path = item.GetFullPath();
   auto found = m_cellCache.find(path);
   if (found != m_cellCache.end() && found->second.state == key && found->second.bitmap.IsOk())
@@ -633,6 +663,27 @@ const wxBitmap& CImageBrowserView::GetDriveIcon() {
 const wxBitmap& CImageBrowserView::GetUnreadableIcon() {
   if (!m_unreadableIcon.IsOk()) m_unreadableIcon = ThemeIcon({wxArtID(wxART_MISSING_IMAGE)}, 32);
   return m_unreadableIcon;
+}
+
+const wxBitmap& CImageBrowserView::GetReadInPartIcon() {
+  if (!m_readInPartIcon.IsOk()) m_readInPartIcon = ThemeIcon({wxArtID(wxART_WARNING)}, 16);
+  return m_readInPartIcon;
+}
+
+wxString CImageBrowserView::GetItemTip(int index) const {
+  if (index < 0 || index >= m_items.GetCount()) return wxString();
+  const CBrowserItem& item = m_items[static_cast<size_t>(index)];
+  if (!item.m_bReadInPart || !item.HasThumbnail()) return wxString();
+  return wxString::FromUTF8(ReadInPartText(ShortShownName(item.m_strName)));
+}
+
+void CImageBrowserView::UpdateTip(int index) {
+  const wxString tip = GetItemTip(index);
+  if (tip.empty()) {
+    if (GetToolTip()) UnsetToolTip();
+  } else if (!GetToolTip() || GetToolTipText() != tip) {
+    SetToolTip(tip);
+  }
 }
 
 void CImageBrowserView::PaintArea(wxDC& dc, const wxRect& clientBox) {
@@ -944,7 +995,9 @@ void CImageBrowserView::OnMotion(wxMouseEvent& event) {
     StartDrag();
     return;
   }
-  if (m_bHoverZoom) SetHoverTarget(HitTest(event.GetPosition()));
+  const int hit = HitTest(event.GetPosition());
+  UpdateTip(hit);
+  if (m_bHoverZoom) SetHoverTarget(hit);
 }
 
 void CImageBrowserView::OnLeave(wxMouseEvent& event) {

@@ -142,6 +142,10 @@ class CImageBrowserView : public wxScrolledCanvas, public IBrowseContent {
   // Composes the cell of an item into the buffer at (0, 0) with its caption,
   // as the screen gets it.
   wxBitmap RenderCell(int index);
+  // What the pointer's tip says over an item: for a thumbnail of a picture
+  // read only in part, that it was (the words the message pane said when it
+  // was made); else nothing.
+  wxString GetItemTip(int index) const;
   // The caption of an item as drawn: its name, ending in an ellipsis when it
   // does not fit the cell's width.
   wxString GetCaptionText(int index);
@@ -197,6 +201,13 @@ class CImageBrowserView : public wxScrolledCanvas, public IBrowseContent {
   const wxBitmap& GetDriveIcon();
   // The theme's missing-image icon (32 pixels), drawn on unreadable files.
   const wxBitmap& GetUnreadableIcon();
+  // The theme's warning icon (16 pixels), drawn on thumbnails of pictures
+  // read only in part.
+  const wxBitmap& GetReadInPartIcon();
+  // Sets the window's tip to the item's (GetItemTip), or takes it away.
+  void UpdateTip(int index);
+  // Asks for a reload once files found changing may have been left alone.
+  void RetryChangingFiles(int changing);
   void ThumbnailMade(int index);
   void ReportSelection();
   void EndMarker();
@@ -232,11 +243,11 @@ class CImageBrowserView : public wxScrolledCanvas, public IBrowseContent {
     std::weak_ptr<const std::vector<CAnimFrame>> frames;
     const void* framesAt = nullptr;
     int shownFrame = 0, zoom = 0, selected = 0, cut = 0, before = -1, after = -1, width = 0, height = 0;
-    bool names = false, unreadable = false;
+    bool names = false, unreadable = false, readInPart = false;
     bool operator==(const CELL_STATE& other) const {
       auto fields = [](const CELL_STATE& s) {
         return std::tie(s.framesAt, s.shownFrame, s.zoom, s.selected, s.cut, s.before, s.after, s.width, s.height,
-                        s.names, s.unreadable);
+                        s.names, s.unreadable, s.readInPart);
       };
       return fields(*this) == fields(other) && (!framesAt || (!frames.expired() && !other.frames.expired()));
     }
@@ -251,6 +262,7 @@ class CImageBrowserView : public wxScrolledCanvas, public IBrowseContent {
   wxFont m_fontCaption;
   wxBitmap m_driveIcon;  // drawn on each camera card's header band
   wxBitmap m_unreadableIcon;
+  wxBitmap m_readInPartIcon;
   int m_nCaptionHeight = 0;
   int m_nInsertIndex = -1;
   int m_nAnchor = -1;

@@ -95,6 +95,7 @@ CBrowserItem& CBrowserItem::operator=(const CBrowserItem& other) {
   m_nRotation = other.m_nRotation;
   m_nBitsPerPixel = other.m_nBitsPerPixel;
   m_bUnreadable = other.m_bUnreadable;
+  m_bReadInPart = other.m_bReadInPart;
   return *this;
 }
 
@@ -243,6 +244,7 @@ void CBrowserItem::DropThumbnail() {
   m_pStoredThumb.reset();
   m_nThumbWidth = 0;
   m_nThumbHeight = 0;
+  m_bReadInPart = 0;
 }
 
 void CBrowserItem::FitThumbnail(int32_t cellWidth, int32_t cellHeight) {
@@ -332,6 +334,7 @@ bool CBrowserItem::TakeThumbnail(THUMBNAIL_DATA&& data, int32_t cellWidth, int32
   m_pThumbFrames = std::move(data.frames);
   m_pStoredThumb.reset();
   m_bUnreadable = 0;
+  m_bReadInPart = data.bReadInPart ? 1 : 0;
   m_nWidth = data.nWidth;
   m_nHeight = data.nHeight;
   m_nThumbWidth = data.nThumbWidth;

@@ -186,4 +186,9 @@ class CBrowserItem {
   // file): drawn with a mark, unlike a thumbnail not made yet. Not cached;
   // copies keep it, so a refresh does not try an unchanged file again.
   int32_t m_bUnreadable = 0;
+  // The thumbnail shows a picture read only in part (the file ends early or
+  // its data is damaged): drawn with a mark and said in the cell's tip.
+  // Kept with the thumbnail: cached with it, copied with it, cleared when
+  // it is dropped or another is taken.
+  int32_t m_bReadInPart = 0;
 };

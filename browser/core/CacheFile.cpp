@@ -364,7 +364,7 @@ void WriteItemRecord(CBufferedFile& file, const CBrowserItem& item, const CThumb
   WriteU32(file, static_cast<uint32_t>(item.m_ftCreation >> 32));
   WriteU32(file, static_cast<uint32_t>(item.m_bReadOnly));
   WriteU32(file, static_cast<uint32_t>(item.m_bHidden));
-  WriteU32(file, static_cast<uint32_t>(item.m_bArchive));
+  WriteU32(file, (item.m_bArchive != 0 ? kRecordArchive : 0u) | (item.m_bReadInPart != 0 ? kRecordReadInPart : 0u));
   WriteU32(file, static_cast<uint32_t>(item.m_nWidth));
   WriteU32(file, static_cast<uint32_t>(item.m_nHeight));
   WriteCacheString(file, item.m_strComment);
@@ -520,7 +520,8 @@ bool ReadRecordHead(CCacheReader& reader, CACHE_INDEX_RECORD& record, uint32_t& 
   record.ftCreation = (static_cast<uint64_t>(crHigh) << 32) | crLow;
   record.bReadOnly = static_cast<int32_t>(readOnly);
   record.bHidden = static_cast<int32_t>(hidden);
-  record.bArchive = static_cast<int32_t>(archive);
+  record.bArchive = (archive & kRecordArchive) != 0 ? 1 : 0;
+  record.bReadInPart = (archive & kRecordReadInPart) != 0 ? 1 : 0;
   record.nWidth = static_cast<int32_t>(width);
   record.nHeight = static_cast<int32_t>(height);
   record.nFrames = static_cast<int32_t>(std::min(frameCount, kMaxCachedThumbnailFrames));
@@ -564,6 +565,7 @@ void TakeRecordFacts(const CACHE_INDEX_RECORD& record, CBrowserItem& item) {
   item.m_bReadOnly = record.bReadOnly;
   item.m_bHidden = record.bHidden;
   item.m_bArchive = record.bArchive;
+  item.m_bReadInPart = record.bReadInPart;
   item.m_nWidth = record.nWidth;
   item.m_nHeight = record.nHeight;
   item.m_nFrames = record.nFrames;

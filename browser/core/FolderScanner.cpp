@@ -515,11 +515,21 @@ int CFolderScanner::MakeThumbnails(const std::string& folderGiven, CBrowserItemL
                           CBrowserItem& item = items[static_cast<size_t>(index)];
                           // Turned or given a thumbnail meanwhile: the next pass decides.
                           if (item.HasThumbnail() || item.m_nRotation != jobs[job].nRotation) return;
+                          // A file still being written, or memory that ran
+                          // out, is no fault of the file: the item stays as
+                          // not made yet, to be tried again (a file left
+                          // alone by its writer at the next reload, the
+                          // other at a refresh).
+                          if (data.bChanging) {
+                            ++m_nChanging;
+                            return;
+                          }
+                          if (result == IMAGEIO_NO_MEMORY || result == IMAGEIO_CANCELLED) return;
                           if (result != IMAGEIO_OK) data.frames.reset();
                           if (item.TakeThumbnail(std::move(data), m_nCellWidth, m_nCellHeight)) {
                             ++count;
                             if (made) made(index);
-                          } else if (result != IMAGEIO_CANCELLED) {
+                          } else {
                             item.m_bUnreadable = 1;
                             if (made) made(index);
                           }
@@ -529,6 +539,7 @@ int CFolderScanner::MakeThumbnails(const std::string& folderGiven, CBrowserItemL
 }
 
 void CFolderScanner::LoadPreviews(const std::string& folder, CBrowserItemList& items, const MADE_CALLBACK& made) {
+  m_nChanging = 0;
   m_visited.clear();
   PreviewTree(folder, items, made);
   m_visited.clear();

@@ -89,11 +89,20 @@ class CFolderScanner {
   // is called for each thumbnail as it is attached (to draw it at once).
   // Returns the number made. The list object must outlive the call (the
   // view hides rather than destroys itself while a run is on the stack).
+  // A file that fails to read, or reads only in part, is marked unreadable
+  // or read in part only once it is left alone by its writer (see
+  // MakeThumbnailsInOrder): until then it stays not made and is counted in
+  // GetChangingCount. One whose read ran out of memory stays not made,
+  // unmarked, so that the next pass tries it again.
   using MADE_CALLBACK = std::function<void(int index)>;
   int MakeThumbnails(const std::string& folder, CBrowserItemList& items, const MADE_CALLBACK& made = nullptr);
   // MakeThumbnails of the folder and, when recursive, of its subfolders,
   // with "Loading preview images in <folder>" on the status stack.
   void LoadPreviews(const std::string& folder, CBrowserItemList& items, const MADE_CALLBACK& made = nullptr);
+  // The files left not made by the last LoadPreviews (and the MakeThumbnails
+  // since) because they were changing when read: the caller reloads once
+  // they may be left alone (kThumbnailQuietSeconds).
+  int GetChangingCount() const { return m_nChanging; }
 
   // Rescans the folder into a new list that replaces items: files still
   // there keep their selection, their order and their rotation (a rotation
@@ -157,6 +166,7 @@ class CFolderScanner {
   bool m_bRecursive = false;
   CANCELPROC m_pfnCancel = nullptr;
   PROGRESSPROC m_pfnProgress = nullptr;
+  int m_nChanging = 0;
   std::set<std::pair<uint64_t, uint64_t>> m_visited;  // device and inode of the folders of one walk
   // The items with thumbnails of the list a Refresh replaces, by full path
   // (copies: the list itself may change while events are pumped).

@@ -32,4 +32,18 @@ struct THUMBNAIL_DATA {
   int32_t nThumbHeight = 0;
   CThumbFrames frames;  // null when the file could not be read
   std::string strComment;
+  // The picture was read only in part (the file ends early or its data is
+  // damaged): the frames show what could be read.
+  bool bReadInPart = false;
+  // The file changed while it was read, or so shortly before that a writer
+  // may still be at it: what the read found (a failure, or a picture read
+  // only in part) is no judgement of the file, nothing was said of it, and
+  // frames is null. The thumbnail is to be made again once the file has
+  // been left alone for a moment (kThumbnailQuietSeconds).
+  bool bChanging = false;
 };
+
+// How long a file must have been left unchanged before a failed or partial
+// read of it is taken as the file's own fault rather than a writer's that
+// is not done yet.
+constexpr int kThumbnailQuietSeconds = 2;

@@ -1,9 +1,13 @@
 #include "browser/core/ThumbnailMaker.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -50,9 +54,12 @@ void WantedSize(int32_t width, int32_t height, int32_t cellWidth, int32_t cellHe
 // could be read.
 int DecodeJpegThumbnail(const std::string& path, int32_t rotation, int32_t cellWidth, int32_t cellHeight,
                         CANCELPROC cancel, PROGRESSPROC progress, THUMBNAIL_DATA& out, bool& incomplete) {
+  // A file that cannot be opened or holds nothing is said to be so in the
+  // words a full read of it uses (ReadImageFile).
+  if (IsSpecialFile(path)) return IMAGEIO_NOT_REGULAR_FILE;
   CBufferedFile stream;
-  if (!stream.Open(path.c_str(), CBufferedFile::kRead))
-    return IsSpecialFile(path) ? IMAGEIO_NOT_REGULAR_FILE : IMAGEIO_UNKNOWN_ERROR;
+  if (!stream.Open(path.c_str(), CBufferedFile::kRead)) return SystemErrorResult(errno);
+  if (stream.GetSize() == 0) return EmptyFileResult();
   const bool sideways = IsRightAngleSideways(rotation);
   CCodecJob job;
   job.m_pStream = &stream;
@@ -126,9 +133,14 @@ class CFrameShrinker {
       m_nWidth = m_bSideways ? h : w;
       m_nHeight = m_bSideways ? w : h;
     }
-    if (m_nCanvasWidth <= 0 || m_nCanvasHeight <= 0 || m_nWidth <= 0 || m_nHeight <= 0 ||
-        ShrinkFrames(&frame, 1, m_nCanvasWidth, m_nCanvasHeight, m_nWidth, m_nHeight) != IMAGEIO_OK) {
+    if (m_nCanvasWidth <= 0 || m_nCanvasHeight <= 0 || m_nWidth <= 0 || m_nHeight <= 0) {
       m_bFailed = true;
+      return false;
+    }
+    if (const int shrunk = ShrinkFrames(&frame, 1, m_nCanvasWidth, m_nCanvasHeight, m_nWidth, m_nHeight);
+        shrunk != IMAGEIO_OK) {
+      m_bFailed = true;
+      m_bNoMemory = shrunk == IMAGEIO_NO_MEMORY;
       return false;
     }
     const int64_t bytes = ThumbnailFrameBytes(frame);
@@ -143,6 +155,8 @@ class CFrameShrinker {
   }
 
   bool Failed() const { return m_bFailed; }
+  // The frames could not be shrunk for want of memory.
+  bool NoMemory() const { return m_bNoMemory; }
   // The frames the file holds when the read stopped at the bound, else
   // `read`, the frames read.
   int32_t GetFrameCount(int32_t read) const { return m_bCut ? std::max(m_nCount, read) : read; }
@@ -164,6 +178,7 @@ class CFrameShrinker {
   uint32_t m_nKept = 0;
   int64_t m_nBytes = 0;
   bool m_bFailed = false;
+  bool m_bNoMemory = false;
   bool m_bCut = false;  // the read stopped at the bound
 };
 
@@ -178,7 +193,7 @@ int DecodeWholeThumbnail(const std::string& path, int32_t rotation, int32_t cell
     return shrinker(frame, index, count, width, height);
   };
   const int result = ReadImageFile(&request);
-  if (result != IMAGEIO_OK) return result;
+  if (result != IMAGEIO_OK) return shrinker.NoMemory() ? IMAGEIO_NO_MEMORY : result;
   if (request.m_frames.empty()) return IMAGEIO_CORRUPT;
   incomplete = request.m_bIncomplete;
   const bool sideways = IsRightAngleSideways(rotation);
@@ -186,6 +201,9 @@ int DecodeWholeThumbnail(const std::string& path, int32_t rotation, int32_t cell
   out.nHeight = sideways ? request.m_nWidth : request.m_nHeight;
   out.nFrames = shrinker.GetFrameCount(request.GetFrameCount());
   out.strComment = std::move(request.m_strComment);
+  // Memory that runs out is no fault of the file: said as such, so that
+  // the thumbnail is tried again rather than taken for a damaged file.
+  if (shrinker.NoMemory()) return IMAGEIO_NO_MEMORY;
   if (shrinker.Failed()) return IMAGEIO_OK;  // read, but no thumbnail: out.frames stays null
   // The frames of a file of several are shrunk already; a single image, or
   // frames on a canvas that grew as they were read, are fitted here.
@@ -197,10 +215,11 @@ int DecodeWholeThumbnail(const std::string& path, int32_t rotation, int32_t cell
   int32_t w, h;
   WantedSize(image.m_nWidth, image.m_nHeight, cellWidth, cellHeight, w, h);
   if (w < image.m_nWidth || h < image.m_nHeight) {
-    if (w <= 0 || h <= 0 ||
-        ShrinkFrames(image.m_frames.data(), image.GetFrameCount(), image.m_nWidth, image.m_nHeight, w, h) !=
-            IMAGEIO_OK)
-      return IMAGEIO_OK;  // read, but no thumbnail: out.frames stays null
+    if (w <= 0 || h <= 0) return IMAGEIO_OK;  // read, but no thumbnail: out.frames stays null
+    const int shrunk =
+        ShrinkFrames(image.m_frames.data(), image.GetFrameCount(), image.m_nWidth, image.m_nHeight, w, h);
+    if (shrunk == IMAGEIO_NO_MEMORY) return IMAGEIO_NO_MEMORY;
+    if (shrunk != IMAGEIO_OK) return IMAGEIO_OK;
   } else {
     w = image.m_nWidth;
     h = image.m_nHeight;
@@ -238,6 +257,7 @@ int DecodeThumbnailSaying(const std::string& path, int32_t rotation, int32_t cel
   said.clear();
   if (path.empty() || cellWidth <= 0 || cellHeight <= 0) return IMAGEIO_INTERNAL_ERROR;
   if (cancel && cancel()) return IMAGEIO_CANCELLED;
+  ClearResultDetail();
   CMessageCapture capture;
   int result;
   bool incomplete = false;
@@ -252,11 +272,77 @@ int DecodeThumbnailSaying(const std::string& path, int32_t rotation, int32_t cel
     out = THUMBNAIL_DATA();
     result = IMAGEIO_NO_MEMORY;
   }
+  if (result != IMAGEIO_OK) out.frames.reset();
+  out.bReadInPart = result == IMAGEIO_OK && incomplete;
   said = std::move(capture.messages);
   const bool told = std::any_of(said.begin(), said.end(), [](const auto& m) { return m.first != MESSAGE_INFO; });
-  if (result != IMAGEIO_OK && result != IMAGEIO_CANCELLED && !told) said.emplace_back(MESSAGE_ERROR, GetResultText(result));
-  if (result == IMAGEIO_OK && incomplete && !told)
+  if (result != IMAGEIO_OK && result != IMAGEIO_CANCELLED && !told)
+    if (const char* text = GetResultText(result)) said.emplace_back(MESSAGE_ERROR, text);
+  if (out.bReadInPart && !told)
     said.emplace_back(MESSAGE_WARNING, ReadInPartText(ShortShownName(GetFileNamePart(path))));
+  return result;
+}
+
+// What a file's entry showed at one moment: enough to tell whether it
+// changed between two looks.
+struct FILE_STAMP {
+  bool bFound = false;
+  bool bRegular = false;
+  int64_t nSize = 0;
+  int64_t nSeconds = 0;  // last write
+  int64_t nNanoseconds = 0;
+  bool operator==(const FILE_STAMP& o) const {
+    return bFound == o.bFound && bRegular == o.bRegular && nSize == o.nSize && nSeconds == o.nSeconds &&
+           nNanoseconds == o.nNanoseconds;
+  }
+};
+
+FILE_STAMP StampOf(const std::string& path) {
+  FILE_STAMP stamp;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return stamp;
+  stamp.bFound = true;
+  stamp.bRegular = S_ISREG(st.st_mode);
+  stamp.nSize = st.st_size;
+  stamp.nSeconds = st.st_mtim.tv_sec;
+  stamp.nNanoseconds = st.st_mtim.tv_nsec;
+  return stamp;
+}
+
+// True when a regular file was written while it was read (its entry before
+// and after differ) or within the quiet time before: a writer (a copy, a
+// camera's import) may not be done with it yet. A last write far in the
+// future (a clock set wrong) does not count as recent.
+bool IsFileChanging(const FILE_STAMP& before, const FILE_STAMP& after) {
+  if (!before.bFound || !before.bRegular) return false;
+  if (!(before == after)) return true;
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  constexpr int64_t kNanoseconds = 1000000000;
+  const int64_t age = (static_cast<int64_t>(now.tv_sec) - after.nSeconds) * kNanoseconds +
+                      (static_cast<int64_t>(now.tv_nsec) - after.nNanoseconds);
+  const int64_t quiet = int64_t{kThumbnailQuietSeconds} * kNanoseconds;
+  return age < quiet && age > -quiet;
+}
+
+// DecodeThumbnailSaying for a run, which judges a file only once it is left
+// alone: a failure of the file's own (not a want of memory, a cancel, a
+// file that is not a regular one) or a picture read only in part, of a file
+// that is changing (IsFileChanging), gives out.bChanging, no frames and
+// nothing said.
+int DecodeSettledThumbnail(const std::string& path, int32_t rotation, int32_t cellWidth, int32_t cellHeight,
+                           CANCELPROC cancel, PROGRESSPROC progress, THUMBNAIL_DATA& out, SAID_MESSAGES& said) {
+  const FILE_STAMP before = StampOf(path);
+  const int result = DecodeThumbnailSaying(path, rotation, cellWidth, cellHeight, cancel, progress, out, said);
+  const bool judged = result == IMAGEIO_OK ? out.bReadInPart
+                                           : result != IMAGEIO_CANCELLED && result != IMAGEIO_NO_MEMORY &&
+                                                 result != IMAGEIO_NOT_REGULAR_FILE;
+  if (judged && IsFileChanging(before, StampOf(path))) {
+    out.frames.reset();
+    out.bReadInPart = false;
+    out.bChanging = true;
+    said.clear();
+  }
   return result;
 }
 
@@ -288,6 +374,13 @@ int GetThumbnailThreads() {
 namespace {
 
 // One run of MakeThumbnailsInOrder: the jobs, their results and the workers.
+//
+// Memory: a decode that fails for want of memory while others run beside it
+// is tried again when its turn comes, alone (the workers take no new job
+// and the ones decoding finish first), and from then on the run lets fewer
+// workers decode at once (half as many each time, at least one), so that a
+// machine short of memory makes its thumbnails one after another rather
+// than losing them.
 class CThumbnailRun {
  public:
   CThumbnailRun(const std::vector<THUMBNAIL_JOB>& jobs, int32_t cellWidth, int32_t cellHeight)
@@ -300,6 +393,7 @@ class CThumbnailRun {
     // Enough results ahead of the deliveries to keep every worker busy, few
     // enough that memory stays bounded however long the run.
     m_nWindow = static_cast<size_t>(2 * count + 2);
+    m_nAllowed = count;
     // A system that refuses more threads runs with the ones it gave (none:
     // every thumbnail is made on the calling thread).
     try {
@@ -318,25 +412,42 @@ class CThumbnailRun {
     m_workers.clear();
   }
 
+  bool HasWorkers() const { return !m_workers.empty(); }
   bool IsOnWorker(size_t index) const { return !m_workers.empty() && m_slots[index].onWorker; }
 
   // Waits for a worker's result, asking cancel every 25 ms. False when
   // cancel answered true.
   bool WaitFor(size_t index, CANCELPROC cancel, int& result, THUMBNAIL_DATA& data, SAID_MESSAGES& said) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    while (!m_slots[index].done) {
-      if (m_changed.wait_for(lock, std::chrono::milliseconds(25), [&] { return m_slots[index].done; })) break;
-      if (cancel) {
-        lock.unlock();
-        const bool stop = cancel();
-        lock.lock();
-        if (stop) return false;
-      }
-    }
+    if (!WaitUntil(lock, cancel, [&] { return m_slots[index].done; })) return false;
     result = m_slots[index].result;
     data = std::move(m_slots[index].data);
     said = std::move(m_slots[index].said);
     return true;
+  }
+
+  // A decode failed for want of memory: fewer workers decode at once from
+  // now on.
+  void LessAtOnce() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_nAllowed = std::max(1, m_nAllowed / 2);
+  }
+
+  // Holds the workers back from new jobs and waits until none is decoding,
+  // asking cancel every 25 ms. False when cancel answered true (the hold
+  // stays: the run is ending).
+  bool HoldWorkers(CANCELPROC cancel) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_bHeld = true;
+    return WaitUntil(lock, cancel, [&] { return m_nDecoding == 0; });
+  }
+
+  void ReleaseWorkers() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_bHeld = false;
+    }
+    m_changed.notify_all();
   }
 
   void Delivered(size_t index) {
@@ -356,6 +467,20 @@ class CThumbnailRun {
     SAID_MESSAGES said;  // shown on the calling thread at delivery
   };
 
+  template <class Ready>
+  bool WaitUntil(std::unique_lock<std::mutex>& lock, CANCELPROC cancel, Ready ready) {
+    while (!ready()) {
+      if (m_changed.wait_for(lock, std::chrono::milliseconds(25), ready)) break;
+      if (cancel) {
+        lock.unlock();
+        const bool stop = cancel();
+        lock.lock();
+        if (stop) return false;
+      }
+    }
+    return true;
+  }
+
   void WorkerLoop() {
     t_pStop = &m_stopFlag;
     for (;;) {
@@ -365,17 +490,20 @@ class CThumbnailRun {
         for (;;) {
           while (m_nNext < m_slots.size() && !m_slots[m_nNext].onWorker) ++m_nNext;
           if (m_stop || m_nNext >= m_slots.size()) return;
-          if (m_nNext < m_nDelivered + m_nWindow) break;
+          if (m_nNext < m_nDelivered + m_nWindow && !m_bHeld && m_nDecoding < m_nAllowed) break;
           m_changed.wait(lock);
         }
         index = m_nNext++;
+        ++m_nDecoding;
       }
       THUMBNAIL_DATA data;
       SAID_MESSAGES said;
-      const int result = DecodeThumbnailSaying(m_jobs[index].strPath, m_jobs[index].nRotation, m_nCellWidth,
-                                               m_nCellHeight, WorkerCancel, nullptr, data, said);
+      const int result = DecodeSettledThumbnail(m_jobs[index].strPath, m_jobs[index].nRotation, m_nCellWidth,
+                                                m_nCellHeight, WorkerCancel, nullptr, data, said);
       {
         std::lock_guard<std::mutex> lock(m_mutex);
+        --m_nDecoding;
+        if (result == IMAGEIO_NO_MEMORY) m_nAllowed = std::max(1, m_nAllowed / 2);
         m_slots[index].result = result;
         m_slots[index].data = std::move(data);
         m_slots[index].said = std::move(said);
@@ -403,6 +531,9 @@ class CThumbnailRun {
   size_t m_nNext = 0;
   size_t m_nDelivered = 0;
   size_t m_nWindow = 1;
+  int m_nAllowed = 1;     // workers that may decode at once
+  int m_nDecoding = 0;    // workers decoding now
+  bool m_bHeld = false;   // no worker takes a new job
   bool m_stop = false;
   std::atomic<bool> m_stopFlag{false};
 };
@@ -418,6 +549,11 @@ bool MakeThumbnailsInOrder(const std::vector<THUMBNAIL_JOB>& jobs, int32_t cellW
         jobs.begin(), jobs.end(), [](const THUMBNAIL_JOB& job) { return CanMakeThumbnailOnWorker(job.strPath); }));
     run.StartWorkers(static_cast<int>(std::min<size_t>(onWorker, static_cast<size_t>(threads))));
   }
+  auto decodeHere = [&](size_t i, THUMBNAIL_DATA& data, SAID_MESSAGES& said) {
+    CStatusScope status("Reading " + GetFileNamePart(jobs[i].strPath));
+    return DecodeSettledThumbnail(jobs[i].strPath, jobs[i].nRotation, cellWidth, cellHeight, cancel, progress, data,
+                                  said);
+  };
   for (size_t i = 0; i < jobs.size(); ++i) {
     if (cancel && cancel()) {
       run.RaiseStop();
@@ -425,17 +561,28 @@ bool MakeThumbnailsInOrder(const std::vector<THUMBNAIL_JOB>& jobs, int32_t cellW
     }
     int result;
     THUMBNAIL_DATA data;
+    SAID_MESSAGES said;
     if (run.IsOnWorker(i)) {
-      SAID_MESSAGES said;
       if (!run.WaitFor(i, cancel, result, data, said)) {
         run.RaiseStop();
         return false;
       }
-      ShowSaid(jobs[i].strPath, said);
     } else {
-      CStatusScope status("Reading " + GetFileNamePart(jobs[i].strPath));
-      result = DecodeThumbnail(jobs[i].strPath, jobs[i].nRotation, cellWidth, cellHeight, cancel, progress, data);
+      result = decodeHere(i, data, said);
     }
+    // Memory ran out while other decodes may have run beside this one: it
+    // is tried again alone, and what the first try said is not said.
+    if (result == IMAGEIO_NO_MEMORY && run.HasWorkers()) {
+      if (!run.IsOnWorker(i)) run.LessAtOnce();  // a worker's failure did so already
+      if (!run.HoldWorkers(cancel)) {
+        run.RaiseStop();
+        return false;
+      }
+      data = THUMBNAIL_DATA();
+      result = decodeHere(i, data, said);
+      run.ReleaseWorkers();
+    }
+    ShowSaid(jobs[i].strPath, said);
     run.Delivered(i);
     deliver(i, result, std::move(data));
   }

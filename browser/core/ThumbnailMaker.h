@@ -29,7 +29,9 @@
 // told, naming it: in its reader's words, or by the result's text where the
 // reader said nothing. A picture read only in part (the file ends early or
 // its data is damaged) gives IMAGEIO_OK and the thumbnail of what could be
-// read, and is told too, naming it (ReadInPartText). The reader is chosen by
+// read, with out.bReadInPart set, and is told too, naming it
+// (ReadInPartText). A file that cannot be opened, or is empty, is told in the
+// words a full read of it uses. The reader is chosen by
 // the file's first bytes, as every reader of the program is: a JPEG's
 // thumbnail is decoded at a reduced scale, any other picture read whole and
 // reduced. Safe to call on any thread (what it says is captured on the
@@ -68,5 +70,14 @@ using THUMBNAIL_DELIVERY = std::function<void(size_t index, int result, THUMBNAI
 // and progress reported through progress. While it waits for a worker the
 // calling thread asks cancel about every 25 ms, so the window stays alive.
 // Returns false when stopped.
+//
+// A file still being written is not judged: a failure of the file's own or
+// a picture read only in part, of a file that changed while it was read or
+// within kThumbnailQuietSeconds before, is delivered with data.bChanging
+// set, no frames, and nothing said (the caller tries it again once the file
+// is left alone). A decode that fails for want of memory while other
+// decodes may run beside it is tried again when its turn comes, alone, and
+// the run then lets fewer decodes run at once; only the last try's words
+// are said, so the file is told once.
 bool MakeThumbnailsInOrder(const std::vector<THUMBNAIL_JOB>& jobs, int32_t cellWidth, int32_t cellHeight,
                            CANCELPROC cancel, PROGRESSPROC progress, const THUMBNAIL_DELIVERY& deliver);

@@ -971,3 +971,71 @@ TEST(CacheFile, TheWriterLeavesOutThumbnailsTheReadersWouldRefuse) {
   ASSERT_TRUE(read[0].m_pThumbFrames);
   EXPECT_EQ(read[0].m_pThumbFrames->size(), kMaxCachedThumbnailFrames);
 }
+
+namespace {
+
+// Whether a thumbnail was made of a picture read only in part is kept with
+// it: bit 1 of the record's archive field, beside the archive attribute in
+// bit 0. Read back from memory and as an index, each item has its own state;
+// a record written before the bit had a meaning (archive 0 or 1) reads as a
+// whole thumbnail with its archive attribute.
+TEST(CacheFile, TheReadInPartStateTravelsWithTheThumbnail) {
+  struct Case {
+    const char* name;
+    int32_t archive;
+    int32_t readInPart;
+    uint32_t field;  // the archive field as written
+  } cases[] = {{"whole.gif", 0, 0, 0}, {"part.gif", 0, 1, 2}, {"archived.gif", 1, 0, 1}, {"both.gif", 1, 1, 3}};
+  CBrowserItemList list;
+  for (const Case& c : cases) {
+    CBrowserItem item = OneBitItem();
+    item.m_strName = c.name;
+    item.m_bArchive = c.archive;
+    item.m_bReadInPart = c.readInPart;
+    list.push_back(item);
+  }
+  const Bytes bytes = WriteList(list);
+  // The fields as the layout gives them: record i's archive field.
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    CBrowserItemList one;
+    one.push_back(list[i]);
+    Bytes expected = Header();
+    const Bytes cellTag = ByteBuilder().str("CELL").bytes;
+    expected.insert(expected.end(), cellTag.begin(), cellTag.end());
+    const Bytes record = ByteBuilder()
+                             .str(cases[i].name)
+                             .u4(1234)
+                             .u4(0x89ABCDEF).u4(0x01D5)
+                             .u4(0x11111111).u4(0x01D4)
+                             .u4(1).u4(0).u4(cases[i].field)
+                             .bytes;
+    const Bytes written = WriteList(one);
+    ASSERT_GE(written.size(), expected.size() + record.size());
+    EXPECT_EQ(Bytes(written.begin() + static_cast<std::ptrdiff_t>(expected.size()),
+                    written.begin() + static_cast<std::ptrdiff_t>(expected.size() + record.size())),
+              record)
+        << cases[i].name;
+  }
+  TempDir dir;
+  WriteFileBytes(dir / "cache.bcf", bytes);
+  for (const CBrowserItemList& read : {ReadList(bytes), ReadIndex(dir / "cache.bcf")}) {
+    ASSERT_EQ(read.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      EXPECT_EQ(read[i].m_bReadInPart, cases[i].readInPart) << cases[i].name;
+      EXPECT_EQ(read[i].m_bArchive, cases[i].archive) << cases[i].name;
+      EXPECT_TRUE(read[i].HasThumbnail()) << cases[i].name;
+    }
+    EXPECT_EQ(WriteList(read), bytes);
+  }
+  // A record of an earlier writer, and of no thumbnail: archive 0.
+  Bytes old = Header();
+  const Bytes cell = ByteBuilder().str("CELL").record("old.gif", 0, 0, 0, 0).bytes;
+  old.insert(old.end(), cell.begin(), cell.end());
+  const Bytes end = Trailer();
+  old.insert(old.end(), end.begin(), end.end());
+  const CBrowserItemList read = ReadList(old);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].m_bReadInPart, 0);
+}
+
+}  // namespace

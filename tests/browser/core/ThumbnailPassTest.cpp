@@ -1,0 +1,257 @@
+// The thumbnail pass's judgements of files: a file still being written is
+// not called damaged, a picture read only in part keeps that state with its
+// cached thumbnail, memory that runs out is no damage of the file, and a
+// file that cannot be opened is told as a full read tells it.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/MessageReport.h"
+#include "base/ResultCodes.h"
+#include "base/ResultText.h"
+#include "base/StatusStack.h"
+#include "browser/core/FolderScanner.h"
+#include "browser/core/ThumbnailMaker.h"
+#include "formats/ImageFile.h"
+#include "imaging/FailLargeBlocks.h"
+#include "tests/support/DamagedPictureFiles.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+
+// A picture written by the program's own writer, in the format its name says.
+void WritePicture(const fs::path& path, int width, int height) {
+  CImageFileRequest request;
+  request.m_strFileName = path.string();
+  request.m_frames.emplace_back();
+  request.m_frames.back().m_image = testing_support::MakeTestPicture(width, height, 3);
+  request.m_nWidth = width;
+  request.m_nHeight = height;
+  JPEG_SAVE_OPTIONS jpeg;
+  GIF_SAVE_OPTIONS gif;
+  ASSERT_EQ(WriteImageFile(&request, OVERWRITE_REPLACE, &gif, &jpeg), IMAGEIO_OK) << path;
+}
+
+// The file last written an hour ago: its writer is long done with it.
+void LeftAlone(const fs::path& path) {
+  const time_t then = std::time(nullptr) - 3600;
+  const timespec times[2] = {{then, 0}, {then, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// The messages said (not the information lines), and how many name each file.
+struct Said {
+  testing_support::RecordingMessageSink sink;
+  std::vector<std::string> Take() {
+    std::vector<std::string> texts;
+    for (const auto& [level, text] : sink.messages)
+      if (level != MESSAGE_INFO) texts.push_back(text);
+    sink.messages.clear();
+    return texts;
+  }
+};
+
+const CBrowserItem* Find(const CBrowserItemList& items, const std::string& name) {
+  for (const CBrowserItem& item : items)
+    if (item.m_strName == name) return &item;
+  return nullptr;
+}
+
+class ThumbnailPassTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetStatusStack();
+    fs::create_directories(m_dir / "pics");
+    m_pics = (m_dir / "pics").string() + "/";
+  }
+  void TearDown() override { SetThumbnailThreads(0); }
+  std::string Root() const { return (m_dir / "cache" / "Cache").string(); }
+  // A reload as the view runs it: the folder read again, then its missing
+  // thumbnails made.
+  void Reload(CFolderScanner& scanner, CBrowserItemList& items) {
+    scanner.Refresh(m_pics, items);
+    scanner.LoadPreviews(m_pics, items);
+  }
+
+  TempDir m_dir;
+  std::string m_pics;
+};
+
+// A file that cannot be opened (it is gone) or holds nothing is told in the
+// words a full read of it uses, whichever reader its name calls for.
+TEST_F(ThumbnailPassTest, AFileThatIsGoneOrEmptyIsToldAsAFullReadTellsIt) {
+  const char* names[] = {"gone.jpg", "gone.png", "empty.jpg", "empty.png"};
+  std::vector<THUMBNAIL_JOB> jobs;
+  std::vector<std::string> expected;
+  for (const char* name : names) {
+    const fs::path path = m_dir / "pics" / name;
+    if (std::string(name).rfind("empty", 0) == 0) {
+      testing_support::WriteFileBytes(path, {});
+      LeftAlone(path);
+    }
+    CImageFileRequest whole;
+    whole.m_strFileName = path.string();
+    const int code = ReadImageFile(&whole);
+    ASSERT_NE(code, IMAGEIO_OK) << name;
+    expected.push_back(std::string(name) + ": " + GetResultText(code));
+    jobs.push_back({path.string(), 0});
+  }
+  EXPECT_NE(expected[0].find("does not exist"), std::string::npos) << expected[0];
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    SetThumbnailThreads(threads);
+    Said said;
+    std::vector<int> results;
+    MakeThumbnailsInOrder(jobs, 100, 100, nullptr, nullptr,
+                          [&](size_t, int result, THUMBNAIL_DATA&&) { results.push_back(result); });
+    EXPECT_EQ(said.Take(), expected);
+    ASSERT_EQ(results.size(), jobs.size());
+  }
+}
+
+// Files a writer is still at (a copy into the folder) are neither told nor
+// marked: they stay not made, counted for the caller to read again. Left
+// alone, the same files are judged, each told once: a picture read only in
+// part gets its thumbnail with the state, a file that cannot be read is
+// marked so. Another day (a scanner of its own over the same cache) the
+// thumbnails read in part come from the cache with their state, and nothing
+// is said of them.
+TEST_F(ThumbnailPassTest, AFileStillBeingWrittenIsJudgedOnlyOnceLeftAlone) {
+  TempDir scratch;
+  std::map<std::string, bool> readInPart;  // of each damaged file
+  for (const auto& file : testing_support::MakeDamagedPictureFiles(scratch.path(), testing_support::MakeTestPicture(256, 192, 5))) {
+    if (file.name != "zeros.jpg" && file.name != "cut.tif" && file.name != "cut.png") continue;
+    ASSERT_FALSE(file.damaged.empty()) << file.name;
+    testing_support::WriteFileBytes(m_dir / "pics" / file.name, file.damaged);
+    readInPart[file.name] = file.readInPart;
+  }
+  ASSERT_EQ(readInPart.size(), 3u);
+  WritePicture(m_dir / "pics" / "good.jpg", 320, 240);
+  SetThumbnailThreads(4);
+
+  CFolderScanner scanner(Root());
+  CBrowserItemList items;
+  Said said;
+  Reload(scanner, items);
+  EXPECT_EQ(said.Take(), std::vector<std::string>{}) << "while the files are new";
+  EXPECT_EQ(scanner.GetChangingCount(), 3);
+  for (const auto& [name, part] : readInPart) {
+    const CBrowserItem* item = Find(items, name);
+    ASSERT_TRUE(item) << name;
+    EXPECT_FALSE(item->HasThumbnail()) << name;
+    EXPECT_EQ(item->m_bUnreadable, 0) << name;
+    EXPECT_EQ(item->m_bReadInPart, 0) << name;
+  }
+  ASSERT_TRUE(Find(items, "good.jpg") && Find(items, "good.jpg")->HasThumbnail());
+
+  for (const auto& [name, part] : readInPart) LeftAlone(m_dir / "pics" / name);
+  Reload(scanner, items);
+  EXPECT_EQ(scanner.GetChangingCount(), 0);
+  std::vector<std::string> told = said.Take();
+  for (const auto& [name, part] : readInPart) {
+    SCOPED_TRACE(name);
+    const CBrowserItem* item = Find(items, name);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->HasThumbnail(), part);
+    EXPECT_EQ(item->m_bReadInPart, part ? 1 : 0);
+    EXPECT_EQ(item->m_bUnreadable, part ? 0 : 1);
+    int count = 0;
+    for (const std::string& text : told)
+      if (text.find(name) != std::string::npos) ++count;
+    EXPECT_EQ(count, 1);
+    if (part) {
+      EXPECT_NE(std::find(told.begin(), told.end(), ReadInPartText(name)), told.end());
+    }
+  }
+  EXPECT_EQ(told.size(), readInPart.size());
+  EXPECT_EQ(Find(items, "good.jpg")->m_bReadInPart, 0);
+
+  CFolderScanner another(Root());
+  CBrowserItemList again;
+  Reload(another, again);
+  told = said.Take();
+  for (const char* name : {"zeros.jpg", "cut.tif", "good.jpg"}) {
+    SCOPED_TRACE(name);
+    const CBrowserItem* item = Find(again, name);
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->HasThumbnail());
+    EXPECT_EQ(item->m_bReadInPart, readInPart.count(name) ? 1 : 0);
+    for (const std::string& text : told) EXPECT_EQ(text.find(name), std::string::npos) << text;
+  }
+}
+
+// A decode that runs out of memory while others run beside it is tried
+// again alone when its turn comes: here memory is short until the first
+// thumbnail was handed over, so the first is not made (and told once), and
+// every later one, whose first try failed beside the others, is made on
+// its second try and told nothing.
+TEST_F(ThumbnailPassTest, MemoryThatRunsOutIsTriedAgainAloneAndToldOnce) {
+  std::vector<THUMBNAIL_JOB> jobs;
+  for (int i = 0; i < 4; ++i) {
+    const fs::path path = m_dir / "pics" / (std::to_string(i) + ".jpg");
+    WritePicture(path, 1600, 1200);  // decoded at 200 x 150, 90,000 bytes
+    jobs.push_back({path.string(), 0});
+  }
+  SetThumbnailThreads(4);
+  Said said;
+  std::vector<int> results;
+  std::vector<bool> framed;
+  {
+    auto shortOfMemory = std::make_unique<CFailLargeBlocks>(40000);
+    EXPECT_TRUE(MakeThumbnailsInOrder(jobs, 100, 100, nullptr, nullptr, [&](size_t, int result, THUMBNAIL_DATA&& d) {
+      results.push_back(result);
+      framed.push_back(d.frames && !d.frames->empty());
+      shortOfMemory.reset();
+    }));
+  }
+  EXPECT_EQ(results, (std::vector<int>{IMAGEIO_NO_MEMORY, IMAGEIO_OK, IMAGEIO_OK, IMAGEIO_OK}));
+  EXPECT_EQ(framed, (std::vector<bool>{false, true, true, true}));
+  EXPECT_EQ(said.Take(), std::vector<std::string>{std::string("0.jpg: ") + GetResultText(IMAGEIO_NO_MEMORY)});
+}
+
+// A thumbnail that could not be made for want of memory is no damaged file:
+// the item is left not made and unmarked, told once, and a refresh (F5)
+// makes it once memory allows. On the calling thread (a PNG) and on the
+// workers (a JPEG) alike.
+TEST_F(ThumbnailPassTest, AThumbnailShortOfMemoryIsLeftNotMadeAndARefreshMakesIt) {
+  WritePicture(m_dir / "pics" / "photo.jpg", 1600, 1200);
+  WritePicture(m_dir / "pics" / "scan.png", 400, 300);  // read whole: 360,000 bytes
+  for (const char* name : {"photo.jpg", "scan.png"}) LeftAlone(m_dir / "pics" / name);
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    SetThumbnailThreads(threads);
+    CFolderScanner scanner((m_dir / ("cache" + std::to_string(threads))).string());
+    CBrowserItemList items;
+    Said said;
+    {
+      CFailLargeBlocks shortOfMemory(40000);
+      Reload(scanner, items);
+    }
+    std::vector<std::string> told = said.Take();
+    for (const char* name : {"photo.jpg", "scan.png"}) {
+      SCOPED_TRACE(name);
+      const CBrowserItem* item = Find(items, name);
+      ASSERT_TRUE(item);
+      EXPECT_FALSE(item->HasThumbnail());
+      EXPECT_EQ(item->m_bUnreadable, 0);
+      EXPECT_EQ(std::count(told.begin(), told.end(), std::string(name) + ": " + GetResultText(IMAGEIO_NO_MEMORY)), 1);
+    }
+    EXPECT_EQ(told.size(), 2u);
+    Reload(scanner, items);
+    for (const char* name : {"photo.jpg", "scan.png"}) EXPECT_TRUE(Find(items, name)->HasThumbnail()) << name;
+    EXPECT_EQ(said.Take(), std::vector<std::string>{});
+  }
+}
+
+}  // namespace
