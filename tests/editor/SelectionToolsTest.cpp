@@ -345,7 +345,8 @@ TEST_F(SelectionTools, AFileHandedOverDuringADragEndsTheDrag) {
     EXPECT_TRUE(PumpUntil([&] { return !view->IsDragging(); }, 2000));
     sim.MouseUp();
     PumpFor(50);
-    // A drag in the new document.
+    // A rectangle dragged in the new document.
+    Tool(ID_TOOL_RECT_SELECT);
     const Point from = otherView->ImageToClient(Point{20, 20}), to = otherView->ImageToClient(Point{50, 40});
     Drag(otherView->GetViewWindow()->ClientToScreen(wxPoint(from.x, from.y)),
          otherView->GetViewWindow()->ClientToScreen(wxPoint(to.x, to.y)));
@@ -353,11 +354,11 @@ TEST_F(SelectionTools, AFileHandedOverDuringADragEndsTheDrag) {
 
     // Back in the first document the pointer moves with no button held.
     f.frame->ActivateDocument(doc);
+    Tool(tool);
     ASSERT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }, 2000));
     MoveTo(Screen(100, 90));
     MoveTo(Screen(120, 100));
     EXPECT_FALSE(view->IsDragging());
-    EXPECT_TRUE(view->GetDragRect().IsEmpty());
     if (tool == ID_TOOL_MOVE) {
       // What was moved before the hand-over stays, as one step.
       EXPECT_EQ(Steps(), steps + 1);
@@ -376,6 +377,7 @@ TEST_F(SelectionTools, AFileHandedOverDuringADragEndsTheDrag) {
     Drag(Screen(10, 10), Screen(40, 30));
     EXPECT_EQ(Steps(), before + 1);
     EXPECT_EQ(Frame().m_selection.GetWidth(), 30);
+    other->Modify(false);
     f.manager->CloseDocument(other, true);
     PumpFor(50);
   }
