@@ -249,10 +249,7 @@ bool CPictoravellApp::NewDocument(NEW_DOCUMENT_KIND kind) { return NewImageDocum
 void CPictoravellApp::OnInstanceCommandLine(const std::string& commandLine) {
   LogLine("line " + commandLine);
   if (CMainFrame* frame = g_pMainFrame) {
-    if (frame->IsIconized()) frame->Iconize(false);
-    if (frame->IsMaximized()) frame->Maximize(false);
-    frame->Show();
-    frame->Raise();
+    frame->ComeForwardForHandOver();
     frame->SetMode(MODE_VIEW_EDIT);
   }
   CCommandLineSplitter split(commandLine);

@@ -5,8 +5,10 @@
 #include <wx/imaglist.h>
 
 #include <algorithm>
+#include <set>
 
 #include "base/MessageReport.h"
+#include "base/ShownName.h"
 #include "browser/ThemeIcon.h"
 #include "shell/PathText.h"
 #include "platform/CameraCards.h"
@@ -27,6 +29,15 @@ bool IsWithin(const std::string& path, const std::string& folder) {
   if (folder == "/") return !path.empty() && path[0] == '/';
   return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
+
+// Whether a folder stands at the path (a link to one counts).
+bool IsFolderThere(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// How often the watch on the shown folders is read.
+constexpr int kWatchPollMs = 500;
 
 // The icon of a root folder: home, desktop, "/", another mount point (a
 // volume), else a plain folder.
@@ -90,6 +101,8 @@ CFolderTreeCtrl::CFolderTreeCtrl(wxWindow* parent, wxWindowID id, std::vector<FO
       if (GetItemsHeight() <= GetClientSize().y) Scroll(0, 0);
     });
   });
+  m_watchTimer.SetOwner(this);
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnWatchTick(); }, m_watchTimer.GetId());
   SetDropTarget(new CFolderDropTarget(this));
   auto* icons = new wxImageList(16, 16, true, ICON_COUNT);
   wxBitmap folder = ThemeIcon({wxART_FOLDER}, 16);
@@ -116,6 +129,7 @@ void CFolderTreeCtrl::SetRoots(const std::vector<FOLDER_TREE_ROOT>& roots) {
   const wxTreeItemId top = AddRoot("Folders");
   for (const FOLDER_TREE_ROOT& root : roots) AddFolder(top, root.label, root.path, RootIcon(root.path));
   --m_silent;
+  UpdateWatch();
 }
 
 wxTreeItemId CFolderTreeCtrl::AddFolder(const wxTreeItemId& parent, const std::string& label, const std::string& path,
@@ -141,6 +155,83 @@ void CFolderTreeCtrl::Fill(const wxTreeItemId& item) {
   const std::string folder = data->path;
   for (const std::string& name : ListSubfolders(folder)) AddFolder(item, name, JoinFolder(folder, name));
   SetItemHasChildren(item, GetChildrenCount(item, false) > 0);
+  UpdateWatch();
+}
+
+void CFolderTreeCtrl::SyncSubfolders(const wxTreeItemId& item) {
+  std::vector<wxTreeItemId> gone;
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId child = GetFirstChild(item, cookie); child.IsOk(); child = GetNextChild(item, cookie))
+    if (!IsFolderThere(GetItemPath(child))) gone.push_back(child);
+  for (const wxTreeItemId& child : gone) DropItem(child);
+  if (IsFolderThere(GetItemPath(item))) AddNewSubfolders(item);
+  SetItemHasChildren(item, GetChildrenCount(item, false) > 0);
+}
+
+void CFolderTreeCtrl::DropItem(const wxTreeItemId& item) {
+  ++m_silent;
+  for (wxTreeItemId up = GetSelection(); up.IsOk(); up = GetItemParent(up))
+    if (up == item) {
+      UnselectAll();
+      Unselect();
+      break;
+    }
+  for (wxTreeItemId up = m_dropItem; up.IsOk(); up = GetItemParent(up))
+    if (up == item) {
+      m_dropItem = wxTreeItemId();
+      break;
+    }
+  Delete(item);
+  --m_silent;
+}
+
+void CFolderTreeCtrl::UpdateWatch() {
+  std::set<std::string> shown;
+  std::vector<wxTreeItemId> pending;
+  if (GetRootItem().IsOk()) pending.push_back(GetRootItem());
+  while (!pending.empty()) {
+    const wxTreeItemId item = pending.back();
+    pending.pop_back();
+    auto* data = dynamic_cast<CFolderItemData*>(GetItemData(item));
+    if (data && !data->filled) continue;
+    if (data) shown.insert(data->path);
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = GetFirstChild(item, cookie); child.IsOk(); child = GetNextChild(item, cookie))
+      pending.push_back(child);
+  }
+  m_watch.Watch(shown);
+  if (m_watch.GetWatchCount() == 0)
+    m_watchTimer.Stop();
+  else if (!m_watchTimer.IsRunning())
+    m_watchTimer.Start(kWatchPollMs);
+}
+
+void CFolderTreeCtrl::OnWatchTick() {
+  std::set<std::string> changed = m_watch.TakeChanged();
+  // Each changed folder still shown, from the top down: a folder dropped
+  // takes the ones below it along.
+  while (!changed.empty()) {
+    wxTreeItemId found;
+    std::vector<wxTreeItemId> pending;
+    if (GetRootItem().IsOk()) pending.push_back(GetRootItem());
+    while (!pending.empty() && !found.IsOk()) {
+      const wxTreeItemId item = pending.front();
+      pending.erase(pending.begin());
+      auto* data = dynamic_cast<CFolderItemData*>(GetItemData(item));
+      if (data && !data->filled) continue;
+      if (data && changed.count(data->path)) {
+        changed.erase(data->path);
+        found = item;
+        break;
+      }
+      wxTreeItemIdValue cookie;
+      for (wxTreeItemId child = GetFirstChild(item, cookie); child.IsOk(); child = GetNextChild(item, cookie))
+        pending.push_back(child);
+    }
+    if (!found.IsOk()) break;
+    SyncSubfolders(found);
+  }
+  UpdateWatch();
 }
 
 void CFolderTreeCtrl::AddNewSubfolders(const wxTreeItemId& item) {
@@ -211,15 +302,68 @@ void CFolderTreeCtrl::OnCollapsed(wxTreeEvent& event) {
   data->filled = false;
   SetItemHasChildren(item, HasSubfolders(data->path));
   --m_silent;
+  UpdateWatch();
 }
 
 void CFolderTreeCtrl::OnSelChanged(wxTreeEvent& event) {
   const wxTreeItemId item = event.GetItem();
+  const std::string path = GetItemPath(item);
+  if (m_silent == 0 && !path.empty() && !IsFolderThere(path)) {
+    // Gone from the disk unseen by the watch: the folder leaves the tree
+    // (once the tree has ended its click) and the highlight goes back to
+    // the folder shown.
+    CallAfter([this, path, shown = GetItemPath(event.GetOldItem())] { DropVanishedFolder(path, shown); });
+    return;
+  }
   // A folder selected shows its children ready without opening it.
   Fill(item);
   if (m_silent > 0) return;
-  const std::string path = GetItemPath(item);
   if (!path.empty() && m_select) m_select(path);
+}
+
+void CFolderTreeCtrl::DropVanishedFolder(const std::string& path, const std::string& shown) {
+  if (IsFolderThere(path)) return;
+  // The highest folder above it that is gone too, below the root holding it
+  // (a root stays: its volume may come back).
+  std::string root;
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId item = GetFirstChild(GetRootItem(), cookie); item.IsOk(); item = GetNextChild(GetRootItem(), cookie))
+    if (const std::string rootPath = GetItemPath(item); IsWithin(path, rootPath) && rootPath.size() > root.size())
+      root = rootPath;
+  std::string gone = path;
+  for (;;) {
+    const size_t slash = gone.rfind('/');
+    if (slash == std::string::npos || slash == 0) break;
+    const std::string above = gone.substr(0, slash);
+    if (above.size() <= root.size() || IsFolderThere(above)) break;
+    gone = above;
+  }
+  // Its item, unless the watch has dropped it already.
+  std::vector<wxTreeItemId> pending;
+  if (gone != root) pending.push_back(GetRootItem());
+  while (!pending.empty()) {
+    const wxTreeItemId item = pending.back();
+    pending.pop_back();
+    const std::string itemPath = GetItemPath(item);
+    if (!itemPath.empty() && itemPath == gone && item != GetRootItem()) {
+      const wxTreeItemId parent = GetItemParent(item);
+      DropItem(item);
+      if (parent.IsOk() && GetItemParent(parent).IsOk()) SetItemHasChildren(parent, GetChildrenCount(parent, false) > 0);
+      UpdateWatch();
+      break;
+    }
+    if (item != GetRootItem() && !IsWithin(gone, itemPath)) continue;
+    wxTreeItemIdValue childCookie;
+    for (wxTreeItemId child = GetFirstChild(item, childCookie); child.IsOk(); child = GetNextChild(item, childCookie))
+      pending.push_back(child);
+  }
+  if (shown.empty() || !SelectPath(shown)) {
+    ++m_silent;
+    UnselectAll();
+    Unselect();
+    --m_silent;
+  }
+  ReportMessage(MESSAGE_ERROR, ShownName(gone) + ": the folder no longer exists.");
 }
 
 wxTreeItemId CFolderTreeCtrl::FindChild(const wxTreeItemId& parent, const std::string& name) {

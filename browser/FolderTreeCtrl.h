@@ -7,7 +7,12 @@
 // Selecting a folder calls the select callback with its path; SelectPath
 // opens the way to a path without calling it. Files dropped onto a folder
 // are copied into it without overwriting (browser/core/FolderDrop).
+// The folders whose children are shown are watched: a folder deleted or
+// renamed from outside leaves the tree (a renamed one comes back under its
+// new name) and one made there comes in, without F5; a click on a folder
+// that is gone all the same drops it and says so in the message pane.
 
+#include <wx/timer.h>
 #include <wx/treectrl.h>
 
 #include <functional>
@@ -15,6 +20,7 @@
 #include <vector>
 
 #include "browser/core/FolderDrop.h"
+#include "platform/FolderWatcher.h"
 
 struct FOLDER_TREE_ROOT {
   std::string label;
@@ -79,6 +85,19 @@ class CFolderTreeCtrl : public wxTreeCtrl {
   // Adds the subfolders made since the item's children were read, each in
   // its place in the listing's order.
   void AddNewSubfolders(const wxTreeItemId& item);
+  // Drops the children of a shown folder that are no longer on the disk
+  // and adds those made since.
+  void SyncSubfolders(const wxTreeItemId& item);
+  // Deletes an item without moving the selection (and so browsing) to
+  // another folder: a selection inside it is removed.
+  void DropItem(const wxTreeItemId& item);
+  // Watches the folders whose children are shown; polls the watch.
+  void UpdateWatch();
+  void OnWatchTick();
+  // Drops the item of a folder found gone when it was clicked (with the
+  // folders above it that are gone too), highlights the folder shown again
+  // and says so.
+  void DropVanishedFolder(const std::string& path, const std::string& shown);
   size_t GetIndexOf(const wxTreeItemId& parent, const wxTreeItemId& item) const;
   wxTreeItemId AddFolder(const wxTreeItemId& parent, const std::string& label, const std::string& path,
                          ICON icon = ICON_FOLDER);
@@ -87,4 +106,6 @@ class CFolderTreeCtrl : public wxTreeCtrl {
   wxTreeItemId m_dropItem;
   FOLDER_DROP_RESULT m_lastDrop;
   int m_silent = 0;  // > 0 while the tree changes its own selection
+  CFolderEntriesWatcher m_watch;
+  wxTimer m_watchTimer;
 };

@@ -88,6 +88,10 @@ CImageViewWindow::CImageViewWindow(wxWindow* parent, CPictoravellView* view)
   for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN})
     Bind(type, &CImageViewWindow::OnMouseButton, this);
   Bind(wxEVT_MOUSE_CAPTURE_LOST, &CImageViewWindow::OnCaptureLost, this);
+  // Another window of the program took the mouse: the drag ends here too.
+  Bind(wxEVT_MOUSE_CAPTURE_CHANGED, [this](wxMouseCaptureChangedEvent& event) {
+    if (m_view && event.GetCapturedWindow() != this && m_view->IsDragging()) m_view->OnToolCaptureLost();
+  });
   Bind(wxEVT_KEY_DOWN, &CImageViewWindow::OnKey, this);
   Bind(wxEVT_KEY_UP, &CImageViewWindow::OnKey, this);
   for (auto type : {wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP,

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 
+#include "base/MessageReport.h"
 #include "base/ShownName.h"
 #include "imaging/LayerStack.h"
 #include "shell/DeviceDrawing.h"
@@ -281,8 +282,16 @@ void CPrintPages::DrawContactSheetPage(wxDC& dc, int page, bool preview) {
     // The printer gets thumbnails made from the files at its own resolution;
     // the preview shows the browser's, or makes one where there is none yet.
     CRasterImage thumbnail = item.thumbnail;
-    if (s.makeThumbnail && (!preview || thumbnail.IsEmpty()))
-      thumbnail = s.makeThumbnail(item.path, cell.picture.Width(), cell.picture.Height());
+    if (s.makeThumbnail && (!preview || thumbnail.IsEmpty())) {
+      std::vector<std::pair<int, std::string>> said;
+      {
+        CMessageCapture capture;
+        thumbnail = s.makeThumbnail(item.path, cell.picture.Width(), cell.picture.Height());
+        said = std::move(capture.messages);
+      }
+      for (const auto& [level, text] : said)
+        if (m_told->insert(text).second) ReportMessage(level, text);
+    }
     if (!thumbnail.IsEmpty()) {
       const Rect target = FitCentred(thumbnail.GetWidth(), thumbnail.GetHeight(), cell.picture);
       if (!target.IsEmpty()) {

@@ -10,6 +10,7 @@
 #include <wx/print.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,12 @@ class CPrintPages {
   // The caption font for the layout's text size on the device; its height in
   // logical units.
   int MakeCaptionFont(wxDC& dc, wxFont& font) const;
+  // What making the thumbnails of a contact sheet says (a file that cannot
+  // be read, or only in part) is told once per set of told lines: by default
+  // once for these pages (one print); a preview, which makes new pages on
+  // every change of its options and draws them on every repaint, passes one
+  // set for as long as it is shown.
+  void TellOnceWith(std::set<std::string>& told) { m_told = &told; }
 
  private:
   void DrawPicturePage(wxDC& dc, int page, bool preview);
@@ -101,6 +108,8 @@ class CPrintPages {
   CPrintLayout m_layout;
   PRINT_DEVICE m_device;
   int m_textHeight = 0;
+  std::set<std::string> m_ownTold;
+  std::set<std::string>* m_told = &m_ownTold;
 };
 
 // The printout of a source: lays out for the printable area of the

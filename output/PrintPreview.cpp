@@ -107,6 +107,7 @@ bool CPrintPreviewWnd::EnterImagePreview(wxDocument* document) {
   if (!PaneOf(document)) return false;
   m_document = document;
   ReadDocument();
+  m_told.clear();
   m_page = 0;
   m_active = true;
   MakePanes();
@@ -123,6 +124,7 @@ bool CPrintPreviewWnd::EnterContactSheetPreview() {
   m_source.sheet = sheet;
   m_source.items = m_sheetItems;
   m_source.makeThumbnail = m_makeThumbnail;
+  m_told.clear();
   m_page = 0;
   m_active = true;
   MakePanes();
@@ -159,6 +161,7 @@ void CPrintPreviewWnd::RefreshPreview() {
 
 void CPrintPreviewWnd::Relayout() {
   m_pages = std::make_unique<CPrintPages>(m_source);
+  m_pages->TellOnceWith(m_told);
   wxBitmap bitmap(1, 1);
   wxMemoryDC measure(bitmap);
   m_pages->Layout(measure, GetPaperDevice(kPreviewDpi));

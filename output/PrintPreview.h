@@ -121,6 +121,8 @@ class CPrintPreviewWnd : public wxPanel, public IPreviewContent, public IPrintSe
   PRINT_SOURCE m_source;
   std::vector<PRINT_SHEET_ITEM> m_sheetItems;
   std::function<CRasterImage(const std::string&, int, int)> m_makeThumbnail;
+  // What the pages have told while this preview is shown (each line once).
+  std::set<std::string> m_told;
   std::unique_ptr<CPrintPages> m_pages;
   int m_page = 0;
   bool m_active = false;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -123,4 +124,78 @@ bool CFolderWatcher::IsSignalled() {
     }
   }
   return m_bSignalled;
+}
+
+// --- the folder entries of a set of folders ---------------------------------
+
+namespace {
+
+// A folder made, deleted or renamed in the folder, or the folder itself
+// deleted or moved away.
+constexpr uint32_t kFolderEntryEvents =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+
+}  // namespace
+
+CFolderEntriesWatcher::~CFolderEntriesWatcher() {
+  if (m_fd >= 0) close(m_fd);
+}
+
+void CFolderEntriesWatcher::Watch(const std::set<std::string>& folders) {
+  for (auto it = m_byFolder.begin(); it != m_byFolder.end();) {
+    if (folders.count(it->first)) {
+      ++it;
+      continue;
+    }
+    // The same folder under another name keeps its watch (inotify hands
+    // out one per folder).
+    const int watch = it->second;
+    it = m_byFolder.erase(it);
+    const bool shared = std::any_of(m_byFolder.begin(), m_byFolder.end(), [&](const auto& w) { return w.second == watch; });
+    if (!shared && m_fd >= 0) inotify_rm_watch(m_fd, watch);
+  }
+  if (m_fd < 0 && !folders.empty()) m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (m_fd < 0) return;
+  for (const std::string& folder : folders) {
+    if (m_byFolder.count(folder)) continue;
+    const int watch = inotify_add_watch(m_fd, folder.c_str(), kFolderEntryEvents | IN_ONLYDIR);
+    if (watch >= 0) m_byFolder[folder] = watch;
+  }
+}
+
+std::set<std::string> CFolderEntriesWatcher::TakeChanged() {
+  if (m_fd >= 0) {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(m_fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        if (event->mask & IN_Q_OVERFLOW) {
+          for (const auto& [folder, watch] : m_byFolder) m_changed.insert(folder);
+          continue;
+        }
+        // Files are not folders; a link may lead to one.
+        const bool self = event->mask & (IN_DELETE_SELF | IN_MOVE_SELF);
+        if (!self && !(event->mask & IN_ISDIR)) {
+          if (!(event->mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) || event->len == 0) continue;
+          struct stat st {};
+          bool link = false;
+          for (const auto& [folder, watch] : m_byFolder)
+            if (watch == event->wd) {
+              const std::string entry = folder + "/" + event->name;
+              link = lstat(entry.c_str(), &st) != 0 || S_ISLNK(st.st_mode);
+              break;
+            }
+          if (!link) continue;
+        }
+        for (const auto& [folder, watch] : m_byFolder)
+          if (watch == event->wd) m_changed.insert(folder);
+      }
+    }
+  }
+  std::set<std::string> changed;
+  changed.swap(m_changed);
+  return changed;
 }

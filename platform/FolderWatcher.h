@@ -14,7 +14,10 @@
 // replaced (by a link, or another folder moved to its name) or put back is
 // a change of what the path shows, also while no folder stands there.
 
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 class CFolderWatcher {
  public:
@@ -52,4 +55,33 @@ class CFolderWatcher {
   int m_parentWatch = -1;
   std::string m_strEntryName;
   bool m_bSignalled = false;
+};
+
+// CFolderEntriesWatcher: tells which of a set of folders had a folder made,
+// deleted or renamed in them (a folder tree keeps the folders it lists
+// true to the disk with it). Files coming and going are not its concern.
+// Built on inotify, polled (TakeChanged) without waiting.
+class CFolderEntriesWatcher {
+ public:
+  CFolderEntriesWatcher() = default;
+  ~CFolderEntriesWatcher();
+  CFolderEntriesWatcher(const CFolderEntriesWatcher&) = delete;
+  CFolderEntriesWatcher& operator=(const CFolderEntriesWatcher&) = delete;
+
+  // Watches exactly these folders from now on: new ones are added, those no
+  // longer named are let go, those still named keep what they have seen.
+  // A folder that cannot be watched (gone, the system's watch limit) is
+  // passed over.
+  void Watch(const std::set<std::string>& folders);
+  // The watched folders whose folder entries changed since the last call
+  // (all of them when the system dropped events); reads the pending events
+  // without waiting.
+  std::set<std::string> TakeChanged();
+  // Folders watched (for tests).
+  size_t GetWatchCount() const { return m_byFolder.size(); }
+
+ private:
+  int m_fd = -1;
+  std::map<std::string, int> m_byFolder;
+  std::set<std::string> m_changed;
 };

@@ -31,9 +31,15 @@ for p in "${want[@]}"; do
 done
 ((${#missing[@]})) || exit 0
 
+# On a fresh machine this is the longest step (minutes): the package
+# manager's own lines show it going (on a terminal its progress bar, in a log
+# one line per package fetched, unpacked and set up).
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+echo "Reading the package lists from the archive ..."
+$SUDO apt-get update
+echo "Fetching and installing ${#missing[@]} packages with what they need ..."
+$SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+echo "Installed: ${missing[*]}"

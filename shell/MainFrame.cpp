@@ -24,6 +24,7 @@
 #include "shell/ImageClipboard.h"
 #include "shell/MainStatusBar.h"
 #include "shell/MessagePane.h"
+#include "shell/MouseCapture.h"
 #include "shell/PathText.h"
 #include "shell/SelectionOptionsDlg.h"
 #include "shell/ShellFunctions.h"
@@ -94,6 +95,7 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     : wxDocParentFrame(manager, nullptr, wxID_ANY, kProductName, wxDefaultPosition, wxSize(1024, 720)) {
   g_pMainFrame = this;
   SetEditorHost(this);
+  InstallHiddenWindowCaptureRelease();
   // The toolkit would first map the window unseen to learn the size of the
   // window manager's frame and show it only then; that first allocation is
   // smaller than the menu bar, which GTK reports as a critical error. The
@@ -1127,6 +1129,17 @@ void CMainFrame::ApplyPlacement(const WINDOWPLACEMENT& p) {
   PlaceWindow(r);
   if (p.showCmd == kShowMaximized) Maximize(true);
   if (p.showCmd == kShowMinimized) Iconize(true);
+}
+
+void CMainFrame::ComeForwardForHandOver() {
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* top = dynamic_cast<wxTopLevelWindow*>(window);
+    if (top && top != this && top->IsShown() && top->IsFullScreen()) return;
+  }
+  if (IsIconized()) Iconize(false);
+  if (IsMaximized()) Maximize(false);
+  Show();
+  Raise();
 }
 
 void CMainFrame::CentreOnFirstStart() {

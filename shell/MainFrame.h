@@ -226,6 +226,11 @@ class CMainFrame : public wxDocParentFrame, public IEditorHost, public IHeldLayo
   void ApplyPlacement(const WINDOWPLACEMENT& placement);
   // The first start (no placement kept): the window in the middle of its display.
   void CentreOnFirstStart();
+  // Files handed over by another start of the program: the window comes up
+  // (out of the task bar, no longer maximized, shown and raised), except
+  // while a window of the program covers the screen (the slide show, Full
+  // Screen), which keeps the screen and the keys; the files open behind it.
+  void ComeForwardForHandOver();
 
  private:
   void CreateChildren();

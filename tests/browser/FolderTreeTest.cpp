@@ -186,6 +186,63 @@ TEST(FolderTree, DroppedFilesAreCopiedWithoutOverwriting) {
   EXPECT_FALSE(f.tree->DropFiles({(f.root / "from/new.jpg").string()}));
 }
 
+// Folders deleted, renamed or made from outside while their parent's
+// folders are shown: the tree follows without a refresh, and a highlighted
+// folder that went takes the highlight along without browsing another.
+TEST(FolderTree, FoldersChangedOnTheDiskAreFollowedWithoutARefresh) {
+  TreeFixture f;
+  f.tree->Expand(f.Top());
+  f.tree->Expand(f.tree->FindChild(f.Top(), "Photos"));
+  ASSERT_TRUE(f.tree->SelectPath(f.Path("T/Photos/2021")));
+  fs::remove_all(f.root / "T/beta");
+  fs::rename(f.root / "T/Alpha", f.root / "T/Omega");
+  fs::remove_all(f.root / "T/Photos");
+  fs::create_directories(f.root / "T/x/Made");
+  const std::vector<std::string> now{"a", "Omega", "x"};
+  EXPECT_TRUE(PumpUntil([&] { return ChildLabels(*f.tree, f.Top()) == now; }, 5000))
+      << ::testing::PrintToString(ChildLabels(*f.tree, f.Top()));
+  EXPECT_EQ(f.tree->GetSelectedPath(), "");
+  // A folder not shown open is listed when it is opened, as ever.
+  const wxTreeItemId x = f.tree->FindChild(f.Top(), "x");
+  ASSERT_TRUE(x.IsOk());
+  f.tree->Expand(x);
+  EXPECT_EQ(ChildLabels(*f.tree, x), (std::vector<std::string>{"a", "Made"}));
+  testing_support::PumpFor(200);
+  EXPECT_TRUE(f.selected.empty()) << ::testing::PrintToString(f.selected);
+}
+
+// A click on a folder that is gone from the disk (before the watch told the
+// tree) drops it, with the folders above it that are gone too, says so, and
+// leaves the folder shown highlighted: nothing else is browsed.
+TEST(FolderTree, AClickOnAFolderGoneFromTheDiskDropsItAndSaysSo) {
+  TreeFixture f;
+  f.tree->Expand(f.Top());
+  f.tree->Expand(f.tree->FindChild(f.Top(), "a"));
+  struct {
+    const char* removed;
+    const char* clicked;  // the item under it that is clicked
+    const char* label;
+  } cases[] = {{"T/beta", "T/beta", "beta"}, {"T/a", "T/a/b", "b"}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(f.tree->SelectPath(f.Path("T/Alpha")));
+    wxTreeItemId clicked = f.tree->FindChild(f.Top(), c.label);
+    if (!clicked.IsOk()) clicked = f.tree->FindChild(f.tree->FindChild(f.Top(), "a"), c.label);
+    ASSERT_TRUE(clicked.IsOk()) << c.clicked;
+    CMessageCapture capture;
+    fs::remove_all(f.root / c.removed);
+    f.tree->SelectItem(clicked);
+    const std::string leaf = fs::path(c.removed).filename().string();
+    EXPECT_TRUE(PumpUntil([&] { return !f.tree->FindChild(f.Top(), leaf).IsOk() && !capture.messages.empty(); }, 3000))
+        << c.clicked;
+    EXPECT_EQ(f.tree->GetSelectedPath(), f.Path("T/Alpha")) << c.clicked;
+    ASSERT_EQ(capture.messages.size(), 1u) << c.clicked;
+    EXPECT_EQ(capture.messages[0].first, MESSAGE_ERROR);
+    EXPECT_EQ(capture.messages[0].second, f.Path(c.removed) + ": the folder no longer exists.");
+  }
+  testing_support::PumpFor(200);
+  EXPECT_TRUE(f.selected.empty()) << ::testing::PrintToString(f.selected);
+}
+
 // --- in the main window ---------------------------------------------------------------
 
 class FoldersPageFixture {

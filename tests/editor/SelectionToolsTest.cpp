@@ -307,6 +307,82 @@ TEST_F(SelectionTools, LostCaptureMidMoveLeavesExactlyOneStep) {
   EXPECT_EQ(Frame().m_bBusy, 0);
 }
 
+// A file handed over by another start of the program while a rectangle is
+// being dragged: the document it opens takes the front, the drag in the
+// document now hidden ends (no rectangle, nothing recorded), the pointer
+// moved without a button over that document again drags nothing, and
+// later drags there and in the new document take and give back the mouse
+// without a toolkit assertion (which fails the test).
+TEST_F(SelectionTools, AFileHandedOverDuringADragEndsTheDrag) {
+  const std::string handed = editor_testing::WriteBmp(dir, "handed.bmp", TwoSquares(180, 120));
+  Open(TwoSquares(200, 150), 1);
+  for (int tool : {ID_TOOL_RECT_SELECT, ID_TOOL_MOVE, ID_TOOL_FREE_SCROLL}) {
+    SCOPED_TRACE(tool);
+    f.frame->ActivateDocument(doc);
+    ASSERT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }, 2000));
+    if (tool == ID_TOOL_MOVE) {
+      Tool(ID_TOOL_MAGIC_WAND);
+      ClickAt(60, 50);
+    }
+    Tool(tool);
+    const int steps = Steps();
+    const Rect selection = SelectionOnCanvas();
+    const wxPoint scrolled = window->GetScrollPixels();
+    MoveTo(Screen(60, 50));
+    sim.MouseDown();
+    PumpFor(50);
+    MoveTo(Screen(70, 58));
+    MoveTo(Screen(80, 66));
+    ASSERT_TRUE(view->IsDragging());
+
+    f.frame->ComeForwardForHandOver();
+    f.frame->SetMode(MODE_VIEW_EDIT);
+    CPictoravellDoc* other = OpenImageDocument(handed);
+    ASSERT_TRUE(other);
+    CPictoravellView* otherView = f.ViewOf(other);
+    ASSERT_TRUE(otherView);
+    EXPECT_TRUE(PumpUntil([&] { return otherView->GetViewWindow()->IsShownOnScreen(); }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return !view->IsDragging(); }, 2000));
+    sim.MouseUp();
+    PumpFor(50);
+    // A rectangle dragged in the new document.
+    Tool(ID_TOOL_RECT_SELECT);
+    const Point from = otherView->ImageToClient(Point{20, 20}), to = otherView->ImageToClient(Point{50, 40});
+    Drag(otherView->GetViewWindow()->ClientToScreen(wxPoint(from.x, from.y)),
+         otherView->GetViewWindow()->ClientToScreen(wxPoint(to.x, to.y)));
+    EXPECT_FALSE(otherView->IsDragging());
+
+    // Back in the first document the pointer moves with no button held.
+    f.frame->ActivateDocument(doc);
+    Tool(tool);
+    ASSERT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }, 2000));
+    MoveTo(Screen(100, 90));
+    MoveTo(Screen(120, 100));
+    EXPECT_FALSE(view->IsDragging());
+    if (tool == ID_TOOL_MOVE) {
+      // What was moved before the hand-over stays, as one step.
+      EXPECT_EQ(Steps(), steps + 1);
+      EXPECT_EQ(SelectionOnCanvas().left, selection.left + 20);
+    } else {
+      EXPECT_EQ(Steps(), steps);
+      EXPECT_EQ(SelectionOnCanvas().left, selection.left);
+    }
+    if (tool == ID_TOOL_FREE_SCROLL) {
+      EXPECT_EQ(window->GetScrollPixels(), scrolled);
+    }
+    EXPECT_EQ(Frame().m_bBusy, 0);
+    // And a drag there works as ever.
+    Tool(ID_TOOL_RECT_SELECT);
+    const int before = Steps();
+    Drag(Screen(10, 10), Screen(40, 30));
+    EXPECT_EQ(Steps(), before + 1);
+    EXPECT_EQ(Frame().m_selection.GetWidth(), 30);
+    other->Modify(false);
+    f.manager->CloseDocument(other, true);
+    PumpFor(50);
+  }
+}
+
 TEST_F(SelectionTools, ArrowKeysNudgeAsOneStepAtKeyUp) {
   Open(TwoSquares(200, 150), 2);
   Tool(ID_TOOL_MAGIC_WAND);

@@ -27,6 +27,7 @@
 #include "output/PrintPreview.h"
 #include "resources/CommandIds.h"
 #include "shell/MainFrame.h"
+#include "shell/MessagePane.h"
 #include "shell/RulerBar.h"
 #include "shell/ClientPages.h"
 #include "shell/TaskPanePages.h"
@@ -970,6 +971,73 @@ TEST(PrintPreview, ContactSheetFromBrowseKeepsItsSettings) {
   WriteProfileInt(section, "Thumbnail Size", 0);
   WriteProfileInt(section, "Horizontal Alignment", 0);
   WriteProfileInt(section, "Print File Name", 1);
+}
+
+// A file of a contact sheet that cannot be read is told once when the
+// preview shows it (not again on each repaint or change of an option) and
+// once by each print.
+TEST(PrintPreview, ContactSheetTellsAFileThatCannotBeReadOncePerPreviewAndPrint) {
+  PrintFixture f;
+  const fs::path folder = f.root / "pictures";
+  fs::create_directories(folder);
+  for (const char* name : {"good.png", "cut.png"}) {
+    CImageFileRequest request;
+    request.m_strFileName = (folder / name).string();
+    request.m_nWidth = 60;
+    request.m_nHeight = 40;
+    request.m_frames.push_back(MakeFrame(SolidImage(60, 40, 40, 120, 200)));
+    ASSERT_EQ(WriteImageFile(&request, OVERWRITE_REPLACE, nullptr, nullptr), IMAGEIO_OK);
+  }
+  const std::vector<uint8_t> whole = testing_support::ReadFileBytes(folder / "cut.png");
+  testing_support::WriteFileBytes(folder / "cut.png", std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 2));
+  COrganizeBrowserView* view = f.BrowseAndLoad(folder);
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->GetItems().GetCount(), 2);
+  view->SelectAll();
+  CMessagePane* pane = f.frame->GetMessagePane();
+  const int before = pane->GetCount();
+  const auto told = [&] {
+    std::vector<std::string> lines;
+    for (int i = before; i < pane->GetCount(); ++i)
+      if (pane->GetMessageText(i).find("cut.png") != std::string::npos) lines.push_back(pane->GetMessageText(i));
+    return lines;
+  };
+
+  f.docs->Command(ID_PRINT_CONTACT_SHEET);
+  ASSERT_EQ(f.frame->GetMode(), MODE_CONTACT_SHEET);
+  CPreviewCanvas* canvas = f.preview->GetCanvas();
+  PumpUntil([&] { return canvas->IsShownOnScreen(); }, 3000);
+  // Repaints, and a change of an option (new pages) with its repaint.
+  const auto redraw = [&] {
+    const wxSize size = canvas->GetClientSize();
+    wxBitmap bitmap(std::max(size.x, 1), std::max(size.y, 1), 24);
+    wxMemoryDC memory(bitmap);
+    f.preview->DrawCanvas(memory);
+    canvas->Refresh();
+    canvas->Update();
+    PumpFor(50);
+  };
+  redraw();
+  redraw();
+  f.preview->SetAlignment(1, 1);
+  redraw();
+  std::vector<std::string> lines = told();
+  ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0].rfind("cut.png: ", 0), 0u) << lines[0];
+
+  TempDir dir;
+  int runs = 0;
+  SetPrintRunner([&](wxWindow*, wxPrintout& printout) {
+    ++runs;
+    return print_test::PrintToPdf(printout, (dir / "sheet.pdf").string(), kLetterW, kLetterH);
+  });
+  f.docs->Command(ID_FILE_PRINT);
+  ASSERT_EQ(runs, 1);
+  redraw();
+  lines = told();
+  ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[1], lines[0]);
+  f.docs->Command(ID_PREVIEW_CLOSE);
 }
 
 }  // namespace

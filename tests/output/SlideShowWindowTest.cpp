@@ -18,6 +18,7 @@
 #include "formats/ImageFile.h"
 #include "output/SlideShowWnd.h"
 #include "resources/CommandIds.h"
+#include "shell/MainFrame.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -378,6 +379,74 @@ TEST(SlideShowWindow, FullScreenPlaysTheDocumentWithItsDelaysLoopCountAndDisposa
   EXPECT_TRUE(f.frame->IsEnabled());
   SetFullScreenPlayer(previous);
 }
+
+// A file handed over by another start of the program while the slide show
+// or Full Screen runs opens behind it: the show keeps the screen and the
+// keys, Escape ends it, and the file is then the document shown.
+class HandOverDuringTheShow : public ::testing::TestWithParam<bool /* Full Screen */> {};
+
+TEST_P(HandOverDuringTheShow, TheShowKeepsTheKeysAndTheFileOpensBehindIt) {
+  editor_testing::DocumentWindowFixture f;
+  TempDir dir;
+  const std::string handed = WritePicture(dir, "handed.bmp", Solid(60, 40, 20, 200, 90));
+  CPictoravellDoc* opened = nullptr;
+  bool escaped = false;
+  wxStopWatch sinceEscape;
+  ShowDriver driver({[&](CSlideShowWnd* w) { return w->IsShownOnScreen() && w->GetPicturePaintCount() > 0; },
+                     [&](CSlideShowWnd*) {
+                       // What the program does with a file handed over.
+                       f.frame->ComeForwardForHandOver();
+                       f.frame->SetMode(MODE_VIEW_EDIT);
+                       opened = OpenImageDocument(handed);
+                       return true;
+                     },
+                     [&](CSlideShowWnd*) {
+                       wxWindow* shown = f.frame->GetShownDocumentWindow();
+                       return shown != nullptr && opened != nullptr && shown->IsShown();
+                     },
+                     [&](CSlideShowWnd* w) {
+                       wxUIActionSimulator sim;
+                       sim.MouseMove(w->GetScreenRect().GetPosition() + wxPoint(30, 30));
+                       sim.Char(WXK_ESCAPE);
+                       escaped = true;
+                       sinceEscape.Start();
+                       return true;
+                     }});
+  // Should the key go astray, the show is closed a few seconds later so
+  // that the test ends (failing).
+  wxTimer guard;
+  bool strayed = false;
+  guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!g_pSlideShowWnd) return;
+    if (escaped && sinceEscape.Time() > 3000 * testing_support::kWaitScale) {
+      strayed = true;
+      g_pSlideShowWnd->GetModel().Close();
+      return;
+    }
+    guard.StartOnce(100);
+  });
+  guard.StartOnce(200);
+  const bool fullScreen = GetParam();
+  std::vector<CAnimFrame> frames(2);
+  frames[0].m_image = Solid(80, 60, 200, 40, 40);
+  frames[1].m_image = Solid(80, 60, 40, 40, 200);
+  if (fullScreen)
+    PlayAnimationFullScreen(frames.data(), 2, 80, 60);
+  else
+    RunSlideShow({WritePicture(dir, "red.png", Solid(400, 300, 220, 30, 30))}, 60, false);
+  EXPECT_TRUE(driver.Finished());
+  EXPECT_TRUE(escaped);
+  EXPECT_FALSE(strayed) << "Escape did not reach the show";
+  EXPECT_EQ(g_pSlideShowWnd, nullptr);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(f.frame->GetActiveDocument(), opened);
+  EXPECT_TRUE(f.frame->IsEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(SlideShowOrFullScreen, HandOverDuringTheShow, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "FullScreen" : "SlideShow");
+                         });
 
 TEST(SlideShowWindow, AFadeInProgressMixesBothPictures) {
   REQUIRE_TOOL("import");
