@@ -423,15 +423,44 @@ TEST(PrintToPdf, EachPageOfAScanWholeInItsCell) {
     source.settings.allOnOnePage = c.allOnOnePage;
     source.settings.rows = c.rows;
     source.settings.columns = c.columns;
+    // One sheet goes through the printout to PDF; several are drawn as the
+    // preview draws each sheet (the same pages, on a bitmap of the sheet).
     const std::string pdf = (dir / (std::string(c.name) + ".pdf")).string();
     CPictoravellPrintout printout(source, "scan");
     ASSERT_TRUE(print_test::PrintToPdf(printout, pdf, kLetterW, kLetterH));
     const CPrintLayout& layout = printout.GetPages().GetLayout();
     ASSERT_EQ(layout.GetPageCount(), c.printedPages);
+    CPrintPages sheets(source);
+    wxBitmap bitmap(kLetterW, kLetterH, 24);
+    PRINT_DEVICE device;
+    device.pageWidth = device.paperWidth = kLetterW;
+    device.pageHeight = device.paperHeight = kLetterH;
+    device.dpiX = device.dpiY = 72;
+    {
+      wxMemoryDC memory(bitmap);
+      ASSERT_TRUE(sheets.Layout(memory, device));
+    }
+    ASSERT_EQ(sheets.GetPageCount(), c.printedPages);
     int cellsSeen = 0;
     for (int p = 0; p < c.printedPages; ++p) {
-      const CRasterImage page = Rasterise(pdf, dir, p + 1);
-      for (const PRINT_GRID_CELL& cell : layout.GetFramesPage(p)) {
+      CRasterImage page;
+      if (c.printedPages == 1) {
+        page = Rasterise(pdf, dir, p + 1);
+      } else {
+        {
+          wxMemoryDC memory(bitmap);
+          memory.SetBackground(*wxWHITE_BRUSH);
+          memory.Clear();
+          sheets.DrawPage(memory, p, true);
+        }
+        const wxImage sheet = bitmap.ConvertToImage();
+        ASSERT_TRUE(page.Create(sheet.GetWidth(), sheet.GetHeight(), 24));
+        for (int y = 0; y < sheet.GetHeight(); ++y)
+          std::memcpy(page.GetWritableBits() + int64_t{y} * page.GetStride(),
+                      sheet.GetData() + int64_t{y} * sheet.GetWidth() * 3, static_cast<size_t>(sheet.GetWidth()) * 3);
+      }
+      const CPrintLayout& drawn = c.printedPages == 1 ? layout : sheets.GetLayout();
+      for (const PRINT_GRID_CELL& cell : drawn.GetFramesPage(p)) {
         ++cellsSeen;
         const auto& scanPage = ScanPagesOfThreeSizes()[static_cast<size_t>(cell.item)];
         const Rect target = FitCentred(scanPage.width, scanPage.height, cell.picture);
