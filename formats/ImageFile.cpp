@@ -325,6 +325,27 @@ void SetUpCodecJob(CCodecJob& job, CBufferedFile& stream, const CImageFileReques
   job.m_nThreads = request.m_nThreads;
 }
 
+// Pages written to GIF: each at the screen's corner and cleared to the
+// background before the next, so none shows under another, on the smallest
+// screen that holds them (in a file of its own: the page's size). The job
+// takes the frames from `pages` then; nothing changes without pages.
+void PreparePagesForGif(const WriteSetup& setup, const CImageFileRequest& request, CCodecJob& job,
+                        std::vector<CAnimFrame>& pages) {
+  if (setup.format != IMAGE_FORMAT_GIF ||
+      std::none_of(request.m_frames.begin(), request.m_frames.end(), [](const CAnimFrame& f) { return f.m_bPage; }))
+    return;
+  pages = request.m_frames;
+  for (CAnimFrame& frame : pages) {
+    if (!frame.m_bPage) continue;
+    const Rect page = frame.GetContentRect();
+    frame.m_nLeft = static_cast<int16_t>(frame.m_nLeft - page.left);
+    frame.m_nTop = static_cast<int16_t>(frame.m_nTop - page.top);
+    frame.m_nFlags = static_cast<uint8_t>((frame.m_nFlags & ~0x1C) | 0x08);
+  }
+  job.m_pFrames = pages.data();
+  job.m_nScreenWidth = job.m_nScreenHeight = 0;
+}
+
 // The name frame k is written to before any renumbering.
 std::string FrameFileName(const WriteSetup& setup, const std::string& name, int k) {
   if (setup.frameCount > 1 && k > 0 && setup.oneFilePerFrame) {
@@ -514,6 +535,8 @@ int WriteImageFile(CImageFileRequest* request, int overwriteMode, const GIF_SAVE
   CBufferedFile stream;
   CCodecJob job;
   SetUpCodecJob(job, stream, *request);
+  std::vector<CAnimFrame> gifPages;
+  PreparePagesForGif(setup, *request, job, gifPages);
   const bool replace = overwriteMode == OVERWRITE_REPLACE;
 
   int result = IMAGEIO_OK;
@@ -646,6 +669,8 @@ void EncodeImageFile(const CImageFileRequest& request, const GIF_SAVE_OPTIONS* g
   CBufferedFile stream;
   CCodecJob job;
   SetUpCodecJob(job, stream, request);
+  std::vector<CAnimFrame> gifPages;
+  PreparePagesForGif(setup, request, job, gifPages);
   for (int k = 0; k < setup.frameCount; ++k) {
     if (k > 0 && AskCancel(request)) return CancelEncodedWrite(encoded);
     auto file = std::make_unique<CEncodedImageWrite::File>();
@@ -776,15 +801,22 @@ int64_t EstimateEncodeBytes(const CImageFileRequest& request, const std::string&
     const CRasterImage& image = frame.m_image.IsEmpty() ? frame.m_selection : frame.m_image;
     if (image.IsEmpty()) continue;
     int64_t width = request.m_nWidth, height = request.m_nHeight;
-    if (width <= 0 || height <= 0) {
+    int64_t left = frame.m_nLeft, top = frame.m_nTop;
+    if (frame.m_bPage) {  // written on its own canvas
+      const Rect page = frame.GetContentRect();
+      width = page.Width();
+      height = page.Height();
+      left -= page.left;
+      top -= page.top;
+    } else if (width <= 0 || height <= 0) {
       width = frame.m_nLeft + image.GetWidth();
       height = frame.m_nTop + image.GetHeight();
     }
     if (width <= 0 || height <= 0) continue;
     // A masked frame is composed over the background for a format without
     // transparency (counted so even when its mask turns out all opaque).
-    const bool shared = frame.m_selection.IsEmpty() && image.GetBitsPerPixel() == 24 && frame.m_nLeft == 0 &&
-                        frame.m_nTop == 0 && image.GetWidth() == width && image.GetHeight() == height &&
+    const bool shared = frame.m_selection.IsEmpty() && image.GetBitsPerPixel() == 24 && left == 0 &&
+                        top == 0 && image.GetWidth() == width && image.GetHeight() == height &&
                         (entry->keepsTransparency || !image.HasMask());
     if (shared) continue;
     const bool mixed = !frame.m_image.IsEmpty() && !frame.m_selection.IsEmpty() &&
@@ -801,6 +833,8 @@ int64_t EstimateEncodeBytes(const CImageFileRequest& request, const std::string&
 CRasterImage FlattenFrameForWrite(const CAnimFrame& frame, int width, int height, bool transparent,
                                   RGBQUAD background, CANCELPROC cancel) {
   if (frame.IsEmpty()) return {};
+  // A page is written alone at its own size, whatever the canvas.
+  if (frame.m_bPage) return frame.FlattenPage(transparent, background, cancel);
   if (width <= 0 || height <= 0) {
     // A request without a canvas size takes the frame's own extent.
     const CRasterImage& ref = frame.m_image.IsEmpty() ? frame.m_selection : frame.m_image;

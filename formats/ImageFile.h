@@ -182,6 +182,7 @@ int GetImageFileFormat(const std::string& path);
 
 // The canvas image of a frame to write to a format with one image per file:
 // CAnimFrame::Flatten onto the canvas, or onto the frame's own extent when
-// the request has no canvas size. Empty when `cancel` answered true meanwhile.
+// the request has no canvas size; a page alone on its own canvas
+// (CAnimFrame::FlattenPage). Empty when `cancel` answered true meanwhile.
 CRasterImage FlattenFrameForWrite(const CAnimFrame& frame, int width, int height, bool transparent,
                                   RGBQUAD background, CANCELPROC cancel = nullptr);

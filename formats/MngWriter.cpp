@@ -150,6 +150,28 @@ int EncodeMng(const CAnimFrame* frames, int count, int32_t width, int32_t height
     return IMAGEIO_INTERNAL_ERROR;
   if (CheckImageGeometry(width, height, 24) != IMAGEIO_OK) return IMAGEIO_NO_MEMORY;
   try {
+    // Pages go in as frames at the corner of a screen that holds each of
+    // them whole, each cleared before the next.
+    std::vector<CAnimFrame> pages;
+    if (std::any_of(frames, frames + count, [](const CAnimFrame& f) { return f.m_bPage; })) {
+      pages.assign(frames, frames + count);
+      int32_t screenWidth = 0, screenHeight = 0;
+      for (CAnimFrame& frame : pages) {
+        const Rect page = GetShownCanvas(frame, width, height);
+        screenWidth = std::max(screenWidth, page.Width());
+        screenHeight = std::max(screenHeight, page.Height());
+        if (!frame.m_bPage) continue;
+        frame.m_nLeft = static_cast<int16_t>(frame.m_nLeft - page.left);
+        frame.m_nTop = static_cast<int16_t>(frame.m_nTop - page.top);
+        frame.m_nFlags = static_cast<uint8_t>((frame.m_nFlags & ~0x1C) | 0x08);
+      }
+      if (screenWidth < 1 || screenHeight < 1 || screenWidth > kMaxImageSide || screenHeight > kMaxImageSide ||
+          CheckImageGeometry(screenWidth, screenHeight, 24) != IMAGEIO_OK)
+        return IMAGEIO_NO_MEMORY;
+      frames = pages.data();
+      width = screenWidth;
+      height = screenHeight;
+    }
     // Every frame as the picture shown while it is up.
     std::unique_ptr<CAnimFrame[]> shown = ExpandFrames(frames, count, width, height, cancel, nullptr);
     if (!shown) return cancel && cancel() ? IMAGEIO_CANCELLED : IMAGEIO_NO_MEMORY;

@@ -810,9 +810,10 @@ bool MergeTiffMask(CRasterImage& image, const CRasterImage& maskImage) {
 
 // Hands the last page read, complete with its mask, over: the first page
 // becomes job->m_image and sets the logical screen; a page the caller holds
-// a frame for goes into it (delay 100) and to the job's frame hook, which may
-// shrink it (the page is then let go here too). False when the hook ends
-// the read.
+// a frame for goes into it (delay 100; marked a page when the file has more
+// than one, so each is shown and written alone at its own size) and to the
+// job's frame hook, which may shrink it (the page is then let go here too).
+// False when the hook ends the read.
 bool HandOverTiffPage(CCodecJob* job, std::vector<CRasterImage>& pages) {
   const size_t index = pages.size() - 1;
   if (index == 0) {
@@ -825,6 +826,7 @@ bool HandOverTiffPage(CCodecJob* job, std::vector<CRasterImage>& pages) {
   frame.m_image = pages.back();
   frame.m_nDelay = 100;
   frame.m_nFlags = 0;
+  frame.m_bPage = job->m_nFrames > 1;
   if (!job->m_frameRead) return true;
   const bool more = job->m_frameRead(frame, static_cast<int>(index));
   pages.back() = frame.m_image;

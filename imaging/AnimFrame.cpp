@@ -210,3 +210,56 @@ int CMultiFrameImage::Rotate(int degrees) {
   if (angle != 180) std::swap(m_nWidth, m_nHeight);
   return angle;
 }
+
+Rect CAnimFrame::GetContentRect() const {
+  Rect r;
+  if (!m_image.IsEmpty()) r = Rect{m_nLeft, m_nTop, m_nLeft + m_image.GetWidth(), m_nTop + m_image.GetHeight()};
+  if (!m_selection.IsEmpty()) {
+    const int32_t left = m_nLeft + m_rcSelection.left, top = m_nTop + m_rcSelection.top;
+    const Rect s{left, top, left + m_selection.GetWidth(), top + m_selection.GetHeight()};
+    r = r.IsEmpty() ? s
+                    : Rect{std::min(r.left, s.left), std::min(r.top, s.top), std::max(r.right, s.right),
+                           std::max(r.bottom, s.bottom)};
+  }
+  return r;
+}
+
+CRasterImage CAnimFrame::FlattenPage(bool transparent, RGBQUAD background, CANCELPROC cancel) const {
+  const Rect r = GetContentRect();
+  if (r.IsEmpty()) return {};
+  CAnimFrame alone = *this;
+  alone.m_nLeft = static_cast<int16_t>(m_nLeft - r.left);
+  alone.m_nTop = static_cast<int16_t>(m_nTop - r.top);
+  return alone.Flatten(r.Width(), r.Height(), transparent, background, cancel);
+}
+
+Rect GetShownCanvas(const CAnimFrame& frame, int32_t width, int32_t height) {
+  if (frame.m_bPage) return frame.GetContentRect();
+  return Rect{0, 0, width, height};
+}
+
+const CRasterImage* AddShownFrameLayers(CLayerStack& stack, const CAnimFrame* frames, int count, int index,
+                                        int32_t dx, int32_t dy) {
+  const CRasterImage* top = nullptr;
+  if (!frames || index < 0 || index >= count) return top;
+  const CAnimFrame& shown = frames[index];
+  if (shown.m_bPage) {
+    const Rect r = shown.GetContentRect();
+    dx -= r.left;
+    dy -= r.top;
+  }
+  for (int i = shown.m_bPage ? index : 0; i <= index; ++i) {
+    const CAnimFrame& frame = frames[i];
+    if (i != index && (frame.m_bPage || !frame.StaysUnderNext())) continue;
+    if (!frame.m_image.IsEmpty()) {
+      stack.AddImage(frame.m_image, frame.m_nLeft + dx, frame.m_nTop + dy);
+      top = &frame.m_image;
+    }
+    if (!frame.m_selection.IsEmpty()) {
+      stack.AddImage(frame.m_selection, frame.m_nLeft + frame.m_rcSelection.left + dx,
+                     frame.m_nTop + frame.m_rcSelection.top + dy);
+      top = &frame.m_selection;
+    }
+  }
+  return top;
+}

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "base/JobCallbacks.h"
+#include "imaging/ImageTypes.h"
 #include "imaging/RasterImage.h"
+
+class CLayerStack;
 
 class CAnimFrame {
  public:
@@ -24,6 +27,9 @@ class CAnimFrame {
   int GetDisposal() const { return (m_nFlags >> 2) & 7; }
   // The frame stays under the following frames (disposal none or keep).
   bool StaysUnderNext() const { return (m_nFlags & 0x0C) == 0 || (m_nFlags & 0x0C) == 4; }
+  // The rectangle the frame's image and floating selection cover on the
+  // canvas, united (empty for an empty frame).
+  Rect GetContentRect() const;
 
   // Makes the whole frame content (image composed with any selection) the
   // floating selection; the rectangle becomes absolute and the position
@@ -50,6 +56,8 @@ class CAnimFrame {
   // is composed (a 32767-pixel canvas takes a while); empty when it answered true.
   CRasterImage Flatten(int32_t width, int32_t height, bool transparent, RGBQUAD background,
                        CANCELPROC cancel = nullptr) const;
+  // A page rendered alone on its own canvas (GetShownCanvas), as Flatten.
+  CRasterImage FlattenPage(bool transparent, RGBQUAD background, CANCELPROC cancel = nullptr) const;
 
   CRasterImage m_image;
   int16_t m_nLeft = 0;
@@ -61,7 +69,29 @@ class CAnimFrame {
   int32_t m_bBusy = 0;
   int32_t m_bSelected = 0;
   int32_t m_bExpanded = 1;
+  // A page of a file of pages (a TIFF of several pages), not a moment of an
+  // animation over a shared screen: a picture of its own, shown, printed
+  // and written alone and whole, on a canvas of its own, the rectangle its
+  // image and floating selection cover (GetShownCanvas), whatever the
+  // file's canvas and the frame's position on it are. No other frame is
+  // composed under or over a page. The flag travels with the frame through
+  // edits and the undo history; it is never written into a file.
+  bool m_bPage = false;
 };
+
+// The canvas frame `frame` of a file whose canvas is width x height is shown
+// on, in the canvas's coordinates: a page's content rectangle, the canvas
+// (0, 0, width, height) for any other frame.
+Rect GetShownCanvas(const CAnimFrame& frame, int32_t width, int32_t height);
+
+// Puts what frame `index` shows on the stack, in the coordinates of its
+// shown canvas (GetShownCanvas) moved by (dx, dy): the frame's image at its
+// position and its floating selection over it, over every earlier frame
+// whose disposal leaves it on the canvas, except pages: a page comes alone,
+// and is never left under a later frame. Returns the image of the top layer
+// added (null when none was).
+const CRasterImage* AddShownFrameLayers(CLayerStack& stack, const CAnimFrame* frames, int count, int index,
+                                        int32_t dx = 0, int32_t dy = 0);
 
 // The frames of one file: canvas size, frames, loop count and comment. The
 // container owns its frames.

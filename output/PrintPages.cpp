@@ -140,7 +140,13 @@ bool CPrintPages::Layout(wxDC& dc, const PRINT_DEVICE& device) {
   const PRINT_SOURCE& s = m_source;
   switch (s.kind) {
     case PRINT_KIND_SINGLE: {
-      m_layout.SetImageSize(s.canvasWidth, s.canvasHeight);
+      // A page is printed on its own canvas.
+      Rect canvas{0, 0, s.canvasWidth, s.canvasHeight};
+      if (s.frames && !s.frames->empty())
+        canvas = GetShownCanvas((*s.frames)[static_cast<size_t>(std::clamp(
+                                    s.currentFrame, 0, static_cast<int>(s.frames->size()) - 1))],
+                                s.canvasWidth, s.canvasHeight);
+      m_layout.SetImageSize(canvas.Width(), canvas.Height());
       m_layout.SetSizePreset(s.settings.sizePreset);
       m_layout.SetCustomSize(s.settings.customWidth, s.settings.customHeight);
       m_layout.SetCropOptions(s.settings.crop != 0, s.settings.cropOffset);
@@ -259,12 +265,17 @@ void CPrintPages::DrawFramesPage(wxDC& dc, int page, bool preview) {
   const int count = static_cast<int>(s.frames->size());
   for (const PRINT_GRID_CELL& cell : m_layout.GetFramesPage(page)) {
     if (cell.item >= count || cell.picture.IsEmpty()) continue;
-    CLayerStack stack(s.canvasWidth, s.canvasHeight);
+    // A page keeps its own size's aspect inside the cell.
+    const Rect canvas = GetPrintCellCanvas(s.frames->data(), count, cell.item, s.canvasWidth, s.canvasHeight);
+    const Rect target = GetPrintCellTarget(s.frames->data(), count, cell.item, s.canvasWidth, s.canvasHeight,
+                                           cell.picture);
+    if (canvas.IsEmpty() || target.IsEmpty()) continue;
+    CLayerStack stack(canvas.Width(), canvas.Height());
     AddPrintComposition(stack, s.frames->data(), count, cell.item);
     if (preview)
-      DrawLayerStack(dc, cell.picture, kBandHeight, stack, WhiteBackground);
+      DrawLayerStack(dc, target, kBandHeight, stack, WhiteBackground);
     else
-      DrawLayerStackStretched(dc, cell.picture, kBandHeight, stack);
+      DrawLayerStackStretched(dc, target, kBandHeight, stack);
   }
 }
 

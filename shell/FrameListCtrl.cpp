@@ -496,17 +496,31 @@ void CFrameListCtrl::DrawRow(wxDC& dc, int index, int y, int width) {
       FillRect(dc, wxRect(thumb.x - 1, thumb.y + tth, tw + 2, 1), text);
       FillRect(dc, wxRect(thumb.x - 1, thumb.y, 1, tth), text);
       FillRect(dc, wxRect(thumb.x + tw, thumb.y, 1, tth), text);
-      CLayerStack stack(m_model.GetCanvasWidth(), m_model.GetCanvasHeight());
-      if (!frame.m_image.IsEmpty()) stack.AddImage(frame.m_image, frame.m_nLeft, frame.m_nTop);
+      // A page is shown whole on its own canvas, keeping its shape in the box.
+      const Rect canvas = GetShownCanvas(frame, m_model.GetCanvasWidth(), m_model.GetCanvasHeight());
+      CLayerStack stack(canvas.Width(), canvas.Height());
+      if (!frame.m_image.IsEmpty()) stack.AddImage(frame.m_image, frame.m_nLeft - canvas.left, frame.m_nTop - canvas.top);
       if (!frame.m_selection.IsEmpty())
-        stack.AddImage(frame.m_selection, frame.m_rcSelection.left + frame.m_nLeft,
-                       frame.m_rcSelection.top + frame.m_nTop);
-      if (stack.GetCount() > 0) {
+        stack.AddImage(frame.m_selection, frame.m_rcSelection.left + frame.m_nLeft - canvas.left,
+                       frame.m_rcSelection.top + frame.m_nTop - canvas.top);
+      if (stack.GetCount() > 0 && !canvas.IsEmpty()) {
         Rect target;
         target.left = thumb.x;
         target.top = thumb.y;
         target.right = thumb.x + tw;
         target.bottom = thumb.y + tth;
+        if (frame.m_bPage) {
+          const int64_t cw = canvas.Width(), ch = canvas.Height();
+          int64_t w = tw, h = tth;
+          if (cw * tth <= ch * tw)
+            w = std::max<int64_t>(1, cw * tth / ch);
+          else
+            h = std::max<int64_t>(1, ch * tw / cw);
+          target.left = thumb.x + static_cast<int32_t>((tw - w) / 2);
+          target.top = thumb.y + static_cast<int32_t>((tth - h) / 2);
+          target.right = target.left + static_cast<int32_t>(w);
+          target.bottom = target.top + static_cast<int32_t>(h);
+        }
         DrawLayerStack(dc, target, tth, stack);
       }
     }

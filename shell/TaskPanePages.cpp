@@ -273,6 +273,16 @@ void CAnimationPage::RefreshFrames() {
   if (pane) {
     int width = 0, height = 0;
     pane->GetPaneCanvasSize(width, height);
+    // The canvas of a document of pages follows its current page: the list's
+    // thumbnails keep the first page's shape whichever page is current.
+    if (const std::vector<CAnimFrame>* frames = pane->GetPaneFrames(); frames && !frames->empty() &&
+                                                                       frames->front().m_bPage) {
+      const Rect first = frames->front().GetContentRect();
+      if (!first.IsEmpty()) {
+        width = first.Width();
+        height = first.Height();
+      }
+    }
     CFrameListModel& model = m_list->GetModel();
     if (model.GetFrames() == pane->GetPaneFrames() && model.GetCanvasWidth() == width &&
         model.GetCanvasHeight() == height)

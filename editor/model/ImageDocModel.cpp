@@ -53,8 +53,21 @@ const CAnimFrame* CImageDocModel::GetCurrentFrame() const {
 bool CImageDocModel::SetCurrentFrame(int index) {
   if (index < 0 || index >= GetFrameCount()) return false;
   m_nCurrentFrame = index;
-  UpdateViews(HINT_REPAINT);
+  UpdateViews(FollowCurrentPage() ? HINT_ERASE : HINT_REPAINT);
   return true;
+}
+
+bool CImageDocModel::FollowCurrentPage() {
+  CAnimFrame* frame = GetCurrentFrame();
+  if (!frame || !frame->m_bPage) return false;
+  const Rect page = frame->GetContentRect();
+  if (page.IsEmpty() || page.Width() > 32767 || page.Height() > 32767) return false;
+  frame->m_nLeft = static_cast<int16_t>(frame->m_nLeft - page.left);
+  frame->m_nTop = static_cast<int16_t>(frame->m_nTop - page.top);
+  const bool changed = page.Width() != m_nCanvasWidth || page.Height() != m_nCanvasHeight;
+  m_nCanvasWidth = static_cast<int16_t>(page.Width());
+  m_nCanvasHeight = static_cast<int16_t>(page.Height());
+  return changed;
 }
 
 bool CImageDocModel::IsAnyFrameBusy() const {
@@ -84,6 +97,7 @@ void CImageDocModel::SetFrames(int16_t width, int16_t height, std::vector<CAnimF
   m_nCanvasHeight = height;
   m_nLoopCount = loopCount;
   m_nCurrentFrame = 0;
+  FollowCurrentPage();
   ++m_nChanges;
 }
 
@@ -129,8 +143,9 @@ void CImageDocModel::ReplaceFrames(std::vector<CAnimFrame> frames, const std::st
   PushUndo(label);
   m_frames = std::move(frames);
   LowerCurrentFrame();
+  const bool resized = FollowCurrentPage();
   SetModelModified(true);
-  UpdateViews(HINT_REPAINT);
+  UpdateViews(resized ? HINT_ERASE : HINT_REPAINT);
 }
 
 void CImageDocModel::ChangeAnimationProperties(int flags, uint16_t loopCount, uint16_t delay, uint8_t packed) {
@@ -156,7 +171,9 @@ void CImageDocModel::UpdateThumbnail() {
   m_nThumbnailChanges = m_nChanges;
   m_thumbnail.Free();
   if (m_frames.empty()) return;
-  const CRasterImage flat = m_frames[0].Flatten(m_nCanvasWidth, m_nCanvasHeight, false, GetBackgroundColor());
+  const CRasterImage flat = m_frames[0].m_bPage
+                                ? m_frames[0].FlattenPage(false, GetBackgroundColor())
+                                : m_frames[0].Flatten(m_nCanvasWidth, m_nCanvasHeight, false, GetBackgroundColor());
   if (flat.IsEmpty()) return;
   const int w = flat.GetWidth(), h = flat.GetHeight();
   if (w <= 32 && h <= 32) {
@@ -299,6 +316,7 @@ bool CImageDocModel::SwapStep(CUndoStep& step) {
   // The state the step now holds is the change's inverse of the document's.
   step.Thin(m_frames, InverseRecompute(change));
   LowerCurrentFrame();
+  FollowCurrentPage();
   ++m_nChanges;
   UpdateViews(HINT_ERASE);
   return true;
@@ -556,6 +574,7 @@ void CUndoTransaction::Commit(int hint) {
   m_model.m_nCanvasHeight = m_nHeight;
   m_model.m_nLoopCount = m_nLoopCount;
   m_model.LowerCurrentFrame();
+  if (m_model.FollowCurrentPage() && hint == HINT_REPAINT) hint = HINT_ERASE;
   m_model.KeepHistoryInBudget(recorded);
   m_model.SetModelModified(true);
   m_model.UpdateViews(hint);

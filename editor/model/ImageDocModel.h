@@ -143,6 +143,14 @@ class CImageDocModel : public CEditHost {
   // Makes the canvas the smallest that holds every frame (sides cut at
   // 32767); true when it changed.
   bool FitCanvasToFrames();
+  // A page (CAnimFrame::m_bPage) is shown and edited on a canvas of its own
+  // size: while one is current, the canvas is the rectangle its image and
+  // floating selection cover, moved to the origin (the page is moved with
+  // it, which changes nothing of what it shows). Done whenever the current
+  // frame or the frames change (installed, a frame chosen, a change
+  // committed, undone or redone); true when the canvas changed. Frames of an
+  // animation keep the canvas they share.
+  bool FollowCurrentPage();
   // Moves the selected frames to the insertion index (one undo step "Move
   // Frames"; none when no frame changes place).
   void MoveFrames(int insertAt);

@@ -21,6 +21,9 @@ void AddKeptFrame(CLayerStack& stack, const CAnimFrame& frame) {
     stack.AddImage(frame.m_selection, frame.m_nLeft + frame.m_rcSelection.left, frame.m_nTop + frame.m_rcSelection.top);
 }
 
+// Whether a frame before the shown one stays under it: a page never does.
+bool StaysUnderShown(const CAnimFrame& frame) { return !frame.m_bPage && frame.StaysUnderNext(); }
+
 }  // namespace
 
 void GetZoomedSize(int width, int height, int zoom, int& displayWidth, int& displayHeight) {
@@ -84,10 +87,12 @@ FRAME_COMPOSITE BuildFrameComposite(const std::vector<CAnimFrame>& frames, int c
   FRAME_COMPOSITE out;
   if (currentOnly) return out;
   const int count = static_cast<int>(frames.size());
+  // A page is shown alone.
+  if (!playing && current >= 0 && current < count && frames[static_cast<size_t>(current)].m_bPage) return out;
   const int end = playing ? count - 1 : std::min(current, count);
   CLayerStack stack(canvasWidth, canvasHeight);
   for (int i = 0; i < end; ++i)
-    if (frames[static_cast<size_t>(i)].StaysUnderNext()) AddKeptFrame(stack, frames[static_cast<size_t>(i)]);
+    if (StaysUnderShown(frames[static_cast<size_t>(i)])) AddKeptFrame(stack, frames[static_cast<size_t>(i)]);
   if (stack.GetCount() == 0) return out;
   LayerRect box;
   stack.GetBounds(&box);
@@ -101,7 +106,7 @@ FRAME_COMPOSITE BuildFrameComposite(const std::vector<CAnimFrame>& frames, int c
   if (playing) {
     stack.RemoveAll();
     for (int i = 0; i <= std::min(playFrame, count - 1); ++i)
-      if (frames[static_cast<size_t>(i)].StaysUnderNext()) {
+      if (StaysUnderShown(frames[static_cast<size_t>(i)])) {
         AddKeptFrame(stack, frames[static_cast<size_t>(i)]);
         out.composedFrame = i;
       }

@@ -265,26 +265,60 @@ bool CImageConverter::ReadsFirstFrameOnly(const std::string& source) const {
   return OutputFormatOf(index) != IMAGE_FORMAT_GIF;
 }
 
-bool CImageConverter::ResizeFrames(CImageFileRequest& request) const {
-  if (m_nResizeMode == RESIZE_NONE) return true;
-  const int w = request.m_nWidth, h = request.m_nHeight;
-  int W = 0, H = 0;
-  const std::string name = ShortShownName(GetFileNamePart(request.m_strFileName));
-  if (!ComputeTargetSize(m_nResizeMode, m_nResizeWidth, m_nResizeHeight, m_nScalePercent, w, h, &W, &H)) {
+namespace {
+
+// Resizes the frames from a canvas of w x h by the job's resize settings;
+// false, with the failure said, when the size is out of range or the frames
+// cannot be scaled. W x H: the new canvas.
+bool ResizeCanvas(CAnimFrame* frames, int count, int w, int h, int mode, int width, int height, int percent,
+                  const std::string& name, int& W, int& H) {
+  if (!ComputeTargetSize(mode, width, height, percent, w, h, &W, &H)) {
     ReportMessage(MESSAGE_ERROR, "Cannot resize " + name + " (" + std::to_string(w) + "x" + std::to_string(h) +
                                      "): the new size " + std::to_string(W) + "x" + std::to_string(H) +
                                      " is outside 1 to " + std::to_string(kMaxSide) + " pixels a side.");
     return false;
   }
   if (W == w && H == h) return true;
-  const int count = request.GetFrameCount();
-  const int code = W < w && H < h ? ShrinkFrames(request.m_frames.data(), count, w, h, W, H)
-                                  : ScaleFrames(request.m_frames.data(), count, w, h, W, H, 4);
+  const int code = W < w && H < h ? ShrinkFrames(frames, count, w, h, W, H) : ScaleFrames(frames, count, w, h, W, H, 4);
   if (code != IMAGEIO_OK) {
     const char* text = GetResultText(code);
     ReportMessage(MESSAGE_ERROR, "Cannot resize " + name + " to " + std::to_string(W) + "x" + std::to_string(H) +
                                      (text && *text ? std::string(": ") + text : std::string()));
     return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CImageConverter::ResizeFrames(CImageFileRequest& request) const {
+  if (m_nResizeMode == RESIZE_NONE) return true;
+  const std::string name = ShortShownName(GetFileNamePart(request.m_strFileName));
+  int W = 0, H = 0;
+  const int count = request.GetFrameCount();
+  if (std::none_of(request.m_frames.begin(), request.m_frames.end(), [](const CAnimFrame& f) { return f.m_bPage; })) {
+    if (!ResizeCanvas(request.m_frames.data(), count, request.m_nWidth, request.m_nHeight, m_nResizeMode,
+                      m_nResizeWidth, m_nResizeHeight, m_nScalePercent, name, W, H))
+      return false;
+  } else {
+    // Each page is resized from its own size, as a picture of its own; the
+    // canvas follows the first.
+    for (int i = 0; i < count; ++i) {
+      CAnimFrame& frame = request.m_frames[static_cast<size_t>(i)];
+      const Rect page = GetShownCanvas(frame, request.m_nWidth, request.m_nHeight);
+      if (frame.IsEmpty() || page.IsEmpty()) continue;
+      frame.m_nLeft = static_cast<int16_t>(frame.m_nLeft - page.left);
+      frame.m_nTop = static_cast<int16_t>(frame.m_nTop - page.top);
+      int w = 0, h = 0;
+      if (!ResizeCanvas(&frame, 1, page.Width(), page.Height(), m_nResizeMode, m_nResizeWidth, m_nResizeHeight,
+                        m_nScalePercent, name, w, h))
+        return false;
+      if (i == 0) {
+        W = w;
+        H = h;
+      }
+    }
+    if (W <= 0 || H <= 0) return true;
   }
   request.m_nWidth = static_cast<int16_t>(W);
   request.m_nHeight = static_cast<int16_t>(H);

@@ -48,15 +48,20 @@ Rect FitCentred(int32_t width, int32_t height, const Rect& box) {
 
 void AddPrintComposition(CLayerStack& stack, const CAnimFrame* frames, int count, int index, int32_t dx,
                          int32_t dy) {
-  if (!frames || index < 0 || index >= count) return;
-  for (int i = 0; i <= index; ++i) {
-    const CAnimFrame& frame = frames[i];
-    if (i != index && (frame.m_nFlags & 0x0C) > 4) continue;
-    if (!frame.m_image.IsEmpty()) stack.AddImage(frame.m_image, frame.m_nLeft + dx, frame.m_nTop + dy);
-    if (!frame.m_selection.IsEmpty())
-      stack.AddImage(frame.m_selection, frame.m_nLeft + frame.m_rcSelection.left + dx,
-                     frame.m_nTop + frame.m_rcSelection.top + dy);
-  }
+  AddShownFrameLayers(stack, frames, count, index, dx, dy);
+}
+
+Rect GetPrintCellCanvas(const CAnimFrame* frames, int count, int index, int32_t canvasWidth, int32_t canvasHeight) {
+  if (!frames || index < 0 || index >= count) return Rect{};
+  return GetShownCanvas(frames[index], canvasWidth, canvasHeight);
+}
+
+Rect GetPrintCellTarget(const CAnimFrame* frames, int count, int index, int32_t canvasWidth, int32_t canvasHeight,
+                        const Rect& picture) {
+  if (!frames || index < 0 || index >= count) return Rect{};
+  if (!frames[index].m_bPage) return picture;
+  const Rect canvas = GetShownCanvas(frames[index], canvasWidth, canvasHeight);
+  return FitCentred(canvas.Width(), canvas.Height(), picture);
 }
 
 bool ParsePrintInches(const std::string& text, int32_t* hundredths) {

@@ -46,9 +46,18 @@ Rect FitCentred(int32_t width, int32_t height, const Rect& box);
 // Puts the composition of frame `index` on the stack: every frame from 0 to
 // index that takes part (the frame itself, or an earlier one whose disposal
 // leaves it on the canvas), its image at its position and its floating
-// selection over it, all moved by (dx, dy).
+// selection over it, all moved by (dx, dy); a page alone, on its own canvas
+// (AddShownFrameLayers).
 void AddPrintComposition(CLayerStack& stack, const CAnimFrame* frames, int count, int index, int32_t dx = 0,
                          int32_t dy = 0);
+// The canvas frame `index` is composed on for its cell (GetShownCanvas: a
+// page's own, else the canvas); empty for an index outside the frames.
+Rect GetPrintCellCanvas(const CAnimFrame* frames, int count, int index, int32_t canvasWidth, int32_t canvasHeight);
+// Where frame `index` is drawn in its cell's picture area: the area itself
+// for a frame of an animation (the cells have the canvas's aspect), the
+// largest rectangle of the page's own aspect centred in it for a page.
+Rect GetPrintCellTarget(const CAnimFrame* frames, int count, int index, int32_t canvasWidth, int32_t canvasHeight,
+                        const Rect& picture);
 
 // The custom size edits: a number of inches read in the C locale whatever
 // the program's locale ("4.5", "4.50\"" with the inch mark, blanks around),

@@ -78,27 +78,20 @@ SLIDE_PICTURE ComposeSlideFrame(const CAnimFrame* frames, int count, int current
                                 int32_t canvasHeight, int32_t clientWidth, int32_t clientHeight) {
   SLIDE_PICTURE out;
   if (!frames || count <= 0 || current < 0 || current >= count) return out;
+  // A page is shown alone on its own canvas.
+  const Rect shown = GetShownCanvas(frames[current], canvasWidth, canvasHeight);
+  canvasWidth = shown.Width();
+  canvasHeight = shown.Height();
   CLayerStack stack(canvasWidth, canvasHeight);
-  auto add = [&](const CAnimFrame& frame) {
-    if (!frame.m_image.IsEmpty()) {
-      stack.AddImage(frame.m_image, frame.m_nLeft, frame.m_nTop);
-      out.picture = frame.m_image;
-    }
-    if (!frame.m_selection.IsEmpty()) {
-      stack.AddImage(frame.m_selection, frame.m_rcSelection.left + frame.m_nLeft,
-                     frame.m_rcSelection.top + frame.m_nTop);
-      out.picture = frame.m_selection;
-    }
-  };
-  for (int i = 0; i < current; ++i)
-    if ((frames[i].m_nFlags & 0x0C) <= 4) add(frames[i]);
-  add(frames[current]);
-  if (stack.GetCount() == 0) return SLIDE_PICTURE{};
+  const CRasterImage* top = AddShownFrameLayers(stack, frames, count, current);
+  if (!top) return SLIDE_PICTURE{};
 
   LayerRect bounds;
   stack.GetBounds(&bounds);
   const int32_t boundsWidth = bounds.right - bounds.left + 1, boundsHeight = bounds.bottom - bounds.top + 1;
-  if (stack.GetCount() >= 2) {
+  if (stack.GetCount() == 1) {
+    out.picture = *top;
+  } else {
     CRasterImage rendered;
     if (!rendered.Create(boundsWidth, boundsHeight, 24) || !rendered.CreateMask()) return SLIDE_PICTURE{};
     stack.Render(bounds, rendered.GetWritableBits(), rendered.GetStride(), rendered.GetWritableMaskBits(),

@@ -42,7 +42,8 @@ void FitCanvas(int32_t canvasWidth, int32_t canvasHeight, int32_t clientWidth, i
 
 // Composes frame `current` over the earlier frames whose disposal leaves
 // them on the canvas ((flags & 0x0C) <= 4), each image with its floating
-// selection, and fits the result to the client area. With one layer the
+// selection, and fits the result to the client area; a page alone, on its
+// own canvas (AddShownFrameLayers), fitted by its own size. With one layer the
 // picture is that layer's image itself (shared); with more it is rendered
 // into a 24-bit image of the layers' bounds (mask removed when opaque). An
 // empty picture when nothing is to be drawn or memory is short.

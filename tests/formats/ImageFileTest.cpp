@@ -861,6 +861,103 @@ TEST(ImageFile, FramesAreFlattenedOntoTheCanvas) {
   WriteProfileInt("Image Document", "Background Color", 0);
 }
 
+// The pages of a scan differ in size: each is read as a page of its own and
+// written whole at its own size, alone, whichever way its files are made.
+TEST(ImageFile, EachPageOfAScanIsWrittenWholeAtItsOwnSize) {
+  const std::vector<SCAN_PAGE>& pages = ScanPagesOfThreeSizes();
+  TempDir dir;
+  ASSERT_TRUE(WriteScanOfThreeSizes((dir / "scan.tif").string()));
+  CImageFileRequest scan;
+  scan.m_strFileName = (dir / "scan.tif").string();
+  ASSERT_EQ(ReadImageFile(&scan), IMAGEIO_OK);
+  ASSERT_EQ(scan.GetFrameCount(), 3);
+  for (size_t k = 0; k < pages.size(); ++k) {
+    EXPECT_EQ(scan.m_frames[k].m_image.GetWidth(), pages[k].width) << k;
+    EXPECT_EQ(scan.m_frames[k].m_image.GetHeight(), pages[k].height) << k;
+  }
+  // One file a page, by the one-step write (Save a Copy As) and by the
+  // encoded write the batch's workers use; in one GIF, each page a frame
+  // that is cleared before the next, on a screen that holds every page.
+  const struct {
+    const char* ext;
+    bool encoded;
+  } cases[] = {{".png", false}, {".bmp", false}, {".tif", false}, {".png", true}, {".gif", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.ext) + (c.encoded ? " encoded" : ""));
+    TempDir out;
+    CImageFileRequest w = scan;
+    w.m_strFileName = (out / (std::string("p") + c.ext)).string();
+    GIF_SAVE_OPTIONS gif;
+    if (c.encoded) {
+      CEncodedImageWrite encoded;
+      EncodeImageFile(w, &gif, nullptr, RGBQUAD{}, encoded);
+      ASSERT_EQ(encoded.m_nResult, IMAGEIO_OK);
+      std::string saved;
+      ASSERT_EQ(CommitImageFile(encoded, saved), IMAGEIO_OK);
+    } else {
+      ASSERT_EQ(WriteImageFile(&w, OVERWRITE_REFUSE, &gif, nullptr), IMAGEIO_OK);
+    }
+    if (std::string(c.ext) == ".gif") {
+      CImageFileRequest r;
+      r.m_strFileName = w.m_strFileName;
+      ASSERT_EQ(ReadImageFile(&r), IMAGEIO_OK);
+      ASSERT_EQ(r.GetFrameCount(), 3);
+      EXPECT_EQ(r.m_nWidth, 20);
+      EXPECT_EQ(r.m_nHeight, 14);
+      for (size_t k = 0; k < pages.size(); ++k) {
+        const CAnimFrame& f = r.m_frames[k];
+        EXPECT_EQ(f.m_nLeft, 0) << k;
+        EXPECT_EQ(f.m_nTop, 0) << k;
+        EXPECT_EQ(f.GetDisposal(), 2) << k;  // restore to background
+        EXPECT_TRUE(AllOfPageColour(f.m_image, pages[k])) << k;
+        EXPECT_EQ(f.m_image.GetWidth(), pages[k].width) << k;
+        EXPECT_EQ(f.m_image.GetHeight(), pages[k].height) << k;
+      }
+      continue;
+    }
+    const std::vector<std::string> files = {"p", "p   1", "p   2"};
+    EXPECT_EQ(Listing(out.path()).size(), 3u);
+    for (size_t k = 0; k < pages.size(); ++k) {
+      CImageFileRequest r;
+      r.m_strFileName = (out / (files[k] + c.ext)).string();
+      ASSERT_EQ(ReadImageFile(&r), IMAGEIO_OK) << k;
+      ASSERT_EQ(r.GetFrameCount(), 1) << k;
+      EXPECT_EQ(r.m_nWidth, pages[k].width) << k;
+      EXPECT_EQ(r.m_nHeight, pages[k].height) << k;
+      EXPECT_TRUE(AllOfPageColour(r.m_frames[0].m_image, pages[k])) << k;
+    }
+  }
+}
+
+// A TIFF of one page, and the frames of a GIF, are no pages: they keep the
+// canvas they share.
+TEST(ImageFile, OnePageAndAnimationFramesAreNoPages) {
+  TempDir dir;
+  ASSERT_TRUE(WritePagesTiff((dir / "one.tif").string(), {MakeSolidPicture(6, 4, 1, 2, 3)}));
+  CImageFileRequest one;
+  one.m_strFileName = (dir / "one.tif").string();
+  ASSERT_EQ(ReadImageFile(&one), IMAGEIO_OK);
+  ASSERT_EQ(one.GetFrameCount(), 1);
+  EXPECT_FALSE(one.m_frames[0].m_bPage);
+  CImageFileRequest anim;
+  anim.m_strFileName = (dir / "a.gif").string();
+  AddFrame(anim, Picture(8, 6, 1));
+  AddFrame(anim, Picture(4, 3, 2));
+  anim.m_nWidth = 8;
+  anim.m_nHeight = 6;
+  anim.m_frames[1].m_nLeft = 2;
+  GIF_SAVE_OPTIONS gif;
+  ASSERT_EQ(WriteImageFile(&anim, OVERWRITE_REFUSE, &gif, nullptr), IMAGEIO_OK);
+  CImageFileRequest r;
+  r.m_strFileName = anim.m_strFileName;
+  ASSERT_EQ(ReadImageFile(&r), IMAGEIO_OK);
+  ASSERT_EQ(r.GetFrameCount(), 2);
+  EXPECT_EQ(r.m_nWidth, 8);
+  EXPECT_EQ(r.m_frames[1].m_nLeft, 2);
+  EXPECT_EQ(r.m_frames[1].GetDisposal(), 0);
+  for (const CAnimFrame& f : r.m_frames) EXPECT_FALSE(f.m_bPage);
+}
+
 // Indexed frames: the uncovered canvas holds the palette index nearest to
 // the background and is transparent; a frame covering the canvas without a
 // mask stays without one.

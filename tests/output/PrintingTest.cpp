@@ -33,7 +33,9 @@
 #include "shell/TaskPanePages.h"
 #include "tests/browser/BrowserViewTestSupport.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "formats/ImageFile.h"
 #include "tests/shell/PrintToPdf.h"
+#include "tests/support/ManyPageTiff.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WxTestSupport.h"
 
@@ -391,6 +393,96 @@ TEST(PrintToPdf, FramesOfAnAnimationInTheirCells) {
     EXPECT_NEAR(box.top, cell.picture.top, 1) << cell.item;
     EXPECT_NEAR(box.right, cell.picture.right, 1) << cell.item;
     EXPECT_NEAR(box.bottom, cell.picture.bottom, 1) << cell.item;
+  }
+}
+
+// The pages of a scan of three sizes, printed all on one page and one page
+// each: every page whole in its cell with its own shape, nothing of another.
+TEST(PrintToPdf, EachPageOfAScanWholeInItsCell) {
+  REQUIRE_PDF_TOOLS();
+  using testing_support::ScanPagesOfThreeSizes;
+  TempDir dir;
+  CImageFileRequest scan;
+  scan.m_strFileName = (dir / "scan.tif").string();
+  ASSERT_TRUE(testing_support::WriteScanOfThreeSizes(scan.m_strFileName));
+  ASSERT_EQ(ReadImageFile(&scan), IMAGEIO_OK);
+  const std::vector<CAnimFrame> frames = scan.m_frames;
+  ASSERT_EQ(frames.size(), 3u);
+  const struct {
+    const char* name;
+    bool allOnOnePage;
+    int rows, columns;
+    int printedPages;
+  } cases[] = {{"all on one page", true, 0, 0, 1}, {"one page each", false, 1, 1, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PRINT_SOURCE source;
+    source.kind = PRINT_KIND_MULTI;
+    source.frames = &frames;
+    source.canvasWidth = scan.m_nWidth;
+    source.canvasHeight = scan.m_nHeight;
+    source.settings.allOnOnePage = c.allOnOnePage;
+    source.settings.rows = c.rows;
+    source.settings.columns = c.columns;
+    // One sheet goes through the printout to PDF; several are drawn as the
+    // preview draws each sheet (the same pages, on a bitmap of the sheet).
+    const std::string pdf = (dir / (std::string(c.name) + ".pdf")).string();
+    CPictoravellPrintout printout(source, "scan");
+    ASSERT_TRUE(print_test::PrintToPdf(printout, pdf, kLetterW, kLetterH));
+    const CPrintLayout& layout = printout.GetPages().GetLayout();
+    ASSERT_EQ(layout.GetPageCount(), c.printedPages);
+    CPrintPages sheets(source);
+    wxBitmap bitmap(kLetterW, kLetterH, 24);
+    PRINT_DEVICE device;
+    device.pageWidth = device.paperWidth = kLetterW;
+    device.pageHeight = device.paperHeight = kLetterH;
+    device.dpiX = device.dpiY = 72;
+    {
+      wxMemoryDC memory(bitmap);
+      ASSERT_TRUE(sheets.Layout(memory, device));
+    }
+    ASSERT_EQ(sheets.GetPageCount(), c.printedPages);
+    int cellsSeen = 0;
+    for (int p = 0; p < c.printedPages; ++p) {
+      CRasterImage page;
+      if (c.printedPages == 1) {
+        page = Rasterise(pdf, dir, p + 1);
+      } else {
+        {
+          wxMemoryDC memory(bitmap);
+          memory.SetBackground(*wxWHITE_BRUSH);
+          memory.Clear();
+          sheets.DrawPage(memory, p, true);
+        }
+        const wxImage sheet = bitmap.ConvertToImage();
+        ASSERT_TRUE(page.Create(sheet.GetWidth(), sheet.GetHeight(), 24));
+        for (int y = 0; y < sheet.GetHeight(); ++y)
+          std::memcpy(page.GetWritableBits() + int64_t{y} * page.GetStride(),
+                      sheet.GetData() + int64_t{y} * sheet.GetWidth() * 3, static_cast<size_t>(sheet.GetWidth()) * 3);
+      }
+      const CPrintLayout& drawn = c.printedPages == 1 ? layout : sheets.GetLayout();
+      for (const PRINT_GRID_CELL& cell : drawn.GetFramesPage(p)) {
+        ++cellsSeen;
+        const auto& scanPage = ScanPagesOfThreeSizes()[static_cast<size_t>(cell.item)];
+        const Rect target = FitCentred(scanPage.width, scanPage.height, cell.picture);
+        // The page's own shape: as wide and high as the cell lets it.
+        EXPECT_NEAR(double(target.Width()) / target.Height(), double(scanPage.width) / scanPage.height, 0.05);
+        const Box box = FindColour(page, scanPage.red, scanPage.green, scanPage.blue, 30);
+        EXPECT_NEAR(box.left, target.left, 1) << cell.item;
+        EXPECT_NEAR(box.top, target.top, 1) << cell.item;
+        EXPECT_NEAR(box.right, target.right, 1) << cell.item;
+        EXPECT_NEAR(box.bottom, target.bottom, 1) << cell.item;
+      }
+      if (c.printedPages > 1) {
+        // One page each: nothing of the other pages on this sheet.
+        for (size_t other = 0; other < 3; ++other) {
+          if (static_cast<int>(other) == p) continue;
+          const auto& o = ScanPagesOfThreeSizes()[other];
+          EXPECT_TRUE(FindColour(page, o.red, o.green, o.blue, 30).Empty()) << "page " << other + 1 << " on sheet " << p + 1;
+        }
+      }
+    }
+    EXPECT_EQ(cellsSeen, 3);
   }
 }
 

@@ -100,4 +100,85 @@ inline bool WriteTiffOfLayout(const std::string& path, uint32_t width, uint32_t 
   return written;
 }
 
+// A 24-bit picture of one colour.
+inline CRasterImage MakeSolidPicture(int width, int height, uint8_t red, uint8_t green, uint8_t blue) {
+  CRasterImage image;
+  if (!image.Create(width, height, 24)) return image;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = image.GetWritableBits() + static_cast<int64_t>(y) * image.GetStride();
+    for (int x = 0; x < width; ++x) {
+      row[3 * x] = red;
+      row[3 * x + 1] = green;
+      row[3 * x + 2] = blue;
+    }
+  }
+  return image;
+}
+
+// Writes the 24-bit pictures as the pages of one uncompressed TIFF, each at
+// its own size (a scan with a landscape page among portrait ones). True when
+// every page was written.
+inline bool WritePagesTiff(const std::string& path, const std::vector<CRasterImage>& pages) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  if (!tif) return false;
+  bool written = true;
+  for (size_t page = 0; page < pages.size() && written; ++page) {
+    const CRasterImage& picture = pages[page];
+    const int width = picture.GetWidth(), height = picture.GetHeight();
+    SetRgb24Fields(tif, static_cast<uint32_t>(width), static_cast<uint32_t>(height), COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 4);
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(tif, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(page), static_cast<uint16_t>(pages.size()));
+    for (int y = 0; y < height && written; ++y)
+      written = TIFFWriteScanline(tif, const_cast<uint8_t*>(picture.GetRow(y)), static_cast<uint32_t>(y), 0) == 1;
+    written = written && TIFFWriteDirectory(tif) == 1;
+  }
+  TIFFClose(tif);
+  return written;
+}
+
+<<<<<<< HEAD
+=======
+// The three pages of a scan whose second page is portrait and third
+// landscape, each of its own colour: 16 x 12 red, 10 x 14 green, 20 x 6 blue.
+struct SCAN_PAGE {
+  int width, height;
+  uint8_t red, green, blue;
+};
+inline const std::vector<SCAN_PAGE>& ScanPagesOfThreeSizes() {
+  static const std::vector<SCAN_PAGE> pages = {
+      {16, 12, 220, 20, 20}, {10, 14, 20, 200, 20}, {20, 6, 20, 20, 220}};
+  return pages;
+}
+inline bool WriteScanOfThreeSizes(const std::string& path) {
+  std::vector<CRasterImage> pictures;
+  for (const SCAN_PAGE& p : ScanPagesOfThreeSizes())
+    pictures.push_back(MakeSolidPicture(p.width, p.height, p.red, p.green, p.blue));
+  return WritePagesTiff(path, pictures);
+}
+
+// Whether every pixel of a 24-bit or paletted picture is the page's colour.
+inline bool AllOfPageColour(const CRasterImage& image, const SCAN_PAGE& page) {
+  const int depth = image.GetBitsPerPixel();
+  if (image.IsEmpty() || (depth != 24 && depth != 8 && depth != 4 && depth != 1)) return false;
+  for (int y = 0; y < image.GetHeight(); ++y)
+    for (int x = 0; x < image.GetWidth(); ++x) {
+      uint8_t r, g, b;
+      if (depth == 24) {
+        const uint8_t* p = image.GetRow(y) + 3 * x;
+        r = p[0], g = p[1], b = p[2];
+      } else {
+        const uint8_t* row = image.GetRow(y);
+        const int index = depth == 8   ? row[x]
+                          : depth == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15
+                                       : (row[x / 8] >> (7 - x % 8)) & 1;
+        const RGBQUAD& q = image.GetPalette()[index];
+        r = q.rgbRed, g = q.rgbGreen, b = q.rgbBlue;
+      }
+      if (r != page.red || g != page.green || b != page.blue) return false;
+    }
+  return true;
+}
+
+>>>>>>> h-pages
 }  // namespace testing_support

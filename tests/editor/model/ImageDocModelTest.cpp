@@ -9,7 +9,10 @@
 #include "base/Profile.h"
 #include "base/StatusStack.h"
 #include "editor/model/ImageDocModel.h"
+#include "editor/model/ViewGeometry.h"
+#include "formats/ImageFile.h"
 #include "tests/editor/model/ModelTestSupport.h"
+#include "tests/support/ManyPageTiff.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -407,6 +410,83 @@ TEST(ImageDocModel, FitCanvasToFramesHoldsEveryFrameUpTo32767) {
   doc.FitCanvasToFrames();
   doc.GetCanvasSize(w, h);
   EXPECT_EQ(w, 32767);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace editor_testing;
+
+// The pages of a scan of 16 x 12, 10 x 14 and 20 x 6, each of its own
+// colour, as read from its file; or frames of an animation of those sizes.
+std::vector<CAnimFrame> ScanPages(bool pages) {
+  if (!pages)
+    return {MakeFrame(SolidImage(16, 12, 200, 0, 0)), MakeFrame(SolidImage(10, 14, 0, 200, 0)),
+            MakeFrame(SolidImage(20, 6, 0, 0, 200))};
+  testing_support::TempDir dir;
+  CImageFileRequest scan;
+  scan.m_strFileName = (dir / "scan.tif").string();
+  EXPECT_TRUE(testing_support::WriteScanOfThreeSizes(scan.m_strFileName));
+  EXPECT_EQ(ReadImageFile(&scan), IMAGEIO_OK);
+  return scan.m_frames;
+}
+
+// A document of pages is shown and edited on the current page's own size,
+// whichever way the page becomes current; it is shown alone. Frames of an
+// animation keep their shared canvas.
+TEST(ImageDocModel, TheCanvasFollowsTheCurrentPageAndAPageIsShownAlone) {
+  struct Step {
+    const char* what;
+    int frame;   // the page made current (-1: undo, -2: redo, -3: a change of page 3 committed)
+    int width, height;
+  };
+  const Step steps[] = {
+      {"opened", 0, 16, 12},     {"page 2", 1, 10, 14}, {"page 3", 2, 20, 6},  {"cropped", -3, 8, 6},
+      {"undone", -1, 20, 6},     {"redone", -2, 8, 6},  {"back to 1", 0, 16, 12},
+  };
+  CImageDocModel doc;
+  doc.SetFrames(16, 12, ScanPages(true), 0);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.frame >= 0) {
+      ASSERT_TRUE(doc.SetCurrentFrame(s.frame));
+    } else if (s.frame == -1) {
+      doc.Undo();
+    } else if (s.frame == -2) {
+      doc.Redo();
+    } else {
+      CUndoTransaction change(doc, "Crop");
+      CAnimFrame& page = change.Frames()[2];
+      CRasterImage left;
+      ASSERT_TRUE(left.Create(8, 6, 24));
+      page.m_image = left;
+      page.m_nLeft = 5;  // where the crop left it: the page moves back to the corner
+      change.Commit();
+    }
+    int16_t w = 0, h = 0;
+    doc.GetCanvasSize(w, h);
+    EXPECT_EQ(w, s.width);
+    EXPECT_EQ(h, s.height);
+    const CAnimFrame* current = doc.GetCurrentFrame();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->m_nLeft, 0);
+    EXPECT_EQ(current->m_nTop, 0);
+    EXPECT_TRUE(BuildFrameComposite(doc.GetFrames(), w, h, doc.GetCurrentFrameIndex(), false, false, 0).image.IsEmpty());
+  }
+  // The thumbnail is the first page whole.
+  doc.UpdateThumbnail();
+  EXPECT_EQ(doc.GetThumbnail().GetWidth(), 16);
+  EXPECT_EQ(doc.GetThumbnail().GetHeight(), 12);
+
+  CImageDocModel animation;
+  animation.SetFrames(16, 12, ScanPages(false), 0);
+  ASSERT_TRUE(animation.SetCurrentFrame(1));
+  int16_t w = 0, h = 0;
+  animation.GetCanvasSize(w, h);
+  EXPECT_EQ(w, 16);
+  EXPECT_EQ(h, 12);
+  EXPECT_FALSE(BuildFrameComposite(animation.GetFrames(), w, h, 1, false, false, 0).image.IsEmpty());
 }
 
 }  // namespace

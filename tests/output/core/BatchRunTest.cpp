@@ -452,6 +452,47 @@ TEST_P(BatchRunTest, ManyFramesFitTheDescriptorsAndAFailedFileLeavesNoFrame) {
       << r.messages[0].second;
 }
 
+// A scan whose pages differ in size: each page's file holds that page
+// whole, at its own size (resized from it), and nothing of another page.
+TEST_P(BatchRunTest, EachPageOfAScanIsWrittenWholeAtItsOwnSize) {
+  using testing_support::ScanPagesOfThreeSizes;
+  struct Case {
+    const char* name;
+    int format;
+    int percent;  // 0: no resize
+  } const cases[] = {
+      {"png", IMAGE_FORMAT_PNG, 0},
+      {"bmp", IMAGE_FORMAT_BMP, 0},
+      {"png_doubled", IMAGE_FORMAT_PNG, 200},
+  };
+  const char* const names[] = {"scan", "scan   1", "scan   2"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_TRUE(testing_support::WriteScanOfThreeSizes((dir / "scan.tif").string()));
+    fs::create_directories(dir / "out");
+    CImageConverter job;
+    job.SetOutputFolder((dir / "out").c_str());
+    job.SetOutputFormat(OutputFormatIndex(c.format));
+    if (c.percent) job.SetScale(c.percent);
+    const RunRecord r = RunOver(job, {(dir / "scan.tif").string()}, GetParam());
+    EXPECT_EQ(r.counts.completed, 1);
+    EXPECT_EQ(r.counts.failed, 0);
+    const std::string ext = c.format == IMAGE_FORMAT_PNG ? ".png" : ".bmp";
+    for (size_t k = 0; k < ScanPagesOfThreeSizes().size(); ++k) {
+      const auto& page = ScanPagesOfThreeSizes()[k];
+      const CImageFileRequest back = ReadBack(dir / "out" / (names[k] + ext));
+      ASSERT_EQ(back.GetFrameCount(), 1) << k;
+      const int scale = c.percent ? c.percent : 100;
+      EXPECT_EQ(back.m_frames[0].m_image.GetWidth(), page.width * scale / 100) << k;
+      EXPECT_EQ(back.m_frames[0].m_image.GetHeight(), page.height * scale / 100) << k;
+      if (!c.percent) {
+        EXPECT_TRUE(testing_support::AllOfPageColour(back.m_frames[0].m_image, page)) << k;
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Workers, BatchRunTest, ::testing::Values(1, 4));
 
 // The parallel run encodes and writes on its workers, yet it names the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <tuple>
 #include <vector>
@@ -432,6 +433,61 @@ TEST(PrintLayoutHelpers, CompositionKeepsFramesThatStay) {
   CLayerStack none(8, 8);
   AddPrintComposition(none, frames.data(), 3, 5);
   EXPECT_EQ(none.GetCount(), 0);
+}
+
+// Pages of a scan, of three sizes and colours: each page's cell shows that
+// page alone, whole, with its own shape, in either grid.
+TEST(PrintComposition, EachPageOfAScanAloneInItsCellWithItsOwnShape) {
+  const struct {
+    int width, height;
+    uint8_t red;
+  } pages[] = {{16, 12, 10}, {10, 14, 20}, {20, 6, 30}};
+  std::vector<CAnimFrame> frames;
+  for (const auto& p : pages) {
+    CAnimFrame frame;
+    frame.m_image.Create(p.width, p.height, 24);
+    for (int y = 0; y < p.height; ++y)
+      std::memset(frame.m_image.GetWritableBits() + int64_t{y} * frame.m_image.GetStride(), p.red,
+                  static_cast<size_t>(p.width) * 3);
+    frame.m_nDelay = 100;
+    frame.m_bPage = true;
+    frames.push_back(frame);
+  }
+  const struct {
+    int index;
+    Rect cell;
+    Rect target;
+  } cases[] = {
+      {0, R(0, 0, 160, 120), R(0, 0, 160, 120)},  {1, R(0, 0, 160, 120), R(37, 0, 85, 120)},
+      {2, R(0, 0, 160, 120), R(0, 36, 160, 48)},  {1, R(200, 0, 100, 140), R(200, 0, 100, 140)},
+      {2, R(10, 10, 100, 100), R(10, 45, 100, 30)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    const Rect canvas = GetPrintCellCanvas(frames.data(), 3, c.index, 16, 12);
+    EXPECT_EQ(canvas, R(0, 0, pages[c.index].width, pages[c.index].height));
+    EXPECT_EQ(GetPrintCellTarget(frames.data(), 3, c.index, 16, 12, c.cell), c.target);
+    CLayerStack stack(canvas.Width(), canvas.Height());
+    AddPrintComposition(stack, frames.data(), 3, c.index);
+    ASSERT_EQ(stack.GetCount(), 1);  // nothing of the pages before it
+    LayerRect bounds;
+    stack.GetBounds(&bounds);
+    EXPECT_EQ(bounds.right - bounds.left + 1, pages[c.index].width);
+    EXPECT_EQ(bounds.bottom - bounds.top + 1, pages[c.index].height);
+    uint8_t a = 0, r = 0, g = 0, b = 0;
+    ASSERT_TRUE(stack.BeginRender());
+    stack.GetPixel(canvas.Width() - 1, canvas.Height() - 1, a, r, g, b);
+    stack.EndRender();
+    EXPECT_EQ(a, 255);
+    EXPECT_EQ(r, pages[c.index].red);
+  }
+  // The frames of an animation keep the canvas and fill their cell.
+  for (CAnimFrame& frame : frames) frame.m_bPage = false;
+  EXPECT_EQ(GetPrintCellCanvas(frames.data(), 3, 1, 16, 12), R(0, 0, 16, 12));
+  EXPECT_EQ(GetPrintCellTarget(frames.data(), 3, 1, 16, 12, R(0, 0, 160, 120)), R(0, 0, 160, 120));
+  CLayerStack stack(16, 12);
+  AddPrintComposition(stack, frames.data(), 3, 2);
+  EXPECT_EQ(stack.GetCount(), 3);
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include <tuple>
 #include <vector>
 
+#include "base/ResultCodes.h"
+#include "output/core/SlideReadAhead.h"
 #include "tests/output/core/SlideShowTestUtil.h"
+#include "tests/support/ManyPageTiff.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -207,6 +210,43 @@ TEST(SlideShowCompose, DisposalDecidesWhatStaysUnderLaterFrames) {
   // The current frame is drawn whatever its own disposal.
   std::vector<CAnimFrame> one = {Frame(Solid(2, 2, 1, 2, 3), 0, 0, 10, 0x0C)};
   EXPECT_FALSE(ComposeSlideFrame(one.data(), 1, 0, 2, 2, 10, 10).picture.IsEmpty());
+}
+
+// The slide of a scan whose pages differ in size shows each page alone and
+// whole, fitted to the screen by its own size.
+TEST(SlideShowCompose, EachPageOfAScanIsShownAloneAtItsOwnSize) {
+  using testing_support::ScanPagesOfThreeSizes;
+  testing_support::TempDir dir;
+  const std::string path = (dir / "scan.tif").string();
+  ASSERT_TRUE(testing_support::WriteScanOfThreeSizes(path));
+  struct Case {
+    int clientWidth, clientHeight;
+    int page;
+    int displayWidth, displayHeight;
+  } const cases[] = {
+      {100, 100, 0, 16, 12}, {100, 100, 1, 10, 14}, {100, 100, 2, 20, 6},
+      {10, 10, 0, 10, 7},    {10, 10, 1, 7, 10},    {10, 10, 2, 10, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.clientWidth) + " page " + std::to_string(c.page));
+    const PREPARED_SLIDE slide = PrepareSlide(path, c.clientWidth, c.clientHeight, nullptr);
+    ASSERT_EQ(slide.result, IMAGEIO_OK);
+    ASSERT_EQ(slide.image.GetFrameCount(), 3);
+    const SLIDE_PICTURE p = c.page == 0 ? slide.first
+                                        : ComposeSlideFrame(slide.image.m_frames.data(), 3, c.page, slide.image.m_nWidth,
+                                                            slide.image.m_nHeight, c.clientWidth, c.clientHeight);
+    ASSERT_FALSE(p.picture.IsEmpty());
+    EXPECT_EQ(p.displayWidth, c.displayWidth);
+    EXPECT_EQ(p.displayHeight, c.displayHeight);
+    EXPECT_EQ(p.pictureLeft, 0);
+    EXPECT_EQ(p.pictureTop, 0);
+    EXPECT_EQ(p.picture.GetWidth(), c.displayWidth);
+    EXPECT_EQ(p.picture.GetHeight(), c.displayHeight);
+    const auto& page = ScanPagesOfThreeSizes()[static_cast<size_t>(c.page)];
+    const uint32_t colour = (uint32_t{page.red} << 16) | (uint32_t{page.green} << 8) | page.blue;
+    for (int y = 0; y < p.picture.GetHeight(); ++y)
+      for (int x = 0; x < p.picture.GetWidth(); ++x) ASSERT_EQ(Rgb(p.picture, x, y), colour) << x << "," << y;
+  }
 }
 
 TEST(SlideShowCompose, SelectionsAndOpaqueComposites) {
