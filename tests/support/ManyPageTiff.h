@@ -137,8 +137,6 @@ inline bool WritePagesTiff(const std::string& path, const std::vector<CRasterIma
   return written;
 }
 
-<<<<<<< HEAD
-=======
 // The three pages of a scan whose second page is portrait and third
 // landscape, each of its own colour: 16 x 12 red, 10 x 14 green, 20 x 6 blue.
 struct SCAN_PAGE {
@@ -180,5 +178,4 @@ inline bool AllOfPageColour(const CRasterImage& image, const SCAN_PAGE& page) {
   return true;
 }
 
->>>>>>> h-pages
 }  // namespace testing_support
