@@ -116,6 +116,13 @@ int WritePcxLine(CBufferedFile* stream, const uint8_t* data, int n) {
   return static_cast<int>(out.size());
 }
 
+// Whether the byte before the file's last 768 is the 256-colour palette's
+// marker.
+bool HasPaletteMarker(CBufferedFile* stream, int64_t size) {
+  uint8_t marker = 0;
+  return size >= 769 && stream->ReadAt(size - 769, &marker, 1) == 1 && marker == 0x0C;
+}
+
 inline int Gray(const RGBQUAD& q) { return (3 * q.rgbRed + 6 * q.rgbGreen + q.rgbBlue) / 10; }
 
 int ReadPcxImage(CCodecJob* job, CRasterImage& image) {
@@ -180,14 +187,19 @@ int ReadPcxImage(CCodecJob* job, CRasterImage& image) {
       break;
     }
   }
-  // The run-length data of a sound file ends where the file does, or where
-  // the 256-colour palette (a marker byte and 768 bytes) begins. Data that
-  // runs into the palette, or that leaves bytes unused, was damaged (its
-  // runs came out longer or shorter than written); a file that ends inside
-  // or before the palette was cut.
+  // The run-length data of a sound file ends with the picture, where the
+  // file does or where the 256-colour palette (a marker byte and 768 bytes)
+  // begins: an 8-bit file has that palette, a file of any other depth may
+  // have it too (some writers append it at every depth), marker and all.
+  // Data that runs into the palette, that leaves bytes unused, or whose
+  // last run goes on past the picture's end, was damaged (its runs came out
+  // longer or shorter than written); a file that ends inside or before the
+  // palette was cut.
   const int64_t size = stream->GetSize();
   const int64_t dataEnd = kHeaderSize + decoder.consumed;
-  if (dataEnd != (depth == 8 ? size - 769 : size)) job->m_bIncomplete = true;
+  const bool endsAtPalette = dataEnd == size - 769;
+  const bool dataFits = depth == 8 ? endsAtPalette : dataEnd == size || (endsAtPalette && HasPaletteMarker(stream, size));
+  if (!dataFits || decoder.carryCount > 0) job->m_bIncomplete = true;
 
   RGBQUAD* pal = depth == 24 ? nullptr : image.GetWritablePalette();
   if (depth == 1) {

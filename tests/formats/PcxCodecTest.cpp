@@ -192,10 +192,11 @@ TEST(PcxReader, BytesPerLineShorterThanTheWidthIsADamagedHeader) {
   }
 }
 
-// The run-length data ends where the file does, or where an 8-bit file's
-// palette begins: runs that cross a line are kept; data that runs into the
-// palette, leaves bytes unused, or a palette cut short, say that the
-// picture was read only in part.
+// The run-length data ends where the file does, or where a 256-colour
+// palette begins (an 8-bit file has one, a file of another depth may have
+// one too, marker and all): runs that cross a line are kept; data that runs
+// into the palette, leaves bytes unused, ends with a run past the picture's
+// end, or a palette cut short, say that the picture was read only in part.
 TEST(PcxReader, DataThatDoesNotEndWhereThePictureDoesIsFlagged) {
   const std::vector<uint8_t> palette = [] {
     std::vector<uint8_t> p{0x0C};
@@ -218,6 +219,17 @@ TEST(PcxReader, DataThatDoesNotEndWhereThePictureDoesIsFlagged) {
        Concat(Concat(PcxHeader(8, 1, 3, 2, 3), {0xC5, 7, 9}), std::vector<uint8_t>(palette.begin(), palette.end() - 9)),
        true},
       {"8-bit without a palette", Concat(PcxHeader(8, 1, 3, 2, 3), {0xC5, 7, 9}), true},
+      {"24-bit with a palette after it", Concat(Concat(PcxHeader(8, 3, 2, 1, 2), {1, 2, 3, 4, 5, 6}), palette), false},
+      {"1-bit with a palette after it", Concat(Concat(PcxHeader(1, 1, 16, 2, 2), {0xC4, 0xF0}), palette), false},
+      {"16 colours with a palette after it", Concat(Concat(PcxHeader(1, 4, 8, 1, 1), {1, 2, 3, 4}), palette), false},
+      {"24-bit with 769 bytes after it, not a palette",
+       Concat(Concat(PcxHeader(8, 3, 2, 1, 2), {1, 2, 3, 4, 5, 6}), std::vector<uint8_t>(769, 0x0D)), true},
+      {"24-bit with a palette cut short after it",
+       Concat(Concat(PcxHeader(8, 3, 2, 1, 2), {1, 2, 3, 4, 5, 6}), std::vector<uint8_t>(palette.begin(), palette.end() - 1)),
+       true},
+      {"24-bit whose last run goes past the picture", Concat(PcxHeader(8, 3, 2, 2, 2), {0xC3, 1, 2, 3, 0xC8, 4}), true},
+      {"8-bit whose last run goes past the picture", Concat(Concat(PcxHeader(8, 1, 3, 2, 3), {0xC5, 7, 0xC2, 9}), palette),
+       true},
   };
   for (const auto& c : cases) {
     const auto read = ReadBytesWithCodec(ReadPcx, c.file);
