@@ -105,6 +105,12 @@ const CutCase kCutCases[] = {
     {"gm_pcx24", "pcx", "gm", "gm convert %A% PCX:%OUT%", Ours::None},
     {"gm_pcx8", "pcx", "gm", "gm convert %P% -type Palette PCX:%OUT%", Ours::None},
     {"gm_pcx1", "pcx", "gm", "gm convert %A% -monochrome PCX:%OUT%", Ours::None},
+    // ... and stores the lines as they are (encoding 0) when it read a PNG.
+    {"gm_pcx8_stored", "pcx", "gm", "gm convert %P% -type Palette %D%/p.png && gm convert %D%/p.png PCX:%OUT%",
+     Ours::None},
+    {"gm_pcx24_stored", "pcx", "gm", "gm convert %A% %D%/a.png && gm convert %D%/a.png PCX:%OUT%", Ours::None},
+    {"gm_pcx1_stored", "pcx", "gm", "gm convert %A% -monochrome %D%/a.png && gm convert %D%/a.png PCX:%OUT%",
+     Ours::None},
     // TIFF
     // The rows marked "directory chain" and "colour map" are cut where a
     // reader that stops at the first page or ignores the ColorMap it could
