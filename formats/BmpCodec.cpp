@@ -260,20 +260,28 @@ class CByteSource {
   bool m_ended = false;
 };
 
+// Zero bytes after the last row's end of line, up to the end of bitmap mark
+// or the end of the data, that are taken as padding (some writers pad the
+// data so); more are a run of ends of line past the picture, as zeros
+// written over the data leave it.
+constexpr int64_t kRlePaddingBytes = 8;
+
 // Whether what follows the last row's end of line ends the data: nothing
-// more, the end of bitmap mark, or only ends of line (zero bytes as some
-// writers pad with) up to one of them or to the end of the data. `limit` is
-// how many bytes of data there are (the header's image size), or -1 when
-// unknown: bytes beyond it (such as a colour profile stored after the
-// pixels) are not looked at.
+// more, the end of bitmap mark, or fewer than kRlePaddingBytes zero bytes
+// (padding: ends of line) up to the end of bitmap mark or to the end of the
+// data. `limit` is how many bytes of data there are (the header's image
+// size), or -1 when unknown: bytes beyond it (such as a colour profile
+// stored after the pixels) are not looked at.
 bool RleEndsAfterLastRow(CByteSource& source, int64_t limit) {
+  const int64_t start = source.Taken();
+  const auto padding = [&] { return source.Taken() - start < kRlePaddingBytes; };
   for (;;) {
-    if (limit >= 0 && source.Taken() + 2 > limit) return true;
+    if (limit >= 0 && source.Taken() + 2 > limit) return padding();
     const uint8_t n = source.Next();
     const uint8_t v = source.Next();
-    if (source.Ended()) return n == 0;  // a lone byte left: padding only when zero
+    if (source.Ended()) return n == 0 && padding();  // a lone byte left: padding only when zero
     if (n != 0) return false;
-    if (v == 1) return true;
+    if (v == 1) return source.Taken() - start - 2 < kRlePaddingBytes;
     if (v != 0) return false;
   }
 }
@@ -282,9 +290,9 @@ bool RleEndsAfterLastRow(CByteSource& source, int64_t limit) {
 // at the row end, deltas at the image edges; the decode ends at end of
 // bitmap, after the last row or where the data ends. Data that ends before
 // either, or is found wrong (a run or literal past the row's padded end, a
-// delta off the image, encoded pixels that go on after the last row's end of
-// line), sets `damaged`. `dataBytes` is the data's size as the header
-// declares it, or -1.
+// delta off the image, encoded pixels or a run of ends of line after the
+// last row's end of line), sets `damaged`.
+// `dataBytes` is the data's size as the header declares it, or -1.
 int ReadBmpRle(CCodecJob* job, CRasterImage& image, int bits, int64_t dataBytes, bool& damaged) {
   CByteSource source(job->m_pStream);
   const int width = image.GetWidth();
@@ -323,9 +331,9 @@ int ReadBmpRle(CCodecJob* job, CRasterImage& image, int bits, int64_t dataBytes,
       if (job->m_pfnProgress) job->m_pfnProgress(rowsDone, height);
       if (job->m_pfnCancel && job->m_pfnCancel()) return IMAGEIO_CANCELLED;
       if (rowsDone >= height) {
-        // The picture is full: more encoded pixels mean the data's ends of
-        // line are out of step with its rows (zeros or other bytes written
-        // over it).
+        // The picture is full: more encoded pixels, or a run of ends of line,
+        // mean the data's ends of line are out of step with its rows (zeros
+        // or other bytes written over it).
         if (!RleEndsAfterLastRow(source, dataBytes)) damaged = true;
         break;
       }

@@ -192,8 +192,9 @@ class CGifRowOrder {
 
 // Decodes one image's pixel data (code size byte, sub-blocks, zero) into the
 // image. Damaged or short data leaves the rows not reached as they are and
-// sets `damaged` (an invalid code, or data that ends before the image is
-// full); the next byte read afterwards is the one after the image's data.
+// sets `damaged` (an invalid code, data that ends before the image is full,
+// or codes that make more pixels than it holds); the next byte read
+// afterwards is the one after the image's data.
 int DecodeGifPixels(CBufferedFile* stream, CRasterImage& image, bool interlaced, CANCELPROC cancel,
                     PROGRESSPROC progress, CLzwDecoderBuffers* buffers, bool& damaged) {
   const int codeSize = stream->ReadByte();
@@ -216,7 +217,8 @@ int DecodeGifPixels(CBufferedFile* stream, CRasterImage& image, bool interlaced,
     if (progress && j % 4 == 0) progress(j, height);
     if (decoder.IsFinished() && decoder.GetResult() != IMAGEIO_OK) break;
   }
-  if (decoder.GetResult() != IMAGEIO_OK) damaged = true;
+  // Codes that make more pixels than the image holds are damage too.
+  if (decoder.GetResult() != IMAGEIO_OK || !decoder.EndsWithTheImage()) damaged = true;
   decoder.SkipRemainingData();
   return IMAGEIO_OK;
 }

@@ -367,6 +367,26 @@ int CLzwDecoder::DecodeRow(uint8_t* row) {
   return m_nResult;
 }
 
+bool CLzwDecoder::EndsWithTheImage() {
+  if (!m_prefix || m_nResult != IMAGEIO_OK) return false;
+  if (m_nHistoryEnd > m_nHistoryStart) return false;  // the last string ran past the image
+  // Every code read here ends the data, or is a clear code, which makes no
+  // pixels: the loop reads at most as many codes as the data holds.
+  while (!m_bFinished) {
+    // Bits short of a byte at the end of the data are the last byte's padding.
+    if (m_nBitCount < 8 && m_nBlockPos >= m_nBlockLength && !LoadBlock()) return true;
+    const int code = ReadCode();
+    if (code < 0) return true;
+    if (code == m_nEndCode) {
+      m_bFinished = true;
+      return true;
+    }
+    if (code != m_nClearCode) return false;
+    ResetTable();
+  }
+  return true;
+}
+
 void CLzwDecoder::SkipRemainingData() {
   m_nBlockPos = m_nBlockLength = 0;
   m_nHistoryStart = m_nHistoryEnd;

@@ -68,6 +68,12 @@ class CLzwDecoder {
   int GetResult() const { return m_nResult; }
   // True once the data has ended or failed: no more codes are read.
   bool IsFinished() const { return m_bFinished; }
+  // Once every pixel of the image has been taken: whether the data ends with
+  // the image. False when the last code made more pixels than the image has
+  // room for, or when a code other than a clear code comes before the end
+  // code (codes that overfill the image: its data was damaged). Data that
+  // ends without an end code ends with the image too.
+  bool EndsWithTheImage();
   // True when the zero-length sub-block that ends the image data has been read.
   bool HasReadTerminator() const { return m_bTerminatorRead; }
   // Skips what is left of the image data: the rest of the current sub-block

@@ -4,7 +4,9 @@
 // or 8 bits, 4 planes of 1 bit (16 colours) and 3 planes of 8 bits (24-bit
 // colour). Scan lines are run-length coded as one stream of bytes per row,
 // all planes together; a run an encoder carried past the end of a line is
-// continued at the start of the next. The writer writes version 5 files in
+// continued at the start of the next. Lines the header says are stored as
+// they are (encoding 0) are read so, unless the data is not their size but
+// is run-length data that fits the picture exactly. The writer writes version 5 files in
 // the same layouts, with the 256-colour palette appended at the end.
 
 #include "formats/PcxCodec.h"
@@ -24,6 +26,7 @@ constexpr int kHeaderSize = 128;
 
 struct PcxHeader {
   uint8_t manufacturer = 0;
+  uint8_t encoding = 0;  // 1 run-length coded, 0 stored as they are
   uint8_t bitsPerPixel = 0;
   uint16_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
   uint8_t colormap[48] = {};
@@ -40,6 +43,7 @@ bool ReadPcxHeader(CBufferedFile* stream, PcxHeader* h) {
   if (stream->Read(b, kHeaderSize) != kHeaderSize) return false;
   auto word = [&](int at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); };
   h->manufacturer = b[0];
+  h->encoding = b[2];
   h->bitsPerPixel = b[3];
   h->xMin = word(4);
   h->yMin = word(6);
@@ -116,6 +120,50 @@ int WritePcxLine(CBufferedFile* stream, const uint8_t* data, int n) {
   return static_cast<int>(out.size());
 }
 
+// Whether the byte before the file's last 768 is the 256-colour palette's
+// marker.
+bool HasPaletteMarker(CBufferedFile* stream, int64_t size) {
+  uint8_t marker = 0;
+  return size >= 769 && stream->ReadAt(size - 769, &marker, 1) == 1 && marker == 0x0C;
+}
+
+// Whether run-length data from the header on decodes to exactly `picture`
+// bytes (no run past the end) and ends at `dataEnds` says a sound file's
+// data ends. Reads the file at its own offsets; the stream's position and
+// error flag stay as they were.
+template <typename EndsWell>
+bool RunLengthDataFits(CBufferedFile* stream, int64_t size, int64_t picture, EndsWell dataEnds) {
+  std::vector<uint8_t> chunk(static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(size - kHeaderSize, 1), 1 << 16)));
+  int64_t at = kHeaderSize;  // file offset of chunk[0]
+  int64_t have = 0;          // bytes in chunk
+  int64_t next = 0;          // index in chunk of the next byte
+  const auto byte = [&](uint8_t* b) {
+    if (next == have) {
+      at += have;
+      next = 0;
+      have = stream->ReadAt(at, chunk.data(), static_cast<int64_t>(chunk.size()));
+      if (have <= 0) {
+        have = 0;
+        return false;
+      }
+    }
+    *b = chunk[static_cast<size_t>(next++)];
+    return true;
+  };
+  int64_t decoded = 0;
+  uint8_t b = 0, value = 0;
+  while (decoded < picture) {
+    if (!byte(&b)) return false;
+    if (b < 0xC0) {
+      ++decoded;
+      continue;
+    }
+    if (!byte(&value)) return false;
+    decoded += b & 0x3F;
+  }
+  return decoded == picture && dataEnds(at + next);
+}
+
 inline int Gray(const RGBQUAD& q) { return (3 * q.rgbRed + 6 * q.rgbGreen + q.rgbBlue) / 10; }
 
 int ReadPcxImage(CCodecJob* job, CRasterImage& image) {
@@ -151,10 +199,34 @@ int ReadPcxImage(CCodecJob* job, CRasterImage& image) {
   // the image (past the line, zeros).
   std::vector<uint8_t> line(static_cast<size_t>(std::max(lineLength, stride)));
   uint8_t* bits0 = image.GetWritableBits();
+
+  // The data of a sound file ends with the picture, where the file does or
+  // where the 256-colour palette (a marker byte and 768 bytes) begins: an
+  // 8-bit file has that palette, a file of any other depth may have it too
+  // (some writers append it at every depth), marker and all.
+  const int64_t size = stream->GetSize();
+  const auto endsWell = [&](int64_t dataEnd) {
+    const bool endsAtPalette = dataEnd == size - 769;
+    return depth == 8 ? endsAtPalette : dataEnd == size || (endsAtPalette && HasPaletteMarker(stream, size));
+  };
+  // Lines stored as they are: the header says so, and the data has their
+  // size, or is no sound run-length data either (a cut or damaged file, read
+  // as stored as far as it goes). Run-length data that fits the picture
+  // exactly is read as such whatever the header says.
+  const int64_t pictureBytes = int64_t{lineLength} * height;
+  const bool stored = h.encoding == 0 && (endsWell(kHeaderSize + pictureBytes) ||
+                                          !RunLengthDataFits(stream, size, pictureBytes, endsWell));
+
   PcxDecoder decoder;
   for (int i = 0; i < height; ++i) {
     std::fill(line.begin(), line.begin() + lineLength, 0);  // what a truncated file leaves out stays clear
-    decoder.ReadLine(line.data(), stream, lineLength);
+    bool cut = false;
+    if (stored) {
+      cut = stream->Read(line.data(), lineLength) != lineLength;
+    } else {
+      decoder.ReadLine(line.data(), stream, lineLength);
+      cut = stream->GetError();
+    }
     uint8_t* row = bits0 + static_cast<int64_t>(i) * stride;
     const size_t planeStep = static_cast<size_t>(bpl);
     if (onePlane) {
@@ -177,19 +249,18 @@ int ReadPcxImage(CCodecJob* job, CRasterImage& image) {
     }
     if (job->m_pfnCancel && job->m_pfnCancel()) return IMAGEIO_CANCELLED;
     if (job->m_pfnProgress && i % 4 == 0) job->m_pfnProgress(i, height);
-    if (stream->GetError()) {  // truncated file: the remaining rows stay clear
+    if (cut) {  // truncated file: the remaining rows stay clear
       job->m_bIncomplete = true;
       break;
     }
   }
-  // The run-length data of a sound file ends where the file does, or where
-  // the 256-colour palette (a marker byte and 768 bytes) begins. Data that
-  // runs into the palette, or that leaves bytes unused, was damaged (its
-  // runs came out longer or shorter than written); a file that ends inside
-  // or before the palette was cut.
-  const int64_t size = stream->GetSize();
-  const int64_t dataEnd = kHeaderSize + decoder.consumed;
-  if (dataEnd != (depth == 8 ? size - 769 : size)) job->m_bIncomplete = true;
+  // Run-length data that runs into the palette, that leaves bytes unused, or
+  // whose last run goes on past the picture's end, was damaged (its runs
+  // came out longer or shorter than written); stored lines that do not end
+  // where the data should, and a file that ends inside or before the
+  // palette, were cut or damaged.
+  const int64_t dataEnd = kHeaderSize + (stored ? pictureBytes : decoder.consumed);
+  if (!endsWell(dataEnd) || decoder.carryCount > 0) job->m_bIncomplete = true;
 
   RGBQUAD* pal = depth == 24 ? nullptr : image.GetWritablePalette();
   if (depth == 1) {

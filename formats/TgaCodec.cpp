@@ -8,8 +8,9 @@
 // holds an 8-bit mask) with an 8-bit mask, or 8-bit gray when the header
 // declares no alpha bits. Run-length packets may cross rows (as
 // files older than TGA 2.0 allow): the rest of a packet carries into the next
-// row; a packet that crosses the end of the picture, or packets left over
-// after it, mark it as read only in part. The writer always writes
+// row; a packet that crosses the end of the picture, packets left over
+// after it, or packets that run into a TGA 2.0 footer (or an area it names),
+// mark it as read only in part. The writer always writes
 // run-length encoded files with a top-left origin.
 
 #include "formats/TgaCodec.h"
@@ -176,15 +177,17 @@ int WriteTgaRleRow(const uint8_t* row, int n, int depth, uint8_t* output) {
   return out;
 }
 
-// Whether the run-length data ends where the picture does: the bytes from the
-// stream's position up to the first area the footer names (extension or
-// developer area), the footer, or the end of the file are none or zero
-// (padding). A stream whose size or position is not known is taken as
-// ending there.
-bool TgaDataEndsWithThePicture(CBufferedFile* stream) {
+// Whether the run-length data that began at `dataStart` ends where the
+// picture does: the stream's position is not past the data's end, and the
+// bytes from it up to that end are none or zero (padding). The data ends at
+// the first area a TGA 2.0 footer names (extension or developer area) that
+// lies after its start, at the footer, or at the end of the file; a footer
+// is one whose signature is intact, and is never pixel data. A stream whose
+// size or position is not known is taken as ending there.
+bool TgaDataEndsWithThePicture(CBufferedFile* stream, int64_t dataStart) {
   const int64_t pos = stream->Seek(0, CBufferedFile::kCurrent);
   const int64_t size = stream->GetSize();
-  if (pos < 0 || size < 0 || pos >= size) return true;
+  if (pos < 0 || size < 0) return true;
   int64_t end = size;
   static const char kSignature[] = "TRUEVISION-XFILE.";  // with its zero byte: 18 bytes
   uint8_t footer[26];
@@ -193,9 +196,10 @@ bool TgaDataEndsWithThePicture(CBufferedFile* stream) {
     end = size - 26;
     for (const int at : {0, 4}) {
       const int64_t area = footer[at] | footer[at + 1] << 8 | footer[at + 2] << 16 | int64_t{footer[at + 3]} << 24;
-      if (area >= pos && area < end) end = area;
+      if (area > dataStart && area < end) end = area;
     }
   }
+  if (pos > end) return false;  // packets ran into an area or the footer
   uint8_t chunk[4096];
   for (int64_t at = pos; at < end;) {
     const int64_t n = std::min<int64_t>(static_cast<int64_t>(sizeof chunk), end - at);
@@ -283,6 +287,7 @@ int ReadTgaImage(CCodecJob* job, CRasterImage& image) {
   uint8_t* maskBits = image.HasMask() ? image.GetWritableMaskBits() : nullptr;
   const int stride = image.GetStride();
   const int maskStride = image.GetMaskStride();
+  const int64_t dataStart = stream->Seek(0, CBufferedFile::kCurrent);
 
   for (int i = 0; i < height; ++i) {
     std::fill(line.begin(), line.end(), 0);  // what a truncated file leaves out stays clear
@@ -339,10 +344,10 @@ int ReadTgaImage(CCodecJob* job, CRasterImage& image) {
     }
   }
   // A packet may carry into the next row, never past the last: one that
-  // crosses the end of the picture, or packets left over after it, say that
-  // its data is damaged (counts or pixels overwritten put the packets out of
-  // step).
-  if (rle && !job->m_bIncomplete && (state.pending > 0 || !TgaDataEndsWithThePicture(stream)))
+  // crosses the end of the picture, packets left over after it, or packets
+  // that ran into the areas after the data, say that its data is damaged
+  // (counts or pixels overwritten put the packets out of step).
+  if (rle && !job->m_bIncomplete && (state.pending > 0 || !TgaDataEndsWithThePicture(stream, dataStart)))
     job->m_bIncomplete = true;
   const int state2 = image.GetMaskState();
   if (state2 == 2 || state2 == 3) image.RemoveMask();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the small seed files of fuzz/corpus/fuzz_{tiff,tga,pcx,pict}/ with
-# ImageMagick, netpbm, libtiff's tools and Pillow. Run from anywhere. Seeds named
+# ImageMagick, GraphicsMagick, netpbm, libtiff's tools and Pillow. Run from anywhere. Seeds named
 # ours_* were written by the codecs themselves, damaged-* are files damaged as
 # a bad transfer or a bad sector leaves them, older-* are laid out as older
 # writers left them (by the tests' helpers: tests/support/OlderTiffLayouts.h),
@@ -60,6 +60,8 @@ ppmtopcx -8bit pal.ppm > "$t/palette_8bit.pcx"
 ppmtopcx -planes 4 pal.ppm > "$t/sixteen_planes.pcx"
 ppmtopcx -packed pal.ppm > "$t/sixteen_packed.pcx"
 cp bw.pcx "$t/bilevel.pcx"
+gm convert pal.ppm -type Palette pal.png && gm convert pal.png "$t/gm_stored_8bit.pcx"
+gm convert rgb.ppm rgb.png && gm convert rgb.png "$t/gm_stored_24bit.pcx"
 
 t=$here/corpus/fuzz_pict; mkdir -p "$t"; find "$t" -type f ! -name "ours_*" ! -name "damaged-*" ! -name "crash-*" -delete
 ppmtopict pal.ppm > "$t/netpbm_8bit.pct"

@@ -16,7 +16,7 @@ RUN=(librsvg2-common xdg-utils)
 # gsettings-desktop-schemas: the desktop background settings.
 TEST=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev lld
       xvfb xauth x11-apps fonts-dejavu-core poppler-utils python3-pyftpdlib
-      imagemagick netpbm python3-pil python3-numpy python3-scipy
+      imagemagick graphicsmagick netpbm python3-pil python3-numpy python3-scipy
       gifsicle giflib-tools libtiff-tools libjpeg-turbo-progs
       pngcheck optipng pngcrush pngquant libvips-tools libimage-exiftool-perl exiv2
       xdotool openbox x11-utils xclip desktop-file-utils locales gsettings-desktop-schemas

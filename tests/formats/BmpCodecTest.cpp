@@ -526,11 +526,12 @@ TEST(BmpRead, Rle8RunPastTheRowEndIsCutAndLeavesTheNextRowAlone) {
 }
 
 // The last row's end of line fills the picture. What may follow is the end
-// of bitmap, more ends of line (zero padding), or the end of the data; more
-// encoded pixels (a run, a literal, a delta) mean the data's ends of line are
-// out of step with its rows, and the picture is flagged as read only in
-// part. Bytes past the data's declared size (a colour profile) are not
-// looked at.
+// of bitmap, a few zero bytes of padding (ends of line) up to it or to the
+// end of the data, or the end of the data; more encoded pixels (a run, a
+// literal, a delta), or a run of ends of line (zeros written over the data),
+// mean the data's ends of line are out of step with its rows, and the
+// picture is flagged as read only in part. Bytes past the data's declared
+// size (a colour profile) are not looked at.
 TEST(BmpRead, Rle8DataGoingOnAfterTheLastRowIsDamage) {
   const auto file = [](std::vector<uint8_t> tail, std::vector<uint8_t> after = {}) {
     BmpSpec s;
@@ -561,6 +562,14 @@ TEST(BmpRead, Rle8DataGoingOnAfterTheLastRowIsDamage) {
       {"a literal", file({0, 3, 1, 2, 3, 0, 0, 1}), true},
       {"a delta", file({0, 2, 1, 0, 0, 1}), true},
       {"an end of line, then a run", file({0, 0, 2, 6}), true},
+      {"ends of line to the data's end, 4,096 zero bytes", file(std::vector<uint8_t>(4096, 0)), true},
+      {"4,096 zero bytes, then end of bitmap", file([] {
+         std::vector<uint8_t> t(4096, 0);
+         t.push_back(1);
+         return t;
+       }()),
+       true},
+      {"ends of line to the declared size's end, 64 zero bytes", file(std::vector<uint8_t>(64, 0), {3, 3, 3, 3}), true},
   };
   for (const auto& c : cases) {
     CMemStream stream(c.bytes.data(), int(c.bytes.size()));

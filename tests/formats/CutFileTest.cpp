@@ -104,6 +104,16 @@ const CutCase kCutCases[] = {
     {"im_pcx8", "pcx", "convert", "convert %P% -type Palette PCX:%OUT%", Ours::None},
     {"pillow_pcx24", "pcx", "", "%PIL% %OUT% PCX RGB {} %A%", Ours::None},
     {"pillow_pcx8", "pcx", "", "%PIL% %OUT% PCX P {} %P%", Ours::None},
+    // GraphicsMagick appends the 256-colour palette at every depth.
+    {"gm_pcx24", "pcx", "gm", "gm convert %A% PCX:%OUT%", Ours::None},
+    {"gm_pcx8", "pcx", "gm", "gm convert %P% -type Palette PCX:%OUT%", Ours::None},
+    {"gm_pcx1", "pcx", "gm", "gm convert %A% -monochrome PCX:%OUT%", Ours::None},
+    // ... and stores the lines as they are (encoding 0) when it read a PNG.
+    {"gm_pcx8_stored", "pcx", "gm", "gm convert %P% -type Palette %D%/p.png && gm convert %D%/p.png PCX:%OUT%",
+     Ours::None},
+    {"gm_pcx24_stored", "pcx", "gm", "gm convert %A% %D%/a.png && gm convert %D%/a.png PCX:%OUT%", Ours::None},
+    {"gm_pcx1_stored", "pcx", "gm", "gm convert %A% -monochrome %D%/a.png && gm convert %D%/a.png PCX:%OUT%",
+     Ours::None},
     // TIFF
     // The rows marked "directory chain" and "colour map" are cut where a
     // reader that stops at the first page or ignores the ColorMap it could
@@ -145,7 +155,7 @@ const CutCase kCutCases[] = {
     {"ours_tga8", "tga", "", "", Ours::Indexed8},
     {"netpbm_tga", "tga", "pamtotga", "pamtotga %A% > %OUT%", Ours::None},
     {"im_tga_rle", "tga", "convert", "convert %A% -compress RLE TGA:%OUT%", Ours::None},
-    {"pillow_tga_rle", "tga", "", "%PIL% %OUT% TGA RGB {\"rle\":true} %A%", Ours::None},
+    {"pillow_tga_rle", "tga", "", "%PIL% %OUT% TGA RGB {\"rle\":true} %A%", Ours::None},  // TGA 2.0 footer
     // Bytes outside the coded data: padding before a JPEG's end, bytes after
     // the end of a PNG's compressed stream in its last IDAT chunk.
     {"cjpeg_padding_before_eoi", "jpg", "cjpeg", "cjpeg %A% > %OUT%", Ours::None, nullptr,
@@ -475,6 +485,8 @@ const CutCase kDamageCases[] = {
     {"ours_pcx8", "pcx", "", "", Ours::Indexed8},
     {"netpbm_pcx24", "pcx", "ppmtopcx", "ppmtopcx -24bit %A% > %OUT%", Ours::None},
     {"im_pcx8", "pcx", "convert", "convert %P% -type Palette PCX:%OUT%", Ours::None},
+    {"gm_pcx24", "pcx", "gm", "gm convert %A% PCX:%OUT%", Ours::None},
+    {"gm_pcx1", "pcx", "gm", "gm convert %A% -monochrome PCX:%OUT%", Ours::None},
     // GIF
     {"ours_gif", "gif", "", "", Ours::Indexed8},
     {"netpbm_gif", "gif", "pamtogif", "pamtogif %P% > %OUT%", Ours::None},
@@ -504,7 +516,7 @@ uint32_t Be32(const std::vector<uint8_t>& b, size_t at) {
 
 // Where a file's compressed pixel data lies: TIFF strips or tiles of the
 // first page, PNG IDAT chunk data, BMP data from its offset, TGA packets
-// between the colour map and the footer, PCX data before an 8-bit palette,
+// between the colour map and the footer, PCX data before a palette,
 // the first GIF image's sub-blocks, JPEG scans up to the end of image.
 std::vector<DataBlock> PixelData(const std::string& ext, const std::string& path, const std::vector<uint8_t>& b) {
   std::vector<DataBlock> blocks;
@@ -537,7 +549,8 @@ std::vector<DataBlock> PixelData(const std::string& ext, const std::string& path
     }
     blocks.push_back({at, end - at});
   } else if (ext == "pcx") {
-    const bool palette = b[3] == 8 && b[65] == 1 && size > 128 + 769 && b[size - 769] == 0x0C;
+    // An 8-bit file's palette; other depths may have one too.
+    const bool palette = size > 128 + 769 && b[size - 769] == 0x0C;
     blocks.push_back({128, size - 128 - (palette ? 769 : 0)});
   } else if (ext == "gif") {
     size_t at = 13;
@@ -566,6 +579,59 @@ std::vector<DataBlock> PixelData(const std::string& ext, const std::string& path
   return blocks;
 }
 
+// What reading a copy of `bytes` with `count` bytes of its pixel data from
+// byte `first` on (counted over the pixel data alone, up to its end) set to
+// zero or to bytes of a fixed pseudo-random sequence gave: "" when the read
+// fails, is flagged as read only in part, or gives exactly the whole file's
+// pixels, else what was read as whole.
+std::string ReadDamaged(const CutCase& c, const fs::path& damagedPath, const std::vector<uint8_t>& bytes,
+                        const std::vector<DataBlock>& blocks, const CImageFileRequest& whole, size_t first,
+                        size_t count, bool random) {
+  std::vector<uint8_t> damaged = bytes;
+  uint32_t seed = 58;
+  size_t k = 0;
+  for (const DataBlock& block : blocks)
+    for (size_t i = 0; i < block.size; ++i, ++k) {
+      if (k < first || k >= first + count) continue;
+      seed = seed * 1103515245u + 12345u;
+      damaged[block.at + i] = random ? static_cast<uint8_t>(seed >> 16) : 0;
+    }
+  // PNG chunks get their CRCs anew: the damage is judged by the stream.
+  if (std::string(c.ext) == "png") damaged = WithPngChunkCrcsRemade(std::move(damaged));
+  WriteFileBytes(damagedPath, damaged);
+  CImageFileRequest r;
+  r.m_strFileName = damagedPath.string();
+  if (ReadImageFile(&r) != IMAGEIO_OK || r.m_bIncomplete) return "";
+  const std::string difference = Difference(whole, r);
+  return difference.empty() ? "" : "read as whole, " + difference;
+}
+
+// The file of a case made with pictures of the size and content given, read
+// whole (unflagged), and where its pixel data lies.
+struct SoundFile {
+  std::string path;
+  CImageFileRequest whole;
+  std::vector<uint8_t> bytes;
+  std::vector<DataBlock> blocks;
+  size_t total = 0;  // bytes of pixel data
+};
+void MakeSoundFile(const CutCase& c, const TempDir& dir, int width, int height, Content content, SoundFile* f) {
+  if (*c.tool) REQUIRE_TOOL(c.tool);
+  if (std::string(c.command).find("pnmtotiff") != std::string::npos) REQUIRE_TOOL("pnmtotiff");
+  f->path = MakeSource(c, dir, width, height, content);
+  ASSERT_FALSE(f->path.empty());
+  f->whole.m_strFileName = f->path;
+  ASSERT_EQ(ReadImageFile(&f->whole), IMAGEIO_OK);
+  ASSERT_FALSE(f->whole.m_bIncomplete) << "the whole file is flagged";
+  ASSERT_FALSE(f->whole.m_frames.empty());
+  f->bytes = ReadFileBytes(f->path);
+  f->blocks = PixelData(c.ext, f->path, f->bytes);
+  for (const DataBlock& block : f->blocks) {
+    ASSERT_LE(block.at + block.size, f->bytes.size());
+    f->total += block.size;
+  }
+}
+
 class DamagedData : public ::testing::TestWithParam<CutCase> {};
 
 // A block of 100 zero bytes, and one of 100 pseudo-random bytes (a fixed
@@ -574,57 +640,85 @@ class DamagedData : public ::testing::TestWithParam<CutCase> {};
 // whole files of every writer are never flagged.
 TEST_P(DamagedData, FailsOrSaysItIsReadInPartOrIsWhole) {
   const CutCase& c = GetParam();
-  if (*c.tool) REQUIRE_TOOL(c.tool);
-  if (std::string(c.command).find("pnmtotiff") != std::string::npos) REQUIRE_TOOL("pnmtotiff");
   TempDir dir;
-  const std::string source = MakeSource(c, dir, 64, 48, Content::FlatStretches);
-  ASSERT_FALSE(source.empty());
-  CImageFileRequest whole;
-  whole.m_strFileName = source;
-  ASSERT_EQ(ReadImageFile(&whole), IMAGEIO_OK);
-  ASSERT_FALSE(whole.m_bIncomplete) << "the whole file is flagged";
-  ASSERT_FALSE(whole.m_frames.empty());
-  const std::vector<uint8_t> bytes = ReadFileBytes(source);
-  const std::vector<DataBlock> blocks = PixelData(c.ext, source, bytes);
-  size_t total = 0;
-  for (const DataBlock& block : blocks) {
-    ASSERT_LE(block.at + block.size, bytes.size());
-    total += block.size;
-  }
+  SoundFile f;
+  MakeSoundFile(c, dir, 64, 48, Content::FlatStretches, &f);
+  if (HasFatalFailure() || IsSkipped()) return;
   constexpr size_t kBlock = 100;
-  ASSERT_GE(total, 3 * kBlock) << "too little pixel data to damage";
-  const fs::path damagedPath = dir / (std::string("damaged.") + c.ext);
+  ASSERT_GE(f.total, 3 * kBlock) << "too little pixel data to damage";
   int wrong = 0;
   std::ostringstream told;
   for (const bool random : {false, true}) {
     for (int place = 1; place <= 3; ++place) {
       // The block's first byte, counted over the pixel data alone.
-      const size_t first = (total - kBlock) * static_cast<size_t>(place) / 4;
-      std::vector<uint8_t> damaged = bytes;
-      uint32_t seed = 58;
-      size_t k = 0;
-      for (const DataBlock& block : blocks)
-        for (size_t i = 0; i < block.size; ++i, ++k) {
-          if (k < first || k >= first + kBlock) continue;
-          seed = seed * 1103515245u + 12345u;
-          damaged[block.at + i] = random ? static_cast<uint8_t>(seed >> 16) : 0;
-        }
-      // PNG chunks get their CRCs anew: the damage is judged by the stream.
-      if (std::string(c.ext) == "png") damaged = WithPngChunkCrcsRemade(std::move(damaged));
-      WriteFileBytes(damagedPath, damaged);
-      CImageFileRequest r;
-      r.m_strFileName = damagedPath.string();
-      if (ReadImageFile(&r) != IMAGEIO_OK || r.m_bIncomplete) continue;
-      const std::string difference = Difference(whole, r);
-      if (difference.empty()) continue;
+      const size_t first = (f.total - kBlock) * static_cast<size_t>(place) / 4;
+      const std::string read = ReadDamaged(c, dir / (std::string("damaged.") + c.ext), f.bytes, f.blocks, f.whole, first, kBlock, random);
+      if (read.empty()) continue;
       ++wrong;
-      told << "\n  " << kBlock << (random ? " random" : " zero") << " bytes from byte " << first << " of " << total
-           << " of pixel data: read as whole, " << difference;
+      told << "\n  " << kBlock << (random ? " random" : " zero") << " bytes from byte " << first << " of " << f.total
+           << " of pixel data: " << read;
     }
   }
   EXPECT_EQ(wrong, 0) << "damaged files read as whole but not the whole picture:" << told.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, DamagedData, ::testing::ValuesIn(kDamageCases), testing_support::PrintedName());
+
+// ---- damage that makes more picture than there is room for -----------------
+
+struct OverfillCase {
+  CutCase file;
+  int width, height;
+  Content content;
+  size_t block;  // bytes of zeros or of random bytes
+};
+void PrintTo(const OverfillCase& c, std::ostream* os) { *os << c.file.name; }
+
+// Files of other programs whose damaged data makes more picture than there
+// is room for: a zeroed sector turning into ends of line that run past a
+// run-length BMP's last row, LZW codes that overfill a GIF image before its
+// end code, TGA packets that run into the footer, a PCX run that goes on past
+// the picture's end.
+const OverfillCase kOverfillCases[] = {
+    {{"im_bmp8_rle_16_colours", "bmp", "convert", "convert %Q% -type Palette -compress RLE BMP3:%OUT%", Ours::None},
+     257, 181, Content::FlatStretches, 4096},
+    {{"pillow_gif_1_bit", "gif", "", "%PIL% %OUT% GIF 1 {} %A%", Ours::None}, 257, 181, Content::Ramps, 2},
+    {{"im_gif_1_bit", "gif", "convert", "convert %A% -monochrome GIF:%OUT%", Ours::None}, 257, 181, Content::Ramps, 8},
+    {{"pillow_tga_rle_footer", "tga", "", "%PIL% %OUT% TGA RGB {\"rle\":true} %A%", Ours::None}, 257, 181,
+     Content::FlatStretches, 16},
+    {{"netpbm_pcx24", "pcx", "ppmtopcx", "ppmtopcx -24bit %A% > %OUT%", Ours::None}, 64, 48, Content::Ramps, 100},
+};
+
+class OverfilledPicture : public ::testing::TestWithParam<OverfillCase> {};
+
+// A block of zeros, and one of random bytes, from five places of the pixel
+// data on (the middle among them; a block is cut at the data's end): each
+// damaged file fails, is flagged as read only in part, or reads as exactly
+// the whole file's pixels.
+TEST_P(OverfilledPicture, FailsOrSaysItIsReadInPartOrIsWhole) {
+  const OverfillCase& c = GetParam();
+  TempDir dir;
+  SoundFile f;
+  MakeSoundFile(c.file, dir, c.width, c.height, c.content, &f);
+  if (HasFatalFailure() || IsSkipped()) return;
+  ASSERT_GT(f.total, 6u);
+  int wrong = 0;
+  std::ostringstream told;
+  for (const bool random : {false, true}) {
+    for (int place = 1; place <= 5; ++place) {
+      const size_t first = f.total * static_cast<size_t>(place) / 6;
+      const size_t count = std::min(c.block, f.total - first);
+      const std::string read =
+          ReadDamaged(c.file, dir / (std::string("damaged.") + c.file.ext), f.bytes, f.blocks, f.whole, first, count, random);
+      if (read.empty()) continue;
+      ++wrong;
+      told << "\n  " << count << (random ? " random" : " zero") << " bytes from byte " << first << " of " << f.total
+           << " of pixel data: " << read;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "damaged files read as whole but not the whole picture:" << told.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, OverfilledPicture, ::testing::ValuesIn(kOverfillCases), testing_support::PrintedName());
 
 }  // namespace

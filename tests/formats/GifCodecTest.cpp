@@ -301,6 +301,48 @@ TEST(GifRead, DamagedPixelDataKeepsTheFrameAndTheFollowingOnes) {
   EXPECT_EQ(PixelsOf(file.frames[1].m_image), (std::vector<int>{1, 2, 3}));
 }
 
+// A 3 x 1 image of 1s, coded from a clear code with three codes of 1 (the
+// table widens the codes to 4 bits after the third), and the codes given
+// after them. The image is full after the third code: what follows may be
+// the end code, clear codes before it, or nothing; codes that make more
+// pixels (or a last string that runs past the image) are damage, and the
+// frame is read only in part.
+TEST(GifRead, CodesThatOverfillTheImageAreDamage) {
+  const auto file = [](const std::vector<std::pair<int, int>>& after, bool stringPastTheEnd = false) {
+    Bytes b = Header(3, 1);
+    b << std::initializer_list<int>{0x2C};
+    b.Word(0).Word(0).Word(3).Word(1) << std::initializer_list<int>{0, 2};
+    CodeWriter w;
+    w.Put(4, 3);
+    w.Put(1, 3);
+    w.Put(1, 3);
+    w.Put(stringPastTheEnd ? 6 : 1, 3);  // 6: the string "1 1"
+    for (const auto& [code, width] : after) w.Put(code, width);
+    b.Append(w.Finish());
+    b << std::initializer_list<int>{0x3B};
+    return b;
+  };
+  const struct {
+    const char* what;
+    Bytes bytes;
+    bool inPart;
+  } cases[] = {
+      {"the end code", file({{5, 4}}), false},
+      {"a clear code, then the end code", file({{4, 4}, {5, 3}}), false},
+      {"no end code", file({}), false},
+      {"one more pixel, then the end code", file({{1, 4}, {5, 4}}), true},
+      {"a clear code, then one more pixel", file({{4, 4}, {2, 3}, {5, 3}}), true},
+      {"the last string running past the image", file({{5, 4}}, true), true},
+  };
+  for (const auto& c : cases) {
+    const auto read = ReadGifBytes(c.bytes);
+    ASSERT_EQ(read.result, IMAGEIO_OK) << c.what;
+    ASSERT_EQ(read.counted, 1) << c.what;
+    EXPECT_EQ(read.incomplete, c.inPart) << c.what;
+    EXPECT_EQ(PixelsOf(read.frames[0].m_image), (std::vector<int>{1, 1, 1})) << c.what;
+  }
+}
+
 TEST(GifRead, CodeSizeAboveElevenIsCorrupt) {
   Bytes b = Header(2, 1);
   b << std::initializer_list<int>{0x2C};

@@ -38,7 +38,7 @@ struct ToolCase {
   const char* name;
   const char* tool;
   const char* command;  // %IN% a PPM, %OUT% the PCX
-  int colors;           // colours in the source picture: 2, 16 or 0 for many
+  int colors;           // colours in the source picture: 2, 16, 256 or 0 for many
   int depth;            // depth we read the file at
 };
 void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
@@ -52,6 +52,11 @@ const ToolCase kToolCases[] = {
     {"im_24bit", "convert", "convert %IN% pcx:%OUT%", 0, 24},
     {"im_palette", "convert", "convert %IN% -type Palette pcx:%OUT%", 16, 8},
     {"im_bilevel", "convert", "convert %IN% -type Bilevel pcx:%OUT%", 2, 24},  // ImageMagick writes 24-bit
+    // GraphicsMagick stores the lines of a picture read from a PNG as they
+    // are (encoding 0), with a 256-colour palette after them at every depth.
+    {"gm_stored_palette", "gm", "pnmtopng %IN% > %OUT%.png && gm convert %OUT%.png pcx:%OUT%", 256, 8},
+    {"gm_stored_24bit", "gm", "pnmtopng %IN% > %OUT%.png && gm convert %OUT%.png pcx:%OUT%", 0, 24},
+    {"gm_stored_bilevel", "gm", "pnmtopng %IN% > %OUT%.png && gm convert %OUT%.png pcx:%OUT%", 2, 1},
 };
 
 CRasterImage MakeSource(int colors) {
@@ -69,6 +74,12 @@ CRasterImage MakeSource(int colors) {
         p[0] = static_cast<uint8_t>((i & 3) * 85);
         p[1] = static_cast<uint8_t>((i >> 2) * 85);
         p[2] = static_cast<uint8_t>(i * 17);
+      } else if (colors == 256) {
+        // 256 distinct colours: indexes from 0xC0 up are pixels of their own.
+        const int i = (x + 37 * y) % 256;
+        p[0] = static_cast<uint8_t>(i);
+        p[1] = static_cast<uint8_t>(255 - i);
+        p[2] = static_cast<uint8_t>(i * 7);
       }
     }
   }
@@ -93,6 +104,7 @@ TEST_P(PcxFromTools, ReadsLikeTheSource) {
   ASSERT_EQ(RunCommand(Expand(c.command, dir / "in.ppm", dir / "out.pcx") + " 2>/dev/null"), 0) << c.command;
   const auto read = ReadWithCodec(ReadPcx, dir / "out.pcx");
   ASSERT_EQ(read.result, IMAGEIO_OK);
+  EXPECT_FALSE(read.job.m_bIncomplete);
   EXPECT_EQ(read.image.GetBitsPerPixel(), c.depth);
   EXPECT_EQ(CompareRgb(read.image, source), "");
   CBufferedFile f;
@@ -192,10 +204,11 @@ TEST(PcxReader, BytesPerLineShorterThanTheWidthIsADamagedHeader) {
   }
 }
 
-// The run-length data ends where the file does, or where an 8-bit file's
-// palette begins: runs that cross a line are kept; data that runs into the
-// palette, leaves bytes unused, or a palette cut short, say that the
-// picture was read only in part.
+// The run-length data ends where the file does, or where a 256-colour
+// palette begins (an 8-bit file has one, a file of another depth may have
+// one too, marker and all): runs that cross a line are kept; data that runs
+// into the palette, leaves bytes unused, ends with a run past the picture's
+// end, or a palette cut short, say that the picture was read only in part.
 TEST(PcxReader, DataThatDoesNotEndWhereThePictureDoesIsFlagged) {
   const std::vector<uint8_t> palette = [] {
     std::vector<uint8_t> p{0x0C};
@@ -218,11 +231,78 @@ TEST(PcxReader, DataThatDoesNotEndWhereThePictureDoesIsFlagged) {
        Concat(Concat(PcxHeader(8, 1, 3, 2, 3), {0xC5, 7, 9}), std::vector<uint8_t>(palette.begin(), palette.end() - 9)),
        true},
       {"8-bit without a palette", Concat(PcxHeader(8, 1, 3, 2, 3), {0xC5, 7, 9}), true},
+      {"24-bit with a palette after it", Concat(Concat(PcxHeader(8, 3, 2, 1, 2), {1, 2, 3, 4, 5, 6}), palette), false},
+      {"1-bit with a palette after it", Concat(Concat(PcxHeader(1, 1, 16, 2, 2), {0xC4, 0xF0}), palette), false},
+      {"16 colours with a palette after it", Concat(Concat(PcxHeader(1, 4, 8, 1, 1), {1, 2, 3, 4}), palette), false},
+      {"24-bit with 769 bytes after it, not a palette",
+       Concat(Concat(PcxHeader(8, 3, 2, 1, 2), {1, 2, 3, 4, 5, 6}), std::vector<uint8_t>(769, 0x0D)), true},
+      {"24-bit with a palette cut short after it",
+       Concat(Concat(PcxHeader(8, 3, 2, 1, 2), {1, 2, 3, 4, 5, 6}), std::vector<uint8_t>(palette.begin(), palette.end() - 1)),
+       true},
+      {"24-bit whose last run goes past the picture", Concat(PcxHeader(8, 3, 2, 2, 2), {0xC3, 1, 2, 3, 0xC8, 4}), true},
+      {"8-bit whose last run goes past the picture", Concat(Concat(PcxHeader(8, 1, 3, 2, 3), {0xC5, 7, 0xC2, 9}), palette),
+       true},
   };
   for (const auto& c : cases) {
     const auto read = ReadBytesWithCodec(ReadPcx, c.file);
     ASSERT_EQ(read.result, IMAGEIO_OK) << c.what;
     EXPECT_EQ(read.job.m_bIncomplete, c.incomplete) << c.what;
+  }
+}
+
+// Lines stored as they are (encoding 0) are read as stored when the data has
+// their size (and the palette after it, which an 8-bit file needs): bytes
+// from 0xC0 up are pixels there, not runs. Run-length data that fits the
+// picture exactly is read as such whatever the encoding byte says; stored
+// data cut short, or with bytes left over, is read as stored as far as it
+// goes and flagged.
+TEST(PcxReader, StoredLinesAreReadAsStored) {
+  const std::vector<uint8_t> palette = [] {
+    std::vector<uint8_t> p{0x0C};
+    p.resize(769, 9);
+    return p;
+  }();
+  const auto stored = [](std::vector<uint8_t> header) {
+    header[2] = 0;
+    return header;
+  };
+  const struct {
+    const char* what;
+    std::vector<uint8_t> file;
+    std::vector<std::vector<uint8_t>> rows;  // the first bytes of each row
+    bool incomplete;
+  } cases[] = {
+      {"8-bit with its palette", Concat(Concat(stored(PcxHeader(8, 1, 3, 2, 3)), {0xC5, 7, 0xFF, 1, 0xC2, 3}), palette),
+       {{0xC5, 7, 0xFF}, {1, 0xC2, 3}}, false},
+      {"8-bit, odd bytes a line", Concat(Concat(stored(PcxHeader(8, 1, 2, 2, 3)), {0xC5, 7, 0xFF, 1, 0xC2, 3}), palette),
+       {{0xC5, 7}, {1, 0xC2}}, false},
+      {"24-bit", Concat(stored(PcxHeader(8, 3, 2, 1, 2)), {0xC1, 2, 0xC3, 4, 5, 0xE6}), {{0xC1, 0xC3, 5, 2, 4, 0xE6}},
+       false},
+      {"24-bit with a palette after it", Concat(Concat(stored(PcxHeader(8, 3, 2, 1, 2)), {0xC1, 2, 0xC3, 4, 5, 0xE6}), palette),
+       {{0xC1, 0xC3, 5, 2, 4, 0xE6}}, false},
+      {"1-bit with a palette after it", Concat(Concat(stored(PcxHeader(1, 1, 16, 2, 2)), {0xC4, 0xF0, 0xFF, 0x0F}), palette),
+       {{0xC4, 0xF0}, {0xFF, 0x0F}}, false},
+      {"run-length data that fits", Concat(Concat(stored(PcxHeader(8, 1, 3, 2, 3)), {0xC5, 7, 9}), palette),
+       {{7, 7, 7}, {7, 7, 9}}, false},
+      {"8-bit cut in the second line", Concat(stored(PcxHeader(8, 1, 3, 2, 3)), {0xC5, 7, 0xFF, 1}), {{0xC5, 7, 0xFF}, {1, 0, 0}},
+       true},
+      {"8-bit cut inside the palette",
+       Concat(Concat(stored(PcxHeader(8, 1, 3, 2, 3)), {0xC5, 7, 0xFF, 1, 0xC2, 3}),
+              std::vector<uint8_t>(palette.begin(), palette.end() - 9)),
+       {{0xC5, 7, 0xFF}, {1, 0xC2, 3}}, true},
+      {"24-bit cut in the first line", Concat(stored(PcxHeader(8, 3, 2, 2, 2)), {0xC1, 2, 0xC3}), {{0xC1, 0xC3, 0}, {0, 0, 0}},
+       true},
+      {"24-bit with bytes left over", Concat(stored(PcxHeader(8, 3, 2, 1, 2)), {0xC1, 2, 0xC3, 4, 5, 0xE6, 0xE6, 0xE6}),
+       {{0xC1, 0xC3, 5, 2, 4, 0xE6}}, true},
+  };
+  for (const auto& c : cases) {
+    const auto read = ReadBytesWithCodec(ReadPcx, c.file);
+    ASSERT_EQ(read.result, IMAGEIO_OK) << c.what;
+    EXPECT_EQ(read.job.m_bIncomplete, c.incomplete) << c.what;
+    for (size_t y = 0; y < c.rows.size(); ++y) {
+      const uint8_t* row = read.image.GetRow(static_cast<int>(y));
+      EXPECT_EQ(std::vector<uint8_t>(row, row + c.rows[y].size()), c.rows[y]) << c.what << ", row " << y;
+    }
   }
 }
 

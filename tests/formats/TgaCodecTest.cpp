@@ -280,7 +280,8 @@ TEST(TgaReader, RunsThatCrossRowsCarryIntoTheNextRow) {
 // past it, or packets left over after it before the footer's areas or the
 // end of the file, say the data is damaged (counts put out of step), and the
 // picture is flagged as read only in part. Zero bytes after the data are
-// padding; the areas a footer names are no pixel data.
+// padding; a footer found by its signature, and the areas it names, are no
+// pixel data.
 TEST(TgaReader, APacketPastThePictureOrPacketsLeftAfterItAreDamage) {
   // A TGA 2.0 footer naming an extension area at `extension` (0: none).
   const auto footer = [](uint32_t extension) {
@@ -321,6 +322,14 @@ TEST(TgaReader, APacketPastThePictureOrPacketsLeftAfterItAreDamage) {
       {"bytes between the data and the footer", with([&] {
          std::vector<uint8_t> t = {0x81, 7};
          const std::vector<uint8_t> f = footer(0);
+         t.insert(t.end(), f.begin(), f.end());
+         return t;
+       }()),
+       true},
+      // The last packet's pixel is the footer's first byte.
+      {"a packet running into the footer", TgaFile(11, 3, 2, 8, 0x20, [&] {
+         std::vector<uint8_t> t = {0x84, 50, 0x00};
+         const std::vector<uint8_t> f = footer(50);
          t.insert(t.end(), f.begin(), f.end());
          return t;
        }()),
