@@ -31,6 +31,22 @@ bool IsAtOrBelow(const std::string& path, const std::string& top) {
   return path == top || (path.size() > top.size() && path.compare(0, top.size(), top) == 0 && path[top.size()] == '/');
 }
 
+// Hands every event waiting on the inotify descriptor (non-blocking) to
+// onEvent, until none is left.
+template <typename OnEvent>
+void TakeInotifyEvents(int fd, OnEvent&& onEvent) {
+  alignas(inotify_event) char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      onEvent(*event);
+    }
+  }
+}
+
 }  // namespace
 
 CFolderWatcher::~CFolderWatcher() { Close(); }
@@ -109,20 +125,13 @@ void CFolderWatcher::AddTree(const std::string& folder, bool withSubfolders, con
 
 bool CFolderWatcher::IsSignalled() {
   if (m_fd < 0) return false;
-  alignas(inotify_event) char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(m_fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    for (ssize_t at = 0; at < n;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if (event->wd == m_parentWatch) {
-        if ((event->mask & kEntryEvents) && event->len > 0 && m_strEntryName == event->name) m_bSignalled = true;
-      } else if (event->mask & kChangeEvents) {
-        m_bSignalled = true;
-      }
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+  TakeInotifyEvents(m_fd, [this](const inotify_event& event) {
+    if (event.wd == m_parentWatch) {
+      if ((event.mask & kEntryEvents) && event.len > 0 && m_strEntryName == event.name) m_bSignalled = true;
+    } else if (event.mask & kChangeEvents) {
+      m_bSignalled = true;
     }
-  }
+  });
   return m_bSignalled;
 }
 
@@ -165,35 +174,28 @@ void CFolderEntriesWatcher::Watch(const std::set<std::string>& folders) {
 
 std::set<std::string> CFolderEntriesWatcher::TakeChanged() {
   if (m_fd >= 0) {
-    alignas(inotify_event) char buffer[4096];
-    for (;;) {
-      const ssize_t n = read(m_fd, buffer, sizeof buffer);
-      if (n <= 0) break;
-      for (ssize_t at = 0; at < n;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        if (event->mask & IN_Q_OVERFLOW) {
-          for (const auto& [folder, watch] : m_byFolder) m_changed.insert(folder);
-          continue;
-        }
-        // Files are not folders; a link may lead to one.
-        const bool self = event->mask & (IN_DELETE_SELF | IN_MOVE_SELF);
-        if (!self && !(event->mask & IN_ISDIR)) {
-          if (!(event->mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) || event->len == 0) continue;
-          struct stat st {};
-          bool link = false;
-          for (const auto& [folder, watch] : m_byFolder)
-            if (watch == event->wd) {
-              const std::string entry = folder + "/" + event->name;
-              link = lstat(entry.c_str(), &st) != 0 || S_ISLNK(st.st_mode);
-              break;
-            }
-          if (!link) continue;
-        }
-        for (const auto& [folder, watch] : m_byFolder)
-          if (watch == event->wd) m_changed.insert(folder);
+    TakeInotifyEvents(m_fd, [this](const inotify_event& event) {
+      if (event.mask & IN_Q_OVERFLOW) {
+        for (const auto& [folder, watch] : m_byFolder) m_changed.insert(folder);
+        return;
       }
-    }
+      // Files are not folders; a link may lead to one.
+      const bool self = event.mask & (IN_DELETE_SELF | IN_MOVE_SELF);
+      if (!self && !(event.mask & IN_ISDIR)) {
+        if (!(event.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) || event.len == 0) return;
+        struct stat st {};
+        bool link = false;
+        for (const auto& [folder, watch] : m_byFolder)
+          if (watch == event.wd) {
+            const std::string entry = folder + "/" + event.name;
+            link = lstat(entry.c_str(), &st) != 0 || S_ISLNK(st.st_mode);
+            break;
+          }
+        if (!link) return;
+      }
+      for (const auto& [folder, watch] : m_byFolder)
+        if (watch == event.wd) m_changed.insert(folder);
+    });
   }
   std::set<std::string> changed;
   changed.swap(m_changed);
