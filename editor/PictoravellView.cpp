@@ -1095,7 +1095,12 @@ int CPictoravellView::GetShownFrameIndex() const {
 
 bool CPictoravellView::CanPlay() const {
   CPictoravellDoc* doc = GetImageDocument();
-  return doc && !m_bPlaying && doc->CanPlayFrames() && doc->GetFrameCount() > 1 && !doc->IsToolRunning();
+  if (!doc || m_bPlaying || !doc->CanPlayFrames() || doc->GetFrameCount() < 2 || doc->IsToolRunning()) return false;
+  // The pages of a file of pages are no animation: each has a canvas of its
+  // own and is shown by stepping to it, never played over one canvas (a
+  // larger page would be cut to the current one's size).
+  const std::vector<CAnimFrame>& frames = doc->GetFrames();
+  return std::none_of(frames.begin(), frames.end(), [](const CAnimFrame& frame) { return frame.m_bPage; });
 }
 
 void CPictoravellView::OnPlay() {

@@ -71,4 +71,27 @@ TEST(ScanPagesWindow, EachPageShowsAloneAndWholeAtItsOwnSize) {
   EXPECT_FALSE(doc->IsModified());
 }
 
+// Pages are not played as an animation, not even with Auto Play on: playing
+// them over one canvas would cut every larger page to the current one's.
+TEST(ScanPagesWindow, PagesAreSteppedNeverPlayed) {
+  TempDir dir;
+  const std::string path = (dir / "scan.tif").string();
+  ASSERT_TRUE(testing_support::WriteScanOfThreeSizes(path));
+  const int saved = g_bAutoPlay;
+  g_bAutoPlay = 1;
+  DocumentWindowFixture f;
+  CPictoravellDoc* doc = OpenImageDocument(path);
+  g_bAutoPlay = saved;
+  ASSERT_TRUE(doc);
+  CPictoravellView* view = f.ViewOf(doc);
+  ASSERT_TRUE(view);
+  PumpFor(50);
+  EXPECT_FALSE(view->IsPlaying());
+  EXPECT_FALSE(f.IsEnabled(ID_PLAY));
+  f.Command(ID_PLAY);
+  PumpFor(50);
+  EXPECT_FALSE(view->IsPlaying());
+  EXPECT_TRUE(f.IsEnabled(ID_STEP_FORWARD));
+}
+
 }  // namespace
