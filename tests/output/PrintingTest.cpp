@@ -424,11 +424,11 @@ TEST(PrintToPdf, EachPageOfAScanWholeInItsCell) {
     source.settings.allOnOnePage = c.allOnOnePage;
     source.settings.rows = c.rows;
     source.settings.columns = c.columns;
-    // One sheet goes through the printout to PDF; several are drawn as the
-    // preview draws each sheet (the same pages, on a bitmap of the sheet).
+    // Every sheet is checked twice: as printed to PDF through the printout,
+    // and as the preview draws it (the same pages, on a bitmap of the sheet).
     const std::string pdf = (dir / (std::string(c.name) + ".pdf")).string();
     CPictoravellPrintout printout(source, "scan");
-    ASSERT_TRUE(print_test::PrintToPdf(printout, pdf, kLetterW, kLetterH));
+    ASSERT_TRUE(print_test::PrintToPdf(printout, pdf, kLetterW, kLetterH, c.printedPages));
     const CPrintLayout& layout = printout.GetPages().GetLayout();
     ASSERT_EQ(layout.GetPageCount(), c.printedPages);
     CPrintPages sheets(source);
@@ -442,47 +442,51 @@ TEST(PrintToPdf, EachPageOfAScanWholeInItsCell) {
       ASSERT_TRUE(sheets.Layout(memory, device));
     }
     ASSERT_EQ(sheets.GetPageCount(), c.printedPages);
-    int cellsSeen = 0;
-    for (int p = 0; p < c.printedPages; ++p) {
-      CRasterImage page;
-      if (c.printedPages == 1) {
-        page = Rasterise(pdf, dir, p + 1);
-      } else {
-        {
-          wxMemoryDC memory(bitmap);
-          memory.SetBackground(*wxWHITE_BRUSH);
-          memory.Clear();
-          sheets.DrawPage(memory, p, true);
+    for (const bool preview : {false, true}) {
+      SCOPED_TRACE(preview ? "preview" : "PDF");
+      int cellsSeen = 0;
+      for (int p = 0; p < c.printedPages; ++p) {
+        SCOPED_TRACE("sheet " + std::to_string(p + 1));
+        CRasterImage page;
+        if (!preview) {
+          page = Rasterise(pdf, dir, p + 1);
+        } else {
+          {
+            wxMemoryDC memory(bitmap);
+            memory.SetBackground(*wxWHITE_BRUSH);
+            memory.Clear();
+            sheets.DrawPage(memory, p, true);
+          }
+          const wxImage sheet = bitmap.ConvertToImage();
+          ASSERT_TRUE(page.Create(sheet.GetWidth(), sheet.GetHeight(), 24));
+          for (int y = 0; y < sheet.GetHeight(); ++y)
+            std::memcpy(page.GetWritableBits() + int64_t{y} * page.GetStride(),
+                        sheet.GetData() + int64_t{y} * sheet.GetWidth() * 3, static_cast<size_t>(sheet.GetWidth()) * 3);
         }
-        const wxImage sheet = bitmap.ConvertToImage();
-        ASSERT_TRUE(page.Create(sheet.GetWidth(), sheet.GetHeight(), 24));
-        for (int y = 0; y < sheet.GetHeight(); ++y)
-          std::memcpy(page.GetWritableBits() + int64_t{y} * page.GetStride(),
-                      sheet.GetData() + int64_t{y} * sheet.GetWidth() * 3, static_cast<size_t>(sheet.GetWidth()) * 3);
-      }
-      const CPrintLayout& drawn = c.printedPages == 1 ? layout : sheets.GetLayout();
-      for (const PRINT_GRID_CELL& cell : drawn.GetFramesPage(p)) {
-        ++cellsSeen;
-        const auto& scanPage = ScanPagesOfThreeSizes()[static_cast<size_t>(cell.item)];
-        const Rect target = FitCentred(scanPage.width, scanPage.height, cell.picture);
-        // The page's own shape: as wide and high as the cell lets it.
-        EXPECT_NEAR(double(target.Width()) / target.Height(), double(scanPage.width) / scanPage.height, 0.05);
-        const Box box = FindColour(page, scanPage.red, scanPage.green, scanPage.blue, 30);
-        EXPECT_NEAR(box.left, target.left, 1) << cell.item;
-        EXPECT_NEAR(box.top, target.top, 1) << cell.item;
-        EXPECT_NEAR(box.right, target.right, 1) << cell.item;
-        EXPECT_NEAR(box.bottom, target.bottom, 1) << cell.item;
-      }
-      if (c.printedPages > 1) {
-        // One page each: nothing of the other pages on this sheet.
-        for (size_t other = 0; other < 3; ++other) {
-          if (static_cast<int>(other) == p) continue;
-          const auto& o = ScanPagesOfThreeSizes()[other];
-          EXPECT_TRUE(FindColour(page, o.red, o.green, o.blue, 30).Empty()) << "page " << other + 1 << " on sheet " << p + 1;
+        const CPrintLayout& drawn = preview ? sheets.GetLayout() : layout;
+        for (const PRINT_GRID_CELL& cell : drawn.GetFramesPage(p)) {
+          ++cellsSeen;
+          const auto& scanPage = ScanPagesOfThreeSizes()[static_cast<size_t>(cell.item)];
+          const Rect target = FitCentred(scanPage.width, scanPage.height, cell.picture);
+          // The page's own shape: as wide and high as the cell lets it.
+          EXPECT_NEAR(double(target.Width()) / target.Height(), double(scanPage.width) / scanPage.height, 0.05);
+          const Box box = FindColour(page, scanPage.red, scanPage.green, scanPage.blue, 30);
+          EXPECT_NEAR(box.left, target.left, 1) << cell.item;
+          EXPECT_NEAR(box.top, target.top, 1) << cell.item;
+          EXPECT_NEAR(box.right, target.right, 1) << cell.item;
+          EXPECT_NEAR(box.bottom, target.bottom, 1) << cell.item;
+        }
+        if (c.printedPages > 1) {
+          // One page each: nothing of the other pages on this sheet.
+          for (size_t other = 0; other < 3; ++other) {
+            if (static_cast<int>(other) == p) continue;
+            const auto& o = ScanPagesOfThreeSizes()[other];
+            EXPECT_TRUE(FindColour(page, o.red, o.green, o.blue, 30).Empty()) << "page " << other + 1;
+          }
         }
       }
+      EXPECT_EQ(cellsSeen, 3);
     }
-    EXPECT_EQ(cellsSeen, 3);
   }
 }
 

@@ -65,28 +65,42 @@ inline bool PrintToPdf(wxPrintout& printout, const std::string& path, int width,
   void* cr = cairo.create(surface);
   // The device pixel is the printer's dot.
   if (ppi != 72) cairo.scale(cr, 72.0 / ppi, 72.0 / ppi);
-  bool ok = false;
-  {
+  // Each page is drawn through a DC of its own: a DC over a context made
+  // from cairo's has no size, so destroying a clipping region leaves an
+  // empty clip that would hide everything drawn on the pages after.
+  auto pageDc = [&]() -> std::unique_ptr<wxGCDC> {
     wxGraphicsContext* gc = wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr);
-    if (gc) {
-      wxGCDC dc(gc);
-      printout.SetDC(&dc);
-      printout.SetPageSizePixels(width * ppi / 72, height * ppi / 72);
-      printout.SetPageSizeMM(width * 25.4 / 72, height * 25.4 / 72);
-      printout.SetPPIPrinter(ppi, ppi);
-      printout.SetPPIScreen(72, 72);
-      printout.OnPreparePrinting();
-      printout.OnBeginPrinting();
-      ok = printout.OnBeginDocument(1, pages);
-      for (int page = 1; ok && page <= pages; ++page) {
-        ok = printout.OnPrintPage(page);
-        dc.GetGraphicsContext()->Flush();
-        cairo.showPage(cr);
+    return gc ? std::make_unique<wxGCDC>(gc) : nullptr;
+  };
+  bool ok = false;
+  if (std::unique_ptr<wxGCDC> dc = pageDc()) {
+    printout.SetDC(dc.get());
+    printout.SetPageSizePixels(width * ppi / 72, height * ppi / 72);
+    printout.SetPageSizeMM(width * 25.4 / 72, height * 25.4 / 72);
+    printout.SetPPIPrinter(ppi, ppi);
+    printout.SetPPIScreen(72, 72);
+    printout.OnPreparePrinting();
+    printout.OnBeginPrinting();
+    ok = printout.OnBeginDocument(1, pages);
+    for (int page = 1; ok && page <= pages; ++page) {
+      if (page > 1) {
+        // The last page's DC gives its context's state back first.
+        printout.SetDC(nullptr);
+        dc.reset();
+        dc = pageDc();
+        if (!dc) {
+          ok = false;
+          break;
+        }
+        printout.SetDC(dc.get());
       }
-      printout.OnEndDocument();
-      printout.OnEndPrinting();
-      printout.SetDC(nullptr);
+      ok = printout.OnPrintPage(page);
+      dc->GetGraphicsContext()->Flush();
+      cairo.showPage(cr);
     }
+    if (dc) printout.OnEndDocument();
+    printout.OnEndPrinting();
+    printout.SetDC(nullptr);
   }
   cairo.destroy(cr);
   cairo.surfaceFinish(surface);
