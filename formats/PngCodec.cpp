@@ -70,10 +70,14 @@ void PngFlushProc(png_structp) {}
 
 // A reader's error is the file's damage in libpng's words, except a file
 // that ends early and memory that could not be had, which say so themselves.
+// The strings live in a scope of their own: png_longjmp skips the
+// destructors of everything still alive where it is called.
 [[noreturn]] void PngReadErrorProc(png_structp png, png_const_charp message) {
-  const std::string words = message ? message : "";
-  const bool ownSentence = words == kCutFileText || words.find("memory") != std::string::npos;
-  ReportMessage(MESSAGE_ERROR, ownSentence ? words : DamagedDataText(words));
+  {
+    const std::string words = message ? message : "";
+    const bool ownSentence = words == kCutFileText || words.find("memory") != std::string::npos;
+    ReportMessage(MESSAGE_ERROR, ownSentence ? words : DamagedDataText(words));
+  }
   png_longjmp(png, 1);
 }
 
