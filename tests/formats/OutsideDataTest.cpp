@@ -157,11 +157,11 @@ bool DecodeForWarnings(jpeg_decompress_struct* cinfo, WarningManager* err, const
   jpeg_mem_src(cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(cinfo, TRUE);
   jpeg_start_decompress(cinfo);
-  std::vector<uint8_t> row(static_cast<size_t>(cinfo->output_width) * static_cast<size_t>(cinfo->output_components));
-  while (cinfo->output_scanline < cinfo->output_height) {
-    JSAMPROW target = row.data();
-    jpeg_read_scanlines(cinfo, &target, 1);
-  }
+  // The row comes from libjpeg's own pool, which jpeg_destroy_decompress
+  // frees: a long jump out of the decode skips C++ destructors.
+  JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                               cinfo->output_width * static_cast<JDIMENSION>(cinfo->output_components), 1);
+  while (cinfo->output_scanline < cinfo->output_height) jpeg_read_scanlines(cinfo, row, 1);
   jpeg_finish_decompress(cinfo);
   return true;
 }
