@@ -157,6 +157,11 @@ bool CPrintPages::Layout(wxDC& dc, const PRINT_DEVICE& device) {
     case PRINT_KIND_MULTI:
       m_layout.SetImageSize(s.canvasWidth, s.canvasHeight);
       m_layout.SetItemCount(s.frames ? static_cast<int>(s.frames->size()) : 0);
+      // Pages are laid out each by its own shape; the frames of an
+      // animation share the canvas's.
+      if (s.frames)
+        m_layout.SetItemShapes(GetPrintItemShapes(s.frames->data(), static_cast<int>(s.frames->size()),
+                                                  s.canvasWidth, s.canvasHeight));
       m_layout.SetAutoGrid(s.settings.allOnOnePage != 0);
       m_layout.SetRows(s.settings.rows);
       m_layout.SetColumns(s.settings.columns);
@@ -265,7 +270,8 @@ void CPrintPages::DrawFramesPage(wxDC& dc, int page, bool preview) {
   const int count = static_cast<int>(s.frames->size());
   for (const PRINT_GRID_CELL& cell : m_layout.GetFramesPage(page)) {
     if (cell.item >= count || cell.picture.IsEmpty()) continue;
-    // A page keeps its own size's aspect inside the cell.
+    // A page is drawn whole with its own aspect in its cell's picture area
+    // (which has that aspect to a pixel).
     const Rect canvas = GetPrintCellCanvas(s.frames->data(), count, cell.item, s.canvasWidth, s.canvasHeight);
     const Rect target = GetPrintCellTarget(s.frames->data(), count, cell.item, s.canvasWidth, s.canvasHeight,
                                            cell.picture);

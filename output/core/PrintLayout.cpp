@@ -35,7 +35,9 @@ int CaptionPointSize(int textSize) { return textSize <= 0 ? 8 : textSize >= 2 ? 
 
 int32_t ContactSheetThumbnailSize(int index) { return index >= 1 && index <= 7 ? 25 + 25 * index : 0; }
 
-Rect FitCentred(int32_t width, int32_t height, const Rect& box) {
+Rect FitCentred(int32_t width, int32_t height, const Rect& box) { return FitAligned(width, height, box, 1, 1); }
+
+Rect FitAligned(int32_t width, int32_t height, const Rect& box, int horizontal, int vertical) {
   const int64_t bw = box.Width(), bh = box.Height();
   if (width < 1 || height < 1 || bw < 1 || bh < 1) return Rect{box.left, box.top, box.left, box.top};
   int64_t w = bw, h = bh;
@@ -43,7 +45,20 @@ Rect FitCentred(int32_t width, int32_t height, const Rect& box) {
     w = std::max<int64_t>(1, int64_t{width} * bh / height);
   else
     h = std::max<int64_t>(1, int64_t{height} * bw / width);
-  return MakeRect(box.left + (bw - w) / 2, box.top + (bh - h) / 2, w, h);
+  auto offset = [](int64_t freeSpace, int align) { return align == 1 ? freeSpace / 2 : align == 2 ? freeSpace : 0; };
+  return MakeRect(box.left + offset(bw - w, horizontal), box.top + offset(bh - h, vertical), w, h);
+}
+
+std::vector<PRINT_ITEM_SHAPE> GetPrintItemShapes(const CAnimFrame* frames, int count, int32_t canvasWidth,
+                                                 int32_t canvasHeight) {
+  std::vector<PRINT_ITEM_SHAPE> shapes;
+  if (!frames || count < 1 || std::none_of(frames, frames + count, [](const CAnimFrame& f) { return f.m_bPage; }))
+    return shapes;
+  for (int i = 0; i < count; ++i) {
+    const Rect canvas = GetShownCanvas(frames[i], canvasWidth, canvasHeight);
+    shapes.push_back(canvas.IsEmpty() ? PRINT_ITEM_SHAPE{} : PRINT_ITEM_SHAPE{canvas.Width(), canvas.Height()});
+  }
+  return shapes;
 }
 
 void AddPrintComposition(CLayerStack& stack, const CAnimFrame* frames, int count, int index, int32_t dx,
@@ -134,6 +149,10 @@ void CPrintLayout::SetItemCount(int count) {
   m_nItems = count;
   m_bValid = false;
 }
+void CPrintLayout::SetItemShapes(std::vector<PRINT_ITEM_SHAPE> shapes) {
+  m_itemShapes = std::move(shapes);
+  m_bValid = false;
+}
 void CPrintLayout::SetAutoGrid(bool automatic) {
   m_bAutoGrid = automatic;
   m_bValid = false;
@@ -181,6 +200,14 @@ void CPrintLayout::SetCaption(const char* text) {
 
 int32_t CPrintLayout::AlignedOffset(int32_t freeSpace, int align) const {
   return align == 1 ? freeSpace / 2 : align == 2 ? freeSpace : 0;
+}
+
+PRINT_ITEM_SHAPE CPrintLayout::ItemShape(int item) const {
+  if (item >= 0 && static_cast<size_t>(item) < m_itemShapes.size()) {
+    const PRINT_ITEM_SHAPE& shape = m_itemShapes[static_cast<size_t>(item)];
+    if (shape.width >= 1 && shape.height >= 1) return shape;
+  }
+  return PRINT_ITEM_SHAPE{m_nImageWidth, m_nImageHeight};
 }
 
 // --- a single picture ------------------------------------------------------------
@@ -266,8 +293,22 @@ bool CPrintLayout::LayoutFrames() {
   m_bValid = false;
   m_nPerPage = m_nGridRows = m_nGridColumns = 0;
   m_nCellWidth = m_nCellHeight = 0;
-  if (!HasPage() || m_nImageWidth < 1 || m_nImageHeight < 1 || m_nItems < 1) return false;
-  const int64_t pw = m_nPageWidth, ph = m_nPageHeight, iw = m_nImageWidth, ih = m_nImageHeight;
+  const bool ownShapes = !m_itemShapes.empty();
+  // The grid is counted for one cell shape: the image's, or for items of
+  // their own shapes the one that holds the widest and the tallest.
+  int64_t iw = m_nImageWidth, ih = m_nImageHeight;
+  if (ownShapes) {
+    int64_t widest = 0, tallest = 0;
+    for (int i = 0; i < m_nItems; ++i) {
+      const PRINT_ITEM_SHAPE shape = ItemShape(i);
+      widest = std::max<int64_t>(widest, shape.width);
+      tallest = std::max<int64_t>(tallest, shape.height);
+    }
+    iw = widest;
+    ih = tallest;
+  }
+  if (!HasPage() || iw < 1 || ih < 1 || m_nItems < 1) return false;
+  const int64_t pw = m_nPageWidth, ph = m_nPageHeight;
   const int n = m_nItems;
   int64_t rows = 0, columns = 0, cellW = 0, cellH = 0;
   if (m_bAutoGrid || (m_nRows < 1 && m_nColumns < 1)) {
@@ -320,6 +361,12 @@ bool CPrintLayout::LayoutFrames() {
     }
     columns = std::max<int64_t>(1, std::min<int64_t>(n / rows, columns));
   }
+  // Items of their own shapes share the page out evenly: each slot is a
+  // sheet of its own for the item put in it.
+  if (ownShapes) {
+    cellW = pw / std::max<int64_t>(columns, 1);
+    cellH = ph / std::max<int64_t>(rows, 1);
+  }
   // Cells of at least one pixel, never larger than the page.
   m_nCellWidth = AtLeastOne(std::min(cellW, pw));
   m_nCellHeight = AtLeastOne(std::min(cellH, ph));
@@ -345,7 +392,15 @@ std::vector<PRINT_GRID_CELL> CPrintLayout::GetFramesPage(int page) const {
     cell.item = first + i;
     cell.cell = MakeRect(x + int64_t{i % m_nGridColumns} * m_nCellWidth, y + int64_t{i / m_nGridColumns} * m_nCellHeight,
                          m_nCellWidth, m_nCellHeight);
-    cell.picture = Rect{cell.cell.left + mx, cell.cell.top + my, cell.cell.right - mx, cell.cell.bottom - my};
+    if (m_itemShapes.empty()) {
+      cell.picture = Rect{cell.cell.left + mx, cell.cell.top + my, cell.cell.right - mx, cell.cell.bottom - my};
+    } else {
+      // The item's own cell in its slot, and its margins.
+      const PRINT_ITEM_SHAPE shape = ItemShape(cell.item);
+      cell.cell = FitAligned(shape.width, shape.height, cell.cell, m_nHAlign, m_nVAlign);
+      const int32_t ownX = cell.cell.Width() / 20, ownY = cell.cell.Height() / 20;
+      cell.picture = Rect{cell.cell.left + ownX, cell.cell.top + ownY, cell.cell.right - ownX, cell.cell.bottom - ownY};
+    }
     cells.push_back(cell);
   }
   return cells;

@@ -42,6 +42,15 @@ int32_t ContactSheetThumbnailSize(int index);
 // The largest rectangle of width x height's aspect inside the box, centred
 // in it (empty when a size is below 1).
 Rect FitCentred(int32_t width, int32_t height, const Rect& box);
+// The same rectangle placed in the box by the alignments (0 left or top,
+// 1 centre, 2 right or bottom).
+Rect FitAligned(int32_t width, int32_t height, const Rect& box, int horizontal, int vertical);
+
+// The width and height of a picture in a frames grid.
+struct PRINT_ITEM_SHAPE {
+  int32_t width = 0, height = 0;
+  friend bool operator==(const PRINT_ITEM_SHAPE&, const PRINT_ITEM_SHAPE&) = default;
+};
 
 // Puts the composition of frame `index` on the stack: every frame from 0 to
 // index that takes part (the frame itself, or an earlier one whose disposal
@@ -53,6 +62,11 @@ void AddPrintComposition(CLayerStack& stack, const CAnimFrame* frames, int count
 // The canvas frame `index` is composed on for its cell (GetShownCanvas: a
 // page's own, else the canvas); empty for an index outside the frames.
 Rect GetPrintCellCanvas(const CAnimFrame* frames, int count, int index, int32_t canvasWidth, int32_t canvasHeight);
+// The shapes the frames are printed with in a grid (SetItemShapes): none
+// when no frame is a page (the frames of an animation share the canvas);
+// else each frame's shown canvas (GetShownCanvas), 0 x 0 for an empty one.
+std::vector<PRINT_ITEM_SHAPE> GetPrintItemShapes(const CAnimFrame* frames, int count, int32_t canvasWidth,
+                                                 int32_t canvasHeight);
 // Where frame `index` is drawn in its cell's picture area: the area itself
 // for a frame of an animation (the cells have the canvas's aspect), the
 // largest rectangle of the page's own aspect centred in it for a page.
@@ -79,7 +93,8 @@ struct PRINT_PICTURE_PAGE {
 // One cell of a grid page (frames or contact sheet).
 struct PRINT_GRID_CELL {
   int item = 0;    // frame index, or index among the selected files
-  Rect cell;       // the cell (for a contact sheet: the thumbnail part)
+  Rect cell;       // the cell (for a contact sheet: the thumbnail part; for an
+                   // item of its own shape: its cell inside its slot)
   Rect picture;    // the area the picture is fitted into (margins off)
   Rect name;       // contact sheet with names: the line under the cell
 };
@@ -103,6 +118,17 @@ class CPrintLayout {
   // Moves the crop window only (the page count stays): no new layout needed.
   void SetCropOffset(int offset);
   void SetItemCount(int count);
+  // A frames grid of pictures of their own (the pages of a scan), item by
+  // item: the grid's slots share the page out evenly, and each item is
+  // fitted into its slot by its own shape and placed there by the
+  // alignments, as it would be alone on a sheet of the slot's size (its cell
+  // of its own aspect, inside it the picture area less the margins). An
+  // item of 0 x 0, or beyond the list, has the image's shape; the automatic
+  // grid and a grid given in one direction count for a cell that holds the
+  // widest and the tallest item. Empty (the default): the frames of an
+  // animation, every cell of the image's aspect and the grid aligned on the
+  // page.
+  void SetItemShapes(std::vector<PRINT_ITEM_SHAPE> shapes);
   void SetAutoGrid(bool automatic);
   void SetRows(int rows);
   void SetColumns(int columns);
@@ -156,6 +182,7 @@ class CPrintLayout {
  private:
   bool HasPage() const { return m_nPageWidth > 0 && m_nPageHeight > 0; }
   int32_t AlignedOffset(int32_t freeSpace, int align) const;
+  PRINT_ITEM_SHAPE ItemShape(int item) const;
 
   int32_t m_nPageWidth = 0, m_nPageHeight = 0;
   int32_t m_nDpiX = 0, m_nDpiY = 0;
@@ -169,6 +196,7 @@ class CPrintLayout {
   bool m_bCropToFit = true;
   int m_nCropOffset = 0;
   int m_nItems = 0;
+  std::vector<PRINT_ITEM_SHAPE> m_itemShapes;  // empty: all of the image's shape
   bool m_bAutoGrid = true;
   int m_nPerPage = 0;
   int m_nRows = 0, m_nColumns = 0;        // as given

@@ -110,6 +110,38 @@ const Word* FindWord(const std::vector<Word>& words, const std::string& text) {
   return nullptr;
 }
 
+// Sheet `page` (from 0) as the preview draws it: the pages drawn on a white
+// bitmap of the sheet's pixels, as a 24-bit picture.
+CRasterImage DrawnSheet(CPrintPages& sheets, int page) {
+  const PRINT_DEVICE& device = sheets.GetDevice();
+  wxBitmap bitmap(device.paperWidth, device.paperHeight, 24);
+  {
+    wxMemoryDC memory(bitmap);
+    memory.SetBackground(*wxWHITE_BRUSH);
+    memory.Clear();
+    sheets.DrawPage(memory, page, true);
+  }
+  const wxImage sheet = bitmap.ConvertToImage();
+  CRasterImage picture;
+  EXPECT_TRUE(picture.Create(sheet.GetWidth(), sheet.GetHeight(), 24));
+  for (int y = 0; y < sheet.GetHeight(); ++y)
+    std::memcpy(picture.GetWritableBits() + int64_t{y} * picture.GetStride(),
+                sheet.GetData() + int64_t{y} * sheet.GetWidth() * 3, static_cast<size_t>(sheet.GetWidth()) * 3);
+  return picture;
+}
+
+// Lays the sheets out for a device of the whole sheet at 72 pixels an inch
+// (a PDF page's), as the preview does for its bitmap.
+bool LayOutOnSheet(CPrintPages& sheets, int width, int height) {
+  PRINT_DEVICE device;
+  device.pageWidth = device.paperWidth = width;
+  device.pageHeight = device.paperHeight = height;
+  device.dpiX = device.dpiY = 72;
+  wxBitmap bitmap(1, 1, 24);
+  wxMemoryDC memory(bitmap);
+  return sheets.Layout(memory, device);
+}
+
 #define REQUIRE_PDF_TOOLS()                                                       \
   REQUIRE_TOOL("pdftoppm");                                                       \
   REQUIRE_TOOL("pdftotext");                                                      \
@@ -432,37 +464,14 @@ TEST(PrintToPdf, EachPageOfAScanWholeInItsCell) {
     const CPrintLayout& layout = printout.GetPages().GetLayout();
     ASSERT_EQ(layout.GetPageCount(), c.printedPages);
     CPrintPages sheets(source);
-    wxBitmap bitmap(kLetterW, kLetterH, 24);
-    PRINT_DEVICE device;
-    device.pageWidth = device.paperWidth = kLetterW;
-    device.pageHeight = device.paperHeight = kLetterH;
-    device.dpiX = device.dpiY = 72;
-    {
-      wxMemoryDC memory(bitmap);
-      ASSERT_TRUE(sheets.Layout(memory, device));
-    }
+    ASSERT_TRUE(LayOutOnSheet(sheets, kLetterW, kLetterH));
     ASSERT_EQ(sheets.GetPageCount(), c.printedPages);
     for (const bool preview : {false, true}) {
       SCOPED_TRACE(preview ? "preview" : "PDF");
       int cellsSeen = 0;
       for (int p = 0; p < c.printedPages; ++p) {
         SCOPED_TRACE("sheet " + std::to_string(p + 1));
-        CRasterImage page;
-        if (!preview) {
-          page = Rasterise(pdf, dir, p + 1);
-        } else {
-          {
-            wxMemoryDC memory(bitmap);
-            memory.SetBackground(*wxWHITE_BRUSH);
-            memory.Clear();
-            sheets.DrawPage(memory, p, true);
-          }
-          const wxImage sheet = bitmap.ConvertToImage();
-          ASSERT_TRUE(page.Create(sheet.GetWidth(), sheet.GetHeight(), 24));
-          for (int y = 0; y < sheet.GetHeight(); ++y)
-            std::memcpy(page.GetWritableBits() + int64_t{y} * page.GetStride(),
-                        sheet.GetData() + int64_t{y} * sheet.GetWidth() * 3, static_cast<size_t>(sheet.GetWidth()) * 3);
-        }
+        const CRasterImage page = preview ? DrawnSheet(sheets, p) : Rasterise(pdf, dir, p + 1);
         const CPrintLayout& drawn = preview ? sheets.GetLayout() : layout;
         for (const PRINT_GRID_CELL& cell : drawn.GetFramesPage(p)) {
           ++cellsSeen;
@@ -486,6 +495,87 @@ TEST(PrintToPdf, EachPageOfAScanWholeInItsCell) {
         }
       }
       EXPECT_EQ(cellsSeen, 3);
+    }
+  }
+}
+
+// A scan of a portrait, a landscape and a square page on A4 landscape
+// sheets (842 x 595 points, printable to the edges), one page a sheet or
+// two rows and two columns: each page is as large as its own shape lets it
+// be in its slot (its own cell less a twentieth of it on each side), and
+// sits where the alignments put it, in the PDF and in the preview alike.
+TEST(PrintToPdf, EachPageOfAScanFittedByItsOwnShapeAndPlaced) {
+  REQUIRE_PDF_TOOLS();
+  constexpr int kA4W = 842, kA4H = 595;
+  const testing_support::SCAN_PAGE scanPages[] = {
+      {60, 85, 220, 20, 20}, {85, 60, 20, 200, 20}, {30, 30, 20, 20, 220}};
+  TempDir dir;
+  std::vector<CRasterImage> pictures;
+  for (const auto& p : scanPages)
+    pictures.push_back(testing_support::MakeSolidPicture(p.width, p.height, p.red, p.green, p.blue));
+  CImageFileRequest scan;
+  scan.m_strFileName = (dir / "scan.tif").string();
+  ASSERT_TRUE(testing_support::WritePagesTiff(scan.m_strFileName, pictures));
+  ASSERT_EQ(ReadImageFile(&scan), IMAGEIO_OK);
+  const std::vector<CAnimFrame> frames = scan.m_frames;
+  ASSERT_EQ(frames.size(), 3u);
+  struct Placed {
+    int sheet;
+    Box picture;  // where the page's colour is, in points
+  };
+  const struct {
+    const char* name;
+    int rows, columns, horizontal, vertical, sheets;
+    Placed pages[3];
+  } cases[] = {
+      // The landscape page takes the sheet's width, not the portrait one's.
+      {"one a sheet, left and top", 1, 1, 0, 0, 3,
+       {{0, {21, 30, 399, 565}}, {1, {42, 29, 800, 564}}, {2, {29, 29, 566, 566}}}},
+      {"one a sheet, right and bottom", 1, 1, 2, 2, 3,
+       {{0, {443, 30, 821, 565}}, {1, {42, 30, 800, 565}}, {2, {276, 29, 813, 566}}}},
+      {"two by two, centre and bottom", 2, 2, 1, 2, 1,
+       {{0, {116, 16, 305, 283}}, {0, {442, 16, 820, 282}}, {0, {76, 312, 345, 581}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PRINT_SOURCE source;
+    source.kind = PRINT_KIND_MULTI;
+    source.frames = &frames;
+    source.canvasWidth = scan.m_nWidth;
+    source.canvasHeight = scan.m_nHeight;
+    source.settings.allOnOnePage = 0;
+    source.settings.rows = c.rows;
+    source.settings.columns = c.columns;
+    source.settings.horzAlign = c.horizontal;
+    source.settings.vertAlign = c.vertical;
+    const std::string pdf = (dir / "scan.pdf").string();
+    CPictoravellPrintout printout(source, "scan");
+    ASSERT_TRUE(print_test::PrintToPdf(printout, pdf, kA4W, kA4H, c.sheets));
+    ASSERT_EQ(printout.GetPages().GetPageCount(), c.sheets);
+    CPrintPages sheets(source);
+    ASSERT_TRUE(LayOutOnSheet(sheets, kA4W, kA4H));
+    ASSERT_EQ(sheets.GetPageCount(), c.sheets);
+    for (const bool preview : {false, true}) {
+      SCOPED_TRACE(preview ? "preview" : "PDF");
+      for (int sheet = 0; sheet < c.sheets; ++sheet) {
+        const CRasterImage page = preview ? DrawnSheet(sheets, sheet) : Rasterise(pdf, dir, sheet + 1);
+        ASSERT_EQ(page.GetWidth(), kA4W);
+        ASSERT_EQ(page.GetHeight(), kA4H);
+        for (size_t k = 0; k < 3; ++k) {
+          SCOPED_TRACE("page " + std::to_string(k + 1) + " on sheet " + std::to_string(sheet + 1));
+          const auto& p = scanPages[k];
+          const Box box = FindColour(page, p.red, p.green, p.blue, 30);
+          if (c.pages[k].sheet != sheet) {
+            EXPECT_TRUE(box.Empty());
+            continue;
+          }
+          const Box& expect = c.pages[k].picture;
+          EXPECT_NEAR(box.left, expect.left, 1);
+          EXPECT_NEAR(box.top, expect.top, 1);
+          EXPECT_NEAR(box.right, expect.right, 1);
+          EXPECT_NEAR(box.bottom, expect.bottom, 1);
+        }
+      }
     }
   }
 }

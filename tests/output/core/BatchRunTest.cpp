@@ -453,17 +453,29 @@ TEST_P(BatchRunTest, ManyFramesFitTheDescriptorsAndAFailedFileLeavesNoFrame) {
 }
 
 // A scan whose pages differ in size: each page's file holds that page
-// whole, at its own size (resized from it), and nothing of another page.
+// whole, at its own size (resized from it), and nothing of another page. A
+// scale treats every page alike whichever size it is taken from; a fixed
+// width or a size limit gives each page its own factor, so only those show
+// that each page is resized from its own size and not from the first's.
 TEST_P(BatchRunTest, EachPageOfAScanIsWrittenWholeAtItsOwnSize) {
   using testing_support::ScanPagesOfThreeSizes;
+  struct Size {
+    int width, height;
+  };
   struct Case {
     const char* name;
     int format;
-    int percent;  // 0: no resize
+    std::function<void(CImageConverter&)> resize;  // null: no resize
+    Size sizes[3];                                  // of the pages 16x12, 10x14, 20x6 as written
   } const cases[] = {
-      {"png", IMAGE_FORMAT_PNG, 0},
-      {"bmp", IMAGE_FORMAT_BMP, 0},
-      {"png_doubled", IMAGE_FORMAT_PNG, 200},
+      {"png", IMAGE_FORMAT_PNG, nullptr, {{16, 12}, {10, 14}, {20, 6}}},
+      {"bmp", IMAGE_FORMAT_BMP, nullptr, {{16, 12}, {10, 14}, {20, 6}}},
+      {"png_doubled", IMAGE_FORMAT_PNG, [](CImageConverter& job) { job.SetScale(200); },
+       {{32, 24}, {20, 28}, {40, 12}}},
+      {"png_within_8x8", IMAGE_FORMAT_PNG, [](CImageConverter& job) { job.SetMaxSize(8, 8); },
+       {{8, 6}, {5, 8}, {8, 2}}},
+      {"png_8_wide", IMAGE_FORMAT_PNG, [](CImageConverter& job) { job.SetFixedSize(8, -1); },
+       {{8, 6}, {8, 11}, {8, 2}}},
   };
   const char* const names[] = {"scan", "scan   1", "scan   2"};
   for (const Case& c : cases) {
@@ -474,7 +486,7 @@ TEST_P(BatchRunTest, EachPageOfAScanIsWrittenWholeAtItsOwnSize) {
     CImageConverter job;
     job.SetOutputFolder((dir / "out").c_str());
     job.SetOutputFormat(OutputFormatIndex(c.format));
-    if (c.percent) job.SetScale(c.percent);
+    if (c.resize) c.resize(job);
     const RunRecord r = RunOver(job, {(dir / "scan.tif").string()}, GetParam());
     EXPECT_EQ(r.counts.completed, 1);
     EXPECT_EQ(r.counts.failed, 0);
@@ -483,10 +495,9 @@ TEST_P(BatchRunTest, EachPageOfAScanIsWrittenWholeAtItsOwnSize) {
       const auto& page = ScanPagesOfThreeSizes()[k];
       const CImageFileRequest back = ReadBack(dir / "out" / (names[k] + ext));
       ASSERT_EQ(back.GetFrameCount(), 1) << k;
-      const int scale = c.percent ? c.percent : 100;
-      EXPECT_EQ(back.m_frames[0].m_image.GetWidth(), page.width * scale / 100) << k;
-      EXPECT_EQ(back.m_frames[0].m_image.GetHeight(), page.height * scale / 100) << k;
-      if (!c.percent) {
+      EXPECT_EQ(back.m_frames[0].m_image.GetWidth(), c.sizes[k].width) << k;
+      EXPECT_EQ(back.m_frames[0].m_image.GetHeight(), c.sizes[k].height) << k;
+      if (!c.resize) {
         EXPECT_TRUE(testing_support::AllOfPageColour(back.m_frames[0].m_image, page)) << k;
       }
     }

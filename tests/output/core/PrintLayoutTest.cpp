@@ -244,6 +244,106 @@ TEST(FramesGrid, SecondPageHoldsTheRest) {
   EXPECT_TRUE(layout.GetFramesPage(2).empty());
 }
 
+// --- pages of their own shapes in a frames grid ---------------------------------------
+
+// The pages of a scan, portrait, landscape and square, on a landscape sheet
+// of 1400 x 1000 whose canvas is the first page's: each page is fitted into
+// its slot by its own shape and placed there by the alignments, as it would
+// be alone; the cell is its own, the picture area that cell less a
+// twentieth of it on each side.
+struct OwnShapeCell {
+  int sheet;
+  Rect cell, picture;  // left, top, right, bottom
+};
+struct OwnShapesCase {
+  const char* name;
+  bool automatic;
+  int rows, columns;
+  int horizontal, vertical;
+  int expectSheets;
+  int32_t expectSlotW, expectSlotH;
+  OwnShapeCell pages[3];
+};
+void PrintTo(const OwnShapesCase& c, std::ostream* os) { *os << c.name; }
+
+class OwnShapesGrid : public testing::TestWithParam<OwnShapesCase> {};
+
+TEST_P(OwnShapesGrid, EachPageFittedAndPlacedInItsSlot) {
+  const OwnShapesCase& c = GetParam();
+  CPrintLayout layout;
+  layout.SetPageSize(1400, 1000);
+  layout.SetResolution(100, 100);
+  layout.SetImageSize(600, 850);
+  layout.SetItemCount(3);
+  layout.SetItemShapes({{600, 850}, {850, 600}, {300, 300}});
+  layout.SetAutoGrid(c.automatic);
+  layout.SetRows(c.rows);
+  layout.SetColumns(c.columns);
+  ASSERT_TRUE(layout.LayoutFrames());
+  layout.SetAlignment(c.horizontal, c.vertical);
+  EXPECT_EQ(layout.GetPageCount(), c.expectSheets);
+  EXPECT_EQ(layout.GetCellWidth(), c.expectSlotW);
+  EXPECT_EQ(layout.GetCellHeight(), c.expectSlotH);
+  int seen = 0;
+  for (int sheet = 0; sheet < layout.GetPageCount(); ++sheet)
+    for (const PRINT_GRID_CELL& cell : layout.GetFramesPage(sheet)) {
+      SCOPED_TRACE("page " + std::to_string(cell.item + 1));
+      ASSERT_EQ(cell.item, seen++);
+      const OwnShapeCell& expect = c.pages[cell.item];
+      EXPECT_EQ(sheet, expect.sheet);
+      EXPECT_EQ(cell.cell, expect.cell);
+      EXPECT_EQ(cell.picture, expect.picture);
+    }
+  EXPECT_EQ(seen, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OwnShapesGrid,
+    testing::Values(
+        // One a sheet: the portrait page fills the height, the landscape one
+        // the width (not the portrait page's width), the square the height.
+        OwnShapesCase{"one_a_sheet_left_top", false, 1, 1, 0, 0, 3, 1400, 1000,
+                      {{0, {0, 0, 705, 1000}, {35, 50, 670, 950}},
+                       {1, {0, 0, 1400, 988}, {70, 49, 1330, 939}},
+                       {2, {0, 0, 1000, 1000}, {50, 50, 950, 950}}}},
+        OwnShapesCase{"one_a_sheet_right_bottom", false, 1, 1, 2, 2, 3, 1400, 1000,
+                      {{0, {695, 0, 1400, 1000}, {730, 50, 1365, 950}},
+                       {1, {0, 12, 1400, 1000}, {70, 61, 1330, 951}},
+                       {2, {400, 0, 1400, 1000}, {450, 50, 1350, 950}}}},
+        OwnShapesCase{"one_a_sheet_centred", false, 1, 1, 1, 1, 3, 1400, 1000,
+                      {{0, {347, 0, 1052, 1000}, {382, 50, 1017, 950}},
+                       {1, {0, 6, 1400, 994}, {70, 55, 1330, 945}},
+                       {2, {200, 0, 1200, 1000}, {250, 50, 1150, 950}}}},
+        // All on one sheet: counted for an 850 x 850 cell, one row of three.
+        OwnShapesCase{"all_on_one_sheet_left_top", true, 0, 0, 0, 0, 1, 466, 1000,
+                      {{0, {0, 0, 466, 660}, {23, 33, 443, 627}},
+                       {0, {466, 0, 932, 328}, {489, 16, 909, 312}},
+                       {0, {932, 0, 1398, 466}, {955, 23, 1375, 443}}}},
+        // Two rows and two columns, centred across and at the bottom.
+        OwnShapesCase{"two_by_two_centre_bottom", false, 2, 2, 1, 2, 1, 700, 500,
+                      {{0, {174, 0, 526, 500}, {191, 25, 509, 475}},
+                       {0, {700, 6, 1400, 500}, {735, 30, 1365, 476}},
+                       {0, {100, 500, 600, 1000}, {125, 525, 575, 975}}}},
+        // Two columns given: one row of them a sheet.
+        OwnShapesCase{"two_columns_left_top", false, 0, 2, 0, 0, 2, 700, 1000,
+                      {{0, {0, 0, 700, 991}, {35, 49, 665, 942}},
+                       {0, {700, 0, 1400, 494}, {735, 24, 1365, 470}},
+                       {1, {0, 0, 700, 700}, {35, 35, 665, 665}}}}),
+    testing_support::PrintedName());
+
+TEST(OwnShapesGrid, OnlyThePagesOfAScanHaveShapesOfTheirOwn) {
+  std::vector<CAnimFrame> frames(3);
+  const int sizes[3][2] = {{6, 8}, {9, 4}, {3, 3}};
+  for (int i = 0; i < 3; ++i) frames[static_cast<size_t>(i)].m_image.Create(sizes[i][0], sizes[i][1], 24);
+  // The frames of an animation: none (they share the canvas's).
+  EXPECT_TRUE(GetPrintItemShapes(frames.data(), 3, 6, 8).empty());
+  for (CAnimFrame& frame : frames) frame.m_bPage = true;
+  frames[2] = CAnimFrame();
+  frames[2].m_bPage = true;  // an empty page takes the canvas's shape in the grid
+  const std::vector<PRINT_ITEM_SHAPE> expect = {{6, 8}, {9, 4}, {0, 0}};
+  EXPECT_EQ(GetPrintItemShapes(frames.data(), 3, 6, 8), expect);
+}
+
 // --- contact sheets -----------------------------------------------------------------
 
 // The automatic grid's choice, computed over doubles of the same integers.
