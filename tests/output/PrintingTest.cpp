@@ -974,6 +974,111 @@ TEST(PrintPreview, TheSheetShowsThePictureInsideThePapersMargins) {
   GetProgramPrintData().SetOrientation(wxPORTRAIT);
 }
 
+// A scan of a portrait, a landscape and a square page, previewed and
+// printed one page a sheet on A4 landscape as a user sets it in the Print
+// page: the landscape page takes the printable area's width (not the
+// portrait page's), sits at the top when "Top" is chosen and in the middle
+// across for "Center", on the screen and on paper alike.
+TEST(PrintPreview, EachPageOfAScanOnASheetOfItsOwnTakesItsOwnShape) {
+  REQUIRE_PDF_TOOLS();
+  PrintFixture f;
+  const std::string path = (f.root / "scan.tif").string();
+  ASSERT_TRUE(testing_support::WritePagesTiff(
+      path, {testing_support::MakeSolidPicture(600, 850, 200, 30, 30),
+             testing_support::MakeSolidPicture(850, 600, 30, 200, 30),
+             testing_support::MakeSolidPicture(300, 300, 30, 30, 200)}));
+  print_test::PaperChoice a4;
+  a4.name = "iso_a4";
+  a4.orientation = 1;
+  ASSERT_TRUE(print_test::ChooseInPageSetup(a4));
+  GetProgramPrintData().SetQuality(72);
+  CPictoravellDoc* doc = OpenImageDocument(path);
+  ASSERT_NE(doc, nullptr);
+  PumpFor(50);
+  f.docs->Command(ID_FILE_PRINT_PREVIEW);
+  ASSERT_EQ(f.frame->GetMode(), MODE_PRINT_PREVIEW);
+  ASSERT_EQ(f.preview->GetPrintKind(), PRINT_KIND_MULTI);
+  CMultiPrintDlg* pane = f.preview->GetMultiPane();
+  PumpUntil([&] { return pane->IsShownOnScreen(); }, 20000);
+  WaitUntilStill(pane);
+  auto* all = dynamic_cast<wxCheckBox*>(pane->FindWindow(IDC_PRINT_ALL_ON_ONE_PAGE));
+  auto* rows = dynamic_cast<wxTextCtrl*>(pane->FindWindow(IDC_PRINT_ROWS));
+  auto* columns = dynamic_cast<wxTextCtrl*>(pane->FindWindow(IDC_PRINT_COLUMNS));
+  auto* across = dynamic_cast<wxChoice*>(pane->FindWindow(IDC_PRINT_HALIGN));
+  auto* down = dynamic_cast<wxChoice*>(pane->FindWindow(IDC_PRINT_VALIGN));
+  ASSERT_TRUE(all && rows && columns && across && down);
+  if (all->GetValue()) Click(all);
+  ASSERT_TRUE(PumpUntil([&] { return rows->IsEnabled(); }, 20000));
+  TypeInto(rows, "1");
+  TypeInto(columns, "1");
+  Choose(across, 1);  // "Center"
+  Choose(down, 0);    // "Top"
+  ASSERT_EQ(f.preview->GetPageCount(), 3);
+  Click(f.preview->GetCanvas());
+  wxUIActionSimulator sim;
+  sim.Char(WXK_PAGEDOWN);
+  ASSERT_TRUE(PumpUntil([&] { return f.preview->GetCurrentPage() == 1; }, 20000));
+  EXPECT_EQ(f.PrintHeader(), "Print (Page 2 of 3)");
+
+  // Where the landscape page belongs, in millimetres from the sheet's corner:
+  // its own cell of its shape as wide as the printable area allows, at the
+  // area's top, centred across; the picture that cell less a twentieth of it
+  // on each side.
+  const PRINT_PAPER_AREA paper = GetProgramPaperArea();
+  ASSERT_GT(paper.width, paper.height);  // landscape
+  const double areaW = paper.width - paper.left - paper.right, areaH = paper.height - paper.top - paper.bottom;
+  const double cellW = std::min(areaW, areaH * 850 / 600), cellH = cellW * 600 / 850;
+  const double pictureLeft = paper.left + (areaW - cellW) / 2 + cellW / 20, pictureTop = paper.top + cellH / 20;
+  const double pictureW = cellW * 0.9, pictureH = cellH * 0.9;
+
+  // On the screen.
+  double scale = 0;
+  const wxRect sheet = f.preview->GetPageRect(&scale);
+  ASSERT_FALSE(sheet.IsEmpty());
+  const wxSize canvasSize = f.preview->GetCanvas()->GetClientSize();
+  wxBitmap bitmap(canvasSize.x, canvasSize.y, 24);
+  {
+    wxMemoryDC memory(bitmap);
+    memory.SetBackground(*wxWHITE_BRUSH);
+    memory.Clear();
+    f.preview->DrawCanvas(memory);
+  }
+  const wxImage shown = bitmap.ConvertToImage();
+  CRasterImage canvas = SolidImage(shown.GetWidth(), shown.GetHeight(), 0, 0, 0);
+  for (int y = 0; y < shown.GetHeight(); ++y)
+    std::memcpy(canvas.GetWritableBits() + static_cast<size_t>(y) * canvas.GetStride(),
+                shown.GetData() + static_cast<size_t>(y) * shown.GetWidth() * 3, static_cast<size_t>(shown.GetWidth()) * 3);
+  const double pixelsPerMm = sheet.width / paper.width;
+  const Box green = FindColour(canvas, 30, 200, 30, 30);
+  ASSERT_FALSE(green.Empty());
+  EXPECT_NEAR(green.left, sheet.x + pictureLeft * pixelsPerMm, 2);
+  EXPECT_NEAR(green.top, sheet.y + pictureTop * pixelsPerMm, 2);
+  EXPECT_NEAR(green.right - green.left, pictureW * pixelsPerMm, 2);
+  EXPECT_NEAR(green.bottom - green.top, pictureH * pixelsPerMm, 2);
+  EXPECT_TRUE(FindColour(canvas, 200, 30, 30, 30).Empty());
+  EXPECT_TRUE(FindColour(canvas, 30, 30, 200, 30).Empty());
+  Screenshot(f.frame, "scan-page-2-of-3-preview.png");
+
+  // On paper, through the desktop's print dialog: the second sheet.
+  TempDir dir;
+  const std::string pdf = (dir / "scan.pdf").string();
+  ASSERT_TRUE(print_test::PrintThroughTheDesktop(pdf, [&] { f.docs->Command(ID_FILE_PRINT); }));
+  ASSERT_TRUE(fs::exists(pdf));
+  const CRasterImage printed = Rasterise(pdf, dir, 2);
+  constexpr double kPointsPerMm = 72 / 25.4;  // the PDF at one pixel a point
+  EXPECT_NEAR(printed.GetWidth(), paper.width * kPointsPerMm, 1);
+  const Box ink = FindColour(printed, 30, 200, 30, 30);
+  ASSERT_FALSE(ink.Empty());
+  EXPECT_NEAR(ink.left, pictureLeft * kPointsPerMm, 2);
+  EXPECT_NEAR(ink.top, pictureTop * kPointsPerMm, 2);
+  EXPECT_NEAR(ink.right - ink.left, pictureW * kPointsPerMm, 2);
+  EXPECT_NEAR(ink.bottom - ink.top, pictureH * kPointsPerMm, 2);
+  f.docs->Command(ID_PREVIEW_CLOSE);
+  a4.orientation = 0;
+  EXPECT_TRUE(print_test::ChooseInPageSetup(a4));
+  GetProgramPrintData().SetOrientation(wxPORTRAIT);
+}
+
 TEST(PrintPreview, AnimationFramesPaneAndPaging) {
   PrintFixture f;
   CPictoravellDoc* doc = f.Open(SolidImage(40, 20, 0, 0, 200), "anim.bmp");

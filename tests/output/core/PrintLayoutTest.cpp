@@ -10,6 +10,11 @@
 
 #include "tests/support/TestSupport.h"
 
+// Rectangles print as left, top, right, bottom.
+static void PrintTo(const Rect& r, std::ostream* os) {
+  *os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}
+
 namespace {
 
 Rect R(int32_t left, int32_t top, int32_t width, int32_t height) { return Rect{left, top, left + width, top + height}; }
