@@ -110,8 +110,18 @@ const Word* FindWord(const std::vector<Word>& words, const std::string& text) {
   return nullptr;
 }
 
+// A 24-bit picture of an image's pixels.
+CRasterImage PictureOf(const wxImage& image) {
+  CRasterImage picture;
+  EXPECT_TRUE(picture.Create(image.GetWidth(), image.GetHeight(), 24));
+  for (int y = 0; y < image.GetHeight(); ++y)
+    std::memcpy(picture.GetWritableBits() + int64_t{y} * picture.GetStride(),
+                image.GetData() + int64_t{y} * image.GetWidth() * 3, static_cast<size_t>(image.GetWidth()) * 3);
+  return picture;
+}
+
 // Sheet `page` (from 0) as the preview draws it: the pages drawn on a white
-// bitmap of the sheet's pixels, as a 24-bit picture.
+// bitmap of the sheet's pixels.
 CRasterImage DrawnSheet(CPrintPages& sheets, int page) {
   const PRINT_DEVICE& device = sheets.GetDevice();
   wxBitmap bitmap(device.paperWidth, device.paperHeight, 24);
@@ -121,13 +131,37 @@ CRasterImage DrawnSheet(CPrintPages& sheets, int page) {
     memory.Clear();
     sheets.DrawPage(memory, page, true);
   }
-  const wxImage sheet = bitmap.ConvertToImage();
-  CRasterImage picture;
-  EXPECT_TRUE(picture.Create(sheet.GetWidth(), sheet.GetHeight(), 24));
-  for (int y = 0; y < sheet.GetHeight(); ++y)
-    std::memcpy(picture.GetWritableBits() + int64_t{y} * picture.GetStride(),
-                sheet.GetData() + int64_t{y} * sheet.GetWidth() * 3, static_cast<size_t>(sheet.GetWidth()) * 3);
-  return picture;
+  return PictureOf(bitmap.ConvertToImage());
+}
+
+// What the preview's canvas shows, drawn on a white bitmap of its size.
+CRasterImage ShownCanvas(CPrintPreviewWnd& preview) {
+  const wxSize size = preview.GetCanvas()->GetClientSize();
+  wxBitmap bitmap(size.x, size.y, 24);
+  {
+    wxMemoryDC memory(bitmap);
+    memory.SetBackground(*wxWHITE_BRUSH);
+    memory.Clear();
+    preview.DrawCanvas(memory);
+  }
+  return PictureOf(bitmap.ConvertToImage());
+}
+
+// What the frames of a scan read into `scan` print as in a grid: all on one
+// page, or rows and columns given, placed by the alignments.
+PRINT_SOURCE GridOfFrames(const CImageFileRequest& scan, const std::vector<CAnimFrame>& frames, bool allOnOnePage,
+                          int rows, int columns, int horizontal = 0, int vertical = 0) {
+  PRINT_SOURCE source;
+  source.kind = PRINT_KIND_MULTI;
+  source.frames = &frames;
+  source.canvasWidth = scan.m_nWidth;
+  source.canvasHeight = scan.m_nHeight;
+  source.settings.allOnOnePage = allOnOnePage;
+  source.settings.rows = rows;
+  source.settings.columns = columns;
+  source.settings.horzAlign = horizontal;
+  source.settings.vertAlign = vertical;
+  return source;
 }
 
 // Lays the sheets out for a device of the whole sheet at 72 pixels an inch
@@ -448,14 +482,7 @@ TEST(PrintToPdf, EachPageOfAScanWholeInItsCell) {
   } cases[] = {{"all on one page", true, 0, 0, 1}, {"one page each", false, 1, 1, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    PRINT_SOURCE source;
-    source.kind = PRINT_KIND_MULTI;
-    source.frames = &frames;
-    source.canvasWidth = scan.m_nWidth;
-    source.canvasHeight = scan.m_nHeight;
-    source.settings.allOnOnePage = c.allOnOnePage;
-    source.settings.rows = c.rows;
-    source.settings.columns = c.columns;
+    const PRINT_SOURCE source = GridOfFrames(scan, frames, c.allOnOnePage, c.rows, c.columns);
     // Every sheet is checked twice: as printed to PDF through the printout,
     // and as the preview draws it (the same pages, on a bitmap of the sheet).
     const std::string pdf = (dir / (std::string(c.name) + ".pdf")).string();
@@ -538,16 +565,7 @@ TEST(PrintToPdf, EachPageOfAScanFittedByItsOwnShapeAndPlaced) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    PRINT_SOURCE source;
-    source.kind = PRINT_KIND_MULTI;
-    source.frames = &frames;
-    source.canvasWidth = scan.m_nWidth;
-    source.canvasHeight = scan.m_nHeight;
-    source.settings.allOnOnePage = 0;
-    source.settings.rows = c.rows;
-    source.settings.columns = c.columns;
-    source.settings.horzAlign = c.horizontal;
-    source.settings.vertAlign = c.vertical;
+    const PRINT_SOURCE source = GridOfFrames(scan, frames, false, c.rows, c.columns, c.horizontal, c.vertical);
     const std::string pdf = (dir / "scan.pdf").string();
     CPictoravellPrintout printout(source, "scan");
     ASSERT_TRUE(print_test::PrintToPdf(printout, pdf, kA4W, kA4H, c.sheets));
@@ -921,19 +939,7 @@ TEST(PrintPreview, TheSheetShowsThePictureInsideThePapersMargins) {
     double scale = 0;
     const wxRect sheet = f.preview->GetPageRect(&scale);
     ASSERT_FALSE(sheet.IsEmpty());
-    const wxSize canvasSize = f.preview->GetCanvas()->GetClientSize();
-    wxBitmap bitmap(canvasSize.x, canvasSize.y, 24);
-    {
-      wxMemoryDC memory(bitmap);
-      memory.SetBackground(*wxWHITE_BRUSH);
-      memory.Clear();
-      f.preview->DrawCanvas(memory);
-    }
-    const wxImage shown = bitmap.ConvertToImage();
-    CRasterImage canvas = SolidImage(shown.GetWidth(), shown.GetHeight(), 0, 0, 0);
-    for (int y = 0; y < shown.GetHeight(); ++y)
-      std::memcpy(canvas.GetWritableBits() + static_cast<size_t>(y) * canvas.GetStride(),
-                  shown.GetData() + static_cast<size_t>(y) * shown.GetWidth() * 3, static_cast<size_t>(shown.GetWidth()) * 3);
+    const CRasterImage canvas = ShownCanvas(*f.preview);
     const Box red = FindColour(canvas, 200, 30, 30, 30);
     ASSERT_FALSE(red.Empty());
     // Screen pixels an inch.
@@ -1035,19 +1041,7 @@ TEST(PrintPreview, EachPageOfAScanOnASheetOfItsOwnTakesItsOwnShape) {
   double scale = 0;
   const wxRect sheet = f.preview->GetPageRect(&scale);
   ASSERT_FALSE(sheet.IsEmpty());
-  const wxSize canvasSize = f.preview->GetCanvas()->GetClientSize();
-  wxBitmap bitmap(canvasSize.x, canvasSize.y, 24);
-  {
-    wxMemoryDC memory(bitmap);
-    memory.SetBackground(*wxWHITE_BRUSH);
-    memory.Clear();
-    f.preview->DrawCanvas(memory);
-  }
-  const wxImage shown = bitmap.ConvertToImage();
-  CRasterImage canvas = SolidImage(shown.GetWidth(), shown.GetHeight(), 0, 0, 0);
-  for (int y = 0; y < shown.GetHeight(); ++y)
-    std::memcpy(canvas.GetWritableBits() + static_cast<size_t>(y) * canvas.GetStride(),
-                shown.GetData() + static_cast<size_t>(y) * shown.GetWidth() * 3, static_cast<size_t>(shown.GetWidth()) * 3);
+    const CRasterImage canvas = ShownCanvas(*f.preview);
   const double pixelsPerMm = sheet.width / paper.width;
   const Box green = FindColour(canvas, 30, 200, 30, 30);
   ASSERT_FALSE(green.Empty());
