@@ -21,6 +21,10 @@ Rect MakeRect(int64_t left, int64_t top, int64_t width, int64_t height) {
   return r;
 }
 
+// What an alignment (0 left or top, 1 centre, 2 right or bottom) leaves
+// before a thing in the free space beside it.
+int64_t AlignedShare(int64_t freeSpace, int align) { return align == 1 ? freeSpace / 2 : align == 2 ? freeSpace : 0; }
+
 }  // namespace
 
 void GetPrintPresetSides(int preset, int32_t* shortSide, int32_t* longSide) {
@@ -45,8 +49,7 @@ Rect FitAligned(int32_t width, int32_t height, const Rect& box, int horizontal, 
     w = std::max<int64_t>(1, int64_t{width} * bh / height);
   else
     h = std::max<int64_t>(1, int64_t{height} * bw / width);
-  auto offset = [](int64_t freeSpace, int align) { return align == 1 ? freeSpace / 2 : align == 2 ? freeSpace : 0; };
-  return MakeRect(box.left + offset(bw - w, horizontal), box.top + offset(bh - h, vertical), w, h);
+  return MakeRect(box.left + AlignedShare(bw - w, horizontal), box.top + AlignedShare(bh - h, vertical), w, h);
 }
 
 std::vector<PRINT_ITEM_SHAPE> GetPrintItemShapes(const CAnimFrame* frames, int count, int32_t canvasWidth,
@@ -199,7 +202,7 @@ void CPrintLayout::SetCaption(const char* text) {
 }
 
 int32_t CPrintLayout::AlignedOffset(int32_t freeSpace, int align) const {
-  return align == 1 ? freeSpace / 2 : align == 2 ? freeSpace : 0;
+  return static_cast<int32_t>(AlignedShare(freeSpace, align));
 }
 
 PRINT_ITEM_SHAPE CPrintLayout::ItemShape(int item) const {
