@@ -170,7 +170,7 @@ std::string CheckIndexPagePlace(const std::string& path, const std::vector<std::
   for (const std::string& source : sources) {
     std::error_code ec;
     if (std::filesystem::equivalent(path, source, ec) && !ec)
-      return refuse("it is " + GetFileNamePart(source) + ", one of the pictures of the album");
+      return refuse("it is " + ShortShownName(GetFileNamePart(source)) + ", one of the pictures of the album");
   }
   if (!IsAlbumPageFile(path)) return refuse("a file of that name is there that is not an album page");
   return {};
@@ -245,6 +245,10 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
   int maxW = 0, maxH = 0;
   if (GetSizeLimit(options.file.nSizeLimit, &maxW, &maxH)) picture.SetMaxSize(maxW, maxH);
   picture.SetOutputFolder(folder.c_str());
+  // Each picture under a name the page (declared UTF-8) and a browser carry
+  // whole, as web publishing names them: the album's folder may be put on a
+  // server as it is.
+  picture.SetCarriedNames(true);
   if (!options.file.strPrefix.empty()) picture.SetFileTitle(options.file.strPrefix.c_str(), options.file.nDigits + 1);
 
   // The page is written last and replaces a file of its name: no picture or
@@ -253,6 +257,7 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
   picture.SetReservedNames(reserved);
   // One picture a file: a GIF stays animated, a file of pages gives its first.
   picture.SetOneFilePerPicture(true);
+  picture.SetFirstPageWords("in the album");
 
   CGalleryPage page;
   for (int k = 1; k <= n; ++k) {
@@ -269,6 +274,8 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
       picture.SetJpegOptions(jpeg);
       picture.SetOutputFormat(OutputFormatIndex(IMAGE_FORMAT_JPEG));
     }
+    // The names of sources in the result go into a message.
+    const std::string sourceName = ShortShownName(GetFileNamePart(source));
     std::string output;
     if (picture.ConvertTo(source.c_str(), output, n < 2 ? -1 : k)) {
       const bool partial = picture.WasSourceIncomplete();
@@ -288,17 +295,17 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
         page.AddEntry(name.c_str(), GetFileNamePart(thumbPath).c_str(), w, h);
         result.pictures.push_back(output);
         ++result.nPublished;
-        if (partial) result.partial.push_back(GetFileNamePart(source));
+        if (partial) result.partial.push_back(sourceName);
       } else {
         // The page counts what it shows: a picture without its thumbnail is
         // not on it, nor left in the folder (the converter has said why the
         // thumbnail failed).
-        ReportMessage(MESSAGE_ERROR, "Cannot make the thumbnail of " + output + ": the picture is left out of the album.");
+        ReportMessage(MESSAGE_ERROR, "Cannot make the thumbnail of " + ShownName(output) + ": the picture is left out of the album.");
         std::remove(output.c_str());
-        result.failed.push_back(GetFileNamePart(source));
+        result.failed.push_back(sourceName);
       }
     } else {
-      result.failed.push_back(GetFileNamePart(source));
+      result.failed.push_back(sourceName);
     }
     if (progress) progress(k, n + 1);
   }

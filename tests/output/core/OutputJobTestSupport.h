@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -93,6 +94,46 @@ inline std::vector<std::string> PageLinks(const std::string& html) {
     }
   }
   return links;
+}
+
+// The alt texts of a page's pictures, as written (still escaped).
+inline std::vector<std::string> PageAltTexts(const std::string& html) {
+  std::vector<std::string> alts;
+  for (size_t at = html.find(" alt=\""); at != std::string::npos; at = html.find(" alt=\"", at + 1)) {
+    const size_t begin = at + 6;
+    alts.push_back(html.substr(begin, html.find('"', begin) - begin));
+  }
+  return alts;
+}
+
+// The file name a relative link of a page leads to: its character
+// references, then its percent escapes, decoded.
+inline std::string LinkedFileName(const std::string& link) {
+  std::string text;
+  for (size_t i = 0; i < link.size(); ++i) {
+    bool replaced = false;
+    for (const auto& [reference, c] : {std::pair<const char*, char>{"&amp;", '&'}, {"&quot;", '"'}, {"&#39;", '\''},
+                                       {"&lt;", '<'}, {"&gt;", '>'}}) {
+      if (link.compare(i, std::char_traits<char>::length(reference), reference) == 0) {
+        text += c;
+        i += std::char_traits<char>::length(reference) - 1;
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) text += link[i];
+  }
+  std::string name;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      name += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      name += text[i];
+    }
+  }
+  return name;
 }
 
 // A link a browser would read as a scheme (javascript:, data:, ...): a ':'
