@@ -53,13 +53,13 @@ class EmailPictures : public ::testing::Test {
   // A mail client known to the desktop's xdg-email by its name
   // (thunderbird), registered for mailto: in private XDG folders: xdg-email
   // hands it the attachments as one list, "attachment='A,B'", which it
-  // splits at ',' as such a client does, telling of each file whether it is
-  // there.
+  // reads up to the next '\'' and splits at ',' as such a client does,
+  // telling of each file whether it is there.
   void InstallListClient() {
     const fs::path client = dir / "bin/thunderbird";
     std::ofstream(client) << "#!/bin/bash\n"
                              "[ \"$1\" = -compose ] || exit 5\n"
-                             "list=\"${2#*attachment=\\'}\"; list=\"${list%\\'*}\"\n"
+                             "list=\"${2#*attachment=\\'}\"; list=\"${list%%\\'*}\"\n"
                              "IFS=',' read -ra files <<< \"$list\"\n"
                              "out=\n"
                              "for f in \"${files[@]}\"; do\n"
@@ -387,14 +387,14 @@ TEST_F(EmailPictures, ASendFolderGoesWhereTheAttachmentListCarriesItsPath) {
       continue;
     }
     EXPECT_TRUE(sink.messages.empty()) << sink.messages.front().second;
-    if (c.place.parent_path() == dir / "tmp") {
-      struct stat st {};
-      ASSERT_EQ(::lstat(c.place.c_str(), &st), 0);
-      EXPECT_EQ(st.st_mode & 0777, 0700u);
-    }
     std::vector<std::string> expected;
     for (const std::string& file : files) expected.push_back("found " + file);
     EXPECT_EQ(HandOffThroughTheList(files), expected);
+    if (c.place.parent_path() == dir / "tmp") {
+      struct stat st {};
+      EXPECT_EQ(::lstat(c.place.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
   }
 }
 
