@@ -1,8 +1,12 @@
 #include "output/core/GalleryPage.h"
 
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -76,13 +80,32 @@ int GalleryColumns(size_t entries) {
   return c;
 }
 
-std::string FormatLongDate() {
-  const std::time_t now = std::time(nullptr);
+std::string FormatLongDate(std::time_t when) {
   std::tm local {};
-  localtime_r(&now, &local);
+  localtime_r(&when, &local);
   char text[128];
   if (std::strftime(text, sizeof text, "%A, %B %d, %Y", &local) == 0) return {};
-  return text;
+  // The names of days and months come in the character set of the time
+  // locale; the page is UTF-8.
+  std::string date = text;
+  std::string charset;
+  if (const locale_t time = newlocale(LC_CTYPE_MASK, std::setlocale(LC_TIME, nullptr), locale_t{})) {
+    charset = nl_langinfo_l(CODESET, time);
+    freelocale(time);
+  }
+  if (!charset.empty() && ShownName(date) != date) {
+    if (const iconv_t convert = iconv_open("UTF-8", charset.c_str()); convert != reinterpret_cast<iconv_t>(-1)) {
+      char* in = date.data();
+      size_t inLeft = date.size();
+      char out[4 * sizeof text];
+      char* outAt = out;
+      size_t outLeft = sizeof out;
+      if (iconv(convert, &in, &inLeft, &outAt, &outLeft) != static_cast<size_t>(-1) && inLeft == 0)
+        date.assign(out, static_cast<size_t>(outAt - out));
+      iconv_close(convert);
+    }
+  }
+  return ShownName(date);  // what no conversion made UTF-8 as U+FFFD
 }
 
 void CGalleryPage::AddEntry(const char* link, const char* thumbnail, int width, int height) {
@@ -105,7 +128,7 @@ void CGalleryPage::WriteHtml(std::string& out, const std::string& date) const {
     if (k % c == c - 1 || k + 1 == n) out += "</tr>";
   }
   out += "</table><p align=\"center\"><font size=\"1\">Updated ";
-  out += HtmlEscape(date.empty() ? FormatLongDate() : date);
+  out += HtmlEscape(date.empty() ? FormatLongDate(std::time(nullptr)) : date);
   out += PageClosing();
 }
 

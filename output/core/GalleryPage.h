@@ -9,6 +9,7 @@
 // the web into a folder with a "sm-" thumbnail of each and the index page.
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,8 +33,9 @@ std::string HtmlEscape(const std::string& text);
 std::string PercentEncodeName(const std::string& name);
 // The number of table columns for n entries: the smallest c >= 1 with c*c >= n, at most 6.
 int GalleryColumns(size_t entries);
-// The current local date in the user's long form (the page footer).
-std::string FormatLongDate();
+// A local date in the user's long form (the page footer), in UTF-8 whatever
+// the locale's character set.
+std::string FormatLongDate(std::time_t when);
 
 // The footer link.
 extern const char* const kMakerWebAddress;

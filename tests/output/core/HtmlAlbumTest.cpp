@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <clocale>
+#include <ctime>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "output/core/ImageConverter.h"
 #include "tests/output/core/OutputJobTestSupport.h"
 #include "tests/support/ManyPageTiff.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -72,6 +75,30 @@ TEST(GalleryPage, NamesAreEscapedAndEncoded) {
   EXPECT_EQ(PercentEncodeName("javascript:alert(1).jpg"), "javascript%3Aalert(1).jpg");
   EXPECT_EQ(PercentEncodeName("../x/y.jpg"), "..%2Fx%2Fy.jpg");
   EXPECT_EQ(HtmlEscape("a&b\"c<d>e'f"), "a&amp;b&quot;c&lt;d&gt;e&#39;f");
+}
+
+// The footer's date names its day and month in the user's language, which
+// come in the character set of the user's locale: on the page, declared
+// UTF-8, they are UTF-8, under a Latin-1 locale too.
+TEST(GalleryPage, TheDateIsUtf8WhateverTheLocalesCharacterSet) {
+  REQUIRE_TOOL("localedef");
+  TempDir locales;
+  const fs::path latin1 = locales / "fr_FR.ISO-8859-1";
+  RunCommand("localedef -i fr_FR -f ISO-8859-1 " + ShellQuote(latin1.string()) + " 2>&1");
+  REQUIRE_INSTALLED(fs::exists(latin1), "the fr_FR locale's source (locales package)");
+  testing_support::ScopedEnv path("LOCPATH", locales.path().string());
+  const std::string before = std::setlocale(LC_TIME, nullptr);
+  ASSERT_NE(std::setlocale(LC_TIME, "fr_FR.ISO-8859-1"), nullptr);
+  std::tm day {};
+  day.tm_year = 2004 - 1900;
+  day.tm_mon = 1;
+  day.tm_mday = 1;
+  day.tm_hour = 12;
+  day.tm_isdst = -1;
+  const std::string date = FormatLongDate(std::mktime(&day));
+  std::setlocale(LC_TIME, before.c_str());
+  EXPECT_EQ(date, "dimanche, f\u00e9vrier 01, 2004");
+  EXPECT_EQ(FormatLongDate(std::mktime(&day)), "Sunday, February 01, 2004");
 }
 
 class HtmlAlbum : public ::testing::Test {
