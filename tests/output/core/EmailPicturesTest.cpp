@@ -67,14 +67,19 @@ class EmailPictures : public ::testing::Test {
                              "done\n"
                              "printf '%s' \"$out\" > "
                           << ShellQuote((dir / "report").string()) << "\n";
+    RegisterMailClient(client, "test-thunderbird");
+  }
+  // Makes the program `client` the desktop's mail client (mailto:) in the
+  // private XDG folders dir/xdg-data and dir/xdg-config, as `id`.desktop.
+  void RegisterMailClient(const fs::path& client, const std::string& id) {
     fs::permissions(client, fs::perms::owner_all);
     fs::create_directories(dir / "xdg-data/applications");
     fs::create_directories(dir / "xdg-config");
-    std::ofstream(dir / "xdg-data/applications/test-thunderbird.desktop")
+    std::ofstream(dir / "xdg-data/applications" / (id + ".desktop"))
         << "[Desktop Entry]\nType=Application\nName=Test Mail Client\nExec=" << client.string()
         << " %u\nMimeType=x-scheme-handler/mailto;\n";
     std::ofstream(dir / "xdg-config/mimeapps.list")
-        << "[Default Applications]\nx-scheme-handler/mailto=test-thunderbird.desktop\n";
+        << "[Default Applications]\nx-scheme-handler/mailto=" << id << ".desktop\n";
   }
   // Hands the files to that client through the desktop's xdg-email (under
   // GNOME, a locale that is not UTF-8); its lines, one per file it was given.
@@ -220,14 +225,7 @@ TEST_F(EmailPictures, EveryAttachmentIsThereWhenTheClientReadsItLate) {
                            "r="
                         << ShellQuote((reports / "client").string())
                         << "-$$\nprintf '%s' \"$out\" > \"$r.part\" && mv \"$r.part\" \"$r\"\n";
-  fs::permissions(client, fs::perms::owner_all);
-  fs::create_directories(dir / "xdg-data/applications");
-  fs::create_directories(dir / "xdg-config");
-  std::ofstream(dir / "xdg-data/applications/test-mail-client.desktop")
-      << "[Desktop Entry]\nType=Application\nName=Test Mail Client\nExec=" << client.string()
-      << " %u\nMimeType=x-scheme-handler/mailto;\n";
-  std::ofstream(dir / "xdg-config/mimeapps.list")
-      << "[Default Applications]\nx-scheme-handler/mailto=test-mail-client.desktop\n";
+  RegisterMailClient(client, "test-mail-client");
   if (FindProgramOnPath("xdg-email").empty()) {
     // The stand-in: hands the message to the client and returns at once.
     std::ofstream(dir / "bin/xdg-email") << "#!/bin/sh\nurl='mailto:?'\nsep=\nwhile [ $# -gt 0 ]; do\n"

@@ -214,59 +214,29 @@ TEST_F(HtmlAlbum, EveryPictureCountedIsOnThePageWhateverItsName) {
 }
 
 // An album on a local folder of pictures whose names are not UTF-8 (or
-// hold a newline or a Shift-JIS '\' byte): the pictures take the names web
-// publishing and e-mail give them, two that come out alike numbered apart,
-// so the page (declared UTF-8) is all UTF-8, its alt texts name the
-// pictures and every link leads to a file of the album; a picture that
-// cannot be read is named in the result as it is shown.
+// hold a newline, a Shift-JIS '\' byte, a comma or an apostrophe): the
+// pictures take the names web publishing and e-mail give them, two that
+// come out alike numbered apart, so the page (declared UTF-8) is all UTF-8,
+// its alt texts name the pictures and every link leads to a file of the
+// album; a picture that cannot be read is named in the result as shown.
 TEST_F(HtmlAlbum, NamesThatAreNotUtf8AreCarriedInTheFolderAndOnThePage) {
-  const struct {
-    const char* source;
-    const char* written;
-  } odd[] = {
-      {"caf\xe8.png", "caf\uFFFD.jpg"},
-      {"caf\xe9.png", "caf\uFFFD-1.jpg"},
-      {"\x93smart\x94 \x80 price.png", "\uFFFDsmart\uFFFD \uFFFD price.jpg"},
-      {"two\nlines.png", "two_lines.jpg"},
-      {"\x95\x5c.png", "\uFFFD_.jpg"},
-      {"plain.png", "plain.jpg"},
-  };
   std::vector<std::string> names, written;
-  for (const auto& o : odd) {
+  for (const CARRIED_NAME& o : kCarriedNames) {
     names.push_back(o.source);
-    written.push_back(o.written);
+    written.push_back(o.carried);
   }
   std::vector<std::string> paths = WritePicturesNamed(names);
   std::ofstream(Src("\xe9" "chec.png")) << "not a picture";
   paths.push_back(Src("\xe9" "chec.png").string());
   HTML_ALBUM_RESULT result;
   ASSERT_TRUE(RunHtmlAlbum(paths, SmallThumbnailAlbum(), result, nullptr, nullptr, nullptr, "today"));
-  EXPECT_EQ(result.nPublished, 6);
+  EXPECT_EQ(result.nPublished, static_cast<int>(std::size(kCarriedNames)));
   EXPECT_EQ(result.failed, (std::vector<std::string>{"\uFFFDchec.png"}));
   const std::string text = PublishResultText(result.nPublished, result.failed, result.partial, result.strPageError,
                                              (dir / "album").string());
   EXPECT_EQ(ShownName(text), text);
-  std::set<std::string> inFolder;
-  for (const auto& e : fs::directory_iterator(dir / "album")) inFolder.insert(e.path().filename().string());
-  std::set<std::string> expected{"index.html"};
-  for (const std::string& name : written) {
-    expected.insert(name);
-    expected.insert("sm-" + name);
-  }
-  EXPECT_EQ(inFolder, expected);
   ASSERT_TRUE(result.bIndexWritten);
-  const std::string html = ReadText(dir / "album/index.html");
-  EXPECT_EQ(ShownName(html), html) << "the page is not all UTF-8";
-  std::vector<std::string> alts;
-  for (const std::string& alt : PageAltTexts(html)) alts.push_back(LinkedFileName(alt));
-  EXPECT_EQ(alts, written);
-  std::vector<std::string> links = PageLinks(html);
-  ASSERT_EQ(links.size(), 2 * written.size() + 1) << html;  // pictures, the footer, thumbnails
-  links.erase(links.begin() + static_cast<std::ptrdiff_t>(written.size()));
-  for (size_t k = 0; k < written.size(); ++k) {
-    EXPECT_EQ(LinkedFileName(links[k]), written[k]) << links[k];
-    EXPECT_EQ(LinkedFileName(links[written.size() + k]), "sm-" + written[k]) << links[written.size() + k];
-  }
+  ExpectPublishedPage(dir / "album", "index.html", written);
 }
 
 TEST(SmallPictureTitle, FitsAndIsValidForAnyPictureName) {

@@ -603,26 +603,12 @@ TEST_F(WebPublish, ControlCharactersInNamesNeverReachACommand) {
 // numbered apart; every link of the page (declared UTF-8, and all of it
 // UTF-8) names a file the server holds, and each picture counts.
 TEST_F(WebPublish, NamesThatAreNotUtf8AreStoredAndLinkedUnderTheirCarriedNames) {
-  const struct {
-    const char* source;
-    const char* stored;
-  } odd[] = {
-      {"caf\xe8.png", "caf\uFFFD.jpg"},
-      {"caf\xe9.png", "caf\uFFFD-1.jpg"},
-      {"caf\xe9 \xff.jpg", "caf\uFFFD \uFFFD.jpg"},
-      {"\x93smart\x94 \x80 price.png", "\uFFFDsmart\uFFFD \uFFFD price.jpg"},
-      {"two\nlines.png", "two_lines.jpg"},
-      {"\x95\x5c\x8e\xa6.png", "\uFFFD_\uFFFD\uFFFD.jpg"},  // Shift-JIS, 0x5C its second byte
-      {"beach, sea.png", "beach_ sea.jpg"},
-      {"it's mine.png", "it_s mine.jpg"},
-      {"caf\xc3\xa9 d\xc3\xa9j\xc3\xa0.png", "caf\xc3\xa9 d\xc3\xa9j\xc3\xa0.jpg"},
-  };
   std::vector<std::string> paths;
   std::vector<std::string> stored;
-  for (const auto& o : odd) {
+  for (const CARRIED_NAME& o : kCarriedNames) {
     WritePicture(dir / "src" / o.source, 60, 40, static_cast<unsigned>(paths.size() + 1));
     paths.push_back((dir / "src" / o.source).string());
-    stored.push_back(o.stored);
+    stored.push_back(o.carried);
   }
   for (const std::string& plain : Pictures(9)) {
     paths.push_back(plain);
@@ -638,29 +624,10 @@ TEST_F(WebPublish, NamesThatAreNotUtf8AreStoredAndLinkedUnderTheirCarriedNames) 
   EXPECT_EQ(PublishResultText(result.nPublished, result.failed, result.partial, result.strPageError),
             "18 pictures have been published to web successfully.");
   EXPECT_TRUE(sink.messages.empty()) << sink.messages.front().second;
-  // What the server holds: every picture and its thumbnail, apart.
-  std::set<std::string> onServer;
-  for (const auto& e : fs::directory_iterator(dir / "root")) onServer.insert(e.path().filename().string());
-  std::set<std::string> expected{"photo_album.htm"};
-  for (const std::string& name : stored) {
-    expected.insert(name);
-    expected.insert("sm-" + name);
-  }
-  EXPECT_EQ(onServer, expected);
+  // What the server holds: every picture and its thumbnail, apart, and the
+  // page that links them.
   ASSERT_TRUE(result.bIndexWritten);
-  const std::string html = ReadText(dir / "root/photo_album.htm");
-  EXPECT_EQ(ShownName(html), html) << "the page is not all UTF-8";
-  std::vector<std::string> links = PageLinks(html);
-  ASSERT_EQ(links.size(), 2 * stored.size() + 1) << html;  // pictures, the footer, thumbnails
-  links.erase(links.begin() + static_cast<std::ptrdiff_t>(stored.size()));
-  for (size_t k = 0; k < stored.size(); ++k) {
-    EXPECT_EQ(LinkedFileName(links[k]), stored[k]) << links[k];
-    EXPECT_EQ(LinkedFileName(links[stored.size() + k]), "sm-" + stored[k]) << links[stored.size() + k];
-  }
-  for (const std::string& link : links) EXPECT_TRUE(onServer.count(LinkedFileName(link))) << link;
-  std::vector<std::string> alts;
-  for (const std::string& alt : PageAltTexts(html)) alts.push_back(LinkedFileName(alt));
-  EXPECT_EQ(alts, stored);
+  ExpectPublishedPage(dir / "root", "photo_album.htm", stored);
 }
 
 }  // namespace
