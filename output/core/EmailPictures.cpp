@@ -10,7 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
+#include "base/MessageReport.h"
+#include "base/ResultText.h"
+#include "base/ShownName.h"
 #include "output/core/ImageConverter.h"
 #include "platform/PathFunctions.h"
 
@@ -18,7 +22,78 @@ const char* const kEmailSection = "Email Options";
 const char* const kEmailLoadFailedText = "Unable to load mail system support.";
 const char* const kEmailSendFailedText = "Send Mail failed to send message.";
 
-std::string GetEmailTempFolder() { return GetSharingWorkFolder("Email Temp"); }
+namespace {
+
+const char kEmailTempName[] = "Email Temp";
+
+// A place for the sends' folders: `root` is the program's folder there,
+// which is made when missing; `own` asks that it be a folder of this user's
+// alone (one in a temporary folder shared by every user).
+struct SEND_PLACE {
+  std::string root;
+  bool own = false;
+  std::string Base() const { return root + kEmailTempName + "/"; }
+};
+
+// In order of preference: the cache folder, where the files outlive a
+// session; the session's runtime folder; the temporary folder.
+std::vector<SEND_PLACE> SendPlaces() {
+  std::vector<SEND_PLACE> places{{GetUserCacheFolder(), false}};
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run == '/')
+    places.push_back({std::string(run) + (std::string_view(run).ends_with('/') ? "" : "/") + "pictoravell/", false});
+  const char* tmp = std::getenv("TMPDIR");
+  std::string temp = tmp && *tmp == '/' ? tmp : "/tmp";
+  if (temp.back() != '/') temp += '/';
+  places.push_back({temp + "pictoravell-" + std::to_string(::getuid()) + "/", true});
+  return places;
+}
+
+// The path the system gives a folder, links resolved, as xdg-email hands it
+// on (it resolves every link): the real path of the nearest folder above
+// that exists, and the names below it as they are.
+std::string RealFolderPath(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    std::string result = real;
+    std::free(real);
+    return result;
+  }
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || errno != ENOENT) return path;
+  const std::string above = slash == 0 ? "/" : RealFolderPath(path.substr(0, slash));
+  return above + (above.ends_with('/') ? "" : "/") + path.substr(slash + 1);
+}
+
+// Whether a place can hold sends: its root is none of another user's (or,
+// for a shared temporary folder, anything but this user's own folder).
+bool IsUsablePlace(const SEND_PLACE& place) {
+  if (!place.own) return true;
+  std::string root = place.root;
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  struct stat st {};
+  if (::lstat(root.c_str(), &st) != 0) return errno == ENOENT;
+  return S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+
+// The place of the sends: the first whose path xdg-email hands every client
+// whole (a client given the attachments as a list cuts a path at a ',' or
+// a '\''), else the first.
+SEND_PLACE ChosenSendPlace(bool* carried = nullptr) {
+  const std::vector<SEND_PLACE> places = SendPlaces();
+  for (const SEND_PLACE& place : places) {
+    // "Email Temp" itself is made a real folder when it is a link.
+    if (IsUsablePlace(place) && IsCarriedPath(RealFolderPath(place.root) + "/" + kEmailTempName)) {
+      if (carried) *carried = true;
+      return place;
+    }
+  }
+  if (carried) *carried = false;
+  return places.front();
+}
+
+}  // namespace
+
+std::string GetEmailTempFolder() { return ChosenSendPlace().Base(); }
 
 namespace {
 
@@ -63,8 +138,11 @@ bool MarkSendFolderOwner(const std::string& folder, pid_t owner) {
   return static_cast<bool>(out);
 }
 
-void RemoveOldEmailSends(int64_t oldSeconds) {
-  std::string base = GetEmailTempFolder();
+namespace {
+
+void RemoveOldSendsIn(const SEND_PLACE& place, int64_t oldSeconds) {
+  if (!IsUsablePlace(place)) return;
+  std::string base = place.Base();
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   struct stat st {};
   if (::lstat(base.c_str(), &st) != 0) return;
@@ -90,26 +168,54 @@ void RemoveOldEmailSends(int64_t oldSeconds) {
   }
 }
 
+}  // namespace
+
+void RemoveOldEmailSends(int64_t oldSeconds) {
+  // Every place a send may have gone to: which one is chosen follows the
+  // folders' paths, which may have changed since.
+  for (const SEND_PLACE& place : SendPlaces()) RemoveOldSendsIn(place, oldSeconds);
+}
+
 namespace {
 
-// A new folder for one send under "Email Temp", which is made a real folder
-// first (a link in its place goes, never what it points to); empty when
-// none can be made.
+// A new folder for one send under "Email Temp" of the chosen place, which
+// is made a real folder first (a link in its place goes, never what it
+// points to); empty, with the failure said, when none can be made.
 std::string MakeSendFolder() {
-  std::string base = GetEmailTempFolder();
+  bool carried = false;
+  const SEND_PLACE place = ChosenSendPlace(&carried);
+  std::string base = place.Base();
   while (base.size() > 1 && base.back() == '/') base.pop_back();
+  auto fail = [&base](int error) {
+    ReportMessage(MESSAGE_ERROR, "Cannot make a folder for the pictures to e-mail in " + ShownName(base) + ": " +
+                                     GetSystemErrorText(error) + ".");
+    return std::string();
+  };
   struct stat st {};
-  if (::lstat(base.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(base.c_str()) != 0) return {};
+  if (::lstat(base.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(base.c_str()) != 0) return fail(errno);
   std::error_code ec;
   std::filesystem::create_directories(base, ec);
-  if (ec) return {};
+  if (ec) return fail(ec.value());
+  if (place.own) {
+    // Made just now, or found to be this user's own: no one else's.
+    std::string root = place.root;
+    root.pop_back();
+    if (!IsUsablePlace(place)) return fail(EACCES);
+    ::chmod(root.c_str(), 0700);
+  }
   ::chmod(base.c_str(), 0700);
   std::string pattern = base + "/send-XXXXXX";
-  if (!::mkdtemp(pattern.data())) return {};
+  if (!::mkdtemp(pattern.data())) return fail(errno);
   if (!MarkSendFolderOwner(pattern, ::getpid())) {
+    const int error = errno != 0 ? errno : EIO;
     EmptyFolder(pattern, true);
-    return {};
+    return fail(error);
   }
+  if (!carried)
+    ReportMessage(MESSAGE_WARNING, "The pictures go to the mail client from " + ShownName(pattern) +
+                                       ", whose path holds a character (a comma, an apostrophe, a backslash or a byte "
+                                       "that is not UTF-8) at which some mail clients cut it: such a client finds no "
+                                       "attachment.");
   return pattern + "/";
 }
 
@@ -141,8 +247,9 @@ std::vector<std::string> PrepareEmailAttachments(const std::vector<std::string>&
   // Every attachment under a name xdg-email carries whole: a picture's own
   // name when it is such a name, else its carried form (two that come out
   // alike are numbered apart, as for any taken name).
-  if (!options.strPrefix.empty())
-    converter.SetFileTitle(CarriedFileTitle(options.strPrefix).c_str(), options.nDigits + 1);
+  converter.SetCarriedNames(true);
+  converter.SetFirstPageWords("sent");
+  if (!options.strPrefix.empty()) converter.SetFileTitle(options.strPrefix.c_str(), options.nDigits + 1);
   const int n = static_cast<int>(paths.size());
   for (int i = 1; i <= n; ++i) {
     if (i > 1 && cancel && cancel()) {
@@ -150,7 +257,6 @@ std::vector<std::string> PrepareEmailAttachments(const std::vector<std::string>&
       break;
     }
     const std::string& path = paths[static_cast<size_t>(i - 1)];
-    if (options.strPrefix.empty()) converter.SetFileTitle(CarriedFileTitle(GetFileTitlePart(path)).c_str(), 0);
     std::string output;
     if (converter.ConvertTo(path.c_str(), output, n < 2 ? -1 : i))
       files.push_back(output);

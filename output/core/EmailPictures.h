@@ -25,15 +25,20 @@ extern const char* const kEmailSection;  // "Email Options"
 extern const char* const kEmailLoadFailedText;  // "Unable to load mail system support."
 extern const char* const kEmailSendFailedText;  // "Send Mail failed to send message."
 
-// $XDG_CACHE_HOME/pictoravell/Email Temp/
+// Where the sends' folders go: $XDG_CACHE_HOME/pictoravell/Email Temp/, or,
+// when xdg-email could not hand that path to every client whole (its real
+// path, links resolved, holds a ',', a '\'', a '\\' or bytes that are not
+// UTF-8: see IsCarriedPath), $XDG_RUNTIME_DIR/pictoravell/Email Temp/, else
+// $TMPDIR (or /tmp)/pictoravell-UID/Email Temp/ (a folder of this user's
+// alone); the cache's when none is carried (a send then says so).
 std::string GetEmailTempFolder();
 // How old a send's folder must be before it may go.
 constexpr int64_t kEmailSendKeepSeconds = 24 * 60 * 60;
 // Removes what earlier sends left that no client can still need: each entry
-// of "Email Temp" last changed `oldSeconds` ago or more, except a send's
-// folder whose copy of the program still runs. Nothing is followed: a link
-// goes as a link (one in the place of "Email Temp" too). Called at start-up
-// and before each send.
+// of "Email Temp" (in each of the places above) last changed `oldSeconds`
+// ago or more, except a send's folder whose copy of the program still runs.
+// Nothing is followed: a link goes as a link (one in the place of "Email
+// Temp" too). Called at start-up and before each send.
 void RemoveOldEmailSends(int64_t oldSeconds = kEmailSendKeepSeconds);
 // Records `owner` (its process id and start time) as the copy that made a
 // send's folder; false when the record cannot be written.
@@ -46,7 +51,8 @@ bool IsMailClientAvailable(bool refresh = false);
 // Converts the pictures into a new folder of this send's own under "Email
 // Temp" (sendFolder, optional, gets it; with a trailing '/') with the file
 // options; returns the files written, in order (pictures that fail are left
-// out with the converter's message). `cancel` is polled between pictures.
+// out with the converter's message; a folder that cannot be made is said).
+// `cancel` is polled between pictures.
 std::vector<std::string> PrepareEmailAttachments(const std::vector<std::string>& paths,
                                                  const SHARING_FILE_OPTIONS& options, CANCELPROC cancel,
                                                  PROGRESSPROC progress, bool* cancelled = nullptr,

@@ -1,8 +1,12 @@
 #include "output/core/GalleryPage.h"
 
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -76,13 +80,32 @@ int GalleryColumns(size_t entries) {
   return c;
 }
 
-std::string FormatLongDate() {
-  const std::time_t now = std::time(nullptr);
+std::string FormatLongDate(std::time_t when) {
   std::tm local {};
-  localtime_r(&now, &local);
+  localtime_r(&when, &local);
   char text[128];
   if (std::strftime(text, sizeof text, "%A, %B %d, %Y", &local) == 0) return {};
-  return text;
+  // The names of days and months come in the character set of the time
+  // locale; the page is UTF-8.
+  std::string date = text;
+  std::string charset;
+  if (const locale_t time = newlocale(LC_CTYPE_MASK, std::setlocale(LC_TIME, nullptr), locale_t{})) {
+    charset = nl_langinfo_l(CODESET, time);
+    freelocale(time);
+  }
+  if (!charset.empty() && ShownName(date) != date) {
+    if (const iconv_t convert = iconv_open("UTF-8", charset.c_str()); convert != reinterpret_cast<iconv_t>(-1)) {
+      char* in = date.data();
+      size_t inLeft = date.size();
+      char out[4 * sizeof text];
+      char* outAt = out;
+      size_t outLeft = sizeof out;
+      if (iconv(convert, &in, &inLeft, &outAt, &outLeft) != static_cast<size_t>(-1) && inLeft == 0)
+        date.assign(out, static_cast<size_t>(outAt - out));
+      iconv_close(convert);
+    }
+  }
+  return ShownName(date);  // what no conversion made UTF-8 as U+FFFD
 }
 
 void CGalleryPage::AddEntry(const char* link, const char* thumbnail, int width, int height) {
@@ -105,7 +128,7 @@ void CGalleryPage::WriteHtml(std::string& out, const std::string& date) const {
     if (k % c == c - 1 || k + 1 == n) out += "</tr>";
   }
   out += "</table><p align=\"center\"><font size=\"1\">Updated ";
-  out += HtmlEscape(date.empty() ? FormatLongDate() : date);
+  out += HtmlEscape(date.empty() ? FormatLongDate(std::time(nullptr)) : date);
   out += PageClosing();
 }
 
@@ -170,7 +193,7 @@ std::string CheckIndexPagePlace(const std::string& path, const std::vector<std::
   for (const std::string& source : sources) {
     std::error_code ec;
     if (std::filesystem::equivalent(path, source, ec) && !ec)
-      return refuse("it is " + GetFileNamePart(source) + ", one of the pictures of the album");
+      return refuse("it is " + ShortShownName(GetFileNamePart(source)) + ", one of the pictures of the album");
   }
   if (!IsAlbumPageFile(path)) return refuse("a file of that name is there that is not an album page");
   return {};
@@ -245,6 +268,10 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
   int maxW = 0, maxH = 0;
   if (GetSizeLimit(options.file.nSizeLimit, &maxW, &maxH)) picture.SetMaxSize(maxW, maxH);
   picture.SetOutputFolder(folder.c_str());
+  // Each picture under a name the page (declared UTF-8) and a browser carry
+  // whole, as web publishing names them: the album's folder may be put on a
+  // server as it is.
+  picture.SetCarriedNames(true);
   if (!options.file.strPrefix.empty()) picture.SetFileTitle(options.file.strPrefix.c_str(), options.file.nDigits + 1);
 
   // The page is written last and replaces a file of its name: no picture or
@@ -253,6 +280,7 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
   picture.SetReservedNames(reserved);
   // One picture a file: a GIF stays animated, a file of pages gives its first.
   picture.SetOneFilePerPicture(true);
+  picture.SetFirstPageWords("in the album");
 
   CGalleryPage page;
   for (int k = 1; k <= n; ++k) {
@@ -269,6 +297,8 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
       picture.SetJpegOptions(jpeg);
       picture.SetOutputFormat(OutputFormatIndex(IMAGE_FORMAT_JPEG));
     }
+    // The names of sources in the result go into a message.
+    const std::string sourceName = ShortShownName(GetFileNamePart(source));
     std::string output;
     if (picture.ConvertTo(source.c_str(), output, n < 2 ? -1 : k)) {
       const bool partial = picture.WasSourceIncomplete();
@@ -288,17 +318,17 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
         page.AddEntry(name.c_str(), GetFileNamePart(thumbPath).c_str(), w, h);
         result.pictures.push_back(output);
         ++result.nPublished;
-        if (partial) result.partial.push_back(GetFileNamePart(source));
+        if (partial) result.partial.push_back(sourceName);
       } else {
         // The page counts what it shows: a picture without its thumbnail is
         // not on it, nor left in the folder (the converter has said why the
         // thumbnail failed).
-        ReportMessage(MESSAGE_ERROR, "Cannot make the thumbnail of " + output + ": the picture is left out of the album.");
+        ReportMessage(MESSAGE_ERROR, "Cannot make the thumbnail of " + ShownName(output) + ": the picture is left out of the album.");
         std::remove(output.c_str());
-        result.failed.push_back(GetFileNamePart(source));
+        result.failed.push_back(sourceName);
       }
     } else {
-      result.failed.push_back(GetFileNamePart(source));
+      result.failed.push_back(sourceName);
     }
     if (progress) progress(k, n + 1);
   }

@@ -9,6 +9,7 @@
 // the web into a folder with a "sm-" thumbnail of each and the index page.
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,8 +33,9 @@ std::string HtmlEscape(const std::string& text);
 std::string PercentEncodeName(const std::string& name);
 // The number of table columns for n entries: the smallest c >= 1 with c*c >= n, at most 6.
 int GalleryColumns(size_t entries);
-// The current local date in the user's long form (the page footer).
-std::string FormatLongDate();
+// A local date in the user's long form (the page footer), in UTF-8 whatever
+// the locale's character set.
+std::string FormatLongDate(std::time_t when);
 
 // The footer link.
 extern const char* const kMakerWebAddress;
@@ -82,10 +84,11 @@ struct HTML_ALBUM_RESULT {
   bool bIndexWritten = false;
   std::string strIndexPath;
   std::vector<std::string> pictures;  // the files written, in order
-  // The file names of the pictures not on the page: those that could not be
-  // converted, and those whose small picture could not be made.
+  // The file names (as shown, ShortShownName) of the pictures not on the
+  // page: those that could not be converted, and those whose small picture
+  // could not be made.
   std::vector<std::string> failed;
-  // The file names of the pictures on the page that were read only in part.
+  // The file names (as shown) of the pictures on the page that were read only in part.
   std::vector<std::string> partial;
   // The index page could not be written: the sentence saying so, with the cause.
   std::string strPageError;
@@ -96,10 +99,12 @@ struct HTML_ALBUM_RESULT {
 // images..." and "Writing index page..."; progress goes k of n+1; `cancel` is
 // polled between pictures: the album then holds what was written so far.
 // `date` fixes the page's date (tests). The folder is made with the folders
-// above it. Pictures and their small pictures never take the index page's
-// name (they are numbered as for a taken name), and the page replaces no
-// file but an earlier page (CheckIndexPagePlace). Each file gives one
-// picture: a GIF with all its frames, any other its first page. Returns
+// above it. The pictures take their carried names, as web publishing and
+// e-mail give them (CImageConverter::SetCarriedNames), so the page declared
+// UTF-8 holds nothing else. Pictures and their small pictures never take the
+// index page's name (they are numbered as for a taken name), and the page
+// replaces no file but an earlier page (CheckIndexPagePlace). Each file gives
+// one picture: a GIF with all its frames, any other its first page. Returns
 // false only when the options or the page's name are refused or the folder
 // cannot be made or written to, before anything is written (the reason
 // reported as an error message and kept in result.strError).

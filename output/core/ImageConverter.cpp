@@ -23,6 +23,7 @@
 #include "formats/BuiltinPalettes.h"
 #include "imaging/StandardPalettes.h"
 #include "base/StatusStack.h"
+#include "output/core/SharingCommon.h"
 #include "platform/PathFunctions.h"
 
 const char* const kColorModeTexts[kColorModeCount] = {"Keep Original Color Mode", "Bitmap", "Indexed Color",
@@ -141,8 +142,16 @@ std::string CImageConverter::MakeOutputPath(const std::string& source, int seria
   std::string folder = GetFolderPart(source);
   std::string name = GetFileTitlePart(source);
   const int sourceIndex = FormatIndexFromFile(source);
-  if (!m_strFileTitle.empty())
+  if (m_bCarriedNames) {
+    // The serial stays whole: the title gives way to it.
+    const std::string serialText =
+        !m_strFileTitle.empty() && serial >= 0 && m_nDigits >= 1 ? FormatSerialName("", m_nDigits, serial) : "";
+    name = CarriedFileTitle(m_strFileTitle.empty() ? name : m_strFileTitle,
+                            kCarriedTitleBytes - std::min(serialText.size(), kCarriedTitleBytes / 2)) +
+           serialText;
+  } else if (!m_strFileTitle.empty()) {
     name = serial >= 0 && m_nDigits >= 1 ? FormatSerialName(m_strFileTitle, m_nDigits, serial) : m_strFileTitle;
+  }
   if (!m_strOutputFolder.empty()) folder = m_strOutputFolder;
   // No folder at all (a bare source name) stays in the current folder rather
   // than going to the root.
@@ -169,7 +178,7 @@ std::string CImageConverter::AvoidReservedName(const std::string& path) const {
 }
 
 bool CImageConverter::CheckFileTitle() const {
-  if (m_strFileTitle.empty() || IsValidFileTitle(m_strFileTitle)) return true;
+  if (m_bCarriedNames || m_strFileTitle.empty() || IsValidFileTitle(m_strFileTitle)) return true;
   ReportMessage(MESSAGE_ERROR, kBadTitleText + m_strFileTitle);
   return false;
 }
@@ -216,7 +225,7 @@ bool CImageConverter::ProcessFile(const char* source, std::string& outputPath, i
     if (!SaveFile(sourcePath, m_request, path)) return false;
     if (frames > 1)
       ReportMessage(MESSAGE_WARNING, ShortShownName(GetFileNamePart(sourcePath)) + ": only page 1 of " +
-                                         std::to_string(frames) + " is sent");
+                                         std::to_string(frames) + " is " + m_strFirstPageWords);
   } catch (...) {
     return false;
   }

@@ -101,12 +101,22 @@ class CImageConverter {
   // it, every frame is written (one file per frame where the format holds
   // one), as a batch does.
   void SetOneFilePerPicture(bool one) { m_bOneFilePerPicture = one; }
+  // What the job does with a picture, for the words telling that only the
+  // first page of a file of pages went ("NAME: only page 1 of N is " and
+  // these words): "sent" by e-mail, "published" to the web, "in the album";
+  // "written" unless said.
+  void SetFirstPageWords(std::string words) { m_strFirstPageWords = std::move(words); }
+  // Output names that every way a shared picture travels carries whole
+  // (CarriedFileTitle in output/core/SharingCommon.h): the job's title, or
+  // else the source's own, in its carried form, the serial after it. A
+  // title of any bytes is then valid (CheckFileTitle passes).
+  void SetCarriedNames(bool carried) { m_bCarriedNames = carried; }
   // Whether a source is read for its first frame only (the rule above).
   bool ReadsFirstFrameOnly(const std::string& source) const;
 
   // Converts one file. serial < 0 appends no serial number. A file of
   // several pages of which only the first is written (see above) is told:
-  // "NAME: only page 1 of N is sent". On success
+  // "NAME: only page 1 of N is written" (see SetFirstPageWords). On success
   // outputPath holds the file written and width/height (optional) the canvas
   // size of the result; on failure neither is meaningful.
   bool ProcessFile(const char* source, std::string& outputPath, int serial, int* width, int* height);
@@ -197,6 +207,8 @@ class CImageConverter {
   int m_nDigits = 1;
   std::vector<std::string> m_reservedNames;
   bool m_bOneFilePerPicture = false;
+  std::string m_strFirstPageWords = "written";
+  bool m_bCarriedNames = false;
   bool m_bRecycleSource = false;
   PROGRESSPROC m_pfnProgress = nullptr;
   CANCELPROC m_pfnCancel = nullptr;

@@ -45,7 +45,7 @@ std::string MakeExampleName(const std::string& prefix, int digitsIndex) {
   char serial[32];
   const int digits = digitsIndex < 0 ? 1 : digitsIndex > 9 ? 10 : digitsIndex + 1;
   std::snprintf(serial, sizeof serial, "%.*d", digits, 1);
-  return prefix + serial;
+  return CarriedFileTitle(prefix, kCarriedTitleBytes - std::strlen(serial)) + serial;
 }
 
 std::string PublishResultText(int published, const std::vector<std::string>& failed,
@@ -146,8 +146,7 @@ bool IsValidTypedFileName(const std::string& name) {
   return true;
 }
 
-std::string CarriedFileTitle(const std::string& title) {
-  constexpr size_t kTitleMax = 240;  // 255 bytes less an extension and "-100000"
+std::string CarriedFileTitle(const std::string& title, size_t maxBytes) {
   std::string carried;
   carried.reserve(title.size());
   for (size_t i = 0; i < title.size();) {
@@ -155,16 +154,30 @@ std::string CarriedFileTitle(const std::string& title) {
     std::string character;
     if (length == 0)
       character = "\xEF\xBF\xBD";  // U+FFFD
-    else if (const auto c = static_cast<unsigned char>(title[i]); length == 1 && (c < 0x20 || c == 0x7f || c == '\\' || c == ',' || c == '\''))
+    else if (const auto c = static_cast<unsigned char>(title[i]);
+             length == 1 && (c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == ',' || c == '\''))
       character = "_";
     else
       character.assign(title, i, length);
-    if (carried.size() + character.size() > kTitleMax) break;
+    if (carried.size() + character.size() > maxBytes) break;
     carried += character;
     i += length == 0 ? 1 : length;
   }
   if (carried.empty() || carried == "." || carried == "..") carried = "_";
   return carried;
+}
+
+bool IsCarriedPath(const std::string& path) {
+  for (size_t start = 0; start < path.size();) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) {
+      const std::string name = path.substr(start, end - start);
+      if (CarriedFileTitle(name, name.size()) != name) return false;
+    }
+    start = end + 1;
+  }
+  return true;
 }
 
 std::string SmallPictureTitle(const std::string& pictureName) {

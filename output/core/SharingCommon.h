@@ -27,7 +27,8 @@ struct SHARING_FILE_OPTIONS {
   void Write(const std::string& section) const;
 };
 
-// The example name under the title field ("%s%.*d" with serial 1), empty without a title.
+// The example name under the title field ("%s%.*d" with serial 1) in the
+// form the files take (CarriedFileTitle), empty without a title.
 std::string MakeExampleName(const std::string& prefix, int digitsIndex);
 
 // "No picture was published to web." or "%d picture%s been published to web
@@ -64,16 +65,28 @@ bool PrepareWorkFolder(const std::string& folder, std::string* why = nullptr);
 // ("-100000"), fits in a file name of 255 bytes. Valid for any picture name.
 std::string SmallPictureTitle(const std::string& pictureName);
 
-// A file title that the desktop's mail hand-off (xdg-email) carries whole to
-// the client: valid UTF-8, each byte outside a valid sequence becoming
-// U+FFFD (xdg-email converts names to UTF-8 and cuts one at the first byte
-// that is not), each control character, '\\' (its shell's echo reads an
-// escape there), ',' and '\'' (which end a name in the attachment list it
-// hands some clients) becoming '_'; "", "." and ".." (no file's title) become
-// "_"; cut at a character boundary to 240 bytes, so that a file name of it
-// with an extension and the number a taken name is given fits in 255. A
-// title that is all this already comes back as it is.
-std::string CarriedFileTitle(const std::string& title);
+// The names the sharing jobs give the files they write (e-mail's
+// attachments, the album's and web publishing's pictures): a file title
+// that every way it travels carries whole - the desktop's mail hand-off
+// (xdg-email) to any client, an FTP server that reads names as UTF-8, a web
+// page declared UTF-8 and a browser following its links. Valid UTF-8, each
+// byte outside a valid sequence becoming U+FFFD (xdg-email converts names to
+// UTF-8 and cuts one at the first byte that is not; such a server stores
+// U+FFFD for it, so two names would land on one); each control character
+// (no CR or LF can reach an FTP command), '/' and '\' (a folder separator
+// on some servers; xdg-email's shell echo reads an escape there), ',' and
+// '\'' (which end a name in the attachment list xdg-email hands some
+// clients) becoming '_'; "", "." and ".." (no file's title) become "_"; cut
+// at a character boundary to `maxBytes` (240 by default, so that a file name
+// of it with an extension and the number a taken name is given fits in
+// 255). A title that is all this already comes back as it is. Two titles
+// that come out alike are told apart by the writer's numbering of a taken
+// name ("caf\uFFFD.jpg", "caf\uFFFD-1.jpg").
+constexpr size_t kCarriedTitleBytes = 240;
+std::string CarriedFileTitle(const std::string& title, size_t maxBytes = kCarriedTitleBytes);
+// Whether every name in the path is carried as it is (CarriedFileTitle
+// gives it back), so that xdg-email hands the path to any client whole.
+bool IsCarriedPath(const std::string& path);
 
 // The refusal of a typed output folder (the album's, a batch's common one),
 // empty when it is fine: a folder must be given, as a full path; a relative

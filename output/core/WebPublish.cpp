@@ -9,6 +9,7 @@
 #include "base/MessageReport.h"
 #include "base/Profile.h"
 #include "base/ResultText.h"
+#include "base/ShownName.h"
 #include "output/core/GalleryPage.h"
 #include "output/core/ImageConverter.h"
 #include "platform/PathFunctions.h"
@@ -482,6 +483,10 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
   int maxW = 0, maxH = 0;
   if (GetSizeLimit(options.file.nSizeLimit, &maxW, &maxH)) picture.SetMaxSize(maxW, maxH);
   picture.SetOutputFolder(folder.c_str());
+  // Each picture under a name that the server, the page and the browser all
+  // carry whole: a name that is not UTF-8 is not stored under another
+  // (two of them on one), nor linked under one the server does not hold.
+  picture.SetCarriedNames(true);
   if (!options.file.strPrefix.empty()) picture.SetFileTitle(options.file.strPrefix.c_str(), options.file.nDigits + 1);
   // The index page is stored last, over any file of its name on the server:
   // no picture or thumbnail of this run may take that name.
@@ -490,6 +495,7 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
   picture.SetReservedNames(reserved);
   // One picture a file: a GIF stays animated, a file of pages gives its first.
   picture.SetOneFilePerPicture(true);
+  picture.SetFirstPageWords("published");
 
   CGalleryPage page;
   const int n = static_cast<int>(paths.size());
@@ -503,15 +509,18 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
     const bool gif = GetImageFormat(source) == IMAGE_FORMAT_GIF;
     picture.SetOutputFormat(OutputFormatIndex(gif ? IMAGE_FORMAT_GIF : IMAGE_FORMAT_JPEG));
     std::string output;
+    // The names of sources in the result go into a message.
+    const std::string sourceName = ShortShownName(GetFileNamePart(source));
     if (!picture.ConvertTo(source.c_str(), output, n < 2 ? -1 : k)) {
-      result.failed.push_back(GetFileNamePart(source));
+      result.failed.push_back(sourceName);
       continue;
     }
     const bool partial = picture.WasSourceIncomplete();
     const std::string name = GetFileNamePart(output);
+    // Carried names stay inside the directory and out of the commands.
     if (!IsValidTypedFileName(name)) {
-      ReportMessage(MESSAGE_ERROR, "Invalid file name: " + name);
-      result.failed.push_back(GetFileNamePart(source));
+      ReportMessage(MESSAGE_ERROR, "Invalid file name: " + ShownName(name));
+      result.failed.push_back(sourceName);
       continue;
     }
     if (message) message("Uploading " + name + "...");
@@ -522,12 +531,12 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
       } else {
         ReportMessage(MESSAGE_ERROR, ftp.LastError());
       }
-      result.failed.push_back(GetFileNamePart(source));
+      result.failed.push_back(sourceName);
       continue;
     }
     ++result.nPublished;
     result.uploaded.push_back(name);
-    if (partial) result.partial.push_back(GetFileNamePart(source));
+    if (partial) result.partial.push_back(sourceName);
     if (options.bGenerateIndex) {
       CImageConverter thumb;
       thumb.SetMaxSize(100, 100);

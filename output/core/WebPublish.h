@@ -130,8 +130,8 @@ struct WEB_PUBLISH_RESULT {
   // false when it stopped with an error, already reported.
   bool bCompleted = false;
   std::vector<std::string> uploaded;  // remote names of the pictures, in order
-  std::vector<std::string> failed;    // the file names of the pictures not published
-  std::vector<std::string> partial;   // the file names of the pictures published that were read only in part
+  std::vector<std::string> failed;    // the file names (as shown, ShortShownName) of the pictures not published
+  std::vector<std::string> partial;   // the same of the pictures published that were read only in part
   std::string strPageError;           // the index page could not be stored: why (FtpFailureText, naming it)
   // When the run stopped with an error: its message for the message box. The
   // message pane gets it as one line (the same text unless the box's own
@@ -140,10 +140,13 @@ struct WEB_PUBLISH_RESULT {
   std::string strError;
 };
 
-// The publishing job. `message` gets "Uploading %s...", "Uploading thumbnail
-// image for %s..." and "Writing index page..."; `cancel` stops after the
-// current picture (the index then lists what arrived). Errors are reported
-// through ReportMessage; returns result.bCompleted.
+// The publishing job. Each picture is stored, and linked on the page, under
+// its carried name (CImageConverter::SetCarriedNames): the same on the
+// server, on the page and in e-mail, whatever the source's name holds.
+// `message` gets "Uploading %s...", "Uploading thumbnail image for %s..."
+// and "Writing index page..."; `cancel` stops after the current picture (the
+// index then lists what arrived). Errors are reported through ReportMessage;
+// returns result.bCompleted.
 bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTIONS& options,
                    WEB_PUBLISH_RESULT& result, const std::function<void(const std::string&)>& message,
                    CANCELPROC cancel, PROGRESSPROC progress, const std::string& date = std::string());

@@ -231,13 +231,14 @@ TEST_F(SharingCommands, SendEmailCommandAsksThenHandsTheRenamedPicturesOver) {
 }
 
 // Pictures that cannot be converted make the album's result a warning that
-// says how many of how many were published and names the files that failed.
+// says how many of how many were published and names the files that failed,
+// one whose name is not UTF-8 as it is shown.
 TEST_F(SharingCommands, AlbumWithFailuresSaysSoWithCountsAndNames) {
   FrameFixture f;
   CEventPump pump;
   pump.Install();
   const fs::path opened = RecordingOpener();
-  for (const char* name : {"bad1.png", "bad2.png"}) {
+  for (const char* name : {"bad1.png", "b\xe9" "d2.png"}) {
     std::ofstream(dir / "src" / name) << "not a picture";
     paths.insert(paths.begin() + 1, (dir / "src" / name).string());
   }
@@ -248,16 +249,16 @@ TEST_F(SharingCommands, AlbumWithFailuresSaysSoWithCountsAndNames) {
   HTML_ALBUM_RESULT result;
   ASSERT_TRUE(GenerateHtmlAlbum(f.frame, paths, options, &result));
   EXPECT_EQ(result.nPublished, 3);
-  EXPECT_EQ(result.failed, (std::vector<std::string>{"bad2.png", "bad1.png"}));
+  EXPECT_EQ(result.failed, (std::vector<std::string>{"b\uFFFDd2.png", "bad1.png"}));
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].message, "3 of 5 pictures have been written to the folder " + (dir / "album").string() +
-                                          ". 2 failed: bad2.png, bad1.png.");
+                                          ". 2 failed: b\uFFFDd2.png, bad1.png.");
   EXPECT_TRUE(boxes.boxes[0].style & wxICON_EXCLAMATION);
   ASSERT_FALSE(sink.messages.empty());
   EXPECT_EQ(sink.messages.back(),
             std::make_pair(static_cast<int>(MESSAGE_WARNING),
                            "3 of 5 pictures have been written to the folder " + (dir / "album").string() +
-                               ". 2 failed: bad2.png, bad1.png."));
+                               ". 2 failed: b\uFFFDd2.png, bad1.png."));
   EXPECT_EQ(WaitForOpener(opened), (dir / "album/index.html").string());
 }
 

@@ -50,6 +50,53 @@ class EmailPictures : public ::testing::Test {
     fs::permissions(dir / "bin/xdg-email", fs::perms::owner_all);
     setenv("PATH", ((dir / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
   }
+  // A mail client known to the desktop's xdg-email by its name
+  // (thunderbird), registered for mailto: in private XDG folders: xdg-email
+  // hands it the attachments as one list, "attachment='A,B'", which it
+  // reads up to the next '\'' and splits at ',' as such a client does,
+  // telling of each file whether it is there.
+  void InstallListClient() {
+    const fs::path client = dir / "bin/thunderbird";
+    std::ofstream(client) << "#!/bin/bash\n"
+                             "[ \"$1\" = -compose ] || exit 5\n"
+                             "list=\"${2#*attachment=\\'}\"; list=\"${list%%\\'*}\"\n"
+                             "IFS=',' read -ra files <<< \"$list\"\n"
+                             "out=\n"
+                             "for f in \"${files[@]}\"; do\n"
+                             "  if [ -f \"$f\" ]; then out+=\"found $f\"$'\\n'; else out+=\"missing $f\"$'\\n'; fi\n"
+                             "done\n"
+                             "printf '%s' \"$out\" > "
+                          << ShellQuote((dir / "report").string()) << "\n";
+    RegisterMailClient(client, "test-thunderbird");
+  }
+  // Makes the program `client` the desktop's mail client (mailto:) in the
+  // private XDG folders dir/xdg-data and dir/xdg-config, as `id`.desktop.
+  void RegisterMailClient(const fs::path& client, const std::string& id) {
+    fs::permissions(client, fs::perms::owner_all);
+    fs::create_directories(dir / "xdg-data/applications");
+    fs::create_directories(dir / "xdg-config");
+    std::ofstream(dir / "xdg-data/applications" / (id + ".desktop"))
+        << "[Desktop Entry]\nType=Application\nName=Test Mail Client\nExec=" << client.string()
+        << " %u\nMimeType=x-scheme-handler/mailto;\n";
+    std::ofstream(dir / "xdg-config/mimeapps.list")
+        << "[Default Applications]\nx-scheme-handler/mailto=" << id << ".desktop\n";
+  }
+  // Hands the files to that client through the desktop's xdg-email (under
+  // GNOME, a locale that is not UTF-8); its lines, one per file it was given.
+  std::vector<std::string> HandOffThroughTheList(const std::vector<std::string>& files) {
+    fs::remove(dir / "report");
+    testing_support::ScopedEnv desktop("XDG_CURRENT_DESKTOP", "GNOME");
+    testing_support::ScopedEnv data("XDG_DATA_HOME", (dir / "xdg-data").string());
+    testing_support::ScopedEnv config("XDG_CONFIG_HOME", (dir / "xdg-config").string());
+    testing_support::ScopedEnv locale("LC_ALL", "C");
+    CMailHandOff handOff;
+    EXPECT_TRUE(handOff.Start(files));
+    EXPECT_EQ(handOff.Wait(), 0) << handOff.Errors();
+    std::ifstream in(dir / "report");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
   std::vector<std::string> Log() {
     std::ifstream in(dir / "mail.log");
     std::vector<std::string> lines;
@@ -178,14 +225,7 @@ TEST_F(EmailPictures, EveryAttachmentIsThereWhenTheClientReadsItLate) {
                            "r="
                         << ShellQuote((reports / "client").string())
                         << "-$$\nprintf '%s' \"$out\" > \"$r.part\" && mv \"$r.part\" \"$r\"\n";
-  fs::permissions(client, fs::perms::owner_all);
-  fs::create_directories(dir / "xdg-data/applications");
-  fs::create_directories(dir / "xdg-config");
-  std::ofstream(dir / "xdg-data/applications/test-mail-client.desktop")
-      << "[Desktop Entry]\nType=Application\nName=Test Mail Client\nExec=" << client.string()
-      << " %u\nMimeType=x-scheme-handler/mailto;\n";
-  std::ofstream(dir / "xdg-config/mimeapps.list")
-      << "[Default Applications]\nx-scheme-handler/mailto=test-mail-client.desktop\n";
+  RegisterMailClient(client, "test-mail-client");
   if (FindProgramOnPath("xdg-email").empty()) {
     // The stand-in: hands the message to the client and returns at once.
     std::ofstream(dir / "bin/xdg-email") << "#!/bin/sh\nurl='mailto:?'\nsep=\nwhile [ $# -gt 0 ]; do\n"
@@ -280,26 +320,7 @@ TEST_F(EmailPictures, EveryAttachmentIsThereWhenTheClientReadsItLate) {
 // name arrives whole, one with those and one that is not UTF-8 too.
 TEST_F(EmailPictures, AClientGivenTheAttachmentListFindsEveryAttachment) {
   REQUIRE_TOOL("xdg-email");
-  const fs::path report = dir / "report";
-  const fs::path client = dir / "bin/thunderbird";
-  std::ofstream(client) << "#!/bin/bash\n"
-                           "[ \"$1\" = -compose ] || exit 5\n"
-                           "list=\"${2#*attachment=\\'}\"; list=\"${list%\\'*}\"\n"
-                           "IFS=',' read -ra files <<< \"$list\"\n"
-                           "out=\n"
-                           "for f in \"${files[@]}\"; do\n"
-                           "  if [ -f \"$f\" ]; then out+=\"found $f\"$'\\n'; else out+=\"missing $f\"$'\\n'; fi\n"
-                           "done\n"
-                           "printf '%s' \"$out\" > "
-                        << ShellQuote(report.string()) << "\n";
-  fs::permissions(client, fs::perms::owner_all);
-  fs::create_directories(dir / "xdg-data/applications");
-  fs::create_directories(dir / "xdg-config");
-  std::ofstream(dir / "xdg-data/applications/test-thunderbird.desktop")
-      << "[Desktop Entry]\nType=Application\nName=Test Mail Client\nExec=" << client.string()
-      << " %u\nMimeType=x-scheme-handler/mailto;\n";
-  std::ofstream(dir / "xdg-config/mimeapps.list")
-      << "[Default Applications]\nx-scheme-handler/mailto=test-thunderbird.desktop\n";
+  InstallListClient();
   std::vector<std::string> sources;
   for (const char* name : {"beach, sea.png", "it's mine.png", "caf\xe9.png", "plain.png"}) {
     WritePicture(dir / "src" / name, 20, 20, 1);
@@ -307,19 +328,72 @@ TEST_F(EmailPictures, AClientGivenTheAttachmentListFindsEveryAttachment) {
   }
   const auto files = PrepareEmailAttachments(sources, {}, nullptr, nullptr);
   ASSERT_EQ(files.size(), sources.size());
-  testing_support::ScopedEnv desktop("XDG_CURRENT_DESKTOP", "GNOME");
-  testing_support::ScopedEnv data("XDG_DATA_HOME", (dir / "xdg-data").string());
-  testing_support::ScopedEnv config("XDG_CONFIG_HOME", (dir / "xdg-config").string());
-  testing_support::ScopedEnv locale("LC_ALL", "C");
-  CMailHandOff handOff;
-  ASSERT_TRUE(handOff.Start(files));
-  EXPECT_EQ(handOff.Wait(), 0) << handOff.Errors();
-  std::ifstream in(report);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
   std::vector<std::string> expected;
   for (const std::string& file : files) expected.push_back("found " + file);
-  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(HandOffThroughTheList(files), expected);
+}
+
+// The same list, when the folder the sends go to holds a ',', a '\'' or a
+// '\' in its path (the cache folder, XDG_CACHE_HOME="$HOME/o'brien cache";
+// its real path counts, since xdg-email resolves links): the sends go where
+// the list carries the path - the session's runtime folder, else a folder of
+// this user's own in the temporary folder - and every attachment arrives.
+// Where neither is carried, the send says that the client may find none.
+TEST_F(EmailPictures, ASendFolderGoesWhereTheAttachmentListCarriesItsPath) {
+  REQUIRE_TOOL("xdg-email");
+  InstallListClient();
+  fs::create_directories(dir / "o'brien real");
+  fs::create_directory_symlink(dir / "o'brien real", dir / "cache link");
+  for (const char* tmp : {"tmp", "a,tmp"}) fs::create_directories(dir / tmp);
+  std::vector<std::string> sources;
+  for (const char* name : {"it's mine.png", "plain.png"}) {
+    WritePicture(dir / "src" / name, 20, 20, 1);
+    sources.push_back((dir / "src" / name).string());
+  }
+  const std::string own = "pictoravell-" + std::to_string(::getuid());
+  const struct Case {
+    const char* what;
+    fs::path cache, runtime, tmp, place;
+    bool carried;
+  } cases[] = {
+      {"an apostrophe", dir / "o'brien cache", dir / "run", dir / "tmp", dir / "run/pictoravell", true},
+      {"a comma, no runtime folder", dir / "beach, sea", "", dir / "tmp", dir / "tmp" / own, true},
+      {"a backslash", dir / "back\\slash", dir / "run", dir / "tmp", dir / "run/pictoravell", true},
+      {"a link to an apostrophe", dir / "cache link", dir / "run", dir / "tmp", dir / "run/pictoravell", true},
+      {"carried", dir / "cache", dir / "run", dir / "tmp", dir / "cache/pictoravell", true},
+      {"nothing carried", dir / "o'brien cache", dir / "it's run", dir / "a,tmp", dir / "o'brien cache/pictoravell", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::ScopedEnv cache("XDG_CACHE_HOME", c.cache.string());
+    testing_support::ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime.string());
+    if (c.runtime.empty()) unsetenv("XDG_RUNTIME_DIR");
+    testing_support::ScopedEnv tmp("TMPDIR", c.tmp.string());
+    const std::string base = (c.place / "Email Temp").string() + "/";
+    EXPECT_EQ(GetEmailTempFolder(), base);
+    testing_support::RecordingMessageSink sink;
+    std::string folder;
+    const auto files = PrepareEmailAttachments(sources, {}, nullptr, nullptr, nullptr, &folder);
+    ASSERT_EQ(files.size(), sources.size());
+    EXPECT_EQ(folder.rfind(base, 0), 0u) << folder;
+    if (!c.carried) {
+      ASSERT_EQ(sink.messages.size(), 1u);
+      EXPECT_EQ(sink.messages[0].first, MESSAGE_WARNING);
+      EXPECT_NE(sink.messages[0].second.find(ShownName(folder.substr(0, folder.size() - 1)) + ", whose path holds a character"),
+                std::string::npos)
+          << sink.messages[0].second;
+      continue;
+    }
+    EXPECT_TRUE(sink.messages.empty()) << sink.messages.front().second;
+    std::vector<std::string> expected;
+    for (const std::string& file : files) expected.push_back("found " + file);
+    EXPECT_EQ(HandOffThroughTheList(files), expected);
+    if (c.place.parent_path() == dir / "tmp") {
+      struct stat st {};
+      EXPECT_EQ(::lstat(c.place.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+  }
 }
 
 // The names attachments take: a name the mail hand-off carries stays as it
@@ -334,6 +408,7 @@ TEST(CarriedFileTitle, EveryTitleBecomesOneTheMailHandOffCarries) {
       {"two\nlines\t\x7f", "two_lines__"},
       {"back\\slash", "back_slash"},
       {"beach, sea and it's sun", "beach_ sea and it_s sun"},
+      {"a/b", "a_b"},
       {"", "_"},
       {".", "_"},
       {"..", "_"},
@@ -349,6 +424,24 @@ TEST(CarriedFileTitle, EveryTitleBecomesOneTheMailHandOffCarries) {
     EXPECT_EQ(carried, c.carried) << ShownName(c.title);
     EXPECT_EQ(ShownName(carried), carried) << ShownName(c.title);  // valid UTF-8, no control character
   }
+}
+
+// Paths that xdg-email hands every client whole: each of their names is one
+// that CarriedFileTitle leaves as it is.
+TEST(CarriedFileTitle, APathIsCarriedWhenEachOfItsNamesIs) {
+  const std::pair<std::string, bool> cases[] = {
+      {"/home/anne/.cache/pictoravell/Email Temp/send-a1B2c3", true},
+      {"/run/user/1000/caf\u00e9 \u65e5\u672c/", true},
+      {"/", true},
+      {"/home/o'brien/.cache", false},
+      {"/home/x/beach, sea", false},
+      {"/home/x/back\\slash", false},
+      {"/home/caf\xe9", false},
+      {"/home/two\nlines", false},
+      {"/home/x/./y", false},
+      {"/" + std::string(250, 'L') + "/z", true},
+  };
+  for (const auto& [path, carried] : cases) EXPECT_EQ(IsCarriedPath(path), carried) << ShownName(path);
 }
 
 // One attachment per picture, under its own name: an animation stays whole
@@ -554,6 +647,8 @@ TEST_F(EmailPictures, ExampleName) {
   EXPECT_EQ(MakeExampleName("Holiday", 2), "Holiday001");
   EXPECT_EQ(MakeExampleName("Trip", 0), "Trip1");
   EXPECT_EQ(MakeExampleName("x", 9), "x0000000001");
+  // The name the files take.
+  EXPECT_EQ(MakeExampleName("Mom's, \\best", 1), "Mom_s_ _best01");
 }
 
 }  // namespace

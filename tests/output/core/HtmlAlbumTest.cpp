@@ -5,17 +5,21 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <clocale>
+#include <ctime>
 #include <fstream>
 #include <set>
 #include <thread>
 
 #include "base/MessageReport.h"
 #include "base/Profile.h"
+#include "base/ShownName.h"
 #include "formats/AtomicFileWriter.h"
 #include "output/core/GalleryPage.h"
 #include "output/core/ImageConverter.h"
 #include "tests/output/core/OutputJobTestSupport.h"
 #include "tests/support/ManyPageTiff.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -71,6 +75,30 @@ TEST(GalleryPage, NamesAreEscapedAndEncoded) {
   EXPECT_EQ(PercentEncodeName("javascript:alert(1).jpg"), "javascript%3Aalert(1).jpg");
   EXPECT_EQ(PercentEncodeName("../x/y.jpg"), "..%2Fx%2Fy.jpg");
   EXPECT_EQ(HtmlEscape("a&b\"c<d>e'f"), "a&amp;b&quot;c&lt;d&gt;e&#39;f");
+}
+
+// The footer's date names its day and month in the user's language, which
+// come in the character set of the user's locale: on the page, declared
+// UTF-8, they are UTF-8, under a Latin-1 locale too.
+TEST(GalleryPage, TheDateIsUtf8WhateverTheLocalesCharacterSet) {
+  REQUIRE_TOOL("localedef");
+  TempDir locales;
+  const fs::path latin1 = locales / "fr_FR.ISO-8859-1";
+  RunCommand("localedef -i fr_FR -f ISO-8859-1 " + ShellQuote(latin1.string()) + " 2>&1");
+  REQUIRE_INSTALLED(fs::exists(latin1), "the fr_FR locale's source (locales package)");
+  testing_support::ScopedEnv path("LOCPATH", locales.path().string());
+  const std::string before = std::setlocale(LC_TIME, nullptr);
+  ASSERT_NE(std::setlocale(LC_TIME, "fr_FR.ISO-8859-1"), nullptr);
+  std::tm day {};
+  day.tm_year = 2004 - 1900;
+  day.tm_mon = 1;
+  day.tm_mday = 1;
+  day.tm_hour = 12;
+  day.tm_isdst = -1;
+  const std::string date = FormatLongDate(std::mktime(&day));
+  std::setlocale(LC_TIME, before.c_str());
+  EXPECT_EQ(date, "dimanche, f\u00e9vrier 01, 2004");
+  EXPECT_EQ(FormatLongDate(std::mktime(&day)), "Sunday, February 01, 2004");
 }
 
 class HtmlAlbum : public ::testing::Test {
@@ -185,6 +213,32 @@ TEST_F(HtmlAlbum, EveryPictureCountedIsOnThePageWhateverItsName) {
   EXPECT_TRUE(sink.messages.empty()) << sink.messages.front().second;
 }
 
+// An album on a local folder of pictures whose names are not UTF-8 (or
+// hold a newline, a Shift-JIS '\' byte, a comma or an apostrophe): the
+// pictures take the names web publishing and e-mail give them, two that
+// come out alike numbered apart, so the page (declared UTF-8) is all UTF-8,
+// its alt texts name the pictures and every link leads to a file of the
+// album; a picture that cannot be read is named in the result as shown.
+TEST_F(HtmlAlbum, NamesThatAreNotUtf8AreCarriedInTheFolderAndOnThePage) {
+  std::vector<std::string> names, written;
+  for (const CARRIED_NAME& o : kCarriedNames) {
+    names.push_back(o.source);
+    written.push_back(o.carried);
+  }
+  std::vector<std::string> paths = WritePicturesNamed(names);
+  std::ofstream(Src("\xe9" "chec.png")) << "not a picture";
+  paths.push_back(Src("\xe9" "chec.png").string());
+  HTML_ALBUM_RESULT result;
+  ASSERT_TRUE(RunHtmlAlbum(paths, SmallThumbnailAlbum(), result, nullptr, nullptr, nullptr, "today"));
+  EXPECT_EQ(result.nPublished, static_cast<int>(std::size(kCarriedNames)));
+  EXPECT_EQ(result.failed, (std::vector<std::string>{"\uFFFDchec.png"}));
+  const std::string text = PublishResultText(result.nPublished, result.failed, result.partial, result.strPageError,
+                                             (dir / "album").string());
+  EXPECT_EQ(ShownName(text), text);
+  ASSERT_TRUE(result.bIndexWritten);
+  ExpectPublishedPage(dir / "album", "index.html", written);
+}
+
 TEST(SmallPictureTitle, FitsAndIsValidForAnyPictureName) {
   struct Case {
     std::string picture, title;
@@ -263,7 +317,7 @@ TEST_F(HtmlAlbum, EachPictureAndItsSmallPictureAreOneFileEach) {
   std::vector<std::string> warnings;
   for (const auto& [level, text] : sink.messages)
     if (level != MESSAGE_INFO) warnings.push_back(text);
-  EXPECT_EQ(warnings, (std::vector<std::string>{"scan3.tif: only page 1 of 3 is sent"}));
+  EXPECT_EQ(warnings, (std::vector<std::string>{"scan3.tif: only page 1 of 3 is in the album"}));
 }
 
 TEST_F(HtmlAlbum, IndexIsReplacedInOneStepAndPicturesNeverAre) {

@@ -57,6 +57,35 @@ TEST(ImageConverterNames, OutputPathTable) {
   }
 }
 
+// Carried names: the job's title or the source's own in the form every
+// sharing route carries (CarriedFileTitle), the serial after it and kept
+// whole when the title is cut.
+TEST(ImageConverterNames, CarriedNamesTable) {
+  const std::string wide(250, 'L');
+  const struct {
+    std::string title;
+    int digits, serial;
+    std::string source, expected;
+  } cases[] = {
+      {"", 1, 3, "/p/caf\xe9.png", "/out/caf\uFFFD.jpg"},
+      {"", 1, -1, "/p/two\nlines, it's.png", "/out/two_lines_ it_s.jpg"},
+      {"Mom's", 3, 2, "/p/a.png", "/out/Mom_s002.jpg"},
+      {"Mom's", 3, -1, "/p/a.png", "/out/Mom_s.jpg"},
+      {"a\\b/c", 0, 2, "/p/a.png", "/out/a_b_c.jpg"},
+      {wide, 2, 7, "/p/a.png", "/out/" + std::string(238, 'L') + "07.jpg"},
+      {"", 1, 1, "/p/" + wide + ".png", "/out/" + std::string(240, 'L') + ".jpg"},
+  };
+  for (const auto& c : cases) {
+    CImageConverter job;
+    job.SetCarriedNames(true);
+    job.SetFileTitle(c.title.c_str(), c.digits);
+    job.SetOutputFolder("/out");
+    job.SetOutputFormat(OutputFormatIndex(IMAGE_FORMAT_JPEG));
+    EXPECT_TRUE(job.CheckFileTitle()) << c.title;
+    EXPECT_EQ(job.MakeOutputPath(c.source, c.serial), c.expected) << c.title << " " << c.serial << " " << c.source;
+  }
+}
+
 TEST(ImageConverterNames, SettersKeepTheirRules) {
   CImageConverter job;
   job.SetFileTitle("a", 5);

@@ -7,15 +7,18 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <thread>
 #include <vector>
 
+#include "base/ShownName.h"
 #include "formats/ImageFile.h"
 #include "platform/ProgramLauncher.h"
 #include "platform/SecretStore.h"
@@ -93,6 +96,95 @@ inline std::vector<std::string> PageLinks(const std::string& html) {
     }
   }
   return links;
+}
+
+// The alt texts of a page's pictures, as written (still escaped).
+inline std::vector<std::string> PageAltTexts(const std::string& html) {
+  std::vector<std::string> alts;
+  for (size_t at = html.find(" alt=\""); at != std::string::npos; at = html.find(" alt=\"", at + 1)) {
+    const size_t begin = at + 6;
+    alts.push_back(html.substr(begin, html.find('"', begin) - begin));
+  }
+  return alts;
+}
+
+// The file name a relative link of a page leads to: its character
+// references, then its percent escapes, decoded.
+inline std::string LinkedFileName(const std::string& link) {
+  std::string text;
+  for (size_t i = 0; i < link.size(); ++i) {
+    bool replaced = false;
+    for (const auto& [reference, c] : {std::pair<const char*, char>{"&amp;", '&'}, {"&quot;", '"'}, {"&#39;", '\''},
+                                       {"&lt;", '<'}, {"&gt;", '>'}}) {
+      if (link.compare(i, std::char_traits<char>::length(reference), reference) == 0) {
+        text += c;
+        i += std::char_traits<char>::length(reference) - 1;
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) text += link[i];
+  }
+  std::string name;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      name += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      name += text[i];
+    }
+  }
+  return name;
+}
+
+// Picture names an older archive holds, with the names the sharing jobs
+// give their JPEG copies, in this order: Latin-1 and CP1252 bytes that are
+// not UTF-8 (two that come out alike, numbered apart), a newline, Shift-JIS
+// whose second byte is '\\', a comma and an apostrophe, and UTF-8 kept.
+struct CARRIED_NAME {
+  const char* source;
+  const char* carried;
+};
+inline constexpr CARRIED_NAME kCarriedNames[] = {
+    {"caf\xe8.png", "caf\uFFFD.jpg"},
+    {"caf\xe9.png", "caf\uFFFD-1.jpg"},
+    {"caf\xe9 \xff.jpg", "caf\uFFFD \uFFFD.jpg"},
+    {"\x93smart\x94 \x80 price.png", "\uFFFDsmart\uFFFD \uFFFD price.jpg"},
+    {"two\nlines.png", "two_lines.jpg"},
+    {"\x95\x5c\x8e\xa6.png", "\uFFFD_\uFFFD\uFFFD.jpg"},
+    {"beach, sea.png", "beach_ sea.jpg"},
+    {"it's mine.png", "it_s mine.jpg"},
+    {"caf\xc3\xa9 d\xc3\xa9j\xc3\xa0.png", "caf\xc3\xa9 d\xc3\xa9j\xc3\xa0.jpg"},
+};
+
+// A published page and its folder (the album's, or the server's root):
+// the folder holds each picture of `names` with its "sm-" thumbnail and the
+// page, and nothing else; the page is all UTF-8 (as it declares); its links
+// lead, in order, to each picture, then (after the footer's) to each
+// thumbnail, and its alt texts name the pictures.
+inline void ExpectPublishedPage(const fs::path& folder, const std::string& page, const std::vector<std::string>& names) {
+  std::set<std::string> inFolder;
+  for (const auto& e : fs::directory_iterator(folder)) inFolder.insert(e.path().filename().string());
+  std::set<std::string> expected{page};
+  for (const std::string& name : names) {
+    expected.insert(name);
+    expected.insert("sm-" + name);
+  }
+  EXPECT_EQ(inFolder, expected);
+  std::ifstream in(folder / page, std::ios::binary);
+  const std::string html((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(ShownName(html), html) << "the page is not all UTF-8";
+  std::vector<std::string> links = PageLinks(html);
+  ASSERT_EQ(links.size(), 2 * names.size() + 1) << html;  // pictures, the footer, thumbnails
+  links.erase(links.begin() + static_cast<std::ptrdiff_t>(names.size()));
+  for (size_t k = 0; k < names.size(); ++k) {
+    EXPECT_EQ(LinkedFileName(links[k]), names[k]) << links[k];
+    EXPECT_EQ(LinkedFileName(links[names.size() + k]), "sm-" + names[k]) << links[names.size() + k];
+  }
+  std::vector<std::string> alts;
+  for (const std::string& alt : PageAltTexts(html)) alts.push_back(LinkedFileName(alt));
+  EXPECT_EQ(alts, names);
 }
 
 // A link a browser would read as a scheme (javascript:, data:, ...): a ':'

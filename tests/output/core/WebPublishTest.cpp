@@ -22,6 +22,7 @@
 
 #include "base/MessageReport.h"
 #include "base/Profile.h"
+#include "base/ShownName.h"
 #include "output/core/WebPublish.h"
 #include "platform/SecretStore.h"
 #include "tests/output/core/OutputJobTestSupport.h"
@@ -255,7 +256,7 @@ TEST_F(WebPublish, EachPictureAndItsThumbnailAreOneFileEach) {
   std::vector<std::string> warnings;
   for (const auto& [level, text] : sink.messages)
     if (level != MESSAGE_INFO) warnings.push_back(text);
-  EXPECT_EQ(warnings, (std::vector<std::string>{"scan3.tif: only page 1 of 3 is sent"}));
+  EXPECT_EQ(warnings, (std::vector<std::string>{"scan3.tif: only page 1 of 3 is published"}));
 }
 
 TEST_F(WebPublish, AScriptNamedPictureIsLinkedAsAFileOnTheServer) {
@@ -573,7 +574,11 @@ TEST_F(WebPublish, CancelStopsAfterTheCurrentPictureAndIndexesWhatArrived) {
   EXPECT_EQ(html.find("pic2"), std::string::npos);
 }
 
-TEST_F(WebPublish, ControlCharactersInNamesAreRefused) {
+// A name with control characters is stored under its carried name: no CR
+// or LF reaches a command, so nothing but the pictures and the page
+// arrives and nothing on the server goes.
+TEST_F(WebPublish, ControlCharactersInNamesNeverReachACommand) {
+  std::ofstream(dir / "root/x") << "stays";
   const fs::path bad = dir / "src" / "evil\r\nDELE x.png";
   WritePicture(bad, 20, 20, 1);
   std::vector<std::string> paths = Pictures(1);
@@ -581,15 +586,48 @@ TEST_F(WebPublish, ControlCharactersInNamesAreRefused) {
   testing_support::RecordingMessageSink sink;
   WEB_PUBLISH_RESULT result;
   ASSERT_TRUE(RunWebPublish(paths, options, result, nullptr, nullptr, nullptr));
-  EXPECT_EQ(result.nPublished, 1);
-  size_t files = 0;
-  for (const auto& e : fs::directory_iterator(dir / "root")) {
-    ++files;
-    EXPECT_EQ(e.path().filename().string().find('\r'), std::string::npos);
+  EXPECT_EQ(result.nPublished, 2);
+  EXPECT_EQ(result.uploaded, (std::vector<std::string>{"evil__DELE x.jpg", "pic0.jpg"}));
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir / "root")) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"x", "evil__DELE x.jpg", "sm-evil__DELE x.jpg", "pic0.jpg", "sm-pic0.jpg",
+                                          "photo_album.htm"}));
+  EXPECT_TRUE(sink.messages.empty()) << sink.messages.front().second;
+}
+
+// Pictures from an older archive whose names are not UTF-8 (Latin-1,
+// CP1252, Shift-JIS, whose second byte may be '\'), or hold a newline, a
+// comma or an apostrophe, published to a server that reads names as UTF-8
+// (pyftpdlib puts U+FFFD for each byte that is not): each is stored under
+// its carried name, the one e-mail gives it, two that come out alike
+// numbered apart; every link of the page (declared UTF-8, and all of it
+// UTF-8) names a file the server holds, and each picture counts.
+TEST_F(WebPublish, NamesThatAreNotUtf8AreStoredAndLinkedUnderTheirCarriedNames) {
+  std::vector<std::string> paths;
+  std::vector<std::string> stored;
+  for (const CARRIED_NAME& o : kCarriedNames) {
+    WritePicture(dir / "src" / o.source, 60, 40, static_cast<unsigned>(paths.size() + 1));
+    paths.push_back((dir / "src" / o.source).string());
+    stored.push_back(o.carried);
   }
-  EXPECT_EQ(files, 3u);  // pic1, its thumbnail, the index
-  ASSERT_FALSE(sink.messages.empty());
-  EXPECT_NE(sink.messages[0].second.find("Invalid file name"), std::string::npos);
+  for (const std::string& plain : Pictures(9)) {
+    paths.push_back(plain);
+    stored.push_back(fs::path(plain).stem().string() + ".jpg");
+  }
+  ASSERT_EQ(paths.size(), 18u);
+  testing_support::RecordingMessageSink sink;
+  WEB_PUBLISH_RESULT result;
+  ASSERT_TRUE(RunWebPublish(paths, options, result, nullptr, nullptr, nullptr, "today"));
+  EXPECT_EQ(result.nPublished, 18);
+  EXPECT_TRUE(result.failed.empty()) << result.failed.front();
+  EXPECT_EQ(result.uploaded, stored);
+  EXPECT_EQ(PublishResultText(result.nPublished, result.failed, result.partial, result.strPageError),
+            "18 pictures have been published to web successfully.");
+  EXPECT_TRUE(sink.messages.empty()) << sink.messages.front().second;
+  // What the server holds: every picture and its thumbnail, apart, and the
+  // page that links them.
+  ASSERT_TRUE(result.bIndexWritten);
+  ExpectPublishedPage(dir / "root", "photo_album.htm", stored);
 }
 
 }  // namespace
