@@ -48,7 +48,7 @@ bool CEmailDialog::TransferDataToWindow() {
 }
 
 void CEmailDialog::UpdateExample() {
-  m_example->SetLabel(wxString::FromUTF8(MakeExampleName(m_prefix->GetValue().utf8_string(), m_digits->GetSelection())));
+  m_example->SetLabel(wxString::FromUTF8(MakeExampleName(m_prefix->GetValue().utf8_string(), m_digits->GetSelection(), m_route)));
 }
 
 wxString CEmailDialog::GetExample() const { return m_example->GetLabel(); }

@@ -27,6 +27,9 @@ class CEmailDialog : public wxDialog {
 
  protected:
   std::string m_section;
+  // The names of e-mail's attachments; web publishing and the album carry
+  // commas and apostrophes (see CarriedFileTitle).
+  CarriedRoute m_route = CarriedRoute::Mail;
   SHARING_FILE_OPTIONS m_options;
   wxChoice* m_sizeLimit;
   wxChoice* m_digits;

@@ -34,6 +34,7 @@ std::string TrimmedPath(const std::string& path) {
 
 CHtmlAlbumDialog::CHtmlAlbumDialog(wxWindow* parent)
     : CEmailDialog(parent, kHtmlAlbumSection, "Generate HTML Album") {
+  m_route = CarriedRoute::Web;
   m_album.Read();
   auto* grid = new wxFlexGridSizer(3, 6, 6);
   grid->AddGrowableCol(1);

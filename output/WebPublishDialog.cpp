@@ -31,6 +31,7 @@ const char* const kStoringNote = "Waiting for the desktop's keyring to be unlock
 
 CWebPublishDialog::CWebPublishDialog(wxWindow* parent)
     : CEmailDialog(parent, kWebPublishSection, "Publish To Web") {
+  m_route = CarriedRoute::Web;
   m_publish.Read();
   auto* grid = new wxFlexGridSizer(2, 6, 6);
   grid->AddGrowableCol(1);

@@ -247,7 +247,7 @@ std::vector<std::string> PrepareEmailAttachments(const std::vector<std::string>&
   // Every attachment under a name xdg-email carries whole: a picture's own
   // name when it is such a name, else its carried form (two that come out
   // alike are numbered apart, as for any taken name).
-  converter.SetCarriedNames(true);
+  converter.SetCarriedNames(CarriedRoute::Mail);
   converter.SetFirstPageWords("sent");
   if (!options.strPrefix.empty()) converter.SetFileTitle(options.strPrefix.c_str(), options.nDigits + 1);
   const int n = static_cast<int>(paths.size());

@@ -271,7 +271,7 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
   // Each picture under a name the page (declared UTF-8) and a browser carry
   // whole, as web publishing names them: the album's folder may be put on a
   // server as it is.
-  picture.SetCarriedNames(true);
+  picture.SetCarriedNames(CarriedRoute::Web);
   if (!options.file.strPrefix.empty()) picture.SetFileTitle(options.file.strPrefix.c_str(), options.file.nDigits + 1);
 
   // The page is written last and replaces a file of its name: no picture or

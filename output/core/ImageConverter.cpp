@@ -147,7 +147,7 @@ std::string CImageConverter::MakeOutputPath(const std::string& source, int seria
     const std::string serialText =
         !m_strFileTitle.empty() && serial >= 0 && m_nDigits >= 1 ? FormatSerialName("", m_nDigits, serial) : "";
     name = CarriedFileTitle(m_strFileTitle.empty() ? name : m_strFileTitle,
-                            kCarriedTitleBytes - std::min(serialText.size(), kCarriedTitleBytes / 2)) +
+                            kCarriedTitleBytes - std::min(serialText.size(), kCarriedTitleBytes / 2), m_carriedRoute) +
            serialText;
   } else if (!m_strFileTitle.empty()) {
     name = serial >= 0 && m_nDigits >= 1 ? FormatSerialName(m_strFileTitle, m_nDigits, serial) : m_strFileTitle;

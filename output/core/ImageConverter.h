@@ -22,6 +22,7 @@
 #include "formats/SaveOptions.h"
 #include "base/JobCallbacks.h"
 #include "imaging/ImageTypes.h"
+#include "output/core/SharingCommon.h"
 
 // The output format indexes, as the batch list shows them and scripts store
 // them: 0 keeps the source's format, 1.. are the format table's output choices
@@ -110,7 +111,10 @@ class CImageConverter {
   // (CarriedFileTitle in output/core/SharingCommon.h): the job's title, or
   // else the source's own, in its carried form, the serial after it. A
   // title of any bytes is then valid (CheckFileTitle passes).
-  void SetCarriedNames(bool carried) { m_bCarriedNames = carried; }
+  void SetCarriedNames(CarriedRoute route) {
+    m_bCarriedNames = true;
+    m_carriedRoute = route;
+  }
   // Whether a source is read for its first frame only (the rule above).
   bool ReadsFirstFrameOnly(const std::string& source) const;
 
@@ -209,6 +213,7 @@ class CImageConverter {
   bool m_bOneFilePerPicture = false;
   std::string m_strFirstPageWords = "written";
   bool m_bCarriedNames = false;
+  CarriedRoute m_carriedRoute = CarriedRoute::Mail;
   bool m_bRecycleSource = false;
   PROGRESSPROC m_pfnProgress = nullptr;
   CANCELPROC m_pfnCancel = nullptr;

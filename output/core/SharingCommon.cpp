@@ -40,12 +40,12 @@ void SHARING_FILE_OPTIONS::Write(const std::string& section) const {
   WriteProfileString(section, "File Name Prefix", strPrefix);
 }
 
-std::string MakeExampleName(const std::string& prefix, int digitsIndex) {
+std::string MakeExampleName(const std::string& prefix, int digitsIndex, CarriedRoute route) {
   if (prefix.empty()) return {};
   char serial[32];
   const int digits = digitsIndex < 0 ? 1 : digitsIndex > 9 ? 10 : digitsIndex + 1;
   std::snprintf(serial, sizeof serial, "%.*d", digits, 1);
-  return CarriedFileTitle(prefix, kCarriedTitleBytes - std::strlen(serial)) + serial;
+  return CarriedFileTitle(prefix, kCarriedTitleBytes - std::strlen(serial), route) + serial;
 }
 
 std::string PublishResultText(int published, const std::vector<std::string>& failed,
@@ -146,7 +146,7 @@ bool IsValidTypedFileName(const std::string& name) {
   return true;
 }
 
-std::string CarriedFileTitle(const std::string& title, size_t maxBytes) {
+std::string CarriedFileTitle(const std::string& title, size_t maxBytes, CarriedRoute route) {
   std::string carried;
   carried.reserve(title.size());
   for (size_t i = 0; i < title.size();) {
@@ -155,7 +155,8 @@ std::string CarriedFileTitle(const std::string& title, size_t maxBytes) {
     if (length == 0)
       character = "\xEF\xBF\xBD";  // U+FFFD
     else if (const auto c = static_cast<unsigned char>(title[i]);
-             length == 1 && (c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == ',' || c == '\''))
+             length == 1 && (c < 0x20 || c == 0x7f || c == '/' || c == '\\' ||
+                             (route == CarriedRoute::Mail && (c == ',' || c == '\''))))
       character = "_";
     else
       character.assign(title, i, length);

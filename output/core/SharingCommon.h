@@ -27,9 +27,14 @@ struct SHARING_FILE_OPTIONS {
   void Write(const std::string& section) const;
 };
 
+// Which way the files go: the mail hand-off, or a web server and its page
+// (and the album's folder, which may be put on one), where a comma or an
+// apostrophe is carried as it is.
+enum class CarriedRoute { Mail, Web };
+
 // The example name under the title field ("%s%.*d" with serial 1) in the
 // form the files take (CarriedFileTitle), empty without a title.
-std::string MakeExampleName(const std::string& prefix, int digitsIndex);
+std::string MakeExampleName(const std::string& prefix, int digitsIndex, CarriedRoute route = CarriedRoute::Mail);
 
 // "No picture was published to web." or "%d picture%s been published to web
 // successfully."; when some pictures failed (`failed` holds their file
@@ -74,16 +79,17 @@ std::string SmallPictureTitle(const std::string& pictureName);
 // UTF-8 and cuts one at the first byte that is not; such a server stores
 // U+FFFD for it, so two names would land on one); each control character
 // (no CR or LF can reach an FTP command), '/' and '\' (a folder separator
-// on some servers; xdg-email's shell echo reads an escape there), ',' and
-// '\'' (which end a name in the attachment list xdg-email hands some
-// clients) becoming '_'; "", "." and ".." (no file's title) become "_"; cut
+// on some servers; xdg-email's shell echo reads an escape there) and, on
+// the mail route only, ',' and '\'' (which end a name in the attachment
+// list xdg-email hands some clients) becoming '_'; "", "." and ".." (no file's title) become "_"; cut
 // at a character boundary to `maxBytes` (240 by default, so that a file name
 // of it with an extension and the number a taken name is given fits in
 // 255). A title that is all this already comes back as it is. Two titles
 // that come out alike are told apart by the writer's numbering of a taken
 // name ("caf\uFFFD.jpg", "caf\uFFFD-1.jpg").
 constexpr size_t kCarriedTitleBytes = 240;
-std::string CarriedFileTitle(const std::string& title, size_t maxBytes = kCarriedTitleBytes);
+std::string CarriedFileTitle(const std::string& title, size_t maxBytes = kCarriedTitleBytes,
+                             CarriedRoute route = CarriedRoute::Mail);
 // Whether every name in the path is carried as it is (CarriedFileTitle
 // gives it back), so that xdg-email hands the path to any client whole.
 bool IsCarriedPath(const std::string& path);

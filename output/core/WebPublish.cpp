@@ -486,7 +486,7 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
   // Each picture under a name that the server, the page and the browser all
   // carry whole: a name that is not UTF-8 is not stored under another
   // (two of them on one), nor linked under one the server does not hold.
-  picture.SetCarriedNames(true);
+  picture.SetCarriedNames(CarriedRoute::Web);
   if (!options.file.strPrefix.empty()) picture.SetFileTitle(options.file.strPrefix.c_str(), options.file.nDigits + 1);
   // The index page is stored last, over any file of its name on the server:
   // no picture or thumbnail of this run may take that name.

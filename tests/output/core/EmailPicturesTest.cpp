@@ -424,6 +424,10 @@ TEST(CarriedFileTitle, EveryTitleBecomesOneTheMailHandOffCarries) {
     EXPECT_EQ(carried, c.carried) << ShownName(c.title);
     EXPECT_EQ(ShownName(carried), carried) << ShownName(c.title);  // valid UTF-8, no control character
   }
+  // A web server and its page carry commas and apostrophes; nothing else differs.
+  EXPECT_EQ(CarriedFileTitle("beach, sea and it's sun", kCarriedTitleBytes, CarriedRoute::Web),
+            "beach, sea and it's sun");
+  EXPECT_EQ(CarriedFileTitle("caf\xe9, two\nl\\b/c", kCarriedTitleBytes, CarriedRoute::Web), "caf\uFFFD, two_l_b_c");
 }
 
 // Paths that xdg-email hands every client whole: each of their names is one
@@ -649,6 +653,7 @@ TEST_F(EmailPictures, ExampleName) {
   EXPECT_EQ(MakeExampleName("x", 9), "x0000000001");
   // The name the files take.
   EXPECT_EQ(MakeExampleName("Mom's, \\best", 1), "Mom_s_ _best01");
+  EXPECT_EQ(MakeExampleName("Mom's, \\best", 1, CarriedRoute::Web), "Mom's, _best01");
 }
 
 }  // namespace

@@ -62,22 +62,29 @@ TEST(ImageConverterNames, OutputPathTable) {
 // whole when the title is cut.
 TEST(ImageConverterNames, CarriedNamesTable) {
   const std::string wide(250, 'L');
+  constexpr CarriedRoute kMail = CarriedRoute::Mail, kWeb = CarriedRoute::Web;
   const struct {
+    CarriedRoute route;
     std::string title;
     int digits, serial;
     std::string source, expected;
   } cases[] = {
-      {"", 1, 3, "/p/caf\xe9.png", "/out/caf\uFFFD.jpg"},
-      {"", 1, -1, "/p/two\nlines, it's.png", "/out/two_lines_ it_s.jpg"},
-      {"Mom's", 3, 2, "/p/a.png", "/out/Mom_s002.jpg"},
-      {"Mom's", 3, -1, "/p/a.png", "/out/Mom_s.jpg"},
-      {"a\\b/c", 0, 2, "/p/a.png", "/out/a_b_c.jpg"},
-      {wide, 2, 7, "/p/a.png", "/out/" + std::string(238, 'L') + "07.jpg"},
-      {"", 1, 1, "/p/" + wide + ".png", "/out/" + std::string(240, 'L') + ".jpg"},
+      {kMail, "", 1, 3, "/p/caf\xe9.png", "/out/caf\uFFFD.jpg"},
+      {kMail, "", 1, -1, "/p/two\nlines, it's.png", "/out/two_lines_ it_s.jpg"},
+      {kMail, "Mom's", 3, 2, "/p/a.png", "/out/Mom_s002.jpg"},
+      {kMail, "Mom's", 3, -1, "/p/a.png", "/out/Mom_s.jpg"},
+      {kMail, "a\\b/c", 0, 2, "/p/a.png", "/out/a_b_c.jpg"},
+      {kMail, wide, 2, 7, "/p/a.png", "/out/" + std::string(238, 'L') + "07.jpg"},
+      {kMail, "", 1, 1, "/p/" + wide + ".png", "/out/" + std::string(240, 'L') + ".jpg"},
+      // A web server and its page take commas and apostrophes as they are.
+      {kWeb, "", 1, 3, "/p/caf\xe9.png", "/out/caf\uFFFD.jpg"},
+      {kWeb, "", 1, -1, "/p/two\nlines, it's.png", "/out/two_lines, it's.jpg"},
+      {kWeb, "Mom's", 3, 2, "/p/a.png", "/out/Mom's002.jpg"},
+      {kWeb, "a\\b/c", 0, 2, "/p/a.png", "/out/a_b_c.jpg"},
   };
   for (const auto& c : cases) {
     CImageConverter job;
-    job.SetCarriedNames(true);
+    job.SetCarriedNames(c.route);
     job.SetFileTitle(c.title.c_str(), c.digits);
     job.SetOutputFolder("/out");
     job.SetOutputFormat(OutputFormatIndex(IMAGE_FORMAT_JPEG));

@@ -141,7 +141,7 @@ inline std::string LinkedFileName(const std::string& link) {
 // Picture names an older archive holds, with the names the sharing jobs
 // give their JPEG copies, in this order: Latin-1 and CP1252 bytes that are
 // not UTF-8 (two that come out alike, numbered apart), a newline, Shift-JIS
-// whose second byte is '\\', a comma and an apostrophe, and UTF-8 kept.
+// whose second byte is '\\', and a comma, an apostrophe and UTF-8 kept.
 struct CARRIED_NAME {
   const char* source;
   const char* carried;
@@ -153,8 +153,8 @@ inline constexpr CARRIED_NAME kCarriedNames[] = {
     {"\x93smart\x94 \x80 price.png", "\uFFFDsmart\uFFFD \uFFFD price.jpg"},
     {"two\nlines.png", "two_lines.jpg"},
     {"\x95\x5c\x8e\xa6.png", "\uFFFD_\uFFFD\uFFFD.jpg"},
-    {"beach, sea.png", "beach_ sea.jpg"},
-    {"it's mine.png", "it_s mine.jpg"},
+    {"beach, sea.png", "beach, sea.jpg"},
+    {"it's mine.png", "it's mine.jpg"},
     {"caf\xc3\xa9 d\xc3\xa9j\xc3\xa0.png", "caf\xc3\xa9 d\xc3\xa9j\xc3\xa0.jpg"},
 };
 
