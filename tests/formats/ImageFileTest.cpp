@@ -716,6 +716,40 @@ TEST(ImageFile, EmptyFramesWriteNoFileAndLaterFramesKeepTheirIndex) {
   EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"f   2.bmp", "f.bmp"}));
 }
 
+// A later frame (or page) without pixels makes no file, and the write says
+// so, naming it and the file not written, whichever way it is written.
+TEST(ImageFile, AnEmptyLaterFrameOrPageIsSaidNotLeftOutUnsaid) {
+  for (const bool pages : {false, true})
+    for (const bool twoHalves : {false, true}) {
+      SCOPED_TRACE(std::string(pages ? "pages" : "frames") + (twoHalves ? ", encoded, then named" : ", written at once"));
+      TempDir dir;
+      CImageFileRequest w;
+      w.m_strFileName = (dir / "nf.png").string();
+      w.m_nWidth = 4;
+      w.m_nHeight = 4;
+      AddFrame(w, Picture(4, 4));
+      w.m_frames.emplace_back();  // a new frame left empty
+      AddFrame(w, Picture(4, 4, 9));
+      for (CAnimFrame& frame : w.m_frames) frame.m_bPage = pages;
+      RecordingMessageSink sink;
+      int rc;
+      if (twoHalves) {
+        CEncodedImageWrite encoded;
+        EncodeImageFile(w, nullptr, nullptr, RGBQUAD{}, encoded);
+        std::string saved;
+        rc = CommitImageFile(encoded, saved);
+      } else {
+        rc = WriteImageFile(&w, OVERWRITE_REPLACE, nullptr, nullptr);
+      }
+      EXPECT_EQ(rc, IMAGEIO_OK);
+      EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"nf   2.png", "nf.png"}));
+      ASSERT_EQ(sink.messages.size(), 1u);
+      EXPECT_EQ(sink.messages[0].first, MESSAGE_WARNING);
+      EXPECT_EQ(sink.messages[0].second,
+                std::string(pages ? "Page" : "Frame") + " 2 of 3 is empty, so \"nf   1.png\" was not written.");
+    }
+}
+
 // A write whose every frame is without pixels writes nothing, so it is no
 // success: it says why, whichever way it is written, and a file already at
 // the name stays as it was.
