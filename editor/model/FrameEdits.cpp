@@ -29,6 +29,17 @@ FRAME_EDIT_RESULT Refused() {
   return result;
 }
 
+// The canvas takes its new size: "Canvas Size Change".
+FRAME_EDIT_RESULT CanvasSizeChanged(int16_t& canvasWidth, int16_t& canvasHeight, int32_t width, int32_t height) {
+  canvasWidth = static_cast<int16_t>(width);
+  canvasHeight = static_cast<int16_t>(height);
+  FRAME_EDIT_RESULT result;
+  result.changed = true;
+  result.label = "Canvas Size Change";
+  result.hint = 1;
+  return result;
+}
+
 }  // namespace
 
 std::string RotationLabel(int angle) { return "Rotate " + std::to_string(angle) + " \xC2\xB0"; }
@@ -203,12 +214,7 @@ FRAME_EDIT_RESULT SetFramesCanvasSize(std::vector<CAnimFrame>& frames, int16_t& 
       frame.m_rcSelection.bottom += dy;
     }
   }
-  canvasWidth = static_cast<int16_t>(width);
-  canvasHeight = static_cast<int16_t>(height);
-  result.changed = true;
-  result.label = "Canvas Size Change";
-  result.hint = 1;
-  return result;
+  return CanvasSizeChanged(canvasWidth, canvasHeight, width, height);
 }
 
 namespace {
@@ -287,12 +293,7 @@ FRAME_EDIT_RESULT SetPageCanvasSize(std::vector<CAnimFrame>& frames, int current
   frame->m_nTop = static_cast<int16_t>(canvas.top);
   frame->m_selection = std::move(selection);
   frame->m_rcSelection = sel;
-  canvasWidth = static_cast<int16_t>(width);
-  canvasHeight = static_cast<int16_t>(height);
-  result.changed = true;
-  result.label = "Canvas Size Change";
-  result.hint = 1;
-  return result;
+  return CanvasSizeChanged(canvasWidth, canvasHeight, width, height);
 }
 
 bool GetFramesBounds(const std::vector<CAnimFrame>& frames, Rect& box) {

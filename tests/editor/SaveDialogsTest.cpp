@@ -641,6 +641,14 @@ TEST(SaveDialogs, ACanvasOverThePictureLimitIsNotSavedAndSaysItIsTooLarge) {
   }
 }
 
+// Gives the document three frames of 30 x 20 test pictures (seeds 2 to 4).
+void GiveThreeFrames(CPictoravellDoc* doc) {
+  std::vector<CAnimFrame> frames;
+  for (int i = 0; i < 3; ++i)
+    frames.push_back(editor_testing::MakeFrame(testing_support::MakeTestPicture(30, 20, i + 2)));
+  doc->SetFrames(30, 20, std::move(frames), 0);
+}
+
 // The numbered files that exist in a folder other than the document's own
 // are named with their folder, as the other replace questions name it.
 TEST(SaveDialogs, OneFilePerFrameNamesTheFolderOfNumberedFilesElsewhere) {
@@ -649,18 +657,13 @@ TEST(SaveDialogs, OneFilePerFrameNamesTheFolderOfNumberedFilesElsewhere) {
   CScopedDialogImageFileHost host;
   CImageFileDialog::ResetRememberedIndexes();
   TempDir dir;
-  const fs::path elsewhere = dir.path() / "elsewhere", own = dir.path() / "own";
+  const fs::path elsewhere = dir.path() / "elsewhere";
   fs::create_directory(elsewhere);
-  fs::create_directory(own);
-  const std::string path = WritePicture(dir, "own/p.png", testing_support::MakeTestPicture(30, 20, 1));
   const std::string other = WritePicture(dir, "elsewhere/q   1.png", testing_support::MakeTestPicture(30, 20, 9));
   const std::vector<uint8_t> otherBytes = testing_support::ReadFileBytes(other);
-  CPictoravellDoc* doc = OpenImageDocument(path);
+  CPictoravellDoc* doc = OpenImageDocument(WritePicture(dir, "p.png", testing_support::MakeTestPicture(30, 20, 1)));
   ASSERT_TRUE(doc);
-  std::vector<CAnimFrame> frames;
-  for (int i = 0; i < 3; ++i)
-    frames.push_back(editor_testing::MakeFrame(testing_support::MakeTestPicture(30, 20, i + 2)));
-  doc->SetFrames(30, 20, std::move(frames), 0);
+  GiveThreeFrames(doc);
   DialogScript script;
   script.Run([&](wxDialog& d) { TypeSaveName(d, elsewhere, "q.png", 7); });
   script.Answer(wxID_NO);
@@ -950,10 +953,7 @@ TEST(SaveDialogs, OneFilePerFrameNamesTheNumberedFilesThatExist) {
     const std::vector<uint8_t> otherBytes = testing_support::ReadFileBytes(other);
     CPictoravellDoc* doc = OpenImageDocument(path);
     ASSERT_TRUE(doc);
-    std::vector<CAnimFrame> frames;
-    for (int i = 0; i < 3; ++i)
-      frames.push_back(editor_testing::MakeFrame(testing_support::MakeTestPicture(30, 20, i + 2)));
-    doc->SetFrames(30, 20, std::move(frames), 0);
+    GiveThreeFrames(doc);
     doc->Modify(true);
     testing_support::PumpFor(50);
     DialogScript script;

@@ -77,6 +77,16 @@ void AddFrame(CImageFileRequest& r, const CRasterImage& image) {
 }
 
 // Every file in the folder, sorted.
+// Writes the request at once (WriteImageFile in the mode) or in two halves
+// (EncodeImageFile, then CommitImageFile, which never replaces a file).
+int WriteAtOnceOrInTwoHalves(CImageFileRequest& w, bool twoHalves, int overwriteMode) {
+  if (!twoHalves) return WriteImageFile(&w, overwriteMode, nullptr, nullptr);
+  CEncodedImageWrite encoded;
+  EncodeImageFile(w, nullptr, nullptr, RGBQUAD{}, encoded);
+  std::string saved;
+  return CommitImageFile(encoded, saved);
+}
+
 std::vector<std::string> Listing(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
@@ -732,16 +742,7 @@ TEST(ImageFile, AnEmptyLaterFrameOrPageIsSaidNotLeftOutUnsaid) {
       AddFrame(w, Picture(4, 4, 9));
       for (CAnimFrame& frame : w.m_frames) frame.m_bPage = pages;
       RecordingMessageSink sink;
-      int rc;
-      if (twoHalves) {
-        CEncodedImageWrite encoded;
-        EncodeImageFile(w, nullptr, nullptr, RGBQUAD{}, encoded);
-        std::string saved;
-        rc = CommitImageFile(encoded, saved);
-      } else {
-        rc = WriteImageFile(&w, OVERWRITE_REPLACE, nullptr, nullptr);
-      }
-      EXPECT_EQ(rc, IMAGEIO_OK);
+      EXPECT_EQ(WriteAtOnceOrInTwoHalves(w, twoHalves, OVERWRITE_REPLACE), IMAGEIO_OK);
       EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"nf   2.png", "nf.png"}));
       ASSERT_EQ(sink.messages.size(), 1u);
       EXPECT_EQ(sink.messages[0].first, MESSAGE_WARNING);
@@ -1420,16 +1421,7 @@ TEST(ImageFileEncoded, AStopWhileTheFrameIsComposedIsNoSuccess) {
     w.m_pfnProgress = CountWrittenRows;
     g_composePolls = 0;
     g_writtenRows = 0;
-    int rc;
-    if (twoHalves) {
-      CEncodedImageWrite encoded;
-      EncodeImageFile(w, nullptr, nullptr, RGBQUAD{}, encoded);
-      std::string saved;
-      rc = CommitImageFile(encoded, saved);
-    } else {
-      rc = WriteImageFile(&w, OVERWRITE_RENUMBER, nullptr, nullptr);
-    }
-    EXPECT_EQ(rc, IMAGEIO_CANCELLED);
+    EXPECT_EQ(WriteAtOnceOrInTwoHalves(w, twoHalves, OVERWRITE_RENUMBER), IMAGEIO_CANCELLED);
     EXPECT_EQ(g_writtenRows, 0);  // the writer never began
     EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{});
   }
