@@ -3,6 +3,7 @@
 
 #include <wx/msgdlg.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -29,30 +30,55 @@ namespace {
 
 // A save of several frames that writes one file per frame (every format but
 // GIF, and GIF with "Always save as single-image GIF file"; the first frame
-// under the name itself, the others numbered) tells the user the names and
-// which of the numbered files already exist, and asks first. True to go on.
-bool AgreeToOneFilePerFrame(const std::string& path, int frameCount, bool gifSingleImages) {
+// under the name itself, the others numbered) tells the user the names, the
+// frames that are empty and make no file, and which of the numbered files
+// already exist (naming their folder when it is not the document's own,
+// `ownFolder`), and asks first. True to go on.
+bool AgreeToOneFilePerFrame(const std::string& path, const std::vector<CAnimFrame>& frames, bool gifSingleImages,
+                            const std::string& ownFolder) {
   const IMAGE_FORMAT_INFO* entry = FindImageFormat(GetImageFormat(path));
+  const int frameCount = static_cast<int>(frames.size());
   if (frameCount < 2 || !entry) return true;
   const std::vector<std::string> names = ImageFileOutputNames(path, frameCount, gifSingleImages);
   if (names.size() < 2) return true;
   auto shown = [](const std::string& name) { return "\"" + ShortShownName(GetFileNamePart(name)) + "\""; };
-  const std::string count = std::to_string(names.size());
-  std::string text = "The " + count + " frames will be saved as " + count + " separate " + entry->name + " files, " +
-                     shown(names.front()) + " to " + shown(names.back()) + ".";
+  // A later frame without pixels makes no file (an empty first one fails
+  // the save, which says so).
+  std::vector<size_t> written, empty;
+  for (size_t k = 0; k < names.size(); ++k) (k > 0 && frames[k].IsEmpty() ? empty : written).push_back(k);
+  const bool pages = std::any_of(frames.begin(), frames.end(), [](const CAnimFrame& f) { return f.m_bPage; });
+  std::string text = "The " + std::to_string(frameCount) + (pages ? " pages" : " frames") + " will be saved as ";
+  if (written.size() == 1)
+    text += std::string("one ") + entry->name + " file, " + shown(names.front()) + ".";
+  else
+    text += std::to_string(written.size()) + " separate " + entry->name + " files, " + shown(names.front()) +
+            " to " + shown(names[written.back()]) + ".";
+  // A list of at most ten, then how many more.
+  constexpr size_t kNamesShown = 10;
+  auto list = [](const std::vector<std::string>& items) {
+    std::string out;
+    for (size_t i = 0; i < items.size() && i < kNamesShown; ++i) out += (i ? ", " : "") + items[i];
+    if (items.size() > kNamesShown) out += " and " + std::to_string(items.size() - kNamesShown) + " more";
+    return out;
+  };
+  if (!empty.empty()) {
+    std::vector<std::string> numbers, missing;
+    for (size_t k : empty) {
+      numbers.push_back(std::to_string(k + 1));
+      missing.push_back(shown(names[k]));
+    }
+    const bool one = empty.size() == 1;
+    text += std::string("\n") + (pages ? (one ? "Page " : "Pages ") : (one ? "Frame " : "Frames ")) + list(numbers) +
+            (one ? " is empty, so " : " are empty, so ") + list(missing) + " will not be written.";
+  }
   // The file of the name itself was asked about by the chooser, or is the
   // document's own; the numbered ones may be another picture's.
-  constexpr size_t kNamesShown = 10;
   std::vector<std::string> existing;
-  for (size_t k = 1; k < names.size(); ++k)
-    if (PathExists(names[k])) existing.push_back(names[k]);
-  if (!existing.empty()) {
-    std::string list;
-    for (size_t k = 0; k < existing.size() && k < kNamesShown; ++k) list += (k ? ", " : "") + shown(existing[k]);
-    if (existing.size() > kNamesShown) list += " and " + std::to_string(existing.size() - kNamesShown) + " more";
-    text += existing.size() == 1 ? "\n" + list + " already exists and will be replaced."
-                                 : "\n" + list + " already exist and will be replaced.";
-  }
+  for (size_t k : written)
+    if (k > 0 && PathExists(names[k])) existing.push_back(shown(names[k]));
+  if (!existing.empty())
+    text += "\n" + list(existing) + (existing.size() == 1 ? " already exists" : " already exist") +
+            InFolderText(path, ownFolder) + " and will be replaced.";
   return AskYesNo(text + "\nSave them this way?");
 }
 
@@ -61,7 +87,8 @@ bool AgreeToOneFilePerFrame(const std::string& path, int frameCount, bool gifSin
 bool CPictoravellDoc::DoSaveDocument(const wxString& path) {
   // A GIF is one file unless its options, asked below, say otherwise.
   const bool gif = GetImageFormat(PathFromWx(path)) == IMAGE_FORMAT_GIF;
-  if (!gif && !AgreeToOneFilePerFrame(PathFromWx(path), GetFrameCount(), false)) return false;
+  const std::string own = DocumentFolder(this);
+  if (!gif && !AgreeToOneFilePerFrame(PathFromWx(path), m_frames, false, own)) return false;
   CImageFileRequest request;
   request.m_strFileName = PathFromWx(path);
   request.m_pfnProgress = ReportProgress;
@@ -77,7 +104,7 @@ bool CPictoravellDoc::DoSaveDocument(const wxString& path) {
   // opened: a cancel leaves the folder as it was.
   IMAGE_SAVE_OPTIONS options;
   if (!AskImageSaveOptions(request, options)) return false;
-  if (gif && !AgreeToOneFilePerFrame(request.m_strFileName, GetFrameCount(), options.gif.nSaveSingleImage != 0))
+  if (gif && !AgreeToOneFilePerFrame(request.m_strFileName, m_frames, options.gif.nSaveSingleImage != 0, own))
     return false;
   PushStatusMessage("Writing " + ShortShownName(GetFileNamePart(request.m_strFileName)) + "...");
   // Memory running out anywhere in the write fails this save, said as any

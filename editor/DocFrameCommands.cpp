@@ -6,6 +6,7 @@
 // leaves no step), the loop count, and purging the history. The command
 // table is in editor/DocCommands.cpp.
 
+#include "base/MessageReport.h"
 #include "base/StatusStack.h"
 #include "editor/ColorOptionsDialogs.h"
 #include "editor/DocumentInternals.h"
@@ -19,6 +20,17 @@
 using namespace doc_detail;
 
 namespace {
+
+// What Expand and Optimize say of a document of pages: each page is a
+// picture of its own, so there is nothing to compose and no difference
+// between one page and the one before.
+const char kExpandPagesText[] =
+    "Expand does not apply to pages: each page is already a whole picture. Nothing was changed.";
+const char kOptimizePagesText[] =
+    "Frame differencing and cropping do not apply to pages: each page is kept whole. Nothing was changed.";
+const char kPagesOnOnePaletteText[] =
+    "The pages were put on one palette. Frame differencing and cropping do not apply to pages: each page was kept "
+    "whole.";
 
 const char kPurgeQuestion[] =
     "Do you want to proceed and release the memory\nused by the undo states? Once completed,\nyou will not be able "
@@ -99,19 +111,26 @@ void CPictoravellDoc::OnOptimizeFrames() {
         return ask ? ask(count, entries) : LoadPaletteFileWithDialog(count, entries, DialogParent());
       };
     }
+    if (HoldsPages() && !values.globalPalette) {
+      // Pages are kept whole: frame differencing and cropping leave nothing to do.
+      ReportMessage(MESSAGE_WARNING, kOptimizePagesText);
+      return;
+    }
     CStatusScope status("Optimizing frames...");
     result = OptimizeFrames(m_frames, m_nCanvasWidth, m_nCanvasHeight, values.method,
                             values.globalPalette ? &palette : nullptr, CheckUserAbort, ReportProgress);
+    if (!result.empty() && HoldsPages() && values.method != 0) ReportMessage(MESSAGE_INFO, kPagesOnOnePaletteText);
   }
   if (result.empty() || result.size() != m_frames.size()) return;
-  PushUndo(UndoLabel(ID_OPTIMIZE_FRAMES));
-  m_frames = std::move(result);
-  for (auto& frame : m_frames) frame.m_bBusy = 0;
-  Modify(true);
-  UpdateViews(HINT_REPAINT);
+  ReplaceFrames(std::move(result), UndoLabel(ID_OPTIMIZE_FRAMES));
 }
 
 void CPictoravellDoc::OnExpandFrames() {
+  // A page is the whole picture shown at its time already.
+  if (HoldsPages()) {
+    ReportMessage(MESSAGE_WARNING, kExpandPagesText);
+    return;
+  }
   std::vector<CAnimFrame> result;
   {
     CAllFramesBusyGuard busy(*this);
@@ -119,11 +138,7 @@ void CPictoravellDoc::OnExpandFrames() {
     result = ExpandAllFrames(m_frames, m_nCanvasWidth, m_nCanvasHeight, CheckUserAbort, ReportProgress);
   }
   if (result.empty() || result.size() != m_frames.size()) return;
-  PushUndo(UndoLabel(ID_EXPAND_FRAMES));
-  m_frames = std::move(result);
-  for (auto& frame : m_frames) frame.m_bBusy = 0;
-  Modify(true);
-  UpdateViews(HINT_REPAINT);
+  ReplaceFrames(std::move(result), UndoLabel(ID_EXPAND_FRAMES));
 }
 
 // The views do not show the loop count: no update.

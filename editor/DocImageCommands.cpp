@@ -47,8 +47,9 @@ bool CPictoravellDoc::HasFloatingSelection() const {
   return frame && !frame->m_selection.IsEmpty();
 }
 
+// A page's canvas is its picture's own: there is nothing to fit.
 bool CPictoravellDoc::CanFitCanvasToFrames() const {
-  return CanFitCanvas(m_frames, m_nCanvasWidth, m_nCanvasHeight);
+  return !HoldsPages() && CanFitCanvas(m_frames, m_nCanvasWidth, m_nCanvasHeight);
 }
 
 void CPictoravellDoc::OnCrop() {
@@ -111,6 +112,11 @@ void CPictoravellDoc::OnEditPaste() {
 }
 
 void CPictoravellDoc::OnFitCanvas() {
+  if (HoldsPages()) {
+    ReportMessage(MESSAGE_WARNING, "Fit Canvas to Image does not apply to pages: the canvas of a page always fits "
+                                   "its picture. Nothing was changed.");
+    return;
+  }
   CUndoTransaction change(*this, UndoLabel(ID_FIT_CANVAS));
   Finish(change, ::FitCanvasToFrames(change.Frames(), change.CanvasWidth(), change.CanvasHeight()));
 }
@@ -219,6 +225,15 @@ void CPictoravellDoc::OnCanvasSize() {
   values.width = m_nCanvasWidth;
   values.height = m_nCanvasHeight;
   if (!RunCanvasSizeDialog(doc_detail::DialogParent(), values)) return;
+  if (HoldsPages()) {
+    // The shown page alone takes the canvas: every page has its own.
+    const int dx = CanvasOffset(m_nCanvasWidth, values.width, values.horizontal);
+    const int dy = CanvasOffset(m_nCanvasHeight, values.height, values.vertical);
+    CUndoTransaction change(*this, UndoLabel(ID_CANVAS_SIZE));
+    Finish(change, SetPageCanvasSize(change.Frames(), GetCurrentFrameIndex(), change.CanvasWidth(),
+                                     change.CanvasHeight(), values.width, values.height, dx, dy));
+    return;
+  }
   bool any = false;
   for (const CAnimFrame& frame : m_frames) any = any || !frame.IsEmpty();
   const int dx = any ? CanvasOffset(m_nCanvasWidth, values.width, values.horizontal) : 0;

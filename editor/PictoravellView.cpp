@@ -1095,12 +1095,16 @@ int CPictoravellView::GetShownFrameIndex() const {
 
 bool CPictoravellView::CanPlay() const {
   CPictoravellDoc* doc = GetImageDocument();
-  if (!doc || m_bPlaying || !doc->CanPlayFrames() || doc->GetFrameCount() < 2 || doc->IsToolRunning()) return false;
-  // The pages of a file of pages are no animation: each has a canvas of its
-  // own and is shown by stepping to it, never played over one canvas (a
-  // larger page would be cut to the current one's size).
-  const std::vector<CAnimFrame>& frames = doc->GetFrames();
-  return std::none_of(frames.begin(), frames.end(), [](const CAnimFrame& frame) { return frame.m_bPage; });
+  return doc && !m_bPlaying && doc->CanPlayFrames() && doc->GetFrameCount() > 1 && !doc->IsToolRunning();
+}
+
+bool CPictoravellView::ShowPlayedPage() {
+  CPictoravellDoc* doc = GetImageDocument();
+  if (!doc || !doc->HoldsPages() || m_play.frame == doc->GetCurrentFrameIndex()) return false;
+  // Each page comes whole and alone on a canvas of its own, as a step to it
+  // shows it: the page played becomes the current one, which the canvas
+  // follows, and every view is repainted.
+  return doc->SetCurrentFrame(m_play.frame);
 }
 
 void CPictoravellView::OnPlay() {
@@ -1130,7 +1134,7 @@ void CPictoravellView::PlayAnimation() {
   StartPlayback(m_play, doc->GetCurrentFrameIndex(), doc->GetFrameCount(), NowUs());
   m_nPlayFramesShown = 1;
   BuildFrameComposite(true);
-  if (m_window) {
+  if (!ShowPlayedPage() && m_window) {
     // The first frame shown at once, over everything the view showed.
     const Rect c = GetImageRect();
     const VIEW_GEOMETRY g = GetGeometry();
@@ -1154,7 +1158,7 @@ void CPictoravellView::PlaybackTick() {
     case PLAYBACK_ADVANCED: {
       ++m_nPlayFramesShown;
       if (m_play.frame == 0 && !m_composite.image.IsEmpty()) ClearComposite(m_composite);
-      if (m_window) {
+      if (!ShowPlayedPage() && m_window) {
         // Only what changed, drawn now, without erasing.
         const Rect r = GetPlaybackRect();
         if (!r.IsEmpty()) {

@@ -154,6 +154,8 @@ class CPictoravellView : public wxView {
   // --- playback (the frames shown in turn with their delays) ---
   // Starts playing from the current frame (frame 0 when it is the last);
   // every frame of the document is busy until the last playing view stops.
+  // A document of pages plays too: each page is shown alone and whole as it
+  // comes, as the current page (ShowPlayedPage).
   void PlayAnimation();
   // Stops; the frame shown becomes the document's current frame.
   void StopAnimation();
@@ -169,6 +171,10 @@ class CPictoravellView : public wxView {
   void OnPlay();
   void OnStop();
   bool CanPlay() const;
+  // In a document of pages, makes the page the playback shows the current
+  // one, so the canvas follows it and every view shows it whole; true when
+  // it did (the views are repainted then).
+  bool ShowPlayedPage();
 
   // The context menu ("Home Context Menu"); null while an effect tool runs.
   wxMenu* CreateContextMenu() const;

@@ -407,6 +407,17 @@ int NamedFileEmptyResult(const CImageFileRequest& request) {
   return IMAGEIO_EMPTY_PICTURE;
 }
 
+// What is said of a later frame that has nothing to write: no file is made
+// for it (the frames after it keep their numbers), and the user learns which.
+std::string EmptyFrameText(const CImageFileRequest& request, int k, const std::string& wanted) {
+  const bool page = request.m_frames[static_cast<size_t>(k)].m_bPage;
+  const size_t slash = wanted.find_last_of('/');
+  const std::string name = slash == std::string::npos ? wanted : wanted.substr(slash + 1);
+  return std::string(page ? "Page " : "Frame ") + std::to_string(k + 1) + " of " +
+         std::to_string(request.GetFrameCount()) + " is empty, so \"" + ShortShownName(name) +
+         "\" was not written.";
+}
+
 // Why frame k gave nothing to write, when it is no empty picture: a frame
 // with pixels that could not be composed on the canvas (over the size limit,
 // memory short: the work failure noted since ClearWorkFailure), or, for the
@@ -567,6 +578,7 @@ int WriteImageFile(CImageFileRequest* request, int overwriteMode, const GIF_SAVE
         request->m_strSavedName.clear();
         return NamedFileEmptyResult(*request);
       }
+      ReportMessage(MESSAGE_WARNING, EmptyFrameText(*request, k, wanted));
       continue;  // nothing to write for this frame
     }
 
@@ -618,6 +630,7 @@ struct CEncodedImageWrite::File {
   std::string wanted;                 // the name before any renumbering
   bool badFormat = false;             // no writer for the format
   bool empty = false;                 // nothing to write for its frame
+  std::string emptyText;              // what is said of it then
   EncodeOutcome outcome;
   ATOMIC_WRITE_STATUS synced = ATOMIC_OK;
   int syncError = 0;
@@ -701,6 +714,7 @@ void EncodeImageFile(const CImageFileRequest& request, const GIF_SAVE_OPTIONS* g
         return;
       }
       current.empty = true;
+      current.emptyText = EmptyFrameText(request, k, current.wanted);
       continue;
     }
     // The temporary file sits beside the name it is likely to get; the
@@ -769,7 +783,10 @@ int CommitImageFile(CEncodedImageWrite& encoded, std::string& savedName, std::st
   int result = IMAGEIO_OK;
   std::vector<std::string> named;
   for (const auto& file : encoded.m_files) {
-    if (file->empty) continue;
+    if (file->empty) {
+      ReportMessage(MESSAGE_WARNING, file->emptyText);
+      continue;
+    }
     int refused;
     std::string output = ChooseNewName(file->wanted, OVERWRITE_RENUMBER, refused);
     if (refused != IMAGEIO_OK) {

@@ -88,7 +88,8 @@ int ReadImageFile(CImageFileRequest* request);
 // options ask for single images) each frame k > 0 goes to a file of its own,
 // named with k in four places before the extension ("photo   1.bmp").
 // A later frame without pixels makes no file (the later ones keep their
-// numbers). The first file is the one named: a write with nothing for it
+// numbers), and a warning says which frame (or page) it is and which name
+// was not written. The first file is the one named: a write with nothing for it
 // (the first frame empty, or for a GIF of all frames every frame) writes no
 // file and gives IMAGEIO_EMPTY_PICTURE, read as "The picture is empty..."
 // when every frame is empty, else as the first frame being the cause.

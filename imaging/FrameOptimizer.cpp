@@ -26,13 +26,14 @@ CRasterImage To24Bit(const CRasterImage& image) {
 int16_t ToPosition(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
 
 // A frame's metadata for a new array: delay, selected and expanded flags,
-// flags without the transparency bit; no image, no selection.
+// flags without the transparency bit, the page mark; no image, no selection.
 CAnimFrame NewFrameFrom(const CAnimFrame& source) {
   CAnimFrame frame;
   frame.m_nDelay = source.m_nDelay;
   frame.m_bSelected = source.m_bSelected;
   frame.m_bExpanded = source.m_bExpanded;
   frame.m_nFlags = static_cast<uint8_t>(source.m_nFlags & 0x1E);
+  frame.m_bPage = source.m_bPage;
   return frame;
 }
 
@@ -779,13 +780,14 @@ std::unique_ptr<CAnimFrame[]> OptimizeFrameDifferences(int32_t canvasHeight, con
         int32_t px = 0, py = 0;
         CRasterImage f = ComposeFrame(source, px, py);
         if (f.IsEmpty()) return nullptr;
-        if (first) {
+        if (first || source.m_bPage) {
           // What is on screen before the first frame is nothing: it goes
-          // whole.
+          // whole. So does a page, which is shown alone: nothing is under
+          // it, and it is never left under another frame.
           frame.m_image = std::move(f);
           frame.m_nLeft = ToPosition(px);
           frame.m_nTop = ToPosition(py);
-          first = false;
+          first = first && source.m_bPage;
         } else {
           // A frame that stays and has no floating selection is composed onto
           // the screen while it is compared.
@@ -816,7 +818,7 @@ std::unique_ptr<CAnimFrame[]> OptimizeFrameDifferences(int32_t canvasHeight, con
             }
           }
         }
-        if (source.StaysUnderNext() && !screenUpdated) {
+        if (!source.m_bPage && source.StaysUnderNext() && !screenUpdated) {
           ScreenPicture next;
           if (!ComposeOnto(before, source, canvasWidth, canvasHeight, next)) return nullptr;
           before = std::move(next);
@@ -844,6 +846,15 @@ std::unique_ptr<CAnimFrame[]> ExpandFrames(const CAnimFrame* frames, int count, 
     for (int i = 0; i < count; ++i) {
       const CAnimFrame& source = frames[i];
       CAnimFrame& frame = result[i];
+      if (source.m_bPage) {
+        // A page is already the whole picture shown at its time: nothing
+        // is composed under it, and it stays under no later frame.
+        frame = source;
+        frame.m_bBusy = 0;
+        if (Cancelled(cancel)) return nullptr;
+        if (progress) progress(i + 1, count);
+        continue;
+      }
       ScreenPicture shown;
       if (!ComposeOnto(staying, source, canvasWidth, canvasHeight, shown)) return nullptr;
       frame = NewFrameFrom(source);

@@ -14,6 +14,15 @@
 // New frames copy the delay, the selected and expanded flags and the flags
 // without the transparency bit; bit 0 is set again where the new image has a
 // mask with both opaque and transparent pixels.
+//
+// A page (CAnimFrame::m_bPage) is a picture of its own, not a moment of an
+// animation: whatever canvas the functions are given, it comes out a page,
+// whole, where it was and with its own pixels. Nothing is composed under
+// it, it is left under no later frame (the frames after it are compared
+// with, or composed over, what the frames before it left), the difference
+// optimisation keeps it whole (composed with its floating selection, as the
+// first frame), the expansion leaves it as it is, and the palette reduction
+// puts it on the palette like any frame.
 
 #include <memory>
 

@@ -160,14 +160,17 @@ std::string DocumentFolder(const wxDocument* document) {
   return IsFolder(own) ? own : std::string();
 }
 
-std::string ReplaceQuestionText(const std::string& path, const std::string& own) {
+std::string InFolderText(const std::string& path, const std::string& own) {
   std::string folder = GetFolderPart(path);
   if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   std::error_code error;
   const bool ownFolder = !own.empty() && std::filesystem::equivalent(folder.empty() ? "." : folder, own, error);
-  std::string text = ShortShownName(GetFileNamePart(path)) + " already exists";
-  if (!ownFolder) text += " in " + ShortShownName(folder, kShortPathCharacters);
-  return text + ".\nDo you want to replace it?";
+  return ownFolder ? std::string() : " in " + ShortShownName(folder, kShortPathCharacters);
+}
+
+std::string ReplaceQuestionText(const std::string& path, const std::string& own) {
+  return ShortShownName(GetFileNamePart(path)) + " already exists" + InFolderText(path, own) +
+         ".\nDo you want to replace it?";
 }
 
 bool AskReplaceExistingFile(wxWindow* parent, const std::string& path, const std::string& title,

@@ -46,6 +46,9 @@ std::string DocumentFolder(const wxDocument* document);
 // document's own. An empty ownFolder (an untitled document, a save for no
 // document) always names the folder. True for Yes.
 std::string ReplaceQuestionText(const std::string& path, const std::string& ownFolder);
+// The folder of `path` as these questions name it, " in FOLDER", or nothing
+// when it is `ownFolder` (as ReplaceQuestionText decides).
+std::string InFolderText(const std::string& path, const std::string& ownFolder);
 bool AskReplaceExistingFile(wxWindow* parent, const std::string& path, const std::string& title,
                             const std::string& ownFolder);
 void StartChooserIn(wxFileDialog& chooser, const std::string& folder);

@@ -1,10 +1,12 @@
 #include "editor/model/FrameEdits.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "imaging/ColorConversion.h"
 #include "imaging/ImageFlip.h"
+#include "imaging/PixelRect.h"
 #include "imaging/Resample.h"
 #include "imaging/Rotate.h"
 
@@ -24,6 +26,17 @@ bool FitsInt16(int64_t value) {
 FRAME_EDIT_RESULT Refused() {
   FRAME_EDIT_RESULT result;
   result.refusal = kTooLarge;
+  return result;
+}
+
+// The canvas takes its new size: "Canvas Size Change".
+FRAME_EDIT_RESULT CanvasSizeChanged(int16_t& canvasWidth, int16_t& canvasHeight, int32_t width, int32_t height) {
+  canvasWidth = static_cast<int16_t>(width);
+  canvasHeight = static_cast<int16_t>(height);
+  FRAME_EDIT_RESULT result;
+  result.changed = true;
+  result.label = "Canvas Size Change";
+  result.hint = 1;
   return result;
 }
 
@@ -201,12 +214,86 @@ FRAME_EDIT_RESULT SetFramesCanvasSize(std::vector<CAnimFrame>& frames, int16_t& 
       frame.m_rcSelection.bottom += dy;
     }
   }
-  canvasWidth = static_cast<int16_t>(width);
-  canvasHeight = static_cast<int16_t>(height);
-  result.changed = true;
-  result.label = "Canvas Size Change";
-  result.hint = 1;
-  return result;
+  return CanvasSizeChanged(canvasWidth, canvasHeight, width, height);
+}
+
+namespace {
+
+// The image over the rectangle (in the image's own coordinates): its pixels
+// where it has them, transparent elsewhere; without a mask when every pixel
+// of the result is opaque. Empty when memory is short.
+CRasterImage ImageOverRect(const CRasterImage& image, const Rect& rect) {
+  CRasterImage masked = image;
+  if (!masked.HasValidMask()) {
+    if (!masked.CreateMask(false)) return {};
+    std::memset(masked.GetWritableMaskBits(), 0xFF,
+                static_cast<size_t>(masked.GetMaskStride()) * static_cast<size_t>(masked.GetHeight()));
+  }
+  CRasterImage over = CropImage(masked, rect);
+  if (!over.IsEmpty() && over.GetMaskState() == 2) over.RemoveMask();
+  return over;
+}
+
+// A transparent image of width x height in the depth and palette of `like`
+// (24 bits when it is empty).
+CRasterImage TransparentImageLike(const CRasterImage& like, int32_t width, int32_t height) {
+  CRasterImage image;
+  const int32_t depth = like.IsEmpty() ? 24 : like.GetBitsPerPixel();
+  if (!image.Create(width, height, depth) || !image.CreateMask()) return {};
+  const int32_t entries = std::min(like.GetPaletteSize(), image.GetPaletteSize());
+  if (entries > 0) std::copy_n(like.GetPalette(), entries, image.GetWritablePalette());
+  return image;
+}
+
+}  // namespace
+
+FRAME_EDIT_RESULT SetPageCanvasSize(std::vector<CAnimFrame>& frames, int current, int16_t& canvasWidth,
+                                    int16_t& canvasHeight, int32_t width, int32_t height, int32_t dx, int32_t dy) {
+  FRAME_EDIT_RESULT result;
+  CAnimFrame* frame = FrameAt(frames, current);
+  if (!frame) return result;
+  if (width < 1 || height < 1 || width > kMaxCanvasSide || height > kMaxCanvasSide) return Refused();
+  const Rect page = frame->GetContentRect();
+  if (!page.IsEmpty() && width == page.Width() && height == page.Height() && dx == 0 && dy == 0) return result;
+  // The new canvas in the frame's coordinates: the picture lies dx, dy from
+  // its corner (an empty page gets an empty canvas at its origin).
+  const int64_t left = page.IsEmpty() ? 0 : int64_t{page.left} - dx;
+  const int64_t top = page.IsEmpty() ? 0 : int64_t{page.top} - dy;
+  if (!FitsInt16(left) || !FitsInt16(top)) return Refused();
+  const Rect canvas{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(left + width),
+                    static_cast<int32_t>(top + height)};
+  // The image covers the whole canvas, transparent where the picture does
+  // not reach, and the frame stands at the canvas's corner.
+  CRasterImage image = frame->m_image.IsEmpty()
+                           ? TransparentImageLike(frame->m_selection, width, height)
+                           : ImageOverRect(frame->m_image, Rect{canvas.left - frame->m_nLeft, canvas.top - frame->m_nTop,
+                                                                canvas.right - frame->m_nLeft,
+                                                                canvas.bottom - frame->m_nTop});
+  if (image.IsEmpty()) return result;
+  // The floating selection keeps its place on the canvas, cut to it.
+  Rect sel = frame->m_rcSelection;
+  sel = Rect{sel.left + frame->m_nLeft - canvas.left, sel.top + frame->m_nTop - canvas.top,
+             sel.right + frame->m_nLeft - canvas.left, sel.bottom + frame->m_nTop - canvas.top};
+  CRasterImage selection = frame->m_selection;
+  if (!selection.IsEmpty()) {
+    const Rect inside{std::max(0, -sel.left), std::max(0, -sel.top),
+                      std::min(selection.GetWidth(), width - sel.left),
+                      std::min(selection.GetHeight(), height - sel.top)};
+    if (inside.IsEmpty()) {
+      selection = CRasterImage();
+      sel = Rect{};
+    } else if (inside.Width() != selection.GetWidth() || inside.Height() != selection.GetHeight()) {
+      selection = CropImage(selection, inside);
+      if (selection.IsEmpty()) return result;
+      sel = Rect{sel.left + inside.left, sel.top + inside.top, sel.left + inside.right, sel.top + inside.bottom};
+    }
+  }
+  frame->m_image = std::move(image);
+  frame->m_nLeft = static_cast<int16_t>(canvas.left);
+  frame->m_nTop = static_cast<int16_t>(canvas.top);
+  frame->m_selection = std::move(selection);
+  frame->m_rcSelection = sel;
+  return CanvasSizeChanged(canvasWidth, canvasHeight, width, height);
 }
 
 bool GetFramesBounds(const std::vector<CAnimFrame>& frames, Rect& box) {

@@ -62,6 +62,17 @@ FRAME_EDIT_RESULT PasteIntoFrame(std::vector<CAnimFrame>& frames, int current, i
 FRAME_EDIT_RESULT SetFramesCanvasSize(std::vector<CAnimFrame>& frames, int16_t& canvasWidth,
                                       int16_t& canvasHeight, int32_t width, int32_t height, int32_t dx, int32_t dy);
 
+// Gives a page (CAnimFrame::m_bPage: a picture on a canvas of its own) a
+// canvas of width x height, its picture dx, dy from the canvas's corner:
+// the image becomes the whole canvas, the picture where it was and the new
+// area transparent (what a frame leaves of its canvas uncovered: the
+// background colour in a format without transparency), what passes the
+// canvas cut off; the floating selection keeps its place, cut to the
+// canvas. An empty page gets a transparent canvas. "Canvas Size Change";
+// nothing for the page's own size unmoved; refused above 32767 pixels.
+FRAME_EDIT_RESULT SetPageCanvasSize(std::vector<CAnimFrame>& frames, int current, int16_t& canvasWidth,
+                                    int16_t& canvasHeight, int32_t width, int32_t height, int32_t dx, int32_t dy);
+
 // The box around every frame's image and floating selection on the canvas
 // (right and bottom exclusive); false when there is none.
 bool GetFramesBounds(const std::vector<CAnimFrame>& frames, Rect& box);

@@ -81,6 +81,10 @@ int CImageDocModel::GetSelectedFrameCount() const {
 
 bool CImageDocModel::CanEdit() const { return GetCurrentFrame() && !IsAnyFrameBusy() && !m_bToolRunning; }
 
+void CImageDocModel::MarkPages(std::vector<CAnimFrame>& frames) const {
+  for (CAnimFrame& frame : frames) frame.m_bPage = m_bPages;
+}
+
 void CImageDocModel::LowerCurrentFrame() {
   if (m_nCurrentFrame > GetFrameCount() - 1) m_nCurrentFrame = std::max(0, GetFrameCount() - 1);
 }
@@ -93,6 +97,8 @@ void CImageDocModel::FreeFrames() {
 void CImageDocModel::SetFrames(int16_t width, int16_t height, std::vector<CAnimFrame> frames, uint16_t loopCount) {
   FreeFrames();
   m_frames = std::move(frames);
+  m_bPages = std::any_of(m_frames.begin(), m_frames.end(), [](const CAnimFrame& f) { return f.m_bPage; });
+  MarkPages(m_frames);
   m_nCanvasWidth = width;
   m_nCanvasHeight = height;
   m_nLoopCount = loopCount;
@@ -103,6 +109,8 @@ void CImageDocModel::SetFrames(int16_t width, int16_t height, std::vector<CAnimF
 
 bool CImageDocModel::FitCanvasToFrames() {
   if (m_frames.empty()) return false;
+  // Each page has the canvas of its own picture.
+  if (m_bPages) return FollowCurrentPage();
   // A canvas side cannot pass 32767: frames reaching further are cut there.
   auto extent = [](const CAnimFrame& f, bool horizontal) {
     const int side = f.m_image.IsEmpty() ? 0 : horizontal ? f.m_image.GetWidth() : f.m_image.GetHeight();
@@ -142,6 +150,7 @@ void CImageDocModel::MoveFrames(int insertAt) {
 void CImageDocModel::ReplaceFrames(std::vector<CAnimFrame> frames, const std::string& label) {
   PushUndo(label);
   m_frames = std::move(frames);
+  MarkPages(m_frames);
   LowerCurrentFrame();
   const bool resized = FollowCurrentPage();
   SetModelModified(true);
@@ -315,6 +324,7 @@ bool CImageDocModel::SwapStep(CUndoStep& step) {
   for (auto& frame : step.m_frames) frame.m_bBusy = 0;
   // The state the step now holds is the change's inverse of the document's.
   step.Thin(m_frames, InverseRecompute(change));
+  MarkPages(m_frames);
   LowerCurrentFrame();
   FollowCurrentPage();
   ++m_nChanges;
@@ -569,6 +579,7 @@ void CUndoTransaction::Commit(int hint) {
   // Busy marks of commands still running on the document stay where they are.
   for (size_t i = 0; i < m_frames.size() && i < m_model.m_frames.size(); ++i)
     m_frames[i].m_bBusy = m_model.m_frames[i].m_bBusy;
+  m_model.MarkPages(m_frames);
   m_model.m_frames = std::move(m_frames);
   m_model.m_nCanvasWidth = m_nWidth;
   m_model.m_nCanvasHeight = m_nHeight;

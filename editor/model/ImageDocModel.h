@@ -137,11 +137,22 @@ class CImageDocModel : public CEditHost {
   bool IsAnyFrameBusy() const;
   int GetSelectedFrameCount() const;
   // Installs frames read or made elsewhere (canvas, frames, loop count); the
-  // first frame becomes current. No undo step.
+  // first frame becomes current. No undo step. The document holds pages
+  // from then on when one of the frames is a page (a file of pages was read).
   void SetFrames(int16_t width, int16_t height, std::vector<CAnimFrame> frames, uint16_t loopCount);
   void FreeFrames();
+  // A document of pages (CAnimFrame::m_bPage): the pictures of a file of
+  // pages, each on a canvas of its own, never composed over one another or
+  // played over one canvas. Decided by SetFrames and kept for the document's
+  // life. It is the one place the frame commands ask: every frame array the
+  // document installs (ReplaceFrames, a committed change, an undo or redo)
+  // has every frame marked a page when the document holds pages and none
+  // otherwise, so a new, inserted, copied, optimised or expanded frame is a
+  // page of a document of pages whoever built it.
+  bool HoldsPages() const { return m_bPages; }
   // Makes the canvas the smallest that holds every frame (sides cut at
-  // 32767); true when it changed.
+  // 32767); true when it changed. A document of pages keeps the canvas of
+  // the current page (FollowCurrentPage).
   bool FitCanvasToFrames();
   // A page (CAnimFrame::m_bPage) is shown and edited on a canvas of its own
   // size: while one is current, the canvas is the rectangle its image and
@@ -261,6 +272,9 @@ class CImageDocModel : public CEditHost {
   // nothing changed, when a dropped part cannot be recomputed.
   bool SwapStep(CUndoStep& step);
   void LowerCurrentFrame();
+  // Marks every frame a page when the document holds pages, and none
+  // otherwise (see HoldsPages).
+  void MarkPages(std::vector<CAnimFrame>& frames) const;
   // The current state as a step named by the label (busy marks dropped).
   CUndoStep MakeStep(const std::string& label) const;
   // Drops the redo steps and appends the step.
@@ -294,6 +308,7 @@ class CImageDocModel : public CEditHost {
   std::vector<CAnimFrame> m_frames;
   int32_t m_nCurrentFrame = 0;
   uint16_t m_nLoopCount = 0;
+  bool m_bPages = false;  // the document holds pages (HoldsPages)
   CRasterImage m_thumbnail;
   uint64_t m_nChanges = 0;           // frames installed, steps recorded, undone or redone
   uint64_t m_nThumbnailChanges = 0;  // m_nChanges when the thumbnail was built

@@ -59,6 +59,7 @@ int ImportSequenceFiles(const std::vector<std::string>& paths, int delay, int di
       frame.m_rcSelection = read.m_rcSelection;
       frame.m_nDelay = single ? frameDelay : read.m_nDelay;
       frame.m_nFlags = single ? flags : read.m_nFlags;
+      frame.m_bPage = read.m_bPage;  // a page of a file of pages stays one
       all.push_back(std::move(frame));
     }
   }

@@ -21,7 +21,8 @@ struct SEQUENCE_FILE_ACCESS {
 // Reads every file in list order into one frame array (files the front end
 // counts 0 frames for are skipped without a message). A file that gave one
 // frame takes `delay` (1/100 s) and the flags byte disposal << 2; the frames
-// of a file with several keep their own delay and flags. Each file is read
+// of a file with several keep their own delay and flags, and the pages of a
+// file of pages stay pages (CAnimFrame::m_bPage). Each file is read
 // under the status text "Importing " + its title, with the callbacks, and
 // its outcome told naming it (ReadImageFileTelling): a file read only in part
 // is said so and imported as far as it was read; a file that cannot be read

@@ -641,6 +641,74 @@ TEST(SaveDialogs, ACanvasOverThePictureLimitIsNotSavedAndSaysItIsTooLarge) {
   }
 }
 
+// Gives the document three frames of 30 x 20 test pictures (seeds 2 to 4).
+void GiveThreeFrames(CPictoravellDoc* doc) {
+  std::vector<CAnimFrame> frames;
+  for (int i = 0; i < 3; ++i)
+    frames.push_back(editor_testing::MakeFrame(testing_support::MakeTestPicture(30, 20, i + 2)));
+  doc->SetFrames(30, 20, std::move(frames), 0);
+}
+
+// The numbered files that exist in a folder other than the document's own
+// are named with their folder, as the other replace questions name it.
+TEST(SaveDialogs, OneFilePerFrameNamesTheFolderOfNumberedFilesElsewhere) {
+  DocumentWindowFixture f;
+  ScopedMemoryProfile profile;
+  CScopedDialogImageFileHost host;
+  CImageFileDialog::ResetRememberedIndexes();
+  TempDir dir;
+  const fs::path elsewhere = dir.path() / "elsewhere";
+  fs::create_directory(elsewhere);
+  const std::string other = WritePicture(dir, "elsewhere/q   1.png", testing_support::MakeTestPicture(30, 20, 9));
+  const std::vector<uint8_t> otherBytes = testing_support::ReadFileBytes(other);
+  CPictoravellDoc* doc = OpenImageDocument(WritePicture(dir, "p.png", testing_support::MakeTestPicture(30, 20, 1)));
+  ASSERT_TRUE(doc);
+  GiveThreeFrames(doc);
+  DialogScript script;
+  script.Run([&](wxDialog& d) { TypeSaveName(d, elsewhere, "q.png", 7); });
+  script.Answer(wxID_NO);
+  f.Command(ID_FILE_SAVE_COPY_AS);
+  EXPECT_EQ(script.Remaining(), 0u);
+  ASSERT_EQ(script.messages().size(), 1u);
+  EXPECT_EQ(script.messages()[0], "The 3 frames will be saved as 3 separate PNG files, \"q.png\" to \"q   2.png\".\n\"q "
+                                  "  1.png\" already exists in " + elsewhere.string() +
+                                      " and will be replaced.\nSave them this way?");
+  EXPECT_TRUE(testing_support::ReadFileBytes(other) == otherBytes) << "q   1.png was replaced";
+  EXPECT_FALSE(fs::exists(elsewhere / "q.png"));
+}
+
+// A frame left empty makes no file: the question counts the files that are
+// written and names the empty frame, and the save says it passed it over.
+TEST(SaveDialogs, OneFilePerFrameSaysWhichEmptyFrameMakesNoFile) {
+  DocumentWindowFixture f;
+  ScopedMemoryProfile profile;
+  TempDir dir;
+  const std::string path = WritePicture(dir, "nf.png", testing_support::MakeTestPicture(30, 20, 1));
+  CPictoravellDoc* doc = OpenImageDocument(path);
+  ASSERT_TRUE(doc);
+  std::vector<CAnimFrame> frames;
+  frames.push_back(editor_testing::MakeFrame(testing_support::MakeTestPicture(30, 20, 2)));
+  frames.emplace_back();  // a new frame left empty
+  frames.push_back(editor_testing::MakeFrame(testing_support::MakeTestPicture(30, 20, 3)));
+  doc->SetFrames(30, 20, std::move(frames), 0);
+  doc->Modify(true);
+  testing_support::PumpFor(50);
+  testing_support::RecordingMessageSink sink;
+  DialogScript script;
+  script.Answer(wxID_YES);
+  editor_testing::TypeOver(f.ViewOf(doc)->GetViewWindow(), 'S', wxMOD_CONTROL);
+  PumpUntil([&] { return script.Remaining() == 0 && !doc->IsModified(); }, 20000);
+  ASSERT_EQ(script.messages().size(), 1u);
+  EXPECT_EQ(script.messages()[0],
+            "The 3 frames will be saved as 2 separate PNG files, \"nf.png\" to \"nf   2.png\".\nFrame 2 is empty, so "
+            "\"nf   1.png\" will not be written.\nSave them this way?");
+  EXPECT_TRUE(fs::exists(dir.path() / "nf   2.png"));
+  EXPECT_FALSE(fs::exists(dir.path() / "nf   1.png"));
+  EXPECT_FALSE(doc->IsModified());
+  ASSERT_EQ(sink.messages.size(), 1u);
+  EXPECT_EQ(sink.messages[0].second, "Frame 2 of 3 is empty, so \"nf   1.png\" was not written.");
+}
+
 // Camera names repeat across folders. Save As and Save a Copy As propose the
 // document's own name in the document's own folder, whatever folder was
 // saved to last, so Return replaces the document's file and no other one of
@@ -885,10 +953,7 @@ TEST(SaveDialogs, OneFilePerFrameNamesTheNumberedFilesThatExist) {
     const std::vector<uint8_t> otherBytes = testing_support::ReadFileBytes(other);
     CPictoravellDoc* doc = OpenImageDocument(path);
     ASSERT_TRUE(doc);
-    std::vector<CAnimFrame> frames;
-    for (int i = 0; i < 3; ++i)
-      frames.push_back(editor_testing::MakeFrame(testing_support::MakeTestPicture(30, 20, i + 2)));
-    doc->SetFrames(30, 20, std::move(frames), 0);
+    GiveThreeFrames(doc);
     doc->Modify(true);
     testing_support::PumpFor(50);
     DialogScript script;

@@ -77,6 +77,16 @@ void AddFrame(CImageFileRequest& r, const CRasterImage& image) {
 }
 
 // Every file in the folder, sorted.
+// Writes the request at once (WriteImageFile in the mode) or in two halves
+// (EncodeImageFile, then CommitImageFile, which never replaces a file).
+int WriteAtOnceOrInTwoHalves(CImageFileRequest& w, bool twoHalves, int overwriteMode) {
+  if (!twoHalves) return WriteImageFile(&w, overwriteMode, nullptr, nullptr);
+  CEncodedImageWrite encoded;
+  EncodeImageFile(w, nullptr, nullptr, RGBQUAD{}, encoded);
+  std::string saved;
+  return CommitImageFile(encoded, saved);
+}
+
 std::vector<std::string> Listing(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
@@ -714,6 +724,31 @@ TEST(ImageFile, EmptyFramesWriteNoFileAndLaterFramesKeepTheirIndex) {
   AddFrame(w, Picture(4, 4, 9));
   ASSERT_EQ(WriteImageFile(&w, OVERWRITE_REFUSE, nullptr, nullptr), IMAGEIO_OK);
   EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"f   2.bmp", "f.bmp"}));
+}
+
+// A later frame (or page) without pixels makes no file, and the write says
+// so, naming it and the file not written, whichever way it is written.
+TEST(ImageFile, AnEmptyLaterFrameOrPageIsSaidNotLeftOutUnsaid) {
+  for (const bool pages : {false, true})
+    for (const bool twoHalves : {false, true}) {
+      SCOPED_TRACE(std::string(pages ? "pages" : "frames") + (twoHalves ? ", encoded, then named" : ", written at once"));
+      TempDir dir;
+      CImageFileRequest w;
+      w.m_strFileName = (dir / "nf.png").string();
+      w.m_nWidth = 4;
+      w.m_nHeight = 4;
+      AddFrame(w, Picture(4, 4));
+      w.m_frames.emplace_back();  // a new frame left empty
+      AddFrame(w, Picture(4, 4, 9));
+      for (CAnimFrame& frame : w.m_frames) frame.m_bPage = pages;
+      RecordingMessageSink sink;
+      EXPECT_EQ(WriteAtOnceOrInTwoHalves(w, twoHalves, OVERWRITE_REPLACE), IMAGEIO_OK);
+      EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"nf   2.png", "nf.png"}));
+      ASSERT_EQ(sink.messages.size(), 1u);
+      EXPECT_EQ(sink.messages[0].first, MESSAGE_WARNING);
+      EXPECT_EQ(sink.messages[0].second,
+                std::string(pages ? "Page" : "Frame") + " 2 of 3 is empty, so \"nf   1.png\" was not written.");
+    }
 }
 
 // A write whose every frame is without pixels writes nothing, so it is no
@@ -1386,16 +1421,7 @@ TEST(ImageFileEncoded, AStopWhileTheFrameIsComposedIsNoSuccess) {
     w.m_pfnProgress = CountWrittenRows;
     g_composePolls = 0;
     g_writtenRows = 0;
-    int rc;
-    if (twoHalves) {
-      CEncodedImageWrite encoded;
-      EncodeImageFile(w, nullptr, nullptr, RGBQUAD{}, encoded);
-      std::string saved;
-      rc = CommitImageFile(encoded, saved);
-    } else {
-      rc = WriteImageFile(&w, OVERWRITE_RENUMBER, nullptr, nullptr);
-    }
-    EXPECT_EQ(rc, IMAGEIO_CANCELLED);
+    EXPECT_EQ(WriteAtOnceOrInTwoHalves(w, twoHalves, OVERWRITE_RENUMBER), IMAGEIO_CANCELLED);
     EXPECT_EQ(g_writtenRows, 0);  // the writer never began
     EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{});
   }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "imaging/ColorConversion.h"
@@ -695,4 +698,102 @@ TEST(OptimizeFrameDifferences, AnyNumberOfThreadsGivesTheSameFramesAndProgressIn
   EXPECT_FALSE(OptimizeFrameDifferences(40, animations.back().data(), 41, 61, OPTIMIZE_TRANSPARENT, &CancelOnSecond,
                                         nullptr, 4));
   EXPECT_EQ(g_cancelCalls, 2);
+}
+
+namespace {
+
+// Three pages of a scan, each of its own size and colour, as a document
+// holds them (each at the origin, or left elsewhere by an edit); the second
+// carries a floating selection that reaches past its image.
+std::vector<CAnimFrame> ScanPages() {
+  std::vector<CAnimFrame> pages;
+  pages.push_back(Frame(Solid24(32, 24, 220, 20, 20), 0, 0, 0, 100));
+  pages.push_back(Frame(Solid24(20, 35, 20, 200, 20), 0, 0, 0, 100));
+  pages.back().m_selection = Solid24(6, 4, 20, 200, 200);
+  pages.back().m_rcSelection = Rect{17, 33, 23, 37};
+  pages.push_back(Frame(Solid24(40, 15, 20, 20, 220), 7, -3, 0, 100));
+  for (CAnimFrame& page : pages) page.m_bPage = true;
+  return pages;
+}
+
+}  // namespace
+
+// Pages are pictures of their own, not moments of one animation: whatever
+// canvas the frame operations are given (the first page's, the current
+// one's, a tiny or a huge one), each page comes out a page, where it was,
+// at its own size and with its own pixels, nothing of another page under
+// or over it.
+TEST(FrameOperations, PagesComeOutWholeAtTheirOwnSizeWhateverTheCanvas) {
+  const std::vector<CAnimFrame> pages = ScanPages();
+  const int count = static_cast<int>(pages.size());
+  RGBQUAD palette[256] = {};
+  palette[1] = MakeRGBQuad(220, 20, 20);
+  palette[2] = MakeRGBQuad(20, 200, 20);
+  palette[3] = MakeRGBQuad(20, 20, 220);
+  palette[4] = MakeRGBQuad(20, 200, 200);
+  const struct {
+    const char* name;
+    std::function<std::unique_ptr<CAnimFrame[]>(int, int)> run;
+  } operations[] = {
+      {"expand", [&](int w, int h) { return ExpandFrames(pages.data(), count, w, h); }},
+      {"differences", [&](int w, int h) { return OptimizeFrameDifferences(h, pages.data(), count, w, 1); }},
+      {"differences on 4 threads",
+       [&](int w, int h) { return OptimizeFrameDifferences(h, pages.data(), count, w, 1, nullptr, nullptr, 4); }},
+      {"crop", [&](int w, int h) { return OptimizeFrameDifferences(h, pages.data(), count, w, 2); }},
+      {"palette", [&](int, int) { return ReduceFramesToPalette(pages.data(), count, palette, 5, 0); }},
+  };
+  const struct {
+    int width, height;
+  } canvases[] = {{32, 24}, {20, 38}, {3, 2}, {2000, 1500}};
+  for (const auto& op : operations)
+    for (const auto& canvas : canvases) {
+      SCOPED_TRACE(std::string(op.name) + " on a canvas of " + std::to_string(canvas.width) + " x " +
+                   std::to_string(canvas.height));
+      const auto result = op.run(canvas.width, canvas.height);
+      ASSERT_TRUE(result);
+      for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE("page " + std::to_string(i + 1));
+        const CAnimFrame& before = pages[static_cast<size_t>(i)];
+        const CAnimFrame& after = result[i];
+        EXPECT_TRUE(after.m_bPage);
+        EXPECT_EQ(after.m_nDelay, before.m_nDelay);
+        const Rect was = before.GetContentRect(), is = after.GetContentRect();
+        EXPECT_EQ(is.left, was.left);
+        EXPECT_EQ(is.top, was.top);
+        EXPECT_EQ(is.Width(), was.Width());
+        EXPECT_EQ(is.Height(), was.Height());
+        EXPECT_EQ(CompareRgb(after.FlattenPage(true, RGBQUAD{}), before.FlattenPage(true, RGBQUAD{})), "");
+      }
+    }
+}
+
+// An animation frame after a page is composed over (or compared with) what
+// the frames before the page left, never over the page.
+TEST(FrameOperations, APageIsLeftUnderNoLaterFrame) {
+  std::vector<CAnimFrame> frames;
+  frames.push_back(Frame(Solid24(8, 8, 200, 0, 0), 0, 0, kDisposeKeep));
+  frames.push_back(Frame(Solid24(8, 8, 0, 200, 0), 0, 0, kDisposeKeep));
+  frames.back().m_bPage = true;
+  CRasterImage dot = Solid24(8, 8, 0, 0, 200);
+  dot.CreateMask();  // transparent but for its centre
+  dot.GetWritableMaskBits()[4 * dot.GetMaskStride() + 4] = 255;
+  frames.push_back(Frame(dot, 0, 0, kDisposeKeep));
+
+  const auto expanded = ExpandFrames(frames.data(), 3, 8, 8);
+  ASSERT_TRUE(expanded);
+  CRasterImage want = Solid24(8, 8, 200, 0, 0);
+  want.GetWritableBits()[4 * want.GetStride() + 12] = 0;
+  want.GetWritableBits()[4 * want.GetStride() + 14] = 200;
+  EXPECT_EQ(CompareRgb(expanded[2].m_image, want), "");
+
+  // A frame after the page like the first one but for its centre changes
+  // only its centre.
+  frames[2] = Frame(want, 0, 0, kDisposeKeep);
+  const auto optimized = OptimizeFrameDifferences(8, frames.data(), 3, 8, 1);
+  ASSERT_TRUE(optimized);
+  ASSERT_FALSE(optimized[2].m_image.IsEmpty());
+  EXPECT_EQ(optimized[2].m_image.GetWidth(), 1);
+  EXPECT_EQ(optimized[2].m_image.GetHeight(), 1);
+  EXPECT_EQ(optimized[2].m_nLeft, 4);
+  EXPECT_EQ(optimized[2].m_nTop, 4);
 }

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include "base/Profile.h"
 #include "base/StatusStack.h"
+#include "editor/model/FrameArrayEdits.h"
 #include "editor/model/ImageDocModel.h"
 #include "editor/model/ViewGeometry.h"
 #include "formats/ImageFile.h"
@@ -487,6 +489,72 @@ TEST(ImageDocModel, TheCanvasFollowsTheCurrentPageAndAPageIsShownAlone) {
   EXPECT_EQ(w, 16);
   EXPECT_EQ(h, 12);
   EXPECT_FALSE(BuildFrameComposite(animation.GetFrames(), w, h, 1, false, false, 0).image.IsEmpty());
+}
+
+// Every way frames come into a document of pages brings pages, whoever
+// built them: each is shown alone on a canvas of its own size, whole. Frames
+// brought into an animation are frames of that animation, whatever their file.
+TEST(ImageDocModel, EveryFrameADocumentOfPagesInstallsIsAPage) {
+  const CAnimFrame picture = MakeFrame(SolidImage(50, 10, 9, 9, 9));
+  CAnimFrame picturePage = picture;
+  picturePage.m_bPage = true;
+  const struct Route {
+    const char* what;
+    bool pages;      // the document holds pages
+    int count;       // frames after the route
+    int current;     // the frame made current after it
+    int width, height;  // the canvas then
+    std::function<void(CImageDocModel&)> run;
+  } routes[] = {
+      {"a picture inserted after page 1", true, 4, 1, 50, 10,
+       [&](CImageDocModel& d) { d.ReplaceFrames(InsertFramesAfter(d.GetFrames(), 0, {picture}), "Insert File"); }},
+      {"a new frame after page 3", true, 4, 2, 20, 6,
+       [](CImageDocModel& d) { d.ReplaceFrames(InsertNewFrameAfter(d.GetFrames(), 2), "Insert New Frame"); }},
+      {"two copies of page 2", true, 5, 3, 10, 14,
+       [](CImageDocModel& d) { d.ReplaceFrames(DuplicateFrameAfter(d.GetFrames(), 1, 2), "Create Duplicates"); }},
+      {"every page removed", true, 1, 0, -1, -1,
+       [](CImageDocModel& d) {
+         std::vector<CAnimFrame> all = d.GetFrames();
+         for (CAnimFrame& frame : all) frame.m_bSelected = 1;
+         d.ReplaceFrames(RemoveSelectedFrames(all), "Remove Frames");
+       }},
+      {"optimized", true, 3, 1, 10, 14,
+       [](CImageDocModel& d) {
+         d.ReplaceFrames(OptimizeFrames(d.GetFrames(), 16, 12, 1, nullptr, nullptr, nullptr), "Optimize Frames");
+       }},
+      {"expanded", true, 3, 2, 20, 6,
+       [](CImageDocModel& d) {
+         d.ReplaceFrames(ExpandAllFrames(d.GetFrames(), 16, 12, nullptr, nullptr), "Expand Frames");
+       }},
+      {"a picture added by a change", true, 4, 3, 50, 10,
+       [&](CImageDocModel& d) {
+         CUndoTransaction change(d, "Paste");
+         change.Frames().push_back(picture);
+         change.Commit();
+       }},
+      {"a page inserted into an animation", false, 4, 1, 16, 12,
+       [&](CImageDocModel& d) { d.ReplaceFrames(InsertFramesAfter(d.GetFrames(), 0, {picturePage}), "Insert File"); }},
+  };
+  for (const Route& r : routes) {
+    SCOPED_TRACE(r.what);
+    CImageDocModel doc;
+    doc.SetFrames(16, 12, ScanPages(r.pages), 0);
+    r.run(doc);
+    ASSERT_EQ(doc.GetFrameCount(), r.count);
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass == 0 ? "done" : "undone and redone");
+      for (const CAnimFrame& frame : doc.GetFrames()) EXPECT_EQ(frame.m_bPage, r.pages);
+      ASSERT_TRUE(doc.SetCurrentFrame(r.current));
+      if (r.width > 0) {
+        int16_t w = 0, h = 0;
+        doc.GetCanvasSize(w, h);
+        EXPECT_EQ(w, r.width);
+        EXPECT_EQ(h, r.height);
+      }
+      doc.Undo();
+      doc.Redo();
+    }
+  }
 }
 
 }  // namespace

@@ -11,10 +11,12 @@
 #include "base/MessageReport.h"
 #include "base/ResultText.h"
 #include "base/StatusStack.h"
+#include "editor/model/ImageDocModel.h"
 #include "editor/model/SequenceImport.h"
 #include "formats/ImageFile.h"
 #include "tests/editor/model/ModelTestSupport.h"
 #include "tests/support/DamagedPictureFiles.h"
+#include "tests/support/ManyPageTiff.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -212,3 +214,36 @@ TEST(SequenceImport, TheFileThatFailsOrIsReadInPartIsNamed) {
 }
 
 }  // namespace
+
+// The pages of a scan imported with a picture stay pages, and a document of
+// them holds pages: each at its own size, the picture too, none cut to a
+// canvas of them all.
+TEST(SequenceImport, ThePagesOfAScanStayPagesInTheDocument) {
+  TempDir dir;
+  const std::string scan = (dir / "scan.tif").string();
+  ASSERT_TRUE(testing_support::WriteScanOfThreeSizes(scan));
+  CImageFileRequest picture;
+  picture.m_strFileName = (dir / "wide.png").string();
+  picture.m_nWidth = 30;
+  picture.m_nHeight = 4;
+  picture.m_frames.push_back(editor_testing::MakeFrame(SolidImage(30, 4, 9, 9, 9)));
+  ASSERT_EQ(WriteImageFile(&picture, OVERWRITE_REPLACE, nullptr, nullptr), IMAGEIO_OK);
+  std::vector<CAnimFrame> frames;
+  ASSERT_EQ(ImportSequenceFiles({scan, picture.m_strFileName}, 10, 0, frames), IMAGEIO_OK);
+  ASSERT_EQ(frames.size(), 4u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(frames[i].m_bPage) << i;
+  // As File > New > File Sequence installs them.
+  CImageDocModel doc;
+  doc.SetFrames(0, 0, std::move(frames), 0);
+  doc.FitCanvasToFrames();
+  const int sizes[][2] = {{16, 12}, {10, 14}, {20, 6}, {30, 4}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(doc.SetCurrentFrame(i));
+    EXPECT_TRUE(doc.GetCurrentFrame()->m_bPage);
+    int16_t w = 0, h = 0;
+    doc.GetCanvasSize(w, h);
+    EXPECT_EQ(w, sizes[i][0]);
+    EXPECT_EQ(h, sizes[i][1]);
+  }
+}
