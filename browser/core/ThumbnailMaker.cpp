@@ -244,7 +244,7 @@ bool CanMakeThumbnailOnWorker(const std::string& path) { return GetImageFormat(p
 
 namespace {
 
-using SAID_MESSAGES = std::vector<std::pair<int, std::string>>;
+using SAID_MESSAGES = SAID_LINES;
 
 // DecodeThumbnail with the messages it says kept in said instead of shown:
 // the reader's own complaints; for a file that could not be read (not
@@ -346,10 +346,18 @@ int DecodeSettledThumbnail(const std::string& path, int32_t rotation, int32_t ce
   return result;
 }
 
-// Shows what a decode said, each message naming its file.
-void ShowSaid(const std::string& path, const SAID_MESSAGES& said) {
-  if (said.empty()) return;
-  CMessageSubject subject(ShortShownName(GetFileNamePart(path)));
+// What a decode said as the pane shows it, each line naming its file.
+SAID_LINES NameTheFile(const std::string& path, const SAID_MESSAGES& said) {
+  if (said.empty()) return {};
+  CMessageCapture named;
+  {
+    CMessageSubject subject(ShortShownName(GetFileNamePart(path)));
+    for (const auto& [level, text] : said) ReportMessage(level, text);
+  }
+  return std::move(named.messages);
+}
+
+void ShowSaid(const SAID_LINES& said) {
   for (const auto& [level, text] : said) ReportMessage(level, text);
 }
 
@@ -359,7 +367,8 @@ int DecodeThumbnail(const std::string& path, int32_t rotation, int32_t cellWidth
                     CANCELPROC cancel, PROGRESSPROC progress, THUMBNAIL_DATA& out) {
   SAID_MESSAGES said;
   const int result = DecodeThumbnailSaying(path, rotation, cellWidth, cellHeight, cancel, progress, out, said);
-  ShowSaid(path, said);
+  out.said = NameTheFile(path, said);
+  ShowSaid(out.said);
   return result;
 }
 
@@ -541,7 +550,8 @@ class CThumbnailRun {
 }  // namespace
 
 bool MakeThumbnailsInOrder(const std::vector<THUMBNAIL_JOB>& jobs, int32_t cellWidth, int32_t cellHeight,
-                           CANCELPROC cancel, PROGRESSPROC progress, const THUMBNAIL_DELIVERY& deliver) {
+                           CANCELPROC cancel, PROGRESSPROC progress, const THUMBNAIL_DELIVERY& deliver,
+                           THUMBNAIL_WORDS words) {
   CThumbnailRun run(jobs, cellWidth, cellHeight);
   const int threads = GetThumbnailThreads();
   if (threads > 1) {
@@ -582,7 +592,8 @@ bool MakeThumbnailsInOrder(const std::vector<THUMBNAIL_JOB>& jobs, int32_t cellW
       result = decodeHere(i, data, said);
       run.ReleaseWorkers();
     }
-    ShowSaid(jobs[i].strPath, said);
+    data.said = NameTheFile(jobs[i].strPath, said);
+    if (words == THUMBNAIL_WORDS::Shown) ShowSaid(data.said);
     run.Delivered(i);
     deliver(i, result, std::move(data));
   }

@@ -125,8 +125,8 @@ TEST_F(ThumbnailPassTest, AFileThatIsGoneOrEmptyIsToldAsAFullReadTellsIt) {
 // alone, the same files are judged, each told once: a picture read only in
 // part gets its thumbnail with the state, a file that cannot be read is
 // marked so. Another day (a scanner of its own over the same cache) the
-// thumbnails read in part come from the cache with their state, and nothing
-// is said of them.
+// thumbnails read in part come from the cache with their state and are told
+// again, once, as the file that cannot be read is when it is read again.
 TEST_F(ThumbnailPassTest, AFileStillBeingWrittenIsJudgedOnlyOnceLeftAlone) {
   TempDir scratch;
   std::map<std::string, bool> readInPart;  // of each damaged file
@@ -180,15 +180,23 @@ TEST_F(ThumbnailPassTest, AFileStillBeingWrittenIsJudgedOnlyOnceLeftAlone) {
   CFolderScanner another(Root());
   CBrowserItemList again;
   Reload(another, again);
+  const std::vector<std::string> firstDay = told;
   told = said.Take();
   for (const char* name : {"zeros.jpg", "cut.tif", "good.jpg"}) {
     SCOPED_TRACE(name);
     const CBrowserItem* item = Find(again, name);
     ASSERT_TRUE(item);
     EXPECT_TRUE(item->HasThumbnail());
+    EXPECT_TRUE(item->m_pStoredThumb) << "from the cache";
     EXPECT_EQ(item->m_bReadInPart, readInPart.count(name) ? 1 : 0);
-    for (const std::string& text : told) EXPECT_EQ(text.find(name), std::string::npos) << text;
   }
+  for (const char* name : {"zeros.jpg", "cut.tif"})
+    EXPECT_EQ(std::count(told.begin(), told.end(), ReadInPartText(name)), 1) << name;
+  for (const std::string& text : told) EXPECT_EQ(text.find("good.jpg"), std::string::npos) << text;
+  std::vector<std::string> sorted = told, sortedFirst = firstDay;
+  std::sort(sorted.begin(), sorted.end());
+  std::sort(sortedFirst.begin(), sortedFirst.end());
+  EXPECT_EQ(sorted, sortedFirst) << "the same lines as the first day";
 }
 
 // A decode that runs out of memory while others run beside it is tried
