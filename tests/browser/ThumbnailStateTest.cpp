@@ -211,9 +211,9 @@ TEST(BrowserView, APictureReadInPartIsMarkedOnEveryVisit) {
 }
 
 // Memory too short for the decodes: the cells show thumbnails not made yet
-// (no damaged-file mark), each file is told once, and F5 makes them once
-// memory allows. A JPEG (made on a worker) and a PNG (made on the calling
-// thread).
+// (no damaged-file mark), each file is told once, however often F5 tries
+// again while memory is still short, and F5 makes them once memory allows.
+// A JPEG (made on a worker) and a PNG (made on the calling thread).
 TEST(BrowserView, AThumbnailShortOfMemoryIsShownNotMadeAndF5MakesIt) {
   ViewFixture f("nomemory");
   testing_support::TempDir scratch;
@@ -227,6 +227,11 @@ TEST(BrowserView, AThumbnailShortOfMemoryIsShownNotMadeAndF5MakesIt) {
     CFailLargeBlocks shortOfMemory(40000);
     ASSERT_TRUE(f.Load());
     ASSERT_TRUE(PumpUntil([&] { return !f.view->IsBusy(); }, 20000));
+    for (int press = 0; press < 2; ++press) {
+      const int before = f.view->GetReloadCount();
+      f.view->Reload(false);  // F5, memory still short
+      ASSERT_TRUE(ReloadedSince(f, before, 20000));
+    }
   }
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
