@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <limits>
 #include <map>
 #include <string_view>
 #include <system_error>
@@ -488,38 +489,55 @@ std::vector<std::string> CFolderScanner::ListSubfolders(const std::string& folde
 int CFolderScanner::MakeThumbnails(const std::string& folderGiven, CBrowserItemList& items,
                                    const MADE_CALLBACK& made) {
   const std::string folder = WithSlash(folderGiven);
-  // What the cells already show (thumbnails read in part from the cache,
-  // files found unreadable before) is told as it would be when made.
-  for (const CBrowserItem& item : items)
-    if (item.m_strFolder == folder) m_told.TellShown(item);
-  if (Cancelled()) return 0;
-  struct JOB_FILE {
+  // The files of the folder as the run began, in list order: the ones
+  // whose cells show a state already (a thumbnail from the cache or kept
+  // from the list in hand, a file found unreadable before), told as the
+  // run passes them, as if they were made; the others to be made.
+  struct LISTED_FILE {
     int index;  // of the item when the run began
+    std::string path;
     FILETIME64 ftLastWrite;
     uint32_t nSize;
+    PICTURE_STATE state;
   };
+  std::vector<LISTED_FILE> shown, files;
   std::vector<THUMBNAIL_JOB> jobs;
-  std::vector<JOB_FILE> files;
   for (int i = 0; i < items.GetCount(); ++i) {
     const CBrowserItem& item = items[static_cast<size_t>(i)];
-    if (item.m_strFolder != folder || item.HasThumbnail() || item.m_bUnreadable) continue;
-    jobs.push_back({item.GetFullPath(), item.m_nRotation});
-    files.push_back({i, item.m_ftLastWrite, item.m_nFileSize});
+    if (item.m_strFolder != folder) continue;
+    PICTURE_STATE state = PICTURE_STATE::Whole;
+    const bool judged = GetShownState(item, state);
+    if (judged && !m_told.IsWorthTelling(state)) continue;
+    (judged ? shown : files).push_back({i, item.GetFullPath(), item.m_ftLastWrite, item.m_nFileSize, state});
+    if (!judged) jobs.push_back({files.back().path, item.m_nRotation});
+  }
+  size_t nextShown = 0;
+  auto tellShownBefore = [&](int index) {
+    for (; nextShown < shown.size() && shown[nextShown].index < index; ++nextShown) {
+      const LISTED_FILE& file = shown[nextShown];
+      m_told.TellPicture(file.path, file.ftLastWrite, file.nSize, file.state, {});
+    }
+  };
+  constexpr int kEveryFile = std::numeric_limits<int>::max();
+  if (Cancelled()) {
+    tellShownBefore(kEveryFile);
+    return 0;
   }
   int count = 0;
   MakeThumbnailsInOrder(
       jobs, m_nCellWidth, m_nCellHeight, m_pfnCancel, m_pfnProgress,
       [&](size_t job, int result, THUMBNAIL_DATA&& data) {
+        tellShownBefore(files[job].index);
         const std::string& path = jobs[job].strPath;
         const SAID_LINES said = std::move(data.said);
         // What the read found of the file: a file still being written, or
         // a stop, is no judgement of it; memory that ran out is no fault of
         // the file either.
         const bool judged = !data.bChanging && result != IMAGEIO_CANCELLED;
-        const PICTURE_STATE state = result == IMAGEIO_NO_MEMORY                  ? PICTURE_STATE::NoMemory
-                                    : result != IMAGEIO_OK || !data.frames       ? PICTURE_STATE::Unreadable
-                                    : data.bReadInPart                           ? PICTURE_STATE::ReadInPart
-                                                                                 : PICTURE_STATE::Whole;
+        const PICTURE_STATE state = result == IMAGEIO_NO_MEMORY            ? PICTURE_STATE::NoMemory
+                                    : result != IMAGEIO_OK || !data.frames ? PICTURE_STATE::Unreadable
+                                    : data.bReadInPart                     ? PICTURE_STATE::ReadInPart
+                                                                           : PICTURE_STATE::Whole;
         auto tell = [&](PICTURE_STATE told) {
           m_told.TellPicture(path, files[job].ftLastWrite, files[job].nSize, told, said);
         };
@@ -563,6 +581,7 @@ int CFolderScanner::MakeThumbnails(const std::string& folderGiven, CBrowserItemL
         if (made) made(index);
       },
       THUMBNAIL_WORDS::HandedOver);
+  tellShownBefore(kEveryFile);
   if (count > 0) SaveCache(folder, items);
   return count;
 }

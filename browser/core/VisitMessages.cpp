@@ -15,6 +15,16 @@ std::string ShownFileName(const std::string& path) { return ShortShownName(path.
 
 }  // namespace
 
+bool GetShownState(const CBrowserItem& item, PICTURE_STATE& state) {
+  if (item.HasThumbnail())
+    state = item.m_bReadInPart ? PICTURE_STATE::ReadInPart : PICTURE_STATE::Whole;
+  else if (item.m_bUnreadable)
+    state = PICTURE_STATE::Unreadable;
+  else
+    return false;
+  return true;
+}
+
 void CVisitMessages::BeginVisit() {
   ++m_nVisit;
   m_strUnlistedSaid.clear();
@@ -39,19 +49,6 @@ void CVisitMessages::TellPicture(const std::string& path, FILETIME64 lastWrite, 
     told.lines.emplace_back(MESSAGE_WARNING, ReadInPartText(ShownFileName(path)));
   for (const auto& [level, text] : told.lines) ReportMessage(level, text);
   m_told[path] = std::move(told);
-}
-
-void CVisitMessages::TellShown(const CBrowserItem& item) {
-  PICTURE_STATE state;
-  if (item.HasThumbnail())
-    state = item.m_bReadInPart ? PICTURE_STATE::ReadInPart : PICTURE_STATE::Whole;
-  else if (item.m_bUnreadable)
-    state = PICTURE_STATE::Unreadable;
-  else
-    return;
-  // Most cells are whole pictures no line was said of.
-  if (state == PICTURE_STATE::Whole && m_told.empty()) return;
-  TellPicture(item.GetFullPath(), item.m_ftLastWrite, item.m_nFileSize, state, {});
 }
 
 void CVisitMessages::TellUnlistedSubfolders(const std::string& text) {

@@ -36,23 +36,28 @@ enum class PICTURE_STATE {
 // The line that corrects what was told of a file that now reads whole.
 std::string WholeAgainText(const std::string& name);
 
+// The state an item's cell shows without reading its file: a thumbnail
+// (from the cache or kept from the list in hand; whole or read in part) or
+// a file found unreadable before. False for a thumbnail not made yet.
+bool GetShownState(const CBrowserItem& item, PICTURE_STATE& state);
+
 class CVisitMessages {
  public:
   // From now on every fact may be told once more.
   void BeginVisit();
 
-  // What making a file's thumbnail found (path, last-write time and size of
-  // the file as listed): told with `said`, the lines its read gave (each
-  // naming the file), unless the same was told of the file as it is during
-  // this visit. Whole corrects what was told otherwise of the file before.
+  // The state of a file's thumbnail (path, last-write time and size of the
+  // file as listed), found by reading it or shown from before
+  // (GetShownState): told with `said`, the lines its read gave (each naming
+  // the file) or, without them, in the words told of it before (for a
+  // picture read in part, ReadInPartText), unless the same was told of the
+  // file as it is during this visit. Whole corrects what was told
+  // otherwise of the file before.
   void TellPicture(const std::string& path, FILETIME64 lastWrite, uint32_t size, PICTURE_STATE state,
                    const SAID_LINES& said);
-  // The state an item's cell shows without reading its file (a thumbnail
-  // from the cache or kept from the list in hand, a file found unreadable
-  // before): told, or corrected, as TellPicture does, in the words said of
-  // it before or, for a picture read in part, ReadInPartText. An item whose
-  // thumbnail is not made yet has no state to tell.
-  void TellShown(const CBrowserItem& item);
+  // False for a state TellPicture would do nothing with (a whole picture
+  // when nothing is to be corrected), so the caller may skip it.
+  bool IsWorthTelling(PICTURE_STATE state) const { return state != PICTURE_STATE::Whole || !m_told.empty(); }
 
   // The one line on the subfolders that cannot be listed
   // (UnlistedSubfoldersText; empty for none).

@@ -82,12 +82,11 @@ class BrowseWindow {
     m_docs->Command(id);
     return Settled(before);
   }
-  // The rows added since the last call, in a stable order.
+  // The rows added since the last call, top to bottom.
   ROWS NewRows() {
     ROWS rows;
     for (int i = m_nSeen; i < pane->GetCount(); ++i) rows.emplace_back(pane->GetMessageLevel(i), pane->GetMessageText(i));
     m_nSeen = pane->GetCount();
-    std::sort(rows.begin(), rows.end());
     return rows;
   }
   const CBrowserItem* Item(const std::string& name) const {
@@ -130,9 +129,9 @@ class BrowseWindow {
 
 // Pictures that cannot be read or are read only in part, made on the
 // workers (JPEG) and on the calling thread: each is one row on the first
-// visit, none at F5, and the same rows on each later visit, when the
-// thumbnails read in part come from the cache: after another folder, after
-// Reload All and after a restart.
+// visit, none at F5, and the same rows in the same order on each later
+// visit, when the thumbnails read in part come from the cache: after another
+// folder, after Reload All and after a restart.
 TEST(MessagePaneVisits, EachVisitTellsThePicturesThatAreNotWholeOnce) {
   testing_support::TempDir dir;
   const fs::path folder = dir / "pictures", other = dir / "other";

@@ -79,10 +79,15 @@ class VisitMessagesTest : public ::testing::Test {
     scanner.Refresh(m_pics, items);
     scanner.LoadPreviews(m_pics, items);
   }
-  // The lines told since the last call, every level, in a stable order.
+  // The lines told since the last call, every level, in the order told.
   LINES Told() {
     LINES lines = std::move(m_sink.messages);
     m_sink.messages.clear();
+    return lines;
+  }
+  // The same in a stable order, for lines of files made in any order.
+  LINES SortedTold() {
+    LINES lines = Told();
     std::sort(lines.begin(), lines.end());
     return lines;
   }
@@ -96,7 +101,7 @@ class VisitMessagesTest : public ::testing::Test {
 // workers (JPEG) and on the calling thread: the first visit tells each once;
 // a refresh tells nothing again; after a restart, when the thumbnails read in
 // part come from the cache and the unreadable files are read again, the
-// same lines are told once more.
+// same lines are told once more, in the same order.
 TEST_F(VisitMessagesTest, TheFactsOfAFolderAreToldOncePerVisitWhereverItsCellsComeFrom) {
   TempDir scratch;
   for (const auto& file :
@@ -203,6 +208,7 @@ TEST_F(VisitMessagesTest, MemoryShortAtEveryReloadIsToldOncePerVisit) {
   std::sort(shortOnce.begin(), shortOnce.end());
   LINES wholeAgain;
   for (const std::string& name : names) wholeAgain.emplace_back(MESSAGE_INFO, Whole(name));
+  std::sort(wholeAgain.begin(), wholeAgain.end());
   for (int threads : {1, 4}) {
     SCOPED_TRACE(threads);
     SetThumbnailThreads(threads);
@@ -214,15 +220,15 @@ TEST_F(VisitMessagesTest, MemoryShortAtEveryReloadIsToldOncePerVisit) {
       for (int reload = 0; reload < 3; ++reload) {
         SCOPED_TRACE(reload);
         Reload(scanner, items);
-        EXPECT_EQ(Told(), reload == 0 ? shortOnce : LINES{});
+        EXPECT_EQ(SortedTold(), reload == 0 ? shortOnce : LINES{});
         for (const std::string& name : names) EXPECT_FALSE(Find(items, name)->HasThumbnail()) << name;
       }
       Reload(restarted, again);
-      EXPECT_EQ(Told(), shortOnce) << "after a restart";
+      EXPECT_EQ(SortedTold(), shortOnce) << "after a restart";
     }
     Reload(restarted, again);
     for (const std::string& name : names) EXPECT_TRUE(Find(again, name)->HasThumbnail()) << name;
-    EXPECT_EQ(Told(), wholeAgain);
+    EXPECT_EQ(SortedTold(), wholeAgain);
   }
 }
 
@@ -276,7 +282,7 @@ TEST_F(VisitMessagesTest, APictureWhoseStalledCopyEndsIsToldWholeAgain) {
   LINES whole;
   for (const Copy& copy : copies) whole.emplace_back(MESSAGE_INFO, Whole(copy.name));
   std::sort(whole.begin(), whole.end());
-  EXPECT_EQ(Told(), whole);
+  EXPECT_EQ(SortedTold(), whole);
   for (const Copy& copy : copies) {
     SCOPED_TRACE(copy.name);
     const CBrowserItem* item = Find(items, copy.name);
