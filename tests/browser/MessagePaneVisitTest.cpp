@@ -33,6 +33,7 @@
 #include "shell/MainFrame.h"
 #include "shell/MessagePane.h"
 #include "tests/browser/BrowserViewTestSupport.h"
+#include "tests/browser/core/BrowserTestFiles.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/DamagedPictureFiles.h"
 #include "tests/support/TestSupport.h"
@@ -43,12 +44,7 @@ namespace fs = std::filesystem;
 using testing_support::PumpUntil;
 using ROWS = std::vector<std::pair<int, std::string>>;
 
-// The file last written an hour ago: whoever wrote it has long stopped.
-void LeftAlone(const fs::path& path) {
-  const time_t then = std::time(nullptr) - 3600;
-  const timespec times[2] = {{then, 0}, {then, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
+using browser_test::LeftAlone;
 
 // The main window in Browse mode over the folders of a test, its browse
 // view keeping its thumbnails in `cache`; a second one over the same cache
@@ -151,12 +147,8 @@ TEST(MessagePaneVisits, EachVisitTellsThePicturesThatAreNotWholeOnce) {
   auto window = std::make_unique<BrowseWindow>(dir / "cache");
   ASSERT_TRUE(window->Browse(folder));
   const ROWS firstVisit = window->NewRows();
-  for (const char* name : {"cut.tif", "codes.gif", "zeros.jpg", "cut.png", "bad.jpg"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(std::count_if(firstVisit.begin(), firstVisit.end(),
-                            [&](const auto& row) { return row.second.find(name) != std::string::npos; }),
-              1);
-  }
+  for (const char* name : {"cut.tif", "codes.gif", "zeros.jpg", "cut.png", "bad.jpg"})
+    EXPECT_EQ(browser_test::LinesNaming(firstVisit, name), 1) << name;
   for (const char* name : {"cut.tif", "codes.gif", "zeros.jpg"})
     EXPECT_NE(std::find(firstVisit.begin(), firstVisit.end(), ROWS::value_type(MESSAGE_WARNING, ReadInPartText(name))),
               firstVisit.end())
@@ -214,19 +206,7 @@ TEST(MessagePaneVisits, APhotoWhoseStalledCopyEndsIsToldWholeAgain) {
   const fs::path folder = dir / "pictures";
   browser_testing::MakeGreyPictures(folder, 2, 64, 48);
   testing_support::TempDir scratch;
-  std::vector<uint8_t> photo;
-  {
-    CImageFileRequest request;
-    request.m_strFileName = (scratch / "photo.jpg").string();
-    request.m_frames.emplace_back();
-    request.m_frames.back().m_image = testing_support::MakeTestPicture(640, 480, 9);
-    request.m_nWidth = 640;
-    request.m_nHeight = 480;
-    JPEG_SAVE_OPTIONS jpeg;
-    GIF_SAVE_OPTIONS gif;
-    ASSERT_EQ(WriteImageFile(&request, OVERWRITE_REPLACE, &gif, &jpeg), IMAGEIO_OK);
-    photo = testing_support::ReadFileBytes(scratch / "photo.jpg");
-  }
+  const std::vector<uint8_t> photo = browser_test::WritePicture(scratch / "photo.jpg", 640, 480, 9);
   ASSERT_GT(photo.size(), 6000u);
   BrowseWindow window(dir / "cache");
   ASSERT_TRUE(window.Browse(folder));

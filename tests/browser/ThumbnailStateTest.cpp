@@ -21,6 +21,7 @@
 #include "formats/ImageFile.h"
 #include "imaging/FailLargeBlocks.h"
 #include "tests/browser/BrowserViewTestSupport.h"
+#include "tests/browser/core/BrowserTestFiles.h"
 #include "tests/support/DamagedPictureFiles.h"
 #include "tests/support/TestSupport.h"
 
@@ -33,24 +34,10 @@ using testing_support::PumpUntil;
 // The bytes of a picture written by the program's own writer, in the
 // format the name says.
 std::vector<uint8_t> PictureBytes(const fs::path& scratch, const std::string& name, int width, int height) {
-  CImageFileRequest request;
-  request.m_strFileName = (scratch / name).string();
-  request.m_frames.emplace_back();
-  request.m_frames.back().m_image = testing_support::MakeTestPicture(width, height, 9);
-  request.m_nWidth = width;
-  request.m_nHeight = height;
-  JPEG_SAVE_OPTIONS jpeg;
-  GIF_SAVE_OPTIONS gif;
-  EXPECT_EQ(WriteImageFile(&request, OVERWRITE_REPLACE, &gif, &jpeg), IMAGEIO_OK) << name;
-  return testing_support::ReadFileBytes(scratch / name);
+  return browser_test::WritePicture(scratch / name, width, height, 9);
 }
 
-// The file last written an hour ago: its writer is long done with it.
-void LeftAlone(const fs::path& path) {
-  const time_t then = std::time(nullptr) - 3600;
-  const timespec times[2] = {{then, 0}, {then, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
+using browser_test::LeftAlone;
 
 int IndexOf(ViewFixture& f, const std::string& name) {
   for (int i = 0; i < f.view->GetItems().GetCount(); ++i)
