@@ -507,7 +507,7 @@ int CFolderScanner::MakeThumbnails(const std::string& folderGiven, CBrowserItemL
     if (item.m_strFolder != folder) continue;
     PICTURE_STATE state = PICTURE_STATE::Whole;
     const bool judged = GetShownState(item, state);
-    if (judged && !m_told.IsWorthTelling(state)) continue;
+    if (judged && !m_told.IsWorthTelling(state, folder)) continue;
     (judged ? shown : files).push_back({i, item.GetFullPath(), item.m_ftLastWrite, item.m_nFileSize, state});
     if (!judged) jobs.push_back({files.back().path, item.m_nRotation});
   }

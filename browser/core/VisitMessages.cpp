@@ -10,7 +10,9 @@ std::string WholeAgainText(const std::string& name) {
 
 namespace {
 
-// The name of the file at a path as lines show it.
+// The folder of a path, with its '/', and the name of the file as lines
+// show it.
+std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('/') + 1); }
 std::string ShownFileName(const std::string& path) { return ShortShownName(path.substr(path.find_last_of('/') + 1)); }
 
 }  // namespace
@@ -36,6 +38,8 @@ void CVisitMessages::TellPicture(const std::string& path, FILETIME64 lastWrite, 
   if (state == PICTURE_STATE::Whole) {
     if (found == m_told.end()) return;
     m_told.erase(found);
+    if (const auto folder = m_toldInFolder.find(FolderOf(path)); folder != m_toldInFolder.end() && --folder->second <= 0)
+      m_toldInFolder.erase(folder);
     ReportMessage(MESSAGE_INFO, WholeAgainText(ShownFileName(path)));
     return;
   }
@@ -48,6 +52,7 @@ void CVisitMessages::TellPicture(const std::string& path, FILETIME64 lastWrite, 
   if (told.lines.empty() && state == PICTURE_STATE::ReadInPart)
     told.lines.emplace_back(MESSAGE_WARNING, ReadInPartText(ShownFileName(path)));
   for (const auto& [level, text] : told.lines) ReportMessage(level, text);
+  if (found == m_told.end()) ++m_toldInFolder[FolderOf(path)];
   m_told[path] = std::move(told);
 }
 

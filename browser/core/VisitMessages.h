@@ -55,9 +55,12 @@ class CVisitMessages {
   // otherwise of the file before.
   void TellPicture(const std::string& path, FILETIME64 lastWrite, uint32_t size, PICTURE_STATE state,
                    const SAID_LINES& said);
-  // False for a state TellPicture would do nothing with (a whole picture
-  // when nothing is to be corrected), so the caller may skip it.
-  bool IsWorthTelling(PICTURE_STATE state) const { return state != PICTURE_STATE::Whole || !m_told.empty(); }
+  // False for a state of a file of the folder (ending in '/') that
+  // TellPicture would do nothing with (a whole picture where nothing is to
+  // be corrected), so the caller may skip it.
+  bool IsWorthTelling(PICTURE_STATE state, const std::string& folder) const {
+    return state != PICTURE_STATE::Whole || m_toldInFolder.count(folder) != 0;
+  }
 
   // The one line on the subfolders that cannot be listed
   // (UnlistedSubfoldersText; empty for none).
@@ -73,7 +76,9 @@ class CVisitMessages {
   };
 
   unsigned m_nVisit = 1;
-  // The last state told of each file that was not whole, by full path.
+  // The last state told of each file that was not whole, by full path, and
+  // how many such files each folder holds.
   std::unordered_map<std::string, TOLD> m_told;
+  std::unordered_map<std::string, int> m_toldInFolder;
   std::string m_strUnlistedSaid;
 };
