@@ -32,10 +32,9 @@
 // read, with out.bReadInPart set, and is told too, naming it
 // (ReadInPartText). A file that cannot be opened, or is empty, is told in the
 // words a full read of it uses. The lines told are out.said. The reader is
-// chosen by
-// the file's first bytes, as every reader of the program is: a JPEG's
-// thumbnail is decoded at a reduced scale, any other picture read whole and
-// reduced. Safe to call on any thread (what it says is captured on the
+// chosen by the file's first bytes, as every reader of the program is: a
+// JPEG's thumbnail is decoded at a reduced scale, any other picture read
+// whole and reduced. Safe to call on any thread (what it says is captured on the
 // calling thread); a run makes the thumbnails of files named as JPEG on
 // worker threads (CanMakeThumbnailOnWorker, by the name, asked of every
 // file before the run), the others on the calling thread. In a run the
