@@ -209,7 +209,7 @@ void CImageBrowserView::BrowseFolder(const std::string& folder) {
   // folder anew.
   m_strListing.clear();
   m_strFolderProblem.clear();
-  m_strUnlistedSaid.clear();
+  m_bNewVisitPending = true;
   m_items.clear();
   m_nAnchor = -1;
   m_nCaret = -1;
@@ -225,10 +225,13 @@ void CImageBrowserView::SetBrowseFolder(const std::string& folder) {
   StopTimer(TIMER_CAMERA_SCAN);
 }
 
-void CImageBrowserView::Reload(bool purge) {
+void CImageBrowserView::Reload(bool purge, VISIT visit) {
   // The purge waits for the reload itself: a run still going would write
-  // its thumbnails of the old size into the purged cache as it stops.
+  // its thumbnails of the old size into the purged cache as it stops; and
+  // so does a new visit, which a run still going would tell the old
+  // folder's files in.
   if (purge) m_bPurgePending = true;
+  if (visit == NEW_VISIT) m_bNewVisitPending = true;
   StartTimer(TIMER_RELOAD, 200);
 }
 
@@ -284,6 +287,7 @@ void CImageBrowserView::OnReloadTick() {
   for (int i = 0; i < 100 && wxTheApp && wxTheApp->ProcessIdle(); ++i) {
   }
   m_bStop = false;
+  BeginPendingVisit();
   const std::string folder = m_settings.strBrowseFolder;
   // Watched from before the folder is read: a change while it is read (the
   // folder swapped for a link, a file added while the thumbnails are made)
@@ -305,13 +309,6 @@ void CImageBrowserView::OnReloadTick() {
     // A folder that cannot be read is not shown as an empty one: the pane
     // says why (drawn with the layout below).
     m_strFolderProblem = m_scanner->GetFolderProblem();
-    // Subfolders whose pictures are missing are said in the message pane,
-    // once for as long as the same ones are missing.
-    const std::string unlisted = UnlistedSubfoldersText(m_scanner->GetUnlistedSubfolders());
-    if (unlisted != m_strUnlistedSaid) {
-      m_strUnlistedSaid = unlisted;
-      if (!unlisted.empty()) ReportMessage(MESSAGE_WARNING, unlisted);
-    }
     // A folder shown anew comes in the chosen order; a refresh of the one
     // shown keeps its order (a drag's included) and puts the files new to
     // the view last, in the chosen order among themselves, so a listing
@@ -350,10 +347,17 @@ void CImageBrowserView::RetryChangingFiles(int changing) {
     StartTimer(TIMER_RELOAD, kThumbnailQuietSeconds * 1000 + 500);
 }
 
+void CImageBrowserView::BeginPendingVisit() {
+  if (!m_bNewVisitPending) return;
+  m_bNewVisitPending = false;
+  m_scanner->BeginVisit();
+}
+
 void CImageBrowserView::BrowseCameras(const std::vector<std::string>& roots) {
   m_cameraRoots = roots;
   std::sort(m_cameraRoots.begin(), m_cameraRoots.end());
   m_settings.bCameraMode = true;
+  m_bNewVisitPending = true;
   StartTimer(TIMER_CAMERA_SCAN, 200);
 }
 
@@ -366,6 +370,7 @@ void CImageBrowserView::OnCameraScanTick() {
   StopTimer(TIMER_RELOAD);
   m_bBusy = true;
   m_bStop = false;
+  BeginPendingVisit();
   m_watcher.Close();
   StopTimer(TIMER_CHANGE_POLL);
   // Every scan reads all cards afresh, so the groups always match the list.

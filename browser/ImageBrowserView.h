@@ -51,8 +51,12 @@ class CImageBrowserView : public wxScrolledCanvas, public IBrowseContent {
   void SetBrowseFolder(const std::string& folder);
   const std::string& GetBrowseFolder() const { return m_settings.strBrowseFolder; }
   // Purges the folder's cache when asked, then reloads 200 ms later (the
-  // newest request wins; a running reload is stopped first).
-  void Reload(bool purge);
+  // newest request wins; a running reload is stopped first). A new visit
+  // (Reload All) tells once more what the message pane was told of the
+  // folder's files; a reload of the same visit (Refresh, a change on disk)
+  // tells only what is new (CVisitMessages).
+  enum VISIT { SAME_VISIT, NEW_VISIT };
+  void Reload(bool purge, VISIT visit = SAME_VISIT);
   void RequestStop();
   bool IsBusy() const { return m_bBusy; }
   // Reloads and camera scans finished so far.
@@ -208,6 +212,9 @@ class CImageBrowserView : public wxScrolledCanvas, public IBrowseContent {
   void UpdateTip(int index);
   // Asks for a reload once files found changing may have been left alone.
   void RetryChangingFiles(int changing);
+  // A folder entered or Reload All since the last run: the scanner begins
+  // a visit (what the pane was told of the files may be told again).
+  void BeginPendingVisit();
   void ThumbnailMade(int index);
   void ReportSelection();
   void EndMarker();
@@ -278,12 +285,10 @@ class CImageBrowserView : public wxScrolledCanvas, public IBrowseContent {
   bool m_bPaused = false;
   bool m_bEntered = false;
   bool m_bPurgePending = false;
+  bool m_bNewVisitPending = false;
   int m_nReloads = 0;
   // Why the folder shown could not be listed (empty when it was).
   std::string m_strFolderProblem;
-  // What the message pane was last told of subfolders that could not be
-  // listed (UnlistedSubfoldersText), since the folder was entered.
-  std::string m_strUnlistedSaid;
   int m_nPaints = 0;
   // The composed client area, as of the scroll origin m_screenOrigin; the
   // parts of the view (view coordinates) invalidated since it was composed.

@@ -122,7 +122,7 @@ class COrganizeBrowserView : public CImageBrowserView {
   void OnRotate270() { RotateSelected(270); }
   void OnStop() { RequestStop(); }
   void OnRefresh() { Reload(false); }
-  void OnReloadAll() { Reload(true); }
+  void OnReloadAll() { Reload(true, NEW_VISIT); }
   // Deletes the whole thumbnail cache tree and reports the counts.
   void OnPurgeCache();
   void OnSortName() { SortItems(0); }

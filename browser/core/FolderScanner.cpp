@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <limits>
 #include <map>
 #include <string_view>
 #include <system_error>
@@ -487,53 +488,100 @@ std::vector<std::string> CFolderScanner::ListSubfolders(const std::string& folde
 
 int CFolderScanner::MakeThumbnails(const std::string& folderGiven, CBrowserItemList& items,
                                    const MADE_CALLBACK& made) {
-  if (Cancelled()) return 0;
   const std::string folder = WithSlash(folderGiven);
+  // The files of the folder as the run began, in list order: the ones
+  // whose cells show a state already (a thumbnail from the cache or kept
+  // from the list in hand, a file found unreadable before), told as the
+  // run passes them, as if they were made; the others to be made.
+  struct LISTED_FILE {
+    int index;  // of the item when the run began
+    std::string path;
+    FILETIME64 ftLastWrite;
+    uint32_t nSize;
+    PICTURE_STATE state;
+  };
+  std::vector<LISTED_FILE> shown, files;
   std::vector<THUMBNAIL_JOB> jobs;
-  std::vector<int> where;  // the index of each job's item when the run began
   for (int i = 0; i < items.GetCount(); ++i) {
     const CBrowserItem& item = items[static_cast<size_t>(i)];
-    if (item.m_strFolder != folder || item.HasThumbnail() || item.m_bUnreadable) continue;
-    jobs.push_back({item.GetFullPath(), item.m_nRotation});
-    where.push_back(i);
+    if (item.m_strFolder != folder) continue;
+    PICTURE_STATE state = PICTURE_STATE::Whole;
+    const bool judged = GetShownState(item, state);
+    if (judged && !m_told.IsWorthTelling(state, folder)) continue;
+    (judged ? shown : files).push_back({i, item.GetFullPath(), item.m_ftLastWrite, item.m_nFileSize, state});
+    if (!judged) jobs.push_back({files.back().path, item.m_nRotation});
+  }
+  size_t nextShown = 0;
+  auto tellShownBefore = [&](int index) {
+    for (; nextShown < shown.size() && shown[nextShown].index < index; ++nextShown) {
+      const LISTED_FILE& file = shown[nextShown];
+      m_told.TellPicture(file.path, file.ftLastWrite, file.nSize, file.state, {});
+    }
+  };
+  constexpr int kEveryFile = std::numeric_limits<int>::max();
+  if (Cancelled()) {
+    tellShownBefore(kEveryFile);
+    return 0;
   }
   int count = 0;
-  MakeThumbnailsInOrder(jobs, m_nCellWidth, m_nCellHeight, m_pfnCancel, m_pfnProgress,
-                        [&](size_t job, int result, THUMBNAIL_DATA&& data) {
-                          // The list may have changed while events were pumped.
-                          int index = where[job];
-                          if (index >= items.GetCount() ||
-                              items[static_cast<size_t>(index)].GetFullPath() != jobs[job].strPath) {
-                            index = -1;
-                            for (int i = 0; i < items.GetCount(); ++i)
-                              if (items[static_cast<size_t>(i)].GetFullPath() == jobs[job].strPath) {
-                                index = i;
-                                break;
-                              }
-                          }
-                          if (index < 0) return;
-                          CBrowserItem& item = items[static_cast<size_t>(index)];
-                          // Turned or given a thumbnail meanwhile: the next pass decides.
-                          if (item.HasThumbnail() || item.m_nRotation != jobs[job].nRotation) return;
-                          // A file still being written, or memory that ran
-                          // out, is no fault of the file: the item stays as
-                          // not made yet, to be tried again (a file left
-                          // alone by its writer at the next reload, the
-                          // other at a refresh).
-                          if (data.bChanging) {
-                            ++m_nChanging;
-                            return;
-                          }
-                          if (result == IMAGEIO_NO_MEMORY || result == IMAGEIO_CANCELLED) return;
-                          if (result != IMAGEIO_OK) data.frames.reset();
-                          if (item.TakeThumbnail(std::move(data), m_nCellWidth, m_nCellHeight)) {
-                            ++count;
-                            if (made) made(index);
-                          } else {
-                            item.m_bUnreadable = 1;
-                            if (made) made(index);
-                          }
-                        });
+  MakeThumbnailsInOrder(
+      jobs, m_nCellWidth, m_nCellHeight, m_pfnCancel, m_pfnProgress,
+      [&](size_t job, int result, THUMBNAIL_DATA&& data) {
+        tellShownBefore(files[job].index);
+        const std::string& path = jobs[job].strPath;
+        const SAID_LINES said = std::move(data.said);
+        // What the read found of the file: a file still being written, or
+        // a stop, is no judgement of it; memory that ran out is no fault of
+        // the file either.
+        const bool judged = !data.bChanging && result != IMAGEIO_CANCELLED;
+        const PICTURE_STATE state = result == IMAGEIO_NO_MEMORY            ? PICTURE_STATE::NoMemory
+                                    : result != IMAGEIO_OK || !data.frames ? PICTURE_STATE::Unreadable
+                                    : data.bReadInPart                     ? PICTURE_STATE::ReadInPart
+                                                                           : PICTURE_STATE::Whole;
+        auto tell = [&](PICTURE_STATE told) {
+          m_told.TellPicture(path, files[job].ftLastWrite, files[job].nSize, told, said);
+        };
+        // The list may have changed while events were pumped.
+        int index = files[job].index;
+        if (index >= items.GetCount() || items[static_cast<size_t>(index)].GetFullPath() != path) {
+          index = -1;
+          for (int i = 0; i < items.GetCount(); ++i)
+            if (items[static_cast<size_t>(i)].GetFullPath() == path) {
+              index = i;
+              break;
+            }
+        }
+        CBrowserItem* item = index < 0 ? nullptr : &items[static_cast<size_t>(index)];
+        // Gone, turned or given a thumbnail meanwhile: the next pass makes
+        // its thumbnail; what the read found of the file is told now.
+        if (!item || item->HasThumbnail() || item->m_nRotation != jobs[job].nRotation) {
+          if (judged) tell(state);
+          return;
+        }
+        // The item stays as not made yet, to be tried again: a file left
+        // alone by its writer at the next reload, one short of memory at a
+        // later one.
+        if (data.bChanging) {
+          ++m_nChanging;
+          return;
+        }
+        if (!judged) return;
+        if (state == PICTURE_STATE::NoMemory) {
+          tell(state);
+          return;
+        }
+        if (result != IMAGEIO_OK) data.frames.reset();
+        if (item->TakeThumbnail(std::move(data), m_nCellWidth, m_nCellHeight)) {
+          ++count;
+          tell(state);
+        } else {
+          item->m_bUnreadable = 1;
+          tell(PICTURE_STATE::Unreadable);
+        }
+        if (made) made(index);
+      },
+      THUMBNAIL_WORDS::HandedOver);
+  tellShownBefore(kEveryFile);
   if (count > 0) SaveCache(folder, items);
   return count;
 }
@@ -578,6 +626,7 @@ void CFolderScanner::Refresh(const std::string& folder, CBrowserItemList& items,
   CBrowserItemList fresh;
   ScanFolder(folder, fresh);
   m_held.clear();
+  m_told.TellUnlistedSubfolders(UnlistedSubfoldersText(m_unlistedSubfolders));
   std::set<std::string> toSave;
   for (CBrowserItem& item : fresh) {
     auto it = kept.find(item.GetFullPath());

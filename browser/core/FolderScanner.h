@@ -25,6 +25,7 @@
 
 #include "browser/core/BrowserItemList.h"
 #include "browser/core/CacheFile.h"
+#include "browser/core/VisitMessages.h"
 #include "base/JobCallbacks.h"
 
 // Why a path names no folder whose pictures can be listed, as the system
@@ -93,7 +94,9 @@ class CFolderScanner {
   // or read in part only once it is left alone by its writer (see
   // MakeThumbnailsInOrder): until then it stays not made and is counted in
   // GetChangingCount. One whose read ran out of memory stays not made,
-  // unmarked, so that the next pass tries it again.
+  // unmarked, so that the next pass tries it again. What the folder's cells
+  // show and what the reads find is told in the message pane as
+  // CVisitMessages decides: once per visit, corrected when it stops holding.
   using MADE_CALLBACK = std::function<void(int index)>;
   int MakeThumbnails(const std::string& folder, CBrowserItemList& items, const MADE_CALLBACK& made = nullptr);
   // MakeThumbnails of the folder and, when recursive, of its subfolders,
@@ -103,6 +106,10 @@ class CFolderScanner {
   // since) because they were changing when read: the caller reloads once
   // they may be left alone (kThumbnailQuietSeconds).
   int GetChangingCount() const { return m_nChanging; }
+
+  // A visit begins (a folder entered, Reload All): what is told of the
+  // files and subfolders shown may be told once more (CVisitMessages).
+  void BeginVisit() { m_told.BeginVisit(); }
 
   // Rescans the folder into a new list that replaces items: files still
   // there keep their selection, their order and their rotation (a rotation
@@ -118,6 +125,8 @@ class CFolderScanner {
   // of an open folder reads no thumbnail from disk. keepThumbnails false
   // (after a purge of the folder's cache: every thumbnail is to be made
   // again) takes nothing from the list but selection, order and rotation.
+  // The subfolders a recursive scan could not list are told in the message
+  // pane, once per visit while they are the same (UnlistedSubfoldersText).
   void Refresh(const std::string& folder, CBrowserItemList& items, bool keepThumbnails = true);
 
   // Adds the angle to the rotation of every selected item, then saves the
@@ -167,6 +176,7 @@ class CFolderScanner {
   CANCELPROC m_pfnCancel = nullptr;
   PROGRESSPROC m_pfnProgress = nullptr;
   int m_nChanging = 0;
+  CVisitMessages m_told;
   std::set<std::pair<uint64_t, uint64_t>> m_visited;  // device and inode of the folders of one walk
   // The items with thumbnails of the list a Refresh replaces, by full path
   // (copies: the list itself may change while events are pumped).

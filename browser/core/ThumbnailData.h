@@ -6,11 +6,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/AnimFrame.h"
 
 using CThumbFrames = std::shared_ptr<const std::vector<CAnimFrame>>;
+
+// Lines for the message pane: (MESSAGE_LEVEL, text).
+using SAID_LINES = std::vector<std::pair<int, std::string>>;
 
 // Fits a size into a box without ever enlarging it: a size within the box
 // stays; otherwise the width limits when boxWidth * height < boxHeight *
@@ -41,6 +45,12 @@ struct THUMBNAIL_DATA {
   // frames is null. The thumbnail is to be made again once the file has
   // been left alone for a moment (kThumbnailQuietSeconds).
   bool bChanging = false;
+  // What reading the file said of it, each line naming the file: the
+  // reader's complaints; for a file that could not be read and of which the
+  // reader said nothing, the result's text; for a picture read only in
+  // part, that it was (ReadInPartText). Empty for a whole picture and for a
+  // file still changing.
+  SAID_LINES said;
 };
 
 // How long a file must have been left unchanged before a failed or partial

@@ -244,15 +244,13 @@ bool CanMakeThumbnailOnWorker(const std::string& path) { return GetImageFormat(p
 
 namespace {
 
-using SAID_MESSAGES = std::vector<std::pair<int, std::string>>;
-
 // DecodeThumbnail with the messages it says kept in said instead of shown:
 // the reader's own complaints; for a file that could not be read (not
 // cancelled) about which the reader said nothing, the result's text; for a
 // picture read only in part, a warning that says so. Safe on a worker thread
 // where DecodeThumbnail is.
 int DecodeThumbnailSaying(const std::string& path, int32_t rotation, int32_t cellWidth, int32_t cellHeight,
-                          CANCELPROC cancel, PROGRESSPROC progress, THUMBNAIL_DATA& out, SAID_MESSAGES& said) {
+                          CANCELPROC cancel, PROGRESSPROC progress, THUMBNAIL_DATA& out, SAID_LINES& said) {
   out = THUMBNAIL_DATA();
   said.clear();
   if (path.empty() || cellWidth <= 0 || cellHeight <= 0) return IMAGEIO_INTERNAL_ERROR;
@@ -331,7 +329,7 @@ bool IsFileChanging(const FILE_STAMP& before, const FILE_STAMP& after) {
 // that is changing (IsFileChanging), gives out.bChanging, no frames and
 // nothing said.
 int DecodeSettledThumbnail(const std::string& path, int32_t rotation, int32_t cellWidth, int32_t cellHeight,
-                           CANCELPROC cancel, PROGRESSPROC progress, THUMBNAIL_DATA& out, SAID_MESSAGES& said) {
+                           CANCELPROC cancel, PROGRESSPROC progress, THUMBNAIL_DATA& out, SAID_LINES& said) {
   const FILE_STAMP before = StampOf(path);
   const int result = DecodeThumbnailSaying(path, rotation, cellWidth, cellHeight, cancel, progress, out, said);
   const bool judged = result == IMAGEIO_OK ? out.bReadInPart
@@ -346,10 +344,18 @@ int DecodeSettledThumbnail(const std::string& path, int32_t rotation, int32_t ce
   return result;
 }
 
-// Shows what a decode said, each message naming its file.
-void ShowSaid(const std::string& path, const SAID_MESSAGES& said) {
-  if (said.empty()) return;
-  CMessageSubject subject(ShortShownName(GetFileNamePart(path)));
+// What a decode said as the pane shows it, each line naming its file.
+SAID_LINES NameTheFile(const std::string& path, const SAID_LINES& said) {
+  if (said.empty()) return {};
+  CMessageCapture named;
+  {
+    CMessageSubject subject(ShortShownName(GetFileNamePart(path)));
+    for (const auto& [level, text] : said) ReportMessage(level, text);
+  }
+  return std::move(named.messages);
+}
+
+void ShowSaid(const SAID_LINES& said) {
   for (const auto& [level, text] : said) ReportMessage(level, text);
 }
 
@@ -357,9 +363,10 @@ void ShowSaid(const std::string& path, const SAID_MESSAGES& said) {
 
 int DecodeThumbnail(const std::string& path, int32_t rotation, int32_t cellWidth, int32_t cellHeight,
                     CANCELPROC cancel, PROGRESSPROC progress, THUMBNAIL_DATA& out) {
-  SAID_MESSAGES said;
+  SAID_LINES said;
   const int result = DecodeThumbnailSaying(path, rotation, cellWidth, cellHeight, cancel, progress, out, said);
-  ShowSaid(path, said);
+  out.said = NameTheFile(path, said);
+  ShowSaid(out.said);
   return result;
 }
 
@@ -417,7 +424,7 @@ class CThumbnailRun {
 
   // Waits for a worker's result, asking cancel every 25 ms. False when
   // cancel answered true.
-  bool WaitFor(size_t index, CANCELPROC cancel, int& result, THUMBNAIL_DATA& data, SAID_MESSAGES& said) {
+  bool WaitFor(size_t index, CANCELPROC cancel, int& result, THUMBNAIL_DATA& data, SAID_LINES& said) {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (!WaitUntil(lock, cancel, [&] { return m_slots[index].done; })) return false;
     result = m_slots[index].result;
@@ -464,7 +471,7 @@ class CThumbnailRun {
     bool done = false;
     int result = IMAGEIO_OK;
     THUMBNAIL_DATA data;
-    SAID_MESSAGES said;  // shown on the calling thread at delivery
+    SAID_LINES said;  // shown on the calling thread at delivery
   };
 
   template <class Ready>
@@ -497,7 +504,7 @@ class CThumbnailRun {
         ++m_nDecoding;
       }
       THUMBNAIL_DATA data;
-      SAID_MESSAGES said;
+      SAID_LINES said;
       const int result = DecodeSettledThumbnail(m_jobs[index].strPath, m_jobs[index].nRotation, m_nCellWidth,
                                                 m_nCellHeight, WorkerCancel, nullptr, data, said);
       {
@@ -541,7 +548,8 @@ class CThumbnailRun {
 }  // namespace
 
 bool MakeThumbnailsInOrder(const std::vector<THUMBNAIL_JOB>& jobs, int32_t cellWidth, int32_t cellHeight,
-                           CANCELPROC cancel, PROGRESSPROC progress, const THUMBNAIL_DELIVERY& deliver) {
+                           CANCELPROC cancel, PROGRESSPROC progress, const THUMBNAIL_DELIVERY& deliver,
+                           THUMBNAIL_WORDS words) {
   CThumbnailRun run(jobs, cellWidth, cellHeight);
   const int threads = GetThumbnailThreads();
   if (threads > 1) {
@@ -549,7 +557,7 @@ bool MakeThumbnailsInOrder(const std::vector<THUMBNAIL_JOB>& jobs, int32_t cellW
         jobs.begin(), jobs.end(), [](const THUMBNAIL_JOB& job) { return CanMakeThumbnailOnWorker(job.strPath); }));
     run.StartWorkers(static_cast<int>(std::min<size_t>(onWorker, static_cast<size_t>(threads))));
   }
-  auto decodeHere = [&](size_t i, THUMBNAIL_DATA& data, SAID_MESSAGES& said) {
+  auto decodeHere = [&](size_t i, THUMBNAIL_DATA& data, SAID_LINES& said) {
     CStatusScope status("Reading " + GetFileNamePart(jobs[i].strPath));
     return DecodeSettledThumbnail(jobs[i].strPath, jobs[i].nRotation, cellWidth, cellHeight, cancel, progress, data,
                                   said);
@@ -561,7 +569,7 @@ bool MakeThumbnailsInOrder(const std::vector<THUMBNAIL_JOB>& jobs, int32_t cellW
     }
     int result;
     THUMBNAIL_DATA data;
-    SAID_MESSAGES said;
+    SAID_LINES said;
     if (run.IsOnWorker(i)) {
       if (!run.WaitFor(i, cancel, result, data, said)) {
         run.RaiseStop();
@@ -582,7 +590,8 @@ bool MakeThumbnailsInOrder(const std::vector<THUMBNAIL_JOB>& jobs, int32_t cellW
       result = decodeHere(i, data, said);
       run.ReleaseWorkers();
     }
-    ShowSaid(jobs[i].strPath, said);
+    data.said = NameTheFile(jobs[i].strPath, said);
+    if (words == THUMBNAIL_WORDS::Shown) ShowSaid(data.said);
     run.Delivered(i);
     deliver(i, result, std::move(data));
   }

@@ -31,15 +31,16 @@
 // its data is damaged) gives IMAGEIO_OK and the thumbnail of what could be
 // read, with out.bReadInPart set, and is told too, naming it
 // (ReadInPartText). A file that cannot be opened, or is empty, is told in the
-// words a full read of it uses. The reader is chosen by
-// the file's first bytes, as every reader of the program is: a JPEG's
-// thumbnail is decoded at a reduced scale, any other picture read whole and
-// reduced. Safe to call on any thread (what it says is captured on the
+// words a full read of it uses. The lines told are out.said. The reader is
+// chosen by the file's first bytes, as every reader of the program is: a
+// JPEG's thumbnail is decoded at a reduced scale, any other picture read
+// whole and reduced. Safe to call on any thread (what it says is captured on the
 // calling thread); a run makes the thumbnails of files named as JPEG on
 // worker threads (CanMakeThumbnailOnWorker, by the name, asked of every
-// file before the run), the others on the calling thread. In a run the workers'
-// messages are shown on the calling thread, in job order, as each thumbnail
-// is delivered.
+// file before the run), the others on the calling thread. In a run the
+// messages of every file are handed over with its thumbnail (data.said) and,
+// unless the run is told otherwise (THUMBNAIL_WORDS), shown on the calling
+// thread, in job order, as each thumbnail is delivered.
 int DecodeThumbnail(const std::string& path, int32_t rotation, int32_t cellWidth, int32_t cellHeight,
                     CANCELPROC cancel, PROGRESSPROC progress, THUMBNAIL_DATA& out);
 
@@ -61,6 +62,11 @@ struct THUMBNAIL_JOB {
 // the result code and the thumbnail.
 using THUMBNAIL_DELIVERY = std::function<void(size_t index, int result, THUMBNAIL_DATA&& data)>;
 
+// What a run does with the words a file's read said (THUMBNAIL_DATA::said):
+// shows them as the file's thumbnail is delivered, or only hands them over
+// with it, for the caller to decide what to tell.
+enum class THUMBNAIL_WORDS { Shown, HandedOver };
+
 // Makes the thumbnails of the jobs. Before each job, in order, cancel is
 // asked (on the calling thread); when it answers true the run ends at once:
 // the workers are told to stop (their decoders notice within a row) and
@@ -78,6 +84,7 @@ using THUMBNAIL_DELIVERY = std::function<void(size_t index, int result, THUMBNAI
 // is left alone). A decode that fails for want of memory while other
 // decodes may run beside it is tried again when its turn comes, alone, and
 // the run then lets fewer decodes run at once; only the last try's words
-// are said, so the file is told once.
+// are said, so the run tells the file once.
 bool MakeThumbnailsInOrder(const std::vector<THUMBNAIL_JOB>& jobs, int32_t cellWidth, int32_t cellHeight,
-                           CANCELPROC cancel, PROGRESSPROC progress, const THUMBNAIL_DELIVERY& deliver);
+                           CANCELPROC cancel, PROGRESSPROC progress, const THUMBNAIL_DELIVERY& deliver,
+                           THUMBNAIL_WORDS words = THUMBNAIL_WORDS::Shown);

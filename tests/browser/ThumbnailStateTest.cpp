@@ -21,6 +21,7 @@
 #include "formats/ImageFile.h"
 #include "imaging/FailLargeBlocks.h"
 #include "tests/browser/BrowserViewTestSupport.h"
+#include "tests/browser/core/BrowserTestFiles.h"
 #include "tests/support/DamagedPictureFiles.h"
 #include "tests/support/TestSupport.h"
 
@@ -33,24 +34,10 @@ using testing_support::PumpUntil;
 // The bytes of a picture written by the program's own writer, in the
 // format the name says.
 std::vector<uint8_t> PictureBytes(const fs::path& scratch, const std::string& name, int width, int height) {
-  CImageFileRequest request;
-  request.m_strFileName = (scratch / name).string();
-  request.m_frames.emplace_back();
-  request.m_frames.back().m_image = testing_support::MakeTestPicture(width, height, 9);
-  request.m_nWidth = width;
-  request.m_nHeight = height;
-  JPEG_SAVE_OPTIONS jpeg;
-  GIF_SAVE_OPTIONS gif;
-  EXPECT_EQ(WriteImageFile(&request, OVERWRITE_REPLACE, &gif, &jpeg), IMAGEIO_OK) << name;
-  return testing_support::ReadFileBytes(scratch / name);
+  return browser_test::WritePicture(scratch / name, width, height, 9);
 }
 
-// The file last written an hour ago: its writer is long done with it.
-void LeftAlone(const fs::path& path) {
-  const time_t then = std::time(nullptr) - 3600;
-  const timespec times[2] = {{then, 0}, {then, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
+using browser_test::LeftAlone;
 
 int IndexOf(ViewFixture& f, const std::string& name) {
   for (int i = 0; i < f.view->GetItems().GetCount(); ++i)
@@ -211,9 +198,9 @@ TEST(BrowserView, APictureReadInPartIsMarkedOnEveryVisit) {
 }
 
 // Memory too short for the decodes: the cells show thumbnails not made yet
-// (no damaged-file mark), each file is told once, and F5 makes them once
-// memory allows. A JPEG (made on a worker) and a PNG (made on the calling
-// thread).
+// (no damaged-file mark), each file is told once, however often F5 tries
+// again while memory is still short, and F5 makes them once memory allows.
+// A JPEG (made on a worker) and a PNG (made on the calling thread).
 TEST(BrowserView, AThumbnailShortOfMemoryIsShownNotMadeAndF5MakesIt) {
   ViewFixture f("nomemory");
   testing_support::TempDir scratch;
@@ -227,6 +214,11 @@ TEST(BrowserView, AThumbnailShortOfMemoryIsShownNotMadeAndF5MakesIt) {
     CFailLargeBlocks shortOfMemory(40000);
     ASSERT_TRUE(f.Load());
     ASSERT_TRUE(PumpUntil([&] { return !f.view->IsBusy(); }, 20000));
+    for (int press = 0; press < 2; ++press) {
+      const int before = f.view->GetReloadCount();
+      f.view->Reload(false);  // F5, memory still short
+      ASSERT_TRUE(ReloadedSince(f, before, 20000));
+    }
   }
   for (const std::string& name : names) {
     SCOPED_TRACE(name);

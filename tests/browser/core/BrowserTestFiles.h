@@ -1,18 +1,24 @@
 #pragma once
-// Test files for the browser core: thumbnails made in memory, and JPEG
-// photographs with EXIF thumbnails made with ImageMagick and exiftool; the
-// memory the process holds.
+// Test files for the browser core: thumbnails made in memory, pictures
+// written by the program's own writer, and JPEG photographs with EXIF
+// thumbnails made with ImageMagick and exiftool; files left alone by their
+// writer; the memory the process holds.
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "browser/core/BrowserItem.h"
+#include "formats/ImageFile.h"
 #include "imaging/AnimFrame.h"
 #include "tests/support/TestSupport.h"
 
@@ -113,6 +119,36 @@ inline void MakeJpeg(const fs::path& path, int w, int h, int thumbW = 0, int thu
               0);
     fs::remove(thumb);
   }
+}
+
+// Writes a test picture with the program's own writer, in the format the
+// name says, and gives the file's bytes.
+inline std::vector<uint8_t> WritePicture(const fs::path& path, int width, int height, unsigned seed) {
+  CImageFileRequest request;
+  request.m_strFileName = path.string();
+  request.m_frames.emplace_back();
+  request.m_frames.back().m_image = testing_support::MakeTestPicture(width, height, seed);
+  request.m_nWidth = width;
+  request.m_nHeight = height;
+  JPEG_SAVE_OPTIONS jpeg;
+  GIF_SAVE_OPTIONS gif;
+  EXPECT_EQ(WriteImageFile(&request, OVERWRITE_REPLACE, &gif, &jpeg), IMAGEIO_OK) << path;
+  return testing_support::ReadFileBytes(path);
+}
+
+// The file last written an hour ago: whoever wrote it has long stopped, so
+// what its read finds is judged.
+inline void LeftAlone(const fs::path& path) {
+  const time_t then = std::time(nullptr) - 3600;
+  const timespec times[2] = {{then, 0}, {then, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// How many of the message lines (level, text) name a file.
+inline int LinesNaming(const std::vector<std::pair<int, std::string>>& lines, const std::string& name) {
+  int count = 0;
+  for (const auto& line : lines) count += line.second.find(name) != std::string::npos;
+  return count;
 }
 
 }  // namespace browser_test
