@@ -507,7 +507,7 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
       result.failed.push_back(GetFileNamePart(source));
       continue;
     }
-    const bool partial = picture.WasSourceIncomplete();
+    const CReadInPart partial = picture.GetSourceReadInPart();
     const std::string name = GetFileNamePart(output);
     if (!IsValidTypedFileName(name)) {
       ReportMessage(MESSAGE_ERROR, "Invalid file name: " + name);
@@ -527,7 +527,7 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
     }
     ++result.nPublished;
     result.uploaded.push_back(name);
-    if (partial) result.partial.push_back(GetFileNamePart(source));
+    if (partial) result.partial.emplace_back(GetFileNamePart(source), partial);
     if (options.bGenerateIndex) {
       CImageConverter thumb;
       thumb.SetMaxSize(100, 100);
