@@ -91,6 +91,20 @@ int MarkedPixels(ViewFixture& f, int index) {
   return count;
 }
 
+// Another folder, then the view's folder again: its thumbnails come from
+// the cache, `name`'s among them.
+void VisitAgain(ViewFixture& f, const std::string& name) {
+  const fs::path pictures = f.folder;
+  f.folder = f.root / "other";
+  browser_testing::MakeGreyPictures(f.folder, 1, 64, 48);
+  ASSERT_TRUE(f.Load());
+  f.folder = pictures;
+  ASSERT_TRUE(f.Load());
+  ASSERT_TRUE(PumpUntil([&] { return !f.view->IsBusy(); }, 20000));
+  ASSERT_TRUE(ItemOf(f, name));
+  EXPECT_TRUE(ItemOf(f, name)->m_pStoredThumb) << "from the cache file";
+}
+
 // A photo copied into the folder on screen in pieces, the writer keeping it
 // open as a copy does, the view reloading after every piece: nothing is said
 // of it while it grows, and its thumbnail ends whole and unmarked. A file
@@ -160,16 +174,8 @@ TEST(BrowserView, APictureReadInPartIsMarkedOnEveryVisit) {
   for (int visit = 0; visit < 2; ++visit) {
     SCOPED_TRACE(visit);
     if (visit == 1) {
-      // Another folder, then this one again: its thumbnails from the cache.
-      const fs::path pictures = f.folder;
-      f.folder = f.root / "other";
-      browser_testing::MakeGreyPictures(f.folder, 1, 64, 48);
-      ASSERT_TRUE(f.Load());
-      f.folder = pictures;
-      ASSERT_TRUE(f.Load());
-      ASSERT_TRUE(PumpUntil([&] { return !f.view->IsBusy(); }, 20000));
-      ASSERT_TRUE(ItemOf(f, "zeros.jpg"));
-      EXPECT_TRUE(ItemOf(f, "zeros.jpg")->m_pStoredThumb) << "from the cache file";
+      VisitAgain(f, "zeros.jpg");
+      if (HasFatalFailure()) return;
     }
     const int part = IndexOf(f, "zeros.jpg");
     ASSERT_GE(part, 0);
@@ -235,16 +241,8 @@ TEST(BrowserView, APictureReadInPartForACauseOfItsReadersIsToldAndTippedInItsWor
   for (int visit = 0; visit < 2; ++visit) {
     SCOPED_TRACE(visit);
     if (visit == 1) {
-      // Another folder, then this one again: its thumbnails from the cache.
-      const fs::path pictures = f.folder;
-      f.folder = f.root / "other";
-      browser_testing::MakeGreyPictures(f.folder, 1, 64, 48);
-      ASSERT_TRUE(f.Load());
-      f.folder = pictures;
-      ASSERT_TRUE(f.Load());
-      ASSERT_TRUE(PumpUntil([&] { return !f.view->IsBusy(); }, 20000));
-      ASSERT_TRUE(ItemOf(f, name));
-      EXPECT_TRUE(ItemOf(f, name)->m_pStoredThumb) << "from the cache file";
+      VisitAgain(f, name);
+      if (HasFatalFailure()) return;
     }
     const int part = IndexOf(f, name);
     ASSERT_GE(part, 0);

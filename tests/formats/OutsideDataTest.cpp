@@ -180,6 +180,16 @@ std::vector<JpegWarning> WarningsOf(const Bytes& bytes) {
   return decoded ? err.warnings : std::vector<JpegWarning>{};
 }
 
+// Reads a sound JPEG's bytes (as whole.jpg in `dir`) into *whole: read
+// whole, not flagged.
+void ReadTheWholeFile(const TempDir& dir, const Bytes& bytes, CImageFileRequest* whole) {
+  ASSERT_FALSE(bytes.empty());
+  whole->m_strFileName = (dir / "whole.jpg").string();
+  WriteFileBytes(whole->m_strFileName, bytes);
+  ASSERT_EQ(ReadImageFile(whole), IMAGEIO_OK);
+  ASSERT_FALSE(whole->m_bIncomplete);
+}
+
 // Damage inside a JPEG scan often makes the decoder finish the last block
 // before the data ends, so that what is left of the coded data is passed
 // over before the end-of-image marker like padding, with no other warning.
@@ -193,12 +203,9 @@ TEST(OutsideData, CodedDataLeftOverByDamageIsNoPadding) {
   for (const char* command : {"cjpeg %IN% > %OUT%", "cjpeg -progressive %IN% > %OUT%"}) {
     TempDir dir;
     const Bytes bytes = Written(dir, command, "jpg");
-    ASSERT_FALSE(bytes.empty());
     CImageFileRequest whole;
-    whole.m_strFileName = (dir / "whole.jpg").string();
-    WriteFileBytes(whole.m_strFileName, bytes);
-    ASSERT_EQ(ReadImageFile(&whole), IMAGEIO_OK);
-    ASSERT_FALSE(whole.m_bIncomplete);
+    ReadTheWholeFile(dir, bytes, &whole);
+    if (HasFatalFailure()) return;
     const size_t sos = FindMarker(bytes, 0xDA);
     ASSERT_LT(sos + 4, bytes.size());
     const size_t start = sos + 2 + (size_t{bytes[sos + 2]} << 8 | bytes[sos + 3]);
@@ -236,21 +243,6 @@ TEST(OutsideData, CodedDataLeftOverByDamageIsNoPadding) {
 
 namespace {
 
-// Noise: every block of a JPEG of it holds much coded data.
-CRasterImage NoisePicture(int width, int height) {
-  CRasterImage image;
-  image.Create(width, height, 24);
-  uint32_t seed = 5;
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = image.GetWritableBits() + static_cast<int64_t>(y) * image.GetStride();
-    for (int i = 0; i < 3 * width; ++i) {
-      seed = seed * 1103515245u + 12345u;
-      row[i] = static_cast<uint8_t>(seed >> 16);
-    }
-  }
-  return image;
-}
-
 // Smooth gradients: a JPEG of them codes many blocks in a few bits.
 CRasterImage GradientPicture(int width, int height) {
   CRasterImage image;
@@ -285,7 +277,8 @@ bool OnlyBytesBeforeTheEnd(const std::vector<JpegWarning>& warnings) {
 TEST(OutsideData, ZerosOverTheEndOfTheScanAreNoPadding) {
   REQUIRE_TOOL("cjpeg");
   TempDir dir;
-  const Bytes bytes = Written(dir, "cjpeg %IN% > %OUT%", "jpg", NoisePicture(64, 48));
+  // Noise: every block holds much coded data.
+  const Bytes bytes = Written(dir, "cjpeg %IN% > %OUT%", "jpg", MakeNoisePicture(64, 48, 5));
   ASSERT_FALSE(bytes.empty());
   const size_t start = ScanDataStart(bytes), end = bytes.size() - 2;
   ASSERT_LT(start, end);
@@ -320,12 +313,9 @@ TEST(OutsideData, BitFlippedNearTheEndOfTheScanLeavesNoPadding) {
   for (const char* command : {"cjpeg %IN% > %OUT%", "cjpeg -progressive %IN% > %OUT%"}) {
     TempDir dir;
     const Bytes bytes = Written(dir, command, "jpg", GradientPicture(160, 120));
-    ASSERT_FALSE(bytes.empty());
     CImageFileRequest whole;
-    whole.m_strFileName = (dir / "whole.jpg").string();
-    WriteFileBytes(whole.m_strFileName, bytes);
-    ASSERT_EQ(ReadImageFile(&whole), IMAGEIO_OK);
-    ASSERT_FALSE(whole.m_bIncomplete);
+    ReadTheWholeFile(dir, bytes, &whole);
+    if (HasFatalFailure()) return;
     const size_t start = ScanDataStart(bytes), end = bytes.size() - 2;
     ASSERT_LT(start + 48, end);
     for (size_t at = end - 48; at < end; ++at) {
