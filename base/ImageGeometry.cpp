@@ -13,24 +13,29 @@ int64_t g_byteBudget = int64_t{1} << 30;
 // Megabytes, rounded up (a plane of one byte over the limit does not read
 // as the limit itself).
 int64_t MegabytesUp(int64_t bytes) { return (bytes + (int64_t{1} << 20) - 1) >> 20; }
+
+thread_local std::string t_tooLargeWords;
 }  // namespace
 
 int TooLargeResult(int64_t width, int64_t height, int bitsPerPixel, int64_t maxSide) {
   const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
-  std::string text;
+  std::string words;
   if (width > maxSide || height > maxSide) {
-    text = "The picture is too large: " + size + "; this program holds pictures of at most " +
-           std::to_string(maxSide) + " x " + std::to_string(maxSide) + " pixels.";
+    words = size + "; this program holds pictures of at most " + std::to_string(maxSide) + " x " +
+            std::to_string(maxSide) + " pixels";
   } else {
     const int64_t limit = std::min<int64_t>(g_byteBudget, INT32_MAX - 64);
-    text = "The picture is too large: " + size + " need " + std::to_string(MegabytesUp(RowBytes(width, bitsPerPixel) * height)) +
-           " MB at " + std::to_string(bitsPerPixel) + " bits a pixel; this program holds at most " +
-           std::to_string(limit >> 20) + " MB a picture.";
+    words = size + " need " + std::to_string(MegabytesUp(RowBytes(width, bitsPerPixel) * height)) + " MB at " +
+            std::to_string(bitsPerPixel) + " bits a pixel; this program holds at most " + std::to_string(limit >> 20) +
+            " MB a picture";
   }
-  SetResultDetail(IMAGEIO_TOO_LARGE, std::move(text));
+  SetResultDetail(IMAGEIO_TOO_LARGE, "The picture is too large: " + words + ".");
+  t_tooLargeWords = std::move(words);
   NoteTooLargeWork();
   return IMAGEIO_TOO_LARGE;
 }
+
+std::string GetTooLargeWords() { return t_tooLargeWords; }
 
 int64_t RowBytes(int64_t width, int bitsPerPixel) {
   return (width * bitsPerPixel + 7) / 8;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr int32_t kMaxImageSide = 32767;
 
@@ -24,6 +25,10 @@ int CheckImageGeometry(int64_t width, int64_t height, int bitsPerPixel);
 // pictures of at most 32767 x 32767 pixels.", or the megabytes it needs and
 // the budget when its sides fit) and returns IMAGEIO_TOO_LARGE.
 int TooLargeResult(int64_t width, int64_t height, int bitsPerPixel, int64_t maxSide = kMaxImageSide);
+// The particulars of the last TooLargeResult on this thread, to stand in a
+// sentence of the caller's: "100000 x 100000 pixels; this program holds
+// pictures of at most 32767 x 32767 pixels" (empty before any).
+std::string GetTooLargeWords();
 
 // Largest number of bytes one pixel plane may take. Default 1 GiB.
 int64_t GetImageByteBudget();

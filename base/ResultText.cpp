@@ -73,8 +73,15 @@ int DamagedDataResult(const std::string& words, int code) {
   return code;
 }
 
-std::string ReadInPartText(const std::string& name) {
-  return name + " was read only in part (the file ends early or is damaged), so part of the picture is missing.";
+std::string ReadInPartText(const std::string& name, const CReadInPart& readInPart) {
+  if (!readInPart) return std::string();
+  const std::string& cause = readInPart.GetCause();
+  if (cause.empty() || readInPart.IsDamaged()) {
+    std::string text =
+        name + " was read only in part (the file ends early or is damaged), so part of the picture is missing.";
+    return cause.empty() ? text : text + " Also, " + cause + ".";
+  }
+  return name + " was read only in part: " + cause + ".";
 }
 
 std::string GetSystemErrorText(int error) {

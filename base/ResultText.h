@@ -42,10 +42,47 @@ int DamagedDataResult(const std::string& words, int code = IMAGEIO_CORRUPT);
 // itself: "The data is damaged (<words>)." ("The data is damaged." without).
 std::string DamagedDataText(const std::string& words);
 
-// What the user is told of a picture that was read, but only in part (a
-// read request's incomplete flag), naming it: "<name> was read only in part
-// (the file ends early or is damaged), so part of the picture is missing."
-std::string ReadInPartText(const std::string& name);
+// A picture that was read, but only in part (a read's incomplete flag:
+// CCodecJob::m_bIncomplete, CImageFileRequest::m_bIncomplete), and why: the
+// file ends early or its data is damaged (what most readers find), and/or
+// a cause a reader gives in its own words, a clause that says what was left
+// out and why ("page 2 is a kind of TIFF that cannot be read (16-bit
+// CMYK), so pages 2 and 3 are missing"). True when the picture was read in
+// part. Whoever keeps the flag to say it later keeps this, so the cause
+// travels with it to every place that says it.
+class CReadInPart {
+ public:
+  CReadInPart() = default;
+  // Read in part because the file ends early or is damaged (true), or whole.
+  explicit CReadInPart(bool damaged) : m_bDamaged(damaged) {}
+  // true: the file ends early or is damaged (a cause given stays); false:
+  // read whole (no cause).
+  CReadInPart& operator=(bool damaged) {
+    m_bDamaged = damaged;
+    if (!damaged) m_strCause.clear();
+    return *this;
+  }
+  // A cause in the reader's words (above); the first one given stays.
+  void AddCause(std::string cause) {
+    if (m_strCause.empty()) m_strCause = std::move(cause);
+  }
+  operator bool() const { return m_bDamaged || !m_strCause.empty(); }
+  bool IsDamaged() const { return m_bDamaged; }
+  const std::string& GetCause() const { return m_strCause; }
+
+ private:
+  bool m_bDamaged = false;
+  std::string m_strCause;
+};
+
+// What the user is told of a picture read only in part, naming it:
+//   the file ends early or is damaged: "<name> was read only in part (the
+//     file ends early or is damaged), so part of the picture is missing."
+//   a cause: "<name> was read only in part: <cause>."
+//   both: the first sentence, then "Also, <cause>."
+// Nothing for a picture read whole. Without a flag: the file ends early or
+// is damaged.
+std::string ReadInPartText(const std::string& name, const CReadInPart& readInPart = CReadInPart(true));
 
 // A system error (errno) in this program's own words, to follow a colon:
 // "the disk is full", "the file name is too long", "too many files are

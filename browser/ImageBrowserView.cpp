@@ -679,7 +679,7 @@ wxString CImageBrowserView::GetItemTip(int index) const {
   if (index < 0 || index >= m_items.GetCount()) return wxString();
   const CBrowserItem& item = m_items[static_cast<size_t>(index)];
   if (!item.m_bReadInPart || !item.HasThumbnail()) return wxString();
-  return wxString::FromUTF8(ReadInPartText(ShortShownName(item.m_strName)));
+  return wxString::FromUTF8(ReadInPartText(ShortShownName(item.m_strName), item.m_bReadInPart));
 }
 
 void CImageBrowserView::UpdateTip(int index) {

@@ -8,6 +8,7 @@
 #include "base/ImageGeometry.h"
 #include "base/ResultText.h"
 #include "formats/MemStream.h"
+#include "formats/TrailingPadding.h"
 #include "imaging/PixelAccess.h"
 
 namespace {
@@ -267,20 +268,26 @@ class CByteSource {
 constexpr int64_t kRlePaddingBytes = 8;
 
 // Whether what follows the last row's end of line ends the data: nothing
-// more, the end of bitmap mark, or fewer than kRlePaddingBytes zero bytes
+// more, the end of bitmap mark, fewer than kRlePaddingBytes zero bytes
 // (padding: ends of line) up to the end of bitmap mark or to the end of the
-// data. `limit` is how many bytes of data there are (the header's image
-// size), or -1 when unknown: bytes beyond it (such as a colour profile
-// stored after the pixels) are not looked at.
-bool RleEndsAfterLastRow(CByteSource& source, int64_t limit) {
+// data, or bytes of one other value up to the end of the data (padding,
+// formats/TrailingPadding.h). `limit` is how many bytes of data there are
+// (the header's image size), or -1 when unknown: bytes beyond it (such as a
+// colour profile stored after the pixels) are not looked at. The data
+// starts at the file's offset `dataStart`.
+bool RleEndsAfterLastRow(CByteSource& source, CBufferedFile* stream, int64_t dataStart, int64_t limit) {
   const int64_t start = source.Taken();
   const auto padding = [&] { return source.Taken() - start < kRlePaddingBytes; };
   for (;;) {
     if (limit >= 0 && source.Taken() + 2 > limit) return padding();
     const uint8_t n = source.Next();
     const uint8_t v = source.Next();
-    if (source.Ended()) return n == 0 && padding();  // a lone byte left: padding only when zero
-    if (n != 0) return false;
+    if (n != 0) {
+      // Zeros are ends of line, so only another value can be padding.
+      const int64_t end = limit >= 0 ? dataStart + limit : stream->GetSize();
+      return source.Taken() - start <= 2 && IsPaddingAfterData(stream, dataStart + start, end, 0);
+    }
+    if (source.Ended()) return padding();  // a lone zero left
     if (v == 1) return source.Taken() - start - 2 < kRlePaddingBytes;
     if (v != 0) return false;
   }
@@ -294,6 +301,7 @@ bool RleEndsAfterLastRow(CByteSource& source, int64_t limit) {
 // last row's end of line), sets `damaged`.
 // `dataBytes` is the data's size as the header declares it, or -1.
 int ReadBmpRle(CCodecJob* job, CRasterImage& image, int bits, int64_t dataBytes, bool& damaged) {
+  const int64_t dataStart = job->m_pStream->Seek(0, CBufferedFile::kCurrent);
   CByteSource source(job->m_pStream);
   const int width = image.GetWidth();
   const int height = image.GetHeight();
@@ -334,7 +342,7 @@ int ReadBmpRle(CCodecJob* job, CRasterImage& image, int bits, int64_t dataBytes,
         // The picture is full: more encoded pixels, or a run of ends of line,
         // mean the data's ends of line are out of step with its rows (zeros
         // or other bytes written over it).
-        if (!RleEndsAfterLastRow(source, dataBytes)) damaged = true;
+        if (!RleEndsAfterLastRow(source, job->m_pStream, dataStart, dataBytes)) damaged = true;
         break;
       }
       x = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/ResultCodes.h"
+#include "base/ResultText.h"
 #include "formats/BufferedFile.h"
 #include "formats/PropertyList.h"
 #include "imaging/RasterImage.h"
@@ -32,9 +33,11 @@ struct CCodecJob {
   int32_t m_nThreads = 1;              // threads a writer of several frames may code them on (the calling one among them)
   int32_t m_nXResolution = 0;          // dots per inch
   int32_t m_nYResolution = 0;
-  // Set by a reader whose file ended before the picture did: the image read
-  // is whole in size, but its end is missing (left as the reader fills it).
-  bool m_bIncomplete = false;
+  // Set by a reader that read the picture only in part: the file ended
+  // before the picture did, or its data was damaged (the image read is whole
+  // in size, what is missing left as the reader fills it), or for a cause
+  // the reader names (CReadInPart::AddCause: pages it left out, and why).
+  CReadInPart m_bIncomplete;
   // Called by a reader of several frames (GIF, TIFF) as it hands frame
   // `index` over to m_pFrames[index], complete (a TIFF page with its mask
   // page), with the logical screen read so far in m_nScreenWidth x

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/ResultCodes.h"
+#include "base/ResultText.h"
 #include "formats/ImageFormats.h"
 #include "formats/SaveOptions.h"
 #include "imaging/AnimFrame.h"
@@ -45,9 +46,10 @@ class CImageFileRequest {
   // Threads a writer of several frames into one file may code them on (the
   // calling one among them); the file is the same for any number.
   int32_t m_nThreads = 1;
-  // Set by ReadImageFile when the file ended before its picture did: the
-  // frames were read, but part of the picture is missing.
-  bool m_bIncomplete = false;
+  // Set by ReadImageFile when the picture was read only in part (the
+  // reader's flag, with its cause): the frames were read, but part of the
+  // picture is missing.
+  CReadInPart m_bIncomplete;
   // When set, ReadImageFile calls it for each frame of a file of several
   // frames (GIF frames, TIFF pages) as the reader hands it over, in file
   // order, before the next one is decoded: the frame's index, the frames the
@@ -140,7 +142,7 @@ class CEncodedImageWrite {
   struct File;  // one output file
   int m_nResult = IMAGEIO_INTERNAL_ERROR;  // what failed before any file: IMAGEIO_OK when none did
   bool m_bOneFile = true;                  // every frame goes to the one file
-  bool m_bIncomplete = false;              // the picture was read only in part (the request's flag)
+  CReadInPart m_bIncomplete;               // the picture was read only in part (the request's flag)
   bool m_bFirstFrameEmpty = false;         // IMAGEIO_EMPTY_PICTURE: the first frame had nothing, others had
   // IMAGEIO_TOO_LARGE: what its size and the limit read as (the frames are
   // composed on a canvas over the limit; it may have been encoded on

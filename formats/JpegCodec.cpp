@@ -140,6 +140,46 @@ struct CJpegSource {
   bool m_bWantThumbnail = false;
   bool m_bEndSupplied = false;  // the file ended before its end-of-image marker
   int64_t m_nBytesRead = 0;     // bytes the file gave
+  // The end of the bytes handed over before the buffer's present content,
+  // in the order of the file: a run of one byte value other than 0xFF
+  // (length 0: none seen, or bytes passed over unseen since), then the
+  // 0xFF bytes after it (libjpeg's fill bytes and a marker's first byte).
+  uint8_t m_runValue = 0;
+  int64_t m_nRunLength = 0;
+  int64_t m_nTrailingFF = 0;
+  int m_nBufferBytes = 0;  // bytes the buffer was last filled with
+
+  // The end of the bytes up to `at` in the buffer, continued from the bytes
+  // handed over before it, in the form kept above.
+  struct Tail {
+    uint8_t value;
+    int64_t length, trailingFF;
+  };
+  Tail TailBefore(const uint8_t* at) const {
+    const uint8_t* run = at;
+    while (run > m_pData && run[-1] == 0xFF) --run;
+    if (run == m_pData) return {m_runValue, m_nRunLength, (at - m_pData) + m_nTrailingFF};
+    const uint8_t value = run[-1];
+    const uint8_t* first = run;
+    while (first > m_pData && first[-1] == value) --first;
+    int64_t length = run - first;
+    if (first == m_pData && m_nTrailingFF == 0 && m_nRunLength > 0 && m_runValue == value) length += m_nRunLength;
+    return {value, length, at - run};
+  }
+  // Carries the run over the bytes of the buffer, which libjpeg is done
+  // with, before the buffer is filled anew.
+  void CarryRun() {
+    const Tail tail = TailBefore(m_pData + std::max(m_nBufferBytes, 0));
+    m_runValue = tail.value;
+    m_nRunLength = tail.length;
+    m_nTrailingFF = tail.trailingFF;
+  }
+  // Forgets the run: bytes were passed over without being looked at.
+  void LoseRun() {
+    m_nRunLength = 0;
+    m_nTrailingFF = 0;
+    m_nBufferBytes = 0;
+  }
 };
 
 CJpegSource* SourceOf(j_decompress_ptr cinfo) { return static_cast<CJpegSource*>(cinfo->client_data); }
@@ -151,6 +191,7 @@ void JpegTermSource(j_decompress_ptr) {}
 // so a truncated file ends as libjpeg sees fit instead of failing.
 boolean JpegFillInputBuffer(j_decompress_ptr cinfo) {
   CJpegSource* src = SourceOf(cinfo);
+  src->CarryRun();
   int n = src->m_pStream->Read(src->m_pData, kSourceBufferSize);
   if (n > 0) src->m_nBytesRead += n;
   if (n <= 0) {
@@ -161,6 +202,7 @@ boolean JpegFillInputBuffer(j_decompress_ptr cinfo) {
   }
   src->pub.next_input_byte = src->m_pData;
   src->pub.bytes_in_buffer = static_cast<size_t>(n);
+  src->m_nBufferBytes = n;
   return TRUE;
 }
 
@@ -171,23 +213,22 @@ boolean JpegFillInputBuffer(j_decompress_ptr cinfo) {
 // ahead of the last block's data without counting them, so the run of the
 // padding's value may begin up to that many bytes (and the last coded byte)
 // before the counted ones; a longer run there was taken for coded data (as
-// zeros written over the end of the data are), so it is not padding. Bytes
-// no longer in the source's buffer cannot be checked: not padding.
+// zeros written over the end of the data are), so it is not padding. The
+// run is followed as the source hands the bytes over, so padding of any
+// length reads the same wherever the buffer's edges fall.
 bool IsPaddingBeforeEnd(j_common_ptr cinfo, unsigned count) {
   if (!cinfo->is_decompressor) return false;
   const CJpegSource* src = SourceOf(reinterpret_cast<j_decompress_ptr>(cinfo));
   if (!src) return false;
-  // libjpeg has moved its position up to the marker's first byte.
+  // libjpeg's position is the marker's first byte, or the start of the
+  // buffer when it was filled anew while the marker was read.
   const uint8_t* marker = src->pub.next_input_byte;
-  constexpr size_t kReadAhead = 8, kLookBehind = kReadAhead + 2, kMinPadding = 4;
-  if (!marker || marker < src->m_pData || static_cast<size_t>(marker - src->m_pData) < count + kLookBehind)
-    return false;
-  const uint8_t* first = marker - count;
-  const uint8_t value = *first;
-  if (!std::all_of(first, marker, [value](uint8_t b) { return b == value; })) return false;
-  size_t before = 0;
-  while (before < kLookBehind && first[-1 - static_cast<std::ptrdiff_t>(before)] == value) ++before;
-  return before < kLookBehind && count + before >= kMinPadding;
+  constexpr int64_t kReadAhead = 8, kLookBehind = kReadAhead + 2, kMinPadding = 4;
+  if (!marker || marker < src->m_pData || marker > src->m_pData + src->m_nBufferBytes) return false;
+  // The marker's 0xFF bytes (fill bytes among them) are not counted.
+  const int64_t run = src->TailBefore(marker).length;
+  const int64_t counted = count;
+  return run >= counted && run - counted < kLookBehind && run >= kMinPadding;
 }
 
 void JpegSkipInputData(j_decompress_ptr cinfo, long n) {
@@ -201,6 +242,7 @@ void JpegSkipInputData(j_decompress_ptr cinfo, long n) {
   int64_t rest = n - static_cast<int64_t>(src->pub.bytes_in_buffer);
   src->pub.bytes_in_buffer = 0;
   src->pub.next_input_byte = src->m_pData;
+  src->LoseRun();
   if (rest > 0 && src->m_pStream->Seek(rest, CBufferedFile::kCurrent) < 0) {
     // A stream that cannot seek is read forward instead.
     while (rest > 0) {

@@ -18,6 +18,7 @@
 
 #include "base/ImageGeometry.h"
 #include "base/ResultText.h"
+#include "formats/TrailingPadding.h"
 #include "imaging/PixelAccess.h"
 
 namespace {
@@ -59,7 +60,8 @@ bool ReadPcxHeader(CBufferedFile* stream, PcxHeader* h) {
 struct PcxDecoder {
   int carryCount = 0;
   uint8_t carryByte = 0;
-  int64_t consumed = 0;  // bytes of run-length data read
+  int64_t consumed = 0;    // bytes of run-length data read
+  int64_t lastPacket = 0;  // where the last byte or run read began, counted as `consumed`
 
   // Decodes n bytes of one scan line into buffer. At the end of the data the
   // rest of the line is left as it was.
@@ -76,7 +78,7 @@ struct PcxDecoder {
     while (i < n) {
       const uint8_t b = stream->ReadByte();
       if (stream->GetError()) return;
-      ++consumed;
+      lastPacket = consumed++;
       if (b < 0xC0) {
         buffer[i++] = b;
         continue;
@@ -120,17 +122,23 @@ int WritePcxLine(CBufferedFile* stream, const uint8_t* data, int n) {
   return static_cast<int>(out.size());
 }
 
-// Whether the byte before the file's last 768 is the 256-colour palette's
-// marker.
-bool HasPaletteMarker(CBufferedFile* stream, int64_t size) {
+// Whether the 256-colour palette's marker is at `at`, with the palette's
+// 768 bytes after it.
+bool HasPaletteMarkerAt(CBufferedFile* stream, int64_t at, int64_t size) {
   uint8_t marker = 0;
-  return size >= 769 && stream->ReadAt(size - 769, &marker, 1) == 1 && marker == 0x0C;
+  return at >= kHeaderSize && at + 769 <= size && stream->ReadAt(at, &marker, 1) == 1 && marker == 0x0C;
 }
 
+// Where padding after run-length data may begin at the earliest: within its
+// last packet, or the two bytes before it (a run's value and a single byte
+// of the same value, as encoders leave them where a plane or a line ends).
+// A longer run of the padding's value was decoded as data.
+int64_t PcxPaddingEarliest(int64_t lastPacket) { return lastPacket - 2; }
+
 // Whether run-length data from the header on decodes to exactly `picture`
-// bytes (no run past the end) and ends at `dataEnds` says a sound file's
-// data ends. Reads the file at its own offsets; the stream's position and
-// error flag stay as they were.
+// bytes (no run past the end) and ends where `dataEnds`(end, earliest
+// padding) says a sound file's data ends. Reads the file at its own offsets;
+// the stream's position and error flag stay as they were.
 template <typename EndsWell>
 bool RunLengthDataFits(CBufferedFile* stream, int64_t size, int64_t picture, EndsWell dataEnds) {
   std::vector<uint8_t> chunk(static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(size - kHeaderSize, 1), 1 << 16)));
@@ -150,9 +158,10 @@ bool RunLengthDataFits(CBufferedFile* stream, int64_t size, int64_t picture, End
     *b = chunk[static_cast<size_t>(next++)];
     return true;
   };
-  int64_t decoded = 0;
+  int64_t decoded = 0, lastPacket = kHeaderSize;
   uint8_t b = 0, value = 0;
   while (decoded < picture) {
+    lastPacket = at + next;
     if (!byte(&b)) return false;
     if (b < 0xC0) {
       ++decoded;
@@ -161,7 +170,7 @@ bool RunLengthDataFits(CBufferedFile* stream, int64_t size, int64_t picture, End
     if (!byte(&value)) return false;
     decoded += b & 0x3F;
   }
-  return decoded == picture && dataEnds(at + next);
+  return decoded == picture && dataEnds(at + next, PcxPaddingEarliest(lastPacket));
 }
 
 inline int Gray(const RGBQUAD& q) { return (3 * q.rgbRed + 6 * q.rgbGreen + q.rgbBlue) / 10; }
@@ -203,18 +212,23 @@ int ReadPcxImage(CCodecJob* job, CRasterImage& image) {
   // The data of a sound file ends with the picture, where the file does or
   // where the 256-colour palette (a marker byte and 768 bytes) begins: an
   // 8-bit file has that palette, a file of any other depth may have it too
-  // (some writers append it at every depth), marker and all.
+  // (some writers append it at every depth), marker and all. Padding may
+  // follow the data or the palette (formats/TrailingPadding.h); `earliest`
+  // is where the padding's run may begin at the earliest.
   const int64_t size = stream->GetSize();
-  const auto endsWell = [&](int64_t dataEnd) {
-    const bool endsAtPalette = dataEnd == size - 769;
-    return depth == 8 ? endsAtPalette : dataEnd == size || (endsAtPalette && HasPaletteMarker(stream, size));
+  const auto paletteThenPadding = [&](int64_t dataEnd) {
+    return HasPaletteMarkerAt(stream, dataEnd, size) && IsPaddingAfterData(stream, dataEnd + 769, size, 0);
+  };
+  const auto endsWell = [&](int64_t dataEnd, int64_t earliest) {
+    if (depth == 8) return dataEnd == size - 769 || paletteThenPadding(dataEnd);
+    return IsPaddingAfterData(stream, dataEnd, size, earliest) || paletteThenPadding(dataEnd);
   };
   // Lines stored as they are: the header says so, and the data has their
   // size, or is no sound run-length data either (a cut or damaged file, read
   // as stored as far as it goes). Run-length data that fits the picture
   // exactly is read as such whatever the header says.
   const int64_t pictureBytes = int64_t{lineLength} * height;
-  const bool stored = h.encoding == 0 && (endsWell(kHeaderSize + pictureBytes) ||
+  const bool stored = h.encoding == 0 && (endsWell(kHeaderSize + pictureBytes, 0) ||
                                           !RunLengthDataFits(stream, size, pictureBytes, endsWell));
 
   PcxDecoder decoder;
@@ -260,7 +274,8 @@ int ReadPcxImage(CCodecJob* job, CRasterImage& image) {
   // where the data should, and a file that ends inside or before the
   // palette, were cut or damaged.
   const int64_t dataEnd = kHeaderSize + (stored ? pictureBytes : decoder.consumed);
-  if (!endsWell(dataEnd) || decoder.carryCount > 0) job->m_bIncomplete = true;
+  const int64_t earliest = stored ? 0 : PcxPaddingEarliest(kHeaderSize + decoder.lastPacket);
+  if (!endsWell(dataEnd, earliest) || decoder.carryCount > 0) job->m_bIncomplete = true;
 
   RGBQUAD* pal = depth == 24 ? nullptr : image.GetWritablePalette();
   if (depth == 1) {
@@ -270,11 +285,14 @@ int ReadPcxImage(CCodecJob* job, CRasterImage& image) {
     for (int k = 0; k < 16; ++k)
       pal[k] = MakeRGBQuad(h.colormap[3 * k], h.colormap[3 * k + 1], h.colormap[3 * k + 2]);
   } else if (depth == 8) {
-    // The last 768 bytes of the file, whatever the marker byte before them.
+    // The last 768 bytes of the file, whatever the marker byte before them,
+    // or the 768 bytes after a marker that ends the data when padding
+    // follows them.
+    const int64_t at = dataEnd != size - 769 && paletteThenPadding(dataEnd) ? dataEnd + 1 : size - 768;
     uint8_t rgb768[768] = {};
     if (size >= kHeaderSize + 768) {
       stream->ClearError();
-      stream->Seek(size - 768, CBufferedFile::kBegin);
+      stream->Seek(at, CBufferedFile::kBegin);
       stream->Read(rgb768, 768);
     }
     for (int k = 0; k < 256; ++k) pal[k] = MakeRGBQuad(rgb768[3 * k], rgb768[3 * k + 1], rgb768[3 * k + 2]);

@@ -9,8 +9,8 @@
 // declares no alpha bits. Run-length packets may cross rows (as
 // files older than TGA 2.0 allow): the rest of a packet carries into the next
 // row; a packet that crosses the end of the picture, packets left over
-// after it, or packets that run into a TGA 2.0 footer (or an area it names),
-// mark it as read only in part. The writer always writes
+// after it (bytes of one value are padding), or packets that run into a TGA
+// 2.0 footer (or an area it names), mark it as read only in part. The writer always writes
 // run-length encoded files with a top-left origin.
 
 #include "formats/TgaCodec.h"
@@ -22,6 +22,7 @@
 
 #include "base/ImageGeometry.h"
 #include "base/ResultText.h"
+#include "formats/TrailingPadding.h"
 #include "imaging/PixelAccess.h"
 
 namespace {
@@ -70,6 +71,8 @@ struct TgaRleState {
   int pending = 0;       // pixels of the current packet not yet produced
   bool repeat = false;   // the current packet repeats `pixel`
   uint8_t pixel[4] = {};
+  int64_t consumed = 0;    // bytes of packets read
+  int64_t lastPacket = 0;  // where the last packet's header was, counted as `consumed`
 };
 
 // Decodes n pixels of b bytes each into buffer. Stops early only when the
@@ -80,9 +83,11 @@ void ReadTgaRlePacket(int b, CBufferedFile* stream, int n, uint8_t* buffer, TgaR
     if (state->pending == 0) {
       const uint8_t h = stream->ReadByte();
       if (stream->GetError()) return;
+      state->lastPacket = state->consumed++;
       state->pending = (h & 0x7F) + 1;
       state->repeat = (h & 0x80) != 0;
       if (state->repeat) {
+        state->consumed += b;
         stream->Read(state->pixel, b);
         if (stream->GetError()) {
           state->pending = 0;
@@ -94,6 +99,7 @@ void ReadTgaRlePacket(int b, CBufferedFile* stream, int n, uint8_t* buffer, TgaR
     if (state->repeat) {
       for (int k = 0; k < count; ++k) std::memcpy(buffer + static_cast<size_t>(i + k) * b, state->pixel, b);
     } else {
+      state->consumed += int64_t{count} * b;
       stream->Read(buffer + static_cast<size_t>(i) * b, count * b);
       if (stream->GetError()) {
         state->pending = 0;
@@ -177,37 +183,49 @@ int WriteTgaRleRow(const uint8_t* row, int n, int depth, uint8_t* output) {
   return out;
 }
 
+// Whether a TGA 2.0 footer (its signature intact, with its zero byte) ends
+// at `end`; its 26 bytes in footer.
+bool HasTgaFooterAt(CBufferedFile* stream, int64_t end, uint8_t footer[26]) {
+  static const char kSignature[] = "TRUEVISION-XFILE.";  // with its zero byte: 18 bytes
+  return end >= 26 && stream->ReadAt(end - 26, footer, 26) == 26 &&
+         std::memcmp(footer + 8, kSignature, sizeof kSignature) == 0;
+}
+
 // Whether the run-length data that began at `dataStart` ends where the
 // picture does: the stream's position is not past the data's end, and the
-// bytes from it up to that end are none or zero (padding). The data ends at
-// the first area a TGA 2.0 footer names (extension or developer area) that
-// lies after its start, at the footer, or at the end of the file; a footer
-// is one whose signature is intact, and is never pixel data. A stream whose
-// size or position is not known is taken as ending there.
-bool TgaDataEndsWithThePicture(CBufferedFile* stream, int64_t dataStart) {
+// bytes from it up to that end are none or padding (formats/TrailingPadding.h)
+// whose run begins no earlier than `earliest`. The data ends at the first
+// area a TGA 2.0 footer names (extension or developer area) that lies after
+// its start, at the footer, or at the end of the file; a footer is one whose
+// signature is intact, at the end of the file or followed by padding, and is
+// never pixel data. A stream whose size or position is not known is taken
+// as ending there.
+bool TgaDataEndsWithThePicture(CBufferedFile* stream, int64_t dataStart, int64_t earliest) {
   const int64_t pos = stream->Seek(0, CBufferedFile::kCurrent);
   const int64_t size = stream->GetSize();
   if (pos < 0 || size < 0) return true;
-  int64_t end = size;
-  static const char kSignature[] = "TRUEVISION-XFILE.";  // with its zero byte: 18 bytes
   uint8_t footer[26];
-  if (size >= 26 && stream->ReadAt(size - 26, footer, 26) == 26 &&
-      std::memcmp(footer + 8, kSignature, sizeof kSignature) == 0) {
-    end = size - 26;
+  int64_t footerEnd = HasTgaFooterAt(stream, size, footer) ? size : -1;
+  if (footerEnd < 0) {
+    // Padding after the footer: its run begins where the footer ends, or at
+    // the footer's own last byte when the padding is zeros.
+    uint8_t value = 0;
+    const int64_t run = FindTrailingRun(stream, dataStart, size, &value);
+    if (run < size && HasTgaFooterAt(stream, run, footer))
+      footerEnd = run;
+    else if (run < size && value == 0 && HasTgaFooterAt(stream, run + 1, footer))
+      footerEnd = run + 1;
+  }
+  int64_t end = size;
+  if (footerEnd >= 0) {
+    end = footerEnd - 26;
     for (const int at : {0, 4}) {
       const int64_t area = footer[at] | footer[at + 1] << 8 | footer[at + 2] << 16 | int64_t{footer[at + 3]} << 24;
       if (area > dataStart && area < end) end = area;
     }
   }
   if (pos > end) return false;  // packets ran into an area or the footer
-  uint8_t chunk[4096];
-  for (int64_t at = pos; at < end;) {
-    const int64_t n = std::min<int64_t>(static_cast<int64_t>(sizeof chunk), end - at);
-    if (stream->ReadAt(at, chunk, n) != n) return true;
-    if (!std::all_of(chunk, chunk + n, [](uint8_t b) { return b == 0; })) return false;
-    at += n;
-  }
-  return true;
+  return IsPaddingAfterData(stream, pos, end, earliest);
 }
 
 int ReadTgaImage(CCodecJob* job, CRasterImage& image) {
@@ -347,7 +365,10 @@ int ReadTgaImage(CCodecJob* job, CRasterImage& image) {
   // crosses the end of the picture, packets left over after it, or packets
   // that ran into the areas after the data, say that its data is damaged
   // (counts or pixels overwritten put the packets out of step).
-  if (rle && !job->m_bIncomplete && (state.pending > 0 || !TgaDataEndsWithThePicture(stream, dataStart)))
+  // The padding's value may run back over the last packet and the pixel
+  // before it (the end of an earlier packet), no further.
+  if (rle && !job->m_bIncomplete &&
+      (state.pending > 0 || !TgaDataEndsWithThePicture(stream, dataStart, dataStart + state.lastPacket - b)))
     job->m_bIncomplete = true;
   const int state2 = image.GetMaskState();
   if (state2 == 2 || state2 == 3) image.RemoveMask();

@@ -401,6 +401,35 @@ void NoteTiffPageDamaged(CCodecJob* job) {
   if (job) job->m_bIncomplete = true;
 }
 
+// The pages of a file of `count` from the `first`-th on (counted from 1),
+// said as missing: "page 3 is missing", "pages 2 and 3 are missing", "pages
+// 2 to 5 are missing"; empty when the file has none from there on.
+std::string MissingTiffPages(int first, int count) {
+  if (count < first) return std::string();
+  if (count == first) return "page " + std::to_string(first) + " is missing";
+  return "pages " + std::to_string(first) + (count == first + 1 ? " and " : " to ") + std::to_string(count) +
+         " are missing";
+}
+
+// Page `page` (counted from 1), or its transparency mask (`mask`), `what`
+// ("is a kind of TIFF that cannot be read (16-bit CMYK)"), so the reading
+// stopped there: the job's picture is read only in part for that cause,
+// which says which pages are missing when the job knows how many the file
+// has.
+void NoteTiffPagesLeftOut(CCodecJob* job, int page, bool mask, const std::string& what) {
+  if (!job) return;
+  const int count = job->m_pFrames ? job->m_nFrames : 0;
+  const std::string number = std::to_string(page);
+  if (!mask) {
+    const std::string missing = count > 0 ? MissingTiffPages(page, count) : "it and any pages after it are missing";
+    job->m_bIncomplete.AddCause("page " + number + " " + what + ", so " + missing);
+    return;
+  }
+  const std::string after = count > 0 ? MissingTiffPages(page + 1, count) : "any pages after it are missing";
+  job->m_bIncomplete.AddCause("the transparency mask of page " + number + " " + what + ", so page " + number +
+                              " is read without it" + (after.empty() ? "" : ", and " + after));
+}
+
 // Fetches the page through the RGBA interface block by block and hands each
 // buffer row to `store`. A page libtiff refuses keeps its cleared content;
 // the result is IMAGEIO_CANCELLED when the user cancelled, IMAGEIO_NO_MEMORY
@@ -867,10 +896,15 @@ int ReadTiffPages(CCodecJob* job, TIFF* tif, std::vector<CRasterImage>& pages) {
     CRasterImage image;
     const int rc = ReadTiffDirectory(tif, job, image);
     // A later page too large to hold, or of a layout that cannot be
-    // rendered, ends the pages as one without a layout does; memory that
-    // cannot be had fails the read (never fewer pages taken for all of them).
+    // rendered, ends the pages, and the picture is read in part for that
+    // cause, said as the first page's would be; memory that cannot be had
+    // fails the read (never fewer pages taken for all of them).
     if ((rc == IMAGEIO_TOO_LARGE || rc == IMAGEIO_BAD_FORMAT) && !pages.empty()) {
-      NoteTiffPageDamaged(job);
+      const std::string what = rc == IMAGEIO_TOO_LARGE
+                                   ? "is too large (" + GetTooLargeWords() + ")"
+                                   : "is a kind of TIFF that cannot be read (" + DescribeTiffLayout(tif) + ")";
+      const bool mask = photometric == PHOTOMETRIC_MASK;
+      NoteTiffPagesLeftOut(job, static_cast<int>(pages.size()) + (mask ? 0 : 1), mask, what);
       break;
     }
     // A first page of a layout this reader cannot render fails the read,

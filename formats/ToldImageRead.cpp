@@ -47,7 +47,7 @@ int ReadImageFileTelling(CImageFileRequest* request, const std::string& title, c
     ReportMessage(MESSAGE_ERROR, failed + " " + title + (text && *text ? std::string(": ") + text : "."));
   } else if (request->m_bIncomplete && tellReadInPart) {
     // A file cut short or damaged still gives what could be read; the user is told.
-    ReportMessage(MESSAGE_WARNING, ReadInPartText(title));
+    ReportMessage(MESSAGE_WARNING, ReadInPartText(title, request->m_bIncomplete));
   }
   return result;
 }

@@ -21,7 +21,8 @@ extern const char* const kImportFailedText;  // "Failed to import"
 //  - what the reader says itself, each warning and error as "<title>: ..."
 //    ("<failed> <title>: ..." when the read failed);
 //  - a failure the reader gave no words for as "<failed> <title>: <cause>";
-//  - a picture read only in part that nothing said so of (ReadInPartText),
+//  - a picture read only in part that nothing said so of (ReadInPartText,
+//    with the reader's cause),
 //    unless `tellReadInPart` is false (the caller says it with what it made
 //    of the picture).
 // `failed` is the verb phrase of a failure (kReadFailedText). A read that

@@ -19,7 +19,7 @@ namespace {
 // part or an index page that could not be written names them and is an
 // exclamation too.
 void ShowResult(wxWindow* parent, int published, const std::vector<std::string>& failed,
-                const std::vector<std::string>& partial, const std::string& pageError,
+                const std::vector<PARTIAL_PICTURE>& partial, const std::string& pageError,
                 const std::string& folder = {}) {
   const bool success = published > 0 && failed.empty() && partial.empty() && pageError.empty();
   const std::string text = PublishResultText(published, failed, partial, pageError, folder);

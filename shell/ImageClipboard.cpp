@@ -287,7 +287,7 @@ CRasterImage ReadClipboardImage() {
   }
   // Another program's picture cut short or damaged is pasted as far as it
   // reads; the user is told.
-  if (inPart && !image.IsEmpty()) ReportMessage(MESSAGE_WARNING, ReadInPartText(kClipboardPictureName));
+  if (inPart && !image.IsEmpty()) ReportMessage(MESSAGE_WARNING, ReadInPartText(kClipboardPictureName, CReadInPart(true)));
   wxTheClipboard->Close();
   return image;
 }

@@ -244,7 +244,7 @@ void CBrowserItem::DropThumbnail() {
   m_pStoredThumb.reset();
   m_nThumbWidth = 0;
   m_nThumbHeight = 0;
-  m_bReadInPart = 0;
+  m_bReadInPart = false;
 }
 
 void CBrowserItem::FitThumbnail(int32_t cellWidth, int32_t cellHeight) {
@@ -334,7 +334,7 @@ bool CBrowserItem::TakeThumbnail(THUMBNAIL_DATA&& data, int32_t cellWidth, int32
   m_pThumbFrames = std::move(data.frames);
   m_pStoredThumb.reset();
   m_bUnreadable = 0;
-  m_bReadInPart = data.bReadInPart ? 1 : 0;
+  m_bReadInPart = data.bReadInPart;
   m_nWidth = data.nWidth;
   m_nHeight = data.nHeight;
   m_nThumbWidth = data.nThumbWidth;

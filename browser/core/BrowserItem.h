@@ -187,8 +187,9 @@ class CBrowserItem {
   // copies keep it, so a refresh does not try an unchanged file again.
   int32_t m_bUnreadable = 0;
   // The thumbnail shows a picture read only in part (the file ends early or
-  // its data is damaged): drawn with a mark and said in the cell's tip.
-  // Kept with the thumbnail: cached with it, copied with it, cleared when
-  // it is dropped or another is taken.
-  int32_t m_bReadInPart = 0;
+  // its data is damaged, or for a cause the reader names): drawn with a
+  // mark and said in the cell's tip. Kept with the thumbnail: cached with
+  // it (the cause too), copied with it, cleared when it is dropped or
+  // another is taken.
+  CReadInPart m_bReadInPart;
 };

@@ -364,10 +364,14 @@ void WriteItemRecord(CBufferedFile& file, const CBrowserItem& item, const CThumb
   WriteU32(file, static_cast<uint32_t>(item.m_ftCreation >> 32));
   WriteU32(file, static_cast<uint32_t>(item.m_bReadOnly));
   WriteU32(file, static_cast<uint32_t>(item.m_bHidden));
-  WriteU32(file, (item.m_bArchive != 0 ? kRecordArchive : 0u) | (item.m_bReadInPart != 0 ? kRecordReadInPart : 0u));
+  const std::string& cause = item.m_bReadInPart.GetCause();
+  WriteU32(file, (item.m_bArchive != 0 ? kRecordArchive : 0u) |
+                     (item.m_bReadInPart.IsDamaged() ? kRecordReadInPart : 0u) |
+                     (cause.empty() ? 0u : kRecordReadInPartCause));
   WriteU32(file, static_cast<uint32_t>(item.m_nWidth));
   WriteU32(file, static_cast<uint32_t>(item.m_nHeight));
   WriteCacheString(file, item.m_strComment);
+  if (!cause.empty()) WriteCacheString(file, cause);
   // The count written is the count of frames held, so the record always
   // carries exactly the blocks it announces.
   const size_t frames = thumb ? thumb->size() : 0;
@@ -507,8 +511,12 @@ bool ReadRecordHead(CCacheReader& reader, CACHE_INDEX_RECORD& record, uint32_t& 
   if (!reader.ReadString(record.strName) || !reader.ReadU32(size) || !reader.ReadU32(lwLow) ||
       !reader.ReadU32(lwHigh) || !reader.ReadU32(crLow) || !reader.ReadU32(crHigh) || !reader.ReadU32(readOnly) ||
       !reader.ReadU32(hidden) || !reader.ReadU32(archive) || !reader.ReadU32(width) || !reader.ReadU32(height) ||
-      !reader.ReadString(record.strComment) || !reader.ReadU32(frameCount) || !reader.ReadU32(thumbWidth) ||
-      !reader.ReadU32(thumbHeight) || !reader.ReadU32(rotation))
+      !reader.ReadString(record.strComment))
+    return false;
+  std::string cause;
+  if ((archive & kRecordReadInPartCause) != 0 && !reader.ReadString(cause)) return false;
+  if (!reader.ReadU32(frameCount) || !reader.ReadU32(thumbWidth) || !reader.ReadU32(thumbHeight) ||
+      !reader.ReadU32(rotation))
     return false;
   // A thumbnail canvas is a canvas like any other; the frame count cannot
   // exceed the blocks the rest of the file could hold.
@@ -521,7 +529,8 @@ bool ReadRecordHead(CCacheReader& reader, CACHE_INDEX_RECORD& record, uint32_t& 
   record.bReadOnly = static_cast<int32_t>(readOnly);
   record.bHidden = static_cast<int32_t>(hidden);
   record.bArchive = (archive & kRecordArchive) != 0 ? 1 : 0;
-  record.bReadInPart = (archive & kRecordReadInPart) != 0 ? 1 : 0;
+  record.bReadInPart = (archive & kRecordReadInPart) != 0;
+  if (!cause.empty()) record.bReadInPart.AddCause(std::move(cause));
   record.nWidth = static_cast<int32_t>(width);
   record.nHeight = static_cast<int32_t>(height);
   record.nFrames = static_cast<int32_t>(std::min(frameCount, kMaxCachedThumbnailFrames));

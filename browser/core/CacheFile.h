@@ -15,11 +15,14 @@
 // never produces it.
 // Item record: name, u4 size, u4+u4 last write, u4+u4 creation (FILETIME
 // low, high), u4 read-only, hidden, archive, width, height, string comment,
-// u4 frame count N, u4 thumbnail width, height, u4 rotation, N frame blocks.
+// [string cause,] u4 frame count N, u4 thumbnail width, height, u4 rotation,
+// N frame blocks.
 // The archive field holds flags: bit 0 the archive attribute, bit 1 set when
-// the thumbnail shows a picture read only in part (kRecordReadInPart); other
-// bits are 0. Files written before bit 1 had a meaning read as whole
-// thumbnails.
+// the thumbnail shows a picture read only in part because its file ends
+// early or is damaged (kRecordReadInPart), bit 2 set when it shows one read
+// only in part for a cause its reader named, the string that follows the
+// comment (kRecordReadInPartCause); other bits are 0. Files written before
+// bit 1 had a meaning read as whole thumbnails.
 // Frame block: s2 left, s2 top, u2 delay, u1 flags, u4 W (0: no image, the
 // block ends), u4 H, u4 bits per pixel B (1, 4, 8, 24), u4 stride
 // (W * B + 7) / 8, the palette (4 << B bytes, blue green red 0) unless B is
@@ -64,6 +67,7 @@ extern const char* const kCacheFileHeader;  // "Pictoravell Browser Cache File v
 // The flags of a record's archive field (see above).
 constexpr uint32_t kRecordArchive = 1;
 constexpr uint32_t kRecordReadInPart = 2;
+constexpr uint32_t kRecordReadInPartCause = 4;
 
 // What one thumbnail may hold in a cache file (see above).
 constexpr uint32_t kMaxCachedThumbnailFrames = 4096;
@@ -147,7 +151,7 @@ struct CACHE_INDEX_RECORD {
   int32_t bReadOnly = 0;
   int32_t bHidden = 0;
   int32_t bArchive = 0;
-  int32_t bReadInPart = 0;  // the thumbnail shows a picture read only in part
+  CReadInPart bReadInPart;  // the thumbnail shows a picture read only in part (and why)
   int32_t nWidth = 0;
   int32_t nHeight = 0;
   int32_t nFrames = 0;

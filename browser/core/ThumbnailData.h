@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ResultText.h"
 #include "imaging/AnimFrame.h"
 
 using CThumbFrames = std::shared_ptr<const std::vector<CAnimFrame>>;
@@ -37,8 +38,9 @@ struct THUMBNAIL_DATA {
   CThumbFrames frames;  // null when the file could not be read
   std::string strComment;
   // The picture was read only in part (the file ends early or its data is
-  // damaged): the frames show what could be read.
-  bool bReadInPart = false;
+  // damaged, or for a cause the reader names): the frames show what could
+  // be read.
+  CReadInPart bReadInPart;
   // The file changed while it was read, or so shortly before that a writer
   // may still be at it: what the read found (a failure, or a picture read
   // only in part) is no judgement of the file, nothing was said of it, and

@@ -50,10 +50,10 @@ void WantedSize(int32_t width, int32_t height, int32_t cellWidth, int32_t cellHe
 }
 
 // The decoders below set `incomplete` when the picture was read only in part
-// (the file ends early or its data is damaged): the thumbnail shows what
-// could be read.
+// (the file ends early or its data is damaged, or for a cause the reader
+// names): the thumbnail shows what could be read.
 int DecodeJpegThumbnail(const std::string& path, int32_t rotation, int32_t cellWidth, int32_t cellHeight,
-                        CANCELPROC cancel, PROGRESSPROC progress, THUMBNAIL_DATA& out, bool& incomplete) {
+                        CANCELPROC cancel, PROGRESSPROC progress, THUMBNAIL_DATA& out, CReadInPart& incomplete) {
   // A file that cannot be opened or holds nothing is said to be so in the
   // words a full read of it uses (ReadImageFile).
   if (IsSpecialFile(path)) return IMAGEIO_NOT_REGULAR_FILE;
@@ -183,7 +183,7 @@ class CFrameShrinker {
 };
 
 int DecodeWholeThumbnail(const std::string& path, int32_t rotation, int32_t cellWidth, int32_t cellHeight,
-                         CANCELPROC cancel, PROGRESSPROC progress, THUMBNAIL_DATA& out, bool& incomplete) {
+                         CANCELPROC cancel, PROGRESSPROC progress, THUMBNAIL_DATA& out, CReadInPart& incomplete) {
   CFrameShrinker shrinker(rotation, cellWidth, cellHeight);
   CImageFileRequest request;
   request.m_strFileName = path;
@@ -258,7 +258,7 @@ int DecodeThumbnailSaying(const std::string& path, int32_t rotation, int32_t cel
   ClearResultDetail();
   CMessageCapture capture;
   int result;
-  bool incomplete = false;
+  CReadInPart incomplete;
   try {
     // The reader is the one the file's first bytes call for, whatever its
     // name says (a PNG named ".jpg" is read as the PNG it is).
@@ -271,13 +271,14 @@ int DecodeThumbnailSaying(const std::string& path, int32_t rotation, int32_t cel
     result = IMAGEIO_NO_MEMORY;
   }
   if (result != IMAGEIO_OK) out.frames.reset();
-  out.bReadInPart = result == IMAGEIO_OK && incomplete;
+  out.bReadInPart = false;
+  if (result == IMAGEIO_OK) out.bReadInPart = incomplete;
   said = std::move(capture.messages);
   const bool told = std::any_of(said.begin(), said.end(), [](const auto& m) { return m.first != MESSAGE_INFO; });
   if (result != IMAGEIO_OK && result != IMAGEIO_CANCELLED && !told)
     if (const char* text = GetResultText(result)) said.emplace_back(MESSAGE_ERROR, text);
   if (out.bReadInPart && !told)
-    said.emplace_back(MESSAGE_WARNING, ReadInPartText(ShortShownName(GetFileNamePart(path))));
+    said.emplace_back(MESSAGE_WARNING, ReadInPartText(ShortShownName(GetFileNamePart(path)), out.bReadInPart));
   return result;
 }
 

@@ -122,6 +122,7 @@ BatchRunCounts CBatchRun::Run() {
   m_bStop = false;
   m_nPeakHeldBytes = 0;
   m_results.clear();
+  m_readInPart.clear();
   // A stored script's relative common folder is refused as the wizard refuses it.
   m_strRefusal = m_job.m_strOutputFolder.empty() ? std::string() : CheckOutputFolder(m_job.m_strOutputFolder);
   if (!m_strRefusal.empty() || !m_job.PrepareOutputFolder(m_strRefusal)) return m_counts;
@@ -153,6 +154,7 @@ void CBatchRun::FinishFile(int k, bool ok, const std::string& written) {
                             : m_job.WasSourceKept()     ? BATCH_FILE_SOURCE_KEPT
                                                         : BATCH_FILE_COMPLETED)
                          : (m_bStop ? BATCH_FILE_CANCELLED : BATCH_FILE_FAILED));
+  m_readInPart.push_back(ok ? m_job.GetSourceReadInPart() : CReadInPart());
   if (m_onResult) m_onResult(k, ok, ok ? written : std::string());
 }
 
@@ -165,7 +167,11 @@ BatchRunReport CBatchRun::GetReport() const {
     const std::string name = GetFileNamePart(m_files[k]);
     switch (m_results[k]) {
       case BATCH_FILE_FAILED: report.failed.push_back(name); break;
-      case BATCH_FILE_INCOMPLETE: report.incomplete.push_back(name); break;
+      case BATCH_FILE_INCOMPLETE:
+        report.incomplete.push_back(name);
+        if (k < m_readInPart.size() && !m_readInPart[k].GetCause().empty())
+          report.incompleteCauses.push_back(ReadInPartText(name, m_readInPart[k]));
+        break;
       case BATCH_FILE_SOURCE_KEPT: report.kept.push_back(name); break;
       case BATCH_FILE_CANCELLED: report.cancelledFile = name; break;
       case BATCH_FILE_COMPLETED: break;
@@ -183,6 +189,7 @@ std::string FormatBatchRunReport(const std::string& scriptName, const BatchRunRe
   if (!report.incomplete.empty())
     text += "\n\nRead only in part (what could be read was written; the original files are kept): " +
             JoinFileNames(report.incomplete);
+  for (size_t i = 0; i < report.incompleteCauses.size(); ++i) text += (i ? " " : ". ") + report.incompleteCauses[i];
   if (!report.kept.empty())
     text += "\n\nNot moved to the Trash (converted, but the original files are kept beside the new ones): " +
             JoinFileNames(report.kept);

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "base/ResultText.h"
+
 class CImageConverter;
 
 struct BatchRunCounts {
@@ -56,6 +58,9 @@ struct BatchRunReport {
   int files = 0;                        // files in the run
   std::vector<std::string> failed;      // names of the files that failed, in list order
   std::vector<std::string> incomplete;  // names of the files read only in part
+  // What is said of those among them whose reader named its cause
+  // (ReadInPartText), in list order.
+  std::vector<std::string> incompleteCauses;
   std::vector<std::string> kept;        // names of the sources the Trash did not take
   bool cancelled = false;               // the run was stopped before its end
   std::string cancelledFile;            // the name of the file left unfinished by the stop, if one was
@@ -125,5 +130,6 @@ class CBatchRun {
   std::atomic<bool> m_bStop{false};
   BatchRunCounts m_counts;
   std::vector<BATCH_FILE_RESULT> m_results;
+  std::vector<CReadInPart> m_readInPart;  // of each file of m_results (read whole: false)
   std::string m_strRefusal;
 };

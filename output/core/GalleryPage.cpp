@@ -301,7 +301,7 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
     const std::string sourceName = ShortShownName(GetFileNamePart(source));
     std::string output;
     if (picture.ConvertTo(source.c_str(), output, n < 2 ? -1 : k)) {
-      const bool partial = picture.WasSourceIncomplete();
+      const CReadInPart partial = picture.GetSourceReadInPart();
       const std::string name = GetFileNamePart(output);
       CImageConverter thumb;
       thumb.SetJpegOptions(jpeg);
@@ -318,7 +318,7 @@ bool RunHtmlAlbum(const std::vector<std::string>& paths, const HTML_ALBUM_OPTION
         page.AddEntry(name.c_str(), GetFileNamePart(thumbPath).c_str(), w, h);
         result.pictures.push_back(output);
         ++result.nPublished;
-        if (partial) result.partial.push_back(sourceName);
+        if (partial) result.partial.emplace_back(sourceName, partial);
       } else {
         // The page counts what it shows: a picture without its thumbnail is
         // not on it, nor left in the folder (the converter has said why the

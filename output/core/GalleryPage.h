@@ -88,8 +88,8 @@ struct HTML_ALBUM_RESULT {
   // page: those that could not be converted, and those whose small picture
   // could not be made.
   std::vector<std::string> failed;
-  // The file names (as shown) of the pictures on the page that were read only in part.
-  std::vector<std::string> partial;
+  // The pictures on the page that were read only in part (names as shown).
+  std::vector<PARTIAL_PICTURE> partial;
   // The index page could not be written: the sentence saying so, with the cause.
   std::string strPageError;
   std::string strError;  // when the run was refused or stopped before any picture: its message (also reported)

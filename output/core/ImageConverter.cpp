@@ -198,18 +198,22 @@ bool CImageConverter::PrepareOutputFolder(std::string& why) const {
   return false;
 }
 
-bool CImageConverter::NoteIncompleteSource(bool incomplete, const std::string& source, const std::string& written) {
-  m_bSourceIncomplete = incomplete;
-  if (incomplete)
-    ReportMessage(MESSAGE_WARNING, ShortShownName(GetFileNamePart(source)) + " was read only in part (the file ends early or is "
-                                   "damaged): " + ShortShownName(GetFileNamePart(written)) + " holds what could be read, and the "
-                                   "original file is kept.");
-  return incomplete;
+bool CImageConverter::NoteIncompleteSource(const CReadInPart& incomplete, const std::string& source,
+                                           const std::string& written) {
+  m_sourceReadInPart = incomplete;
+  if (!incomplete) return false;
+  const std::string name = ShortShownName(GetFileNamePart(source));
+  const std::string kept = ShortShownName(GetFileNamePart(written)) + " holds what could be read, and the original file is kept.";
+  // A cause the reader named is said as it says it.
+  ReportMessage(MESSAGE_WARNING, incomplete.GetCause().empty()
+                                     ? name + " was read only in part (the file ends early or is damaged): " + kept
+                                     : ReadInPartText(name, incomplete) + " " + kept);
+  return true;
 }
 
 bool CImageConverter::ProcessFile(const char* source, std::string& outputPath, int serial, int* width, int* height) {
   m_request = CImageFileRequest();
-  m_bSourceIncomplete = false;
+  m_sourceReadInPart = false;
   if (!source || !*source) return false;
   const std::string sourcePath = source;
   if (!CheckFileTitle()) return false;
@@ -510,7 +514,7 @@ void CImageConverter::EncodeFile(CImageFileRequest& request, const std::string& 
 }
 
 bool CImageConverter::CommitFile(const std::string& source, CEncodedImageWrite& encoded, std::string& outputPath) {
-  m_bSourceIncomplete = false;
+  m_sourceReadInPart = false;
   m_bSourceKept = false;
   const std::string wanted = outputPath;
   const bool replacesSource = ReplacesSource(wanted, source);

@@ -182,8 +182,9 @@ class CImageConverter {
 
   // The last file written (ProcessFile, SaveFile, CommitFile) was read only
   // in part: what could be read was written, with a warning, and its source
-  // was kept even when recycling was asked.
-  bool WasSourceIncomplete() const { return m_bSourceIncomplete; }
+  // was kept even when recycling was asked. GetSourceReadInPart says why.
+  bool WasSourceIncomplete() const { return m_sourceReadInPart; }
+  const CReadInPart& GetSourceReadInPart() const { return m_sourceReadInPart; }
   // The last file written was to send its source to the Trash, which could
   // not be done: the source is kept beside it (reported with the cause).
   bool WasSourceKept() const { return m_bSourceKept; }
@@ -245,9 +246,9 @@ class CImageConverter {
   bool ConvertColorMode(CImageFileRequest& request, int* colors, CANCELPROC cancel, PROGRESSPROC progress) const;
 
   // The warning for a source read only in part; whether it is.
-  bool NoteIncompleteSource(bool incomplete, const std::string& source, const std::string& written);
+  bool NoteIncompleteSource(const CReadInPart& incomplete, const std::string& source, const std::string& written);
 
   CImageFileRequest m_request;
-  bool m_bSourceIncomplete = false;
+  CReadInPart m_sourceReadInPart;
   bool m_bSourceKept = false;
 };

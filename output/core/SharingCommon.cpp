@@ -49,7 +49,7 @@ std::string MakeExampleName(const std::string& prefix, int digitsIndex, CarriedR
 }
 
 std::string PublishResultText(int published, const std::vector<std::string>& failed,
-                              const std::vector<std::string>& partial, const std::string& pageError,
+                              const std::vector<PARTIAL_PICTURE>& partial, const std::string& pageError,
                               const std::string& folder) {
   const bool whole = partial.empty() && pageError.empty();
   std::string where = "to web";
@@ -73,12 +73,19 @@ std::string PublishResultText(int published, const std::vector<std::string>& fai
                                 (folder.empty() ? "published " : "written ") + where + ".";
     text += " " + std::to_string(failed.size()) + " failed: " + JoinFileNames(failed) + ".";
   }
-  if (partial.size() == 1)
-    text += " " + ReadInPartText(partial.front());
-  else if (!partial.empty())
-    text += " " + std::to_string(partial.size()) +
+  // Those whose reader named no cause (their files end early or are
+  // damaged) together, then each with its own cause.
+  std::vector<std::string> damaged;
+  for (const PARTIAL_PICTURE& p : partial)
+    if (p.readInPart.GetCause().empty()) damaged.push_back(p.strName);
+  if (damaged.size() == 1)
+    text += " " + ReadInPartText(damaged.front(), CReadInPart(true));
+  else if (!damaged.empty())
+    text += " " + std::to_string(damaged.size()) +
             " pictures were read only in part (their files end early or are damaged), so part of each is missing: " +
-            JoinFileNames(partial) + ".";
+            JoinFileNames(damaged) + ".";
+  for (const PARTIAL_PICTURE& p : partial)
+    if (!p.readInPart.GetCause().empty()) text += " " + ReadInPartText(p.strName, p.readInPart);
   if (!pageError.empty()) text += " " + pageError;
   return text;
 }

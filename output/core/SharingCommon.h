@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ResultText.h"
 #include "platform/ProgramLauncher.h"
 
 // The size limits offered by the option dialogs: index 0..4 gives a maximum
@@ -36,18 +37,29 @@ enum class CarriedRoute { Mail, Web };
 // form the files take (CarriedFileTitle), empty without a title.
 std::string MakeExampleName(const std::string& prefix, int digitsIndex, CarriedRoute route = CarriedRoute::Mail);
 
+// A picture published (or written to an album) that was read only in part:
+// its file name, and why.
+struct PARTIAL_PICTURE {
+  PARTIAL_PICTURE(std::string name, CReadInPart why = CReadInPart(true))
+      : strName(std::move(name)), readInPart(std::move(why)) {}
+  PARTIAL_PICTURE(const char* name) : PARTIAL_PICTURE(std::string(name)) {}
+  std::string strName;
+  CReadInPart readInPart;
+};
+
 // "No picture was published to web." or "%d picture%s been published to web
 // successfully."; when some pictures failed (`failed` holds their file
 // names), "%d of %d pictures have been published to web. %d failed: a.png,
 // b.png." (the first ten names, then how many more). Pictures published but
 // read only in part (`partial`) are named after that (ReadInPartText for
-// one), and `pageError` (the index page that could not be written, with its
+// one, and for each whose reader named its cause), and `pageError` (the
+// index page that could not be written, with its
 // cause) ends the text; either takes "successfully" away. With a `folder`
 // (an album written on this machine) the pictures are said to be written
 // there instead: "3 pictures have been written to the folder /home/u/album
 // successfully.", "No picture was written to the folder /home/u/album.".
 std::string PublishResultText(int published, const std::vector<std::string>& failed = {},
-                              const std::vector<std::string>& partial = {}, const std::string& pageError = {},
+                              const std::vector<PARTIAL_PICTURE>& partial = {}, const std::string& pageError = {},
                               const std::string& folder = {});
 // File names for a message: "a.png, b.png", the first ten, then "and N more".
 std::string JoinFileNames(const std::vector<std::string>& names);

@@ -515,7 +515,7 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
       result.failed.push_back(sourceName);
       continue;
     }
-    const bool partial = picture.WasSourceIncomplete();
+    const CReadInPart partial = picture.GetSourceReadInPart();
     const std::string name = GetFileNamePart(output);
     // Carried names stay inside the directory and out of the commands.
     if (!IsValidTypedFileName(name)) {
@@ -536,7 +536,7 @@ bool RunWebPublish(const std::vector<std::string>& paths, const WEB_PUBLISH_OPTI
     }
     ++result.nPublished;
     result.uploaded.push_back(name);
-    if (partial) result.partial.push_back(sourceName);
+    if (partial) result.partial.emplace_back(sourceName, partial);
     if (options.bGenerateIndex) {
       CImageConverter thumb;
       thumb.SetMaxSize(100, 100);

@@ -131,7 +131,7 @@ struct WEB_PUBLISH_RESULT {
   bool bCompleted = false;
   std::vector<std::string> uploaded;  // remote names of the pictures, in order
   std::vector<std::string> failed;    // the file names (as shown, ShortShownName) of the pictures not published
-  std::vector<std::string> partial;   // the same of the pictures published that were read only in part
+  std::vector<PARTIAL_PICTURE> partial;  // the same of the pictures published that were read only in part, and why
   std::string strPageError;           // the index page could not be stored: why (FtpFailureText, naming it)
   // When the run stopped with an error: its message for the message box. The
   // message pane gets it as one line (the same text unless the box's own

@@ -23,6 +23,7 @@
 #include "tests/browser/BrowserViewTestSupport.h"
 #include "tests/browser/core/BrowserTestFiles.h"
 #include "tests/support/DamagedPictureFiles.h"
+#include "tests/support/ManyPageTiff.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -75,6 +76,20 @@ int MarkedPixels(ViewFixture& f, int index) {
       if (std::abs(p[0] - bg[0]) + std::abs(p[1] - bg[1]) + std::abs(p[2] - bg[2]) > 30) ++count;
     }
   return count;
+}
+
+// Another folder, then the view's folder again: its thumbnails come from
+// the cache, `name`'s among them.
+void VisitAgain(ViewFixture& f, const std::string& name) {
+  const fs::path pictures = f.folder;
+  f.folder = f.root / "other";
+  browser_testing::MakeGreyPictures(f.folder, 1, 64, 48);
+  ASSERT_TRUE(f.Load());
+  f.folder = pictures;
+  ASSERT_TRUE(f.Load());
+  ASSERT_TRUE(PumpUntil([&] { return !f.view->IsBusy(); }, 20000));
+  ASSERT_TRUE(ItemOf(f, name));
+  EXPECT_TRUE(ItemOf(f, name)->m_pStoredThumb) << "from the cache file";
 }
 
 // A photo copied into the folder on screen in pieces, the writer keeping it
@@ -146,16 +161,8 @@ TEST(BrowserView, APictureReadInPartIsMarkedOnEveryVisit) {
   for (int visit = 0; visit < 2; ++visit) {
     SCOPED_TRACE(visit);
     if (visit == 1) {
-      // Another folder, then this one again: its thumbnails from the cache.
-      const fs::path pictures = f.folder;
-      f.folder = f.root / "other";
-      browser_testing::MakeGreyPictures(f.folder, 1, 64, 48);
-      ASSERT_TRUE(f.Load());
-      f.folder = pictures;
-      ASSERT_TRUE(f.Load());
-      ASSERT_TRUE(PumpUntil([&] { return !f.view->IsBusy(); }, 20000));
-      ASSERT_TRUE(ItemOf(f, "zeros.jpg"));
-      EXPECT_TRUE(ItemOf(f, "zeros.jpg")->m_pStoredThumb) << "from the cache file";
+      VisitAgain(f, "zeros.jpg");
+      if (HasFatalFailure()) return;
     }
     const int part = IndexOf(f, "zeros.jpg");
     ASSERT_GE(part, 0);
@@ -194,6 +201,44 @@ TEST(BrowserView, APictureReadInPartIsMarkedOnEveryVisit) {
     EXPECT_TRUE(PumpUntil([&] { return f.view->GetToolTip() && f.view->GetToolTipText() == tip; }, 5000));
     sim.MouseMove(wxPoint(1250, 1000));
     testing_support::PumpFor(50);
+  }
+}
+
+// A picture read only in part for a cause its reader names (a TIFF whose
+// second page is of a layout that cannot be read) is told in those words,
+// and its cell's tip says the same, when it is made and again when it comes
+// from the cache on a later visit.
+TEST(BrowserView, APictureReadInPartForACauseOfItsReadersIsToldAndTippedInItsWords) {
+  ViewFixture f("partcause");
+  browser_testing::MakeGreyPictures(f.folder, 2, 64, 48);
+  const testing_support::TIFF_PAGE_LAYOUT rgb = {96, 64, 8, 3, PHOTOMETRIC_RGB};
+  const testing_support::TIFF_PAGE_LAYOUT cmyk16 = {96, 64, 16, 4, PHOTOMETRIC_SEPARATED};
+  const std::string name = "pages.tif";
+  ASSERT_TRUE(testing_support::WriteTiffOfLayouts((f.folder / name).string(), {rgb, cmyk16, rgb}));
+  LeftAlone(f.folder / name);
+  const std::string said = name + " was read only in part: page 2 is a kind of TIFF that cannot be read (16-bit "
+                                  "CMYK), so pages 2 and 3 are missing.";
+  testing_support::RecordingMessageSink sink;
+  wxUIActionSimulator sim;
+  sim.MouseMove(wxPoint(1250, 1000));  // no hover zoom
+  ASSERT_TRUE(f.Load());
+  ASSERT_TRUE(PumpUntil([&] { return ItemOf(f, name) && ItemOf(f, name)->HasThumbnail() && !f.view->IsBusy(); },
+                        20000));
+  EXPECT_EQ(Naming(sink, name), std::vector<std::string>{said});
+  for (int visit = 0; visit < 2; ++visit) {
+    SCOPED_TRACE(visit);
+    if (visit == 1) {
+      VisitAgain(f, name);
+      if (HasFatalFailure()) return;
+    }
+    const int part = IndexOf(f, name);
+    ASSERT_GE(part, 0);
+    ASSERT_TRUE(f.view->GetItems()[part].HasThumbnail());
+    EXPECT_EQ(f.view->GetItemTip(part), wxString::FromUTF8(said));
+    sim.MouseMove(f.ScreenPointOf(part));
+    EXPECT_TRUE(PumpUntil([&] { return f.view->GetToolTip() && f.view->GetToolTipText() == wxString::FromUTF8(said); },
+                          20000));
+    sim.MouseMove(wxPoint(1250, 1000));
   }
 }
 

@@ -9,6 +9,7 @@
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/DamagedPictureFiles.h"
 #include "tests/support/DamagedPictures.h"
+#include "tests/support/ManyPageTiff.h"
 
 #include <filesystem>
 
@@ -122,7 +123,15 @@ TEST(DocumentLoad, TheMessageNamesTheFileAndTheRealCause) {
       {(dir.path() / "cut.tif").string(), "cut.tif" + inPart, true},
       {(dir.path() / "codes.gif").string(), "codes.gif" + inPart, true},
       {(dir.path() / "zeros.jpg").string(), "zeros.jpg" + inPart, true},
+      // A later page of a layout that cannot be read: said for what it is.
+      {(dir.path() / "pages.tif").string(),
+       "pages.tif was read only in part: page 2 is a kind of TIFF that cannot be read (16-bit CMYK), so pages 2 and 3 "
+       "are missing.",
+       true},
   };
+  ASSERT_TRUE(testing_support::WriteTiffOfLayouts(
+      (dir.path() / "pages.tif").string(),
+      {{256, 192, 8, 3, PHOTOMETRIC_RGB}, {256, 192, 16, 4, PHOTOMETRIC_SEPARATED}, {256, 192, 8, 3, PHOTOMETRIC_RGB}}));
   testing_support::WriteFileBytes(dir.path() / "zero.jpg", {});
   testing_support::WriteFileBytes(dir.path() / "huge.tif", testing_support::HeaderFirstTiff(100000, 100000, 1, 256, {}));
   for (const auto& c : cases) {

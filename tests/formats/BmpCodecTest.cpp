@@ -527,7 +527,9 @@ TEST(BmpRead, Rle8RunPastTheRowEndIsCutAndLeavesTheNextRowAlone) {
 
 // The last row's end of line fills the picture. What may follow is the end
 // of bitmap, a few zero bytes of padding (ends of line) up to it or to the
-// end of the data, or the end of the data; more encoded pixels (a run, a
+// end of the data, bytes of one other value up to the end of the data
+// (padding, as old transfers in 128-byte blocks leave 0x1A bytes), or the
+// end of the data; more encoded pixels (a run, a
 // literal, a delta), or a run of ends of line (zeros written over the data),
 // mean the data's ends of line are out of step with its rows, and the
 // picture is flagged as read only in part. Bytes past the data's declared
@@ -558,6 +560,9 @@ TEST(BmpRead, Rle8DataGoingOnAfterTheLastRowIsDamage) {
       {"ends of line to the data's end", file({0, 0, 0, 0}), false},
       {"end of bitmap, then anything", file({0, 1, 5, 5, 5}), false},
       {"other bytes past the declared size", file({0, 0}, {3, 3, 3, 3}), false},
+      {"0x1A bytes to the data's end", file(std::vector<uint8_t>(61, 0x1A)), false},
+      {"one 0x1A byte", file({0x1A}), false},
+      {"an end of line, then 0x1A bytes", file({0, 0, 0x1A, 0x1A, 0x1A}), true},
       {"a run", file({4, 5, 0, 0}), true},
       {"a literal", file({0, 3, 1, 2, 3, 0, 0, 1}), true},
       {"a delta", file({0, 2, 1, 0, 0, 1}), true},

@@ -722,3 +722,102 @@ TEST_P(OverfilledPicture, FailsOrSaysItIsReadInPartOrIsWhole) {
 INSTANTIATE_TEST_SUITE_P(Writers, OverfilledPicture, ::testing::ValuesIn(kOverfillCases), testing_support::PrintedName());
 
 }  // namespace
+
+namespace {
+
+// ---- padding after the data --------------------------------------------------
+
+// Files of every reader, from this program's writers and other programs.
+const CutCase kPaddedCases[] = {
+    // BMP
+    {"ours_bmp8_rle", "bmp", "", "", Ours::Indexed8},
+    {"im_bmp8_rle", "bmp", "convert", "convert %P% -type Palette -compress RLE BMP3:%OUT%", Ours::None},
+    {"rle4_eol_then_eob", "bmp", "", "", Ours::None, Rle4BmpEolThenEob},
+    {"pillow_bmp8", "bmp", "", "%PIL% %OUT% BMP P {} %P%", Ours::None},
+    // GIF
+    {"ours_gif_animation", "gif", "", "", Ours::Animation},
+    {"im_gif_animation", "gif", "convert", "convert -delay 10 %A% %B% %C% -loop 0 GIF:%OUT%", Ours::None},
+    {"pillow_gif_animation", "gif", "", "%PIL% %OUT% GIF P {\"loop\":0,\"duration\":100} %A% %B% %C%", Ours::None},
+    // PICT
+    {"ours_pict24", "pct", "", "", Ours::Rgb},
+    {"im_pict32", "pct", "convert", "convert %A% PICT:%OUT%", Ours::None},
+    {"netpbm_pict8", "pct", "ppmtopict", "ppmtopict %P% > %OUT%", Ours::None},
+    // PCX, every depth, run-length coded and stored
+    {"ours_pcx24", "pcx", "", "", Ours::Rgb},
+    {"ours_pcx8", "pcx", "", "", Ours::Indexed8},
+    {"ours_pcx16", "pcx", "", "", Ours::Indexed4},
+    {"ours_pcx1", "pcx", "", "", Ours::Indexed1},
+    {"pillow_pcx24", "pcx", "", "%PIL% %OUT% PCX RGB {} %A%", Ours::None},
+    {"pillow_pcx8", "pcx", "", "%PIL% %OUT% PCX P {} %P%", Ours::None},
+    {"pillow_pcx_gray", "pcx", "", "%PIL% %OUT% PCX L {} %A%", Ours::None},
+    {"pillow_pcx1", "pcx", "", "%PIL% %OUT% PCX 1 {} %A%", Ours::None},
+    {"im_pcx24", "pcx", "convert", "convert %A% PCX:%OUT%", Ours::None},
+    {"im_pcx8", "pcx", "convert", "convert %P% -type Palette PCX:%OUT%", Ours::None},
+    {"gm_pcx24", "pcx", "gm", "gm convert %A% PCX:%OUT%", Ours::None},
+    {"gm_pcx8", "pcx", "gm", "gm convert %P% -type Palette PCX:%OUT%", Ours::None},
+    {"gm_pcx1", "pcx", "gm", "gm convert %A% -monochrome PCX:%OUT%", Ours::None},
+    {"gm_pcx24_stored", "pcx", "gm", "gm convert %A% %D%/a.png && gm convert %D%/a.png PCX:%OUT%", Ours::None},
+    {"gm_pcx8_stored", "pcx", "gm", "gm convert %P% -type Palette %D%/p.png && gm convert %D%/p.png PCX:%OUT%",
+     Ours::None},
+    {"netpbm_pcx24", "pcx", "ppmtopcx", "ppmtopcx -24bit %A% > %OUT%", Ours::None},
+    {"netpbm_pcx8", "pcx", "ppmtopcx", "ppmtopcx -8bit %P% > %OUT%", Ours::None},
+    {"netpbm_pcx16_planes", "pcx", "ppmtopcx", "ppmtopcx -planes 4 %Q% > %OUT%", Ours::None},
+    // TGA, run-length coded (with and without a TGA 2.0 footer) and raw
+    {"ours_tga24", "tga", "", "", Ours::Rgb},
+    {"ours_tga8", "tga", "", "", Ours::Indexed8},
+    {"pillow_tga_rle", "tga", "", "%PIL% %OUT% TGA RGB {\"rle\":true} %A%", Ours::None},
+    {"pillow_tga8_rle", "tga", "", "%PIL% %OUT% TGA P {\"rle\":true} %P%", Ours::None},
+    {"pillow_tga", "tga", "", "%PIL% %OUT% TGA RGB {} %A%", Ours::None},
+    {"im_tga_rle", "tga", "convert", "convert %A% -compress RLE TGA:%OUT%", Ours::None},
+    {"im_tga", "tga", "convert", "convert %A% TGA:%OUT%", Ours::None},
+    {"netpbm_tga_rle", "tga", "pamtotga", "pamtotga %A% > %OUT%", Ours::None},
+    {"gm_tga", "tga", "gm", "gm convert %A% TGA:%OUT%", Ours::None},
+    // PNG, TIFF, JPEG
+    {"ours_png24", "png", "", "", Ours::Rgb},
+    {"pillow_png_palette", "png", "", "%PIL% %OUT% PNG P {} %P%", Ours::None},
+    {"ours_tiff24", "tif", "", "", Ours::Rgb},
+    {"pillow_tiff_pages", "tif", "", "%PIL% %OUT% TIFF RGB {} %A% %B% %C%", Ours::None},
+    {"ours_jpeg", "jpg", "", "", Ours::Rgb},
+    {"cjpeg_baseline", "jpg", "cjpeg", "cjpeg %A% > %OUT%", Ours::None},
+};
+
+class PaddedFile : public ::testing::TestWithParam<CutCase> {};
+
+// Files moved by old transfers in 128-byte blocks end in 0x1A bytes, and
+// some writers round a file up with zeros: a sound file with bytes of one
+// value after it reads whole, with exactly the frames and pixels of the
+// file without them, however many there are (0x1A bytes up to any multiple
+// of 128, a few zeros and many).
+TEST_P(PaddedFile, ReadsAsTheFileWithoutIt) {
+  const CutCase& c = GetParam();
+  TempDir dir;
+  SoundFile f;
+  MakeSoundFile(c, dir, 67, 45, Content::FlatStretches, &f);
+  if (HasFatalFailure() || IsSkipped()) return;
+  std::vector<std::pair<size_t, uint8_t>> paddings;
+  for (size_t n = 1; n <= 128; ++n) paddings.emplace_back(n, 0x1A);
+  for (const size_t n : {1, 2, 3, 64, 512, 4096}) paddings.emplace_back(n, 0);
+  const fs::path padded = dir / (std::string("padded.") + c.ext);
+  int wrong = 0;
+  std::ostringstream told;
+  for (const auto& [count, value] : paddings) {
+    std::vector<uint8_t> bytes = f.bytes;
+    bytes.insert(bytes.end(), count, value);
+    WriteFileBytes(padded, bytes);
+    CImageFileRequest r;
+    r.m_strFileName = padded.string();
+    const int result = ReadImageFile(&r);
+    const std::string why = result != IMAGEIO_OK ? "failed with " + std::to_string(result)
+                            : r.m_bIncomplete    ? "flagged as read only in part"
+                                                 : Difference(f.whole, r);
+    if (why.empty()) continue;
+    if (++wrong <= 5)
+      told << "\n  " << count << " bytes of 0x" << std::hex << int{value} << std::dec << " after " << f.bytes.size()
+           << ": " << why;
+  }
+  EXPECT_EQ(wrong, 0) << "padded files not read as the whole file:" << told.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, PaddedFile, ::testing::ValuesIn(kPaddedCases), testing_support::PrintedName());
+
+}  // namespace

@@ -1332,16 +1332,7 @@ bool StopFlag() { return g_pageStop; }
 void StopAfterTheFirstPage(int done, int total) { g_pageStop = g_pageStop || (total > 0 && done >= total); }
 bool StopOnceAFileExists() { return !Listing(g_pageFolder).empty(); }
 
-CRasterImage Noise(int w, int h) {
-  CRasterImage image;
-  image.Create(w, h, 24);
-  unsigned state = 12345;
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = image.GetWritableBits() + static_cast<ptrdiff_t>(y) * image.GetStride();
-    for (int x = 0; x < 3 * w; ++x) row[x] = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 16);
-  }
-  return image;
-}
+CRasterImage Noise(int w, int h) { return MakeNoisePicture(w, h, 12345); }
 
 TEST(ImageFileEncoded, APageThatFailsLeavesNoPageOfItsFile) {
   const struct {

@@ -222,7 +222,7 @@ TEST(PcxReader, DataThatDoesNotEndWhereThePictureDoesIsFlagged) {
   } cases[] = {
       {"24-bit whole", Concat(PcxHeader(8, 3, 2, 1, 2), {1, 2, 3, 4, 5, 6}), false},
       {"24-bit run across the lines", Concat(PcxHeader(8, 3, 2, 2, 2), {0xC3, 1, 2, 3, 0xC4, 4, 5, 6, 7}), false},
-      {"24-bit with a byte left over", Concat(PcxHeader(8, 3, 2, 1, 2), {1, 2, 3, 4, 5, 6, 7}), true},
+      {"24-bit with bytes left over", Concat(PcxHeader(8, 3, 2, 1, 2), {1, 2, 3, 4, 5, 6, 7, 8}), true},
       {"24-bit with long runs", Concat(PcxHeader(8, 3, 2, 2, 2), {0xFF, 1, 2, 3, 4, 5, 6}), true},
       {"8-bit whole", Concat(Concat(PcxHeader(8, 1, 3, 2, 3), {0xC5, 7, 9}), palette), false},
       {"8-bit running into the palette", Concat(Concat(PcxHeader(8, 1, 3, 2, 3), {7, 7, 7, 7, 9}), palette), true},
@@ -235,7 +235,8 @@ TEST(PcxReader, DataThatDoesNotEndWhereThePictureDoesIsFlagged) {
       {"1-bit with a palette after it", Concat(Concat(PcxHeader(1, 1, 16, 2, 2), {0xC4, 0xF0}), palette), false},
       {"16 colours with a palette after it", Concat(Concat(PcxHeader(1, 4, 8, 1, 1), {1, 2, 3, 4}), palette), false},
       {"24-bit with 769 bytes after it, not a palette",
-       Concat(Concat(PcxHeader(8, 3, 2, 1, 2), {1, 2, 3, 4, 5, 6}), std::vector<uint8_t>(769, 0x0D)), true},
+       Concat(Concat(Concat(PcxHeader(8, 3, 2, 1, 2), {1, 2, 3, 4, 5, 6}), {0x0D}), std::vector<uint8_t>(palette.begin() + 1, palette.end())),
+       true},
       {"24-bit with a palette cut short after it",
        Concat(Concat(PcxHeader(8, 3, 2, 1, 2), {1, 2, 3, 4, 5, 6}), std::vector<uint8_t>(palette.begin(), palette.end() - 1)),
        true},
@@ -247,6 +248,69 @@ TEST(PcxReader, DataThatDoesNotEndWhereThePictureDoesIsFlagged) {
     const auto read = ReadBytesWithCodec(ReadPcx, c.file);
     ASSERT_EQ(read.result, IMAGEIO_OK) << c.what;
     EXPECT_EQ(read.job.m_bIncomplete, c.incomplete) << c.what;
+  }
+}
+
+// Bytes of one value after the data (or after the 256-colour palette that
+// follows it) are padding, as old transfers in 128-byte blocks (0x1A) and
+// writers that round files up (zeros) leave them: the picture reads whole,
+// with the pixels and the palette of the file without them. Bytes of one
+// value that the picture took for pixels before the rest was left over
+// were written over the end of the data: flagged.
+TEST(PcxReader, BytesOfOneValueAfterTheDataArePadding) {
+  const std::vector<uint8_t> palette = [] {
+    std::vector<uint8_t> p{0x0C, 200, 100, 50};
+    p.resize(769, 0);  // the unused entries zero, as writers leave them
+    return p;
+  }();
+  const auto bytes = [](size_t count, uint8_t value) { return std::vector<uint8_t>(count, value); };
+  const auto stored = [](std::vector<uint8_t> header) {
+    header[2] = 0;
+    return header;
+  };
+  const std::vector<uint8_t> rgb = Concat(PcxHeader(8, 3, 2, 1, 2), {1, 2, 3, 4, 5, 0});
+  const std::vector<uint8_t> rgbRunOfZeros = Concat(PcxHeader(8, 3, 2, 1, 2), {1, 2, 3, 4, 0xC2, 0});
+  const std::vector<uint8_t> indexed = Concat(Concat(PcxHeader(8, 1, 3, 2, 3), {0xC5, 0, 1}), palette);
+  const std::vector<uint8_t> storedRgb = Concat(stored(PcxHeader(8, 3, 2, 1, 2)), {0xC1, 2, 0xC3, 4, 0x1A, 0x1A});
+  // Two rows of 24-bit pixels, each byte a run of one (bytes of 0xC0 and
+  // more take one), the second row overwritten: zeros or 0x1A bytes stand
+  // for one pixel byte each, so the picture is full before they end.
+  std::vector<uint8_t> escaped = PcxHeader(8, 3, 2, 2, 2);
+  for (int i = 0; i < 12; ++i) escaped.insert(escaped.end(), {0xC1, static_cast<uint8_t>(0xE0 + i)});
+  const auto overwritten = [&](uint8_t value) {
+    std::vector<uint8_t> f = escaped;
+    std::fill(f.end() - 12, f.end(), value);
+    return f;
+  };
+  const struct {
+    const char* what;
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> whole;  // the file without its padding; empty: flagged
+  } cases[] = {
+      {"24-bit and 0x1A bytes", Concat(rgb, bytes(5, 0x1A)), rgb},
+      {"24-bit and one 0x1A byte", Concat(rgb, bytes(1, 0x1A)), rgb},
+      {"24-bit ending in a zero byte, and zeros", Concat(rgb, bytes(512, 0)), rgb},
+      {"24-bit ending in a run of zeros, and zeros", Concat(rgbRunOfZeros, bytes(512, 0)), rgbRunOfZeros},
+      {"8-bit, its palette and 0x1A bytes", Concat(indexed, bytes(100, 0x1A)), indexed},
+      {"8-bit, its palette and zeros", Concat(indexed, bytes(512, 0)), indexed},
+      {"24-bit, a palette and 0x1A bytes", Concat(Concat(rgb, palette), bytes(7, 0x1A)), rgb},
+      {"stored lines and 0x1A bytes", Concat(storedRgb, bytes(12, 0x1A)), storedRgb},
+      {"zeros over the end of the data", Concat(overwritten(0), bytes(2, 0)), {}},
+      {"0x1A bytes over the end of the data", overwritten(0x1A), {}},
+      {"a run past the picture, and zeros", Concat(Concat(PcxHeader(8, 3, 2, 2, 2), {0xC3, 1, 2, 3, 0xC8, 4}), bytes(9, 0)),
+       {}},
+      {"8-bit, and zeros where its palette should be", Concat(Concat(PcxHeader(8, 1, 3, 2, 3), {0xC5, 0, 1}), bytes(900, 0)),
+       {}},
+  };
+  for (const auto& c : cases) {
+    const auto read = ReadBytesWithCodec(ReadPcx, c.file);
+    ASSERT_EQ(read.result, IMAGEIO_OK) << c.what;
+    EXPECT_EQ(read.job.m_bIncomplete, c.whole.empty()) << c.what;
+    if (c.whole.empty()) continue;
+    const auto whole = ReadBytesWithCodec(ReadPcx, c.whole);
+    ASSERT_EQ(whole.result, IMAGEIO_OK) << c.what;
+    ASSERT_FALSE(whole.job.m_bIncomplete) << c.what;
+    EXPECT_EQ(CompareRgb(read.image, whole.image), "") << c.what;
   }
 }
 
@@ -292,7 +356,7 @@ TEST(PcxReader, StoredLinesAreReadAsStored) {
        {{0xC5, 7, 0xFF}, {1, 0xC2, 3}}, true},
       {"24-bit cut in the first line", Concat(stored(PcxHeader(8, 3, 2, 2, 2)), {0xC1, 2, 0xC3}), {{0xC1, 0xC3, 0}, {0, 0, 0}},
        true},
-      {"24-bit with bytes left over", Concat(stored(PcxHeader(8, 3, 2, 1, 2)), {0xC1, 2, 0xC3, 4, 5, 0xE6, 0xE6, 0xE6}),
+      {"24-bit with bytes left over", Concat(stored(PcxHeader(8, 3, 2, 1, 2)), {0xC1, 2, 0xC3, 4, 5, 0xE6, 0xE6, 0x17}),
        {{0xC1, 0xC3, 5, 2, 4, 0xE6}}, true},
   };
   for (const auto& c : cases) {

@@ -279,8 +279,11 @@ TEST(TgaReader, RunsThatCrossRowsCarryIntoTheNextRow) {
 // Packets may cross rows but not the end of the picture: a packet that goes
 // past it, or packets left over after it before the footer's areas or the
 // end of the file, say the data is damaged (counts put out of step), and the
-// picture is flagged as read only in part. Zero bytes after the data are
-// padding; a footer found by its signature, and the areas it names, are no
+// picture is flagged as read only in part. Bytes of one value after the data,
+// or after the footer, are padding (zeros, or the 0x1A bytes of old transfers
+// in 128-byte blocks), unless the picture took bytes of that value for
+// packets before the rest was left over (bytes written over the end of the
+// data); a footer found by its signature, and the areas it names, are no
 // pixel data.
 TEST(TgaReader, APacketPastThePictureOrPacketsLeftAfterItAreDamage) {
   // A TGA 2.0 footer naming an extension area at `extension` (0: none).
@@ -307,6 +310,10 @@ TEST(TgaReader, APacketPastThePictureOrPacketsLeftAfterItAreDamage) {
   std::vector<uint8_t> withArea = extension;
   const std::vector<uint8_t> named = footer(18 + 2);
   withArea.insert(withArea.end(), named.begin(), named.end());
+  const auto then = [](std::vector<uint8_t> a, size_t count, uint8_t value) {
+    a.insert(a.end(), count, value);
+    return a;
+  };
   const struct {
     const char* what;
     std::vector<uint8_t> file;
@@ -314,6 +321,21 @@ TEST(TgaReader, APacketPastThePictureOrPacketsLeftAfterItAreDamage) {
   } cases[] = {
       {"whole", with({}), false},
       {"zero bytes after the data", with({0, 0, 0}), false},
+      {"0x1A bytes after the data", with(then({}, 100, 0x1A)), false},
+      {"a footer and 0x1A bytes", with(then(footer(0), 30, 0x1A)), false},
+      {"a footer and zeros", with(then(footer(0), 512, 0)), false},
+      {"an extension area, the footer and 0x1A bytes", with(then(withArea, 1, 0x1A)), false},
+      {"0x1A bytes between the data and a footer", with([&] {
+         std::vector<uint8_t> t(5, 0x1A);
+         const std::vector<uint8_t> f = footer(0);
+         t.insert(t.end(), f.begin(), f.end());
+         return then(t, 9, 0x1A);
+       }()),
+       false},
+      // A repeat packet (the bottom row), then zeros over the rest: raw
+      // packets of one black pixel until the picture is full, and zeros
+      // left over.
+      {"zeros over the end of the data", TgaFile(11, 3, 2, 8, 0x00, {0x82, 50, 0, 0, 0, 0, 0, 0, 0, 0}), true},
       {"an extension area and the footer", with(withArea), false},
       {"a footer alone", with(footer(0)), false},
       {"a repeat packet past the end", TgaFile(11, 3, 2, 8, 0x20, {0x86, 50}), true},

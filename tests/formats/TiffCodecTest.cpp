@@ -775,6 +775,71 @@ TEST(TiffReader, LayoutsThatCannotBeRenderedFailNamingTheLayout) {
   }
 }
 
+// A file whose later page (or a transparency mask page) has a layout that
+// cannot be rendered, or is too large to hold, is read up to that page and
+// said to be read in part for what it is, as a first page of that layout
+// is: the page, its layout or size, and the pages that are missing; not
+// as a file that ends early or is damaged.
+TEST(TiffReader, ALaterPageThatCannotBeReadIsSaidForWhatItIs) {
+  const TIFF_PAGE_LAYOUT rgb = {8, 6, 8, 3, PHOTOMETRIC_RGB};
+  const TIFF_PAGE_LAYOUT mask = {8, 6, 1, 1, PHOTOMETRIC_MASK};
+  const TIFF_PAGE_LAYOUT cmyk16 = {8, 6, 16, 4, PHOTOMETRIC_SEPARATED};
+  const TIFF_PAGE_LAYOUT float32 = {8, 6, 32, 1, PHOTOMETRIC_MINISBLACK, SAMPLEFORMAT_IEEEFP};
+  const TIFF_PAGE_LAYOUT palette16 = {8, 6, 16, 1, PHOTOMETRIC_PALETTE};
+  const TIFF_PAGE_LAYOUT wide = {40000, 2, 8, 3, PHOTOMETRIC_RGB};
+  const TIFF_PAGE_LAYOUT wideMask = {40000, 2, 1, 1, PHOTOMETRIC_MASK};
+  const std::string tooWide = "too large (40000 x 2 pixels; this program holds pictures of at most 32767 x 32767 pixels)";
+  const struct {
+    const char* name;
+    const char* command;  // makes x.tif in the current folder from in.ppm; null: the layouts below
+    std::vector<TIFF_PAGE_LAYOUT> pages;
+    size_t frames;      // pages read
+    std::string cause;  // what follows "x.tif was read only in part: "
+  } cases[] = {
+      {"imagemagick_cmyk_16bit_second_of_three",
+       "convert in.ppm rgb.tif && convert in.ppm -colorspace CMYK -depth 16 -compress LZW cmyk16.tif && "
+       "convert in.ppm -resize 20x20 small.tif && tiffcp rgb.tif cmyk16.tif small.tif x.tif",
+       {}, 1, "page 2 is a kind of TIFF that cannot be read (16-bit CMYK), so pages 2 and 3 are missing."},
+      {"cmyk_16bit_second_of_three", nullptr, {rgb, cmyk16, rgb}, 1,
+       "page 2 is a kind of TIFF that cannot be read (16-bit CMYK), so pages 2 and 3 are missing."},
+      {"float_gray_last", nullptr, {rgb, float32}, 1,
+       "page 2 is a kind of TIFF that cannot be read (32-bit floating-point gray), so page 2 is missing."},
+      {"palette_16bit_third_of_five", nullptr, {rgb, rgb, palette16, rgb, rgb}, 2,
+       "page 3 is a kind of TIFF that cannot be read (16-bit palette), so pages 3 to 5 are missing."},
+      {"too_large_second_of_three", nullptr, {rgb, wide, rgb}, 1,
+       "page 2 is " + tooWide + ", so pages 2 and 3 are missing."},
+      {"mask_too_large", nullptr, {rgb, wideMask, rgb}, 1,
+       "the transparency mask of page 1 is " + tooWide + ", so page 1 is read without it, and page 2 is missing."},
+      {"mask_of_the_last_page_too_large", nullptr, {rgb, rgb, mask, rgb, wideMask}, 3,
+       "the transparency mask of page 3 is " + tooWide + ", so page 3 is read without it."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (c.command) {
+      if (!HaveTool("convert") || !HaveTool("tiffcp")) {
+        ASSERT_FALSE(ToolsRequired()) << "missing test tool: convert or tiffcp";
+        continue;
+      }
+      WritePam(dir / "in.pam", MakeTestPicture(37, 29));
+      const std::string cd = "cd " + ShellQuote(dir.path().string()) + " && ";
+      ASSERT_EQ(RunCommand(cd + "convert in.pam in.ppm && " + c.command + " 2>/dev/null"), 0) << c.command;
+    } else {
+      ASSERT_TRUE(WriteTiffOfLayouts((dir / "x.tif").string(), c.pages));
+    }
+    RecordingMessageSink sink;
+    CImageFileRequest request;
+    request.m_strFileName = (dir / "x.tif").string();
+    ASSERT_EQ(ReadImageFileTelling(&request, "x.tif"), IMAGEIO_OK);
+    EXPECT_EQ(request.m_frames.size(), c.frames);
+    EXPECT_TRUE(request.m_bIncomplete);
+    EXPECT_FALSE(request.m_bIncomplete.IsDamaged());
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0].first, MESSAGE_WARNING);
+    EXPECT_EQ(sink.messages[0].second, "x.tif was read only in part: " + c.cause);
+  }
+}
+
 // ---- pictures read only in part -------------------------------------------------------
 
 // How the front end read a file: its result, pages and incomplete flag.

@@ -63,41 +63,60 @@ inline bool WriteManyPageTiff(const std::string& path, int pages, int width, int
   return written;
 }
 
-// Writes one uncompressed page of width x height of the layout given:
-// bits per sample, samples per pixel, photometric interpretation and sample
-// format (a palette page gets a grey colour map). The samples count up from
-// the first byte. True when the page was written.
+// The layout of one uncompressed page: size, bits per sample, samples per
+// pixel, photometric interpretation and sample format.
+struct TIFF_PAGE_LAYOUT {
+  uint32_t width, height;
+  uint16_t bitsPerSample, samplesPerPixel, photometric;
+  uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+};
+
+// Writes uncompressed pages of the layouts given, in order (a palette page
+// gets a grey colour map, a transparency mask page the subfile type of one).
+// The samples count up from the first byte. True when every page was
+// written.
+inline bool WriteTiffOfLayouts(const std::string& path, const std::vector<TIFF_PAGE_LAYOUT>& pages) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  if (!tif) return false;
+  bool written = true;
+  for (const TIFF_PAGE_LAYOUT& page : pages) {
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, page.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, page.height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, page.bitsPerSample);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, page.samplesPerPixel);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, page.photometric);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, page.sampleFormat);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, page.height);
+    if (page.photometric == PHOTOMETRIC_MASK) TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_MASK);
+    if (page.samplesPerPixel == 2 && page.photometric <= PHOTOMETRIC_MINISBLACK) {
+      const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+      TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+    std::vector<uint16_t> map;
+    if (page.photometric == PHOTOMETRIC_PALETTE) {
+      map.resize(size_t{1} << page.bitsPerSample);
+      for (size_t i = 0; i < map.size(); ++i) map[i] = static_cast<uint16_t>(i * 65535 / (map.size() - 1));
+      TIFFSetField(tif, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
+    }
+    const size_t rowBytes = (size_t{page.width} * page.samplesPerPixel * page.bitsPerSample + 7) / 8;
+    std::vector<uint8_t> data(rowBytes * page.height);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
+    written = TIFFWriteEncodedStrip(tif, 0, data.data(), static_cast<tmsize_t>(data.size())) >= 0 &&
+              TIFFWriteDirectory(tif) == 1;
+    if (!written) break;
+  }
+  TIFFClose(tif);
+  return written;
+}
+
+// Writes one uncompressed page of width x height of the layout given
+// (WriteTiffOfLayouts). True when the page was written.
 inline bool WriteTiffOfLayout(const std::string& path, uint32_t width, uint32_t height, uint16_t bitsPerSample,
                               uint16_t samplesPerPixel, uint16_t photometric,
                               uint16_t sampleFormat = SAMPLEFORMAT_UINT) {
-  TIFF* tif = TIFFOpen(path.c_str(), "w");
-  if (!tif) return false;
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bitsPerSample);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samplesPerPixel);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
-  TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, sampleFormat);
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
-  if (samplesPerPixel == 2 && photometric <= PHOTOMETRIC_MINISBLACK) {
-    const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
-    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
-  }
-  std::vector<uint16_t> map;
-  if (photometric == PHOTOMETRIC_PALETTE) {
-    map.resize(size_t{1} << bitsPerSample);
-    for (size_t i = 0; i < map.size(); ++i) map[i] = static_cast<uint16_t>(i * 65535 / (map.size() - 1));
-    TIFFSetField(tif, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
-  }
-  const size_t rowBytes = (size_t{width} * samplesPerPixel * bitsPerSample + 7) / 8;
-  std::vector<uint8_t> data(rowBytes * height);
-  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
-  const bool written = TIFFWriteEncodedStrip(tif, 0, data.data(), static_cast<tmsize_t>(data.size())) >= 0 &&
-                       TIFFWriteDirectory(tif) == 1;
-  TIFFClose(tif);
-  return written;
+  return WriteTiffOfLayouts(path, {{width, height, bitsPerSample, samplesPerPixel, photometric, sampleFormat}});
 }
 
 // A 24-bit picture of one colour.

@@ -324,6 +324,17 @@ double Psnr(const CRasterImage& a0, const CRasterImage& b0) {
   return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
+CRasterImage MakeNoisePicture(int width, int height, unsigned seed) {
+  CRasterImage image;
+  if (!image.Create(width, height, 24)) return image;
+  unsigned state = seed;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = image.GetWritableBits() + static_cast<int64_t>(y) * image.GetStride();
+    for (int x = 0; x < 3 * width; ++x) row[x] = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 16);
+  }
+  return image;
+}
+
 CRasterImage MakeTestPicture(int width, int height, unsigned seed) {
   CRasterImage image;
   if (!image.Create(width, height, 24)) return image;

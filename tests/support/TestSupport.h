@@ -150,6 +150,9 @@ double Psnr(const CRasterImage& a, const CRasterImage& b);
 
 // A deterministic test picture: gradients and edges, 24-bit.
 CRasterImage MakeTestPicture(int width, int height, unsigned seed = 1);
+// A deterministic 24-bit picture of noise (every byte from a linear
+// congruential sequence that starts at `seed`): what compresses worst.
+CRasterImage MakeNoisePicture(int width, int height, unsigned seed);
 
 // Parameterized suites name their cases. GoogleTest prints each case's
 // parameter next to its name (the test list, failures) and ctest makes that

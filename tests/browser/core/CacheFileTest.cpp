@@ -975,23 +975,29 @@ TEST(CacheFile, TheWriterLeavesOutThumbnailsTheReadersWouldRefuse) {
 namespace {
 
 // Whether a thumbnail was made of a picture read only in part is kept with
-// it: bit 1 of the record's archive field, beside the archive attribute in
-// bit 0. Read back from memory and as an index, each item has its own state;
-// a record written before the bit had a meaning (archive 0 or 1) reads as a
-// whole thumbnail with its archive attribute.
+// it: bit 1 of the record's archive field (the file ends early or is
+// damaged), beside the archive attribute in bit 0, and bit 2 with the cause
+// its reader named, a string after the comment. Read back from memory and as
+// an index, each item has its own state and cause; a record written before
+// the bits had a meaning (archive 0 or 1) reads as a whole thumbnail with
+// its archive attribute.
 TEST(CacheFile, TheReadInPartStateTravelsWithTheThumbnail) {
+  const std::string pages = "page 2 is a kind of TIFF that cannot be read (16-bit CMYK), so pages 2 and 3 are missing";
   struct Case {
     const char* name;
     int32_t archive;
-    int32_t readInPart;
+    bool damaged;
+    std::string cause;
     uint32_t field;  // the archive field as written
-  } cases[] = {{"whole.gif", 0, 0, 0}, {"part.gif", 0, 1, 2}, {"archived.gif", 1, 0, 1}, {"both.gif", 1, 1, 3}};
+  } cases[] = {{"whole.gif", 0, false, "", 0},   {"part.gif", 0, true, "", 2},        {"archived.gif", 1, false, "", 1},
+               {"both.gif", 1, true, "", 3},     {"pages.tif", 0, false, pages, 4},  {"all.tif", 1, true, pages, 7}};
   CBrowserItemList list;
   for (const Case& c : cases) {
     CBrowserItem item = OneBitItem();
     item.m_strName = c.name;
     item.m_bArchive = c.archive;
-    item.m_bReadInPart = c.readInPart;
+    item.m_bReadInPart = c.damaged;
+    if (!c.cause.empty()) item.m_bReadInPart.AddCause(c.cause);
     list.push_back(item);
   }
   const Bytes bytes = WriteList(list);
@@ -1015,13 +1021,20 @@ TEST(CacheFile, TheReadInPartStateTravelsWithTheThumbnail) {
                     written.begin() + static_cast<std::ptrdiff_t>(expected.size() + record.size())),
               record)
         << cases[i].name;
+    // The cause, after the comment.
+    if (cases[i].cause.empty()) continue;
+    const Bytes comment = ByteBuilder().str(list[i].m_strComment).str(cases[i].cause).bytes;
+    EXPECT_NE(std::search(written.begin(), written.end(), comment.begin(), comment.end()), written.end())
+        << cases[i].name;
   }
   TempDir dir;
   WriteFileBytes(dir / "cache.bcf", bytes);
   for (const CBrowserItemList& read : {ReadList(bytes), ReadIndex(dir / "cache.bcf")}) {
     ASSERT_EQ(read.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
-      EXPECT_EQ(read[i].m_bReadInPart, cases[i].readInPart) << cases[i].name;
+      EXPECT_EQ(read[i].m_bReadInPart, cases[i].damaged || !cases[i].cause.empty()) << cases[i].name;
+      EXPECT_EQ(read[i].m_bReadInPart.IsDamaged(), cases[i].damaged) << cases[i].name;
+      EXPECT_EQ(read[i].m_bReadInPart.GetCause(), cases[i].cause) << cases[i].name;
       EXPECT_EQ(read[i].m_bArchive, cases[i].archive) << cases[i].name;
       EXPECT_TRUE(read[i].HasThumbnail()) << cases[i].name;
     }

@@ -28,6 +28,7 @@
 #include "imaging/FailLargeBlocks.h"
 #include "tests/browser/core/BrowserTestFiles.h"
 #include "tests/support/DamagedPictureFiles.h"
+#include "tests/support/ManyPageTiff.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -221,6 +222,37 @@ TEST_F(ThumbnailPassTest, AFileStillBeingWrittenIsJudgedOnlyOnceLeftAlone) {
   std::sort(sorted.begin(), sorted.end());
   std::sort(sortedFirst.begin(), sortedFirst.end());
   EXPECT_EQ(sorted, sortedFirst) << "the same lines as the first day";
+}
+
+// A picture read only in part for a cause its reader names (a TIFF whose
+// second page is of a layout that cannot be read) is told in those words,
+// not as a file that ends early or is damaged, and keeps them with its
+// thumbnail: another day its thumbnail comes from the cache with the same
+// words, and nothing is said.
+TEST_F(ThumbnailPassTest, APictureReadInPartForACauseOfItsReadersKeepsItsWords) {
+  const testing_support::TIFF_PAGE_LAYOUT rgb = {40, 30, 8, 3, PHOTOMETRIC_RGB};
+  const testing_support::TIFF_PAGE_LAYOUT cmyk16 = {40, 30, 16, 4, PHOTOMETRIC_SEPARATED};
+  ASSERT_TRUE(testing_support::WriteTiffOfLayouts((m_dir / "pics" / "pages.tif").string(), {rgb, cmyk16, rgb}));
+  LeftAlone(m_dir / "pics" / "pages.tif");
+  const std::string cause = "page 2 is a kind of TIFF that cannot be read (16-bit CMYK), so pages 2 and 3 are missing";
+  Said said;
+  CFolderScanner scanner(Root());
+  CBrowserItemList items;
+  Reload(scanner, items);
+  EXPECT_EQ(said.Take(), std::vector<std::string>{"pages.tif was read only in part: " + cause + "."});
+  for (int day = 0; day < 2; ++day) {
+    SCOPED_TRACE(day);
+    CFolderScanner another(Root());
+    CBrowserItemList again;
+    if (day == 1) Reload(another, again);
+    const CBrowserItem* item = Find(day == 0 ? items : again, "pages.tif");
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->HasThumbnail());
+    EXPECT_TRUE(item->m_bReadInPart);
+    EXPECT_FALSE(item->m_bReadInPart.IsDamaged());
+    EXPECT_EQ(item->m_bReadInPart.GetCause(), cause);
+  }
+  EXPECT_EQ(said.Take(), std::vector<std::string>{});
 }
 
 // A decode that runs out of memory while others run beside it is tried

@@ -268,6 +268,40 @@ TEST_P(BatchRunTest, AFileReadOnlyInPartIsNamedAndItsSourceKept) {
   }
 }
 
+// A TIFF whose second page is of a layout that cannot be read is converted
+// as far as its first page, named in the report and kept, and said for what
+// it is, by the converter's warning and in the report: the page, its layout
+// and the pages missing, not a file that ends early or is damaged.
+TEST_P(BatchRunTest, AFileReadInPartForACauseOfItsReadersIsSaidForWhatItIs) {
+  TempDir dir;
+  TrashHome();
+  const testing_support::TIFF_PAGE_LAYOUT rgb = {40, 30, 8, 3, PHOTOMETRIC_RGB};
+  const testing_support::TIFF_PAGE_LAYOUT cmyk16 = {40, 30, 16, 4, PHOTOMETRIC_SEPARATED};
+  ASSERT_TRUE(testing_support::WriteTiffOfLayouts((dir / "x.tif").string(), {rgb, cmyk16, rgb}));
+  WritePicture(dir / "whole.png", 40, 30, 2);
+  fs::create_directories(dir / "out");
+  CImageConverter job;
+  job.SetOutputFolder((dir / "out").c_str());
+  job.SetOutputFormat(8);
+  job.SetRecycleSource(true);
+  const RunRecord r = RunOver(job, {(dir / "x.tif").string(), (dir / "whole.png").string()}, GetParam());
+  EXPECT_EQ(r.counts.completed, 2);
+  EXPECT_EQ(r.results, (std::vector<std::string>{"x.png", "whole.png"}));
+  EXPECT_EQ(r.report.incomplete, std::vector<std::string>{"x.tif"});
+  EXPECT_TRUE(fs::exists(dir / "x.tif"));
+  const std::string said =
+      "x.tif was read only in part: page 2 is a kind of TIFF that cannot be read (16-bit CMYK), so pages 2 and 3 "
+      "are missing.";
+  std::vector<std::string> warnings;
+  for (const auto& [level, text] : r.messages)
+    if (level != MESSAGE_INFO) warnings.push_back(text);
+  EXPECT_EQ(warnings, std::vector<std::string>{said + " x.png holds what could be read, and the original file is kept."});
+  EXPECT_EQ(FormatBatchRunReport("S", r.report),
+            "Results of running batch script: S\n\n2 file(s) processed\n2 file(s) completed\n0 file(s) failed"
+            "\n\nRead only in part (what could be read was written; the original files are kept): x.tif. " +
+                said);
+}
+
 // A batch in place with "Move original files to the Trash": each result
 // takes its source's name once the source is in the Trash, the first page
 // of a picture written one page a file as a single page does (the later

@@ -544,9 +544,12 @@ TEST(PublishResult, AnAlbumSaysTheFolderItWasWrittenTo) {
 // Pictures read only in part and an index page that was not written are
 // said after the counts, and the result is no longer "successfully".
 TEST(PublishResult, PicturesReadInPartAndAPageNotWrittenAreSaid) {
+  CReadInPart pages;
+  pages.AddCause("page 2 is a kind of TIFF that cannot be read (16-bit CMYK), so pages 2 and 3 are missing");
   struct Case {
     int published;
-    std::vector<std::string> failed, partial;
+    std::vector<std::string> failed;
+    std::vector<PARTIAL_PICTURE> partial;
     std::string pageError;
     const char* text;
   };
@@ -559,6 +562,14 @@ TEST(PublishResult, PicturesReadInPartAndAPageNotWrittenAreSaid) {
        "files end early or are damaged), so part of each is missing: a.gif, b.tif."},
       {1, {}, {}, "The index page /a/index.html could not be written: the disk is full.",
        "1 picture has been published to web. The index page /a/index.html could not be written: the disk is full."},
+      // A cause its reader named is said for that picture, in its words.
+      {3, {}, {"a.gif", {"x.tif", pages}, "b.png"}, "",
+       "3 pictures have been published to web. 2 pictures were read only in part (their files end early or are "
+       "damaged), so part of each is missing: a.gif, b.png. x.tif was read only in part: page 2 is a kind of TIFF "
+       "that cannot be read (16-bit CMYK), so pages 2 and 3 are missing."},
+      {1, {}, {{"x.tif", pages}}, "",
+       "1 picture has been published to web. x.tif was read only in part: page 2 is a kind of TIFF that cannot be "
+       "read (16-bit CMYK), so pages 2 and 3 are missing."},
   };
   for (const Case& c : cases) EXPECT_EQ(PublishResultText(c.published, c.failed, c.partial, c.pageError), c.text);
 }
