@@ -499,6 +499,7 @@ int CFolderScanner::MakeThumbnails(const std::string& folderGiven, CBrowserItemL
     FILETIME64 ftLastWrite;
     uint32_t nSize;
     PICTURE_STATE state;
+    CReadInPart readInPart;  // what the cell shows of it, with its reader's cause
   };
   std::vector<LISTED_FILE> shown, files;
   std::vector<THUMBNAIL_JOB> jobs;
@@ -508,14 +509,15 @@ int CFolderScanner::MakeThumbnails(const std::string& folderGiven, CBrowserItemL
     PICTURE_STATE state = PICTURE_STATE::Whole;
     const bool judged = GetShownState(item, state);
     if (judged && !m_told.IsWorthTelling(state, folder)) continue;
-    (judged ? shown : files).push_back({i, item.GetFullPath(), item.m_ftLastWrite, item.m_nFileSize, state});
+    (judged ? shown : files)
+        .push_back({i, item.GetFullPath(), item.m_ftLastWrite, item.m_nFileSize, state, item.m_bReadInPart});
     if (!judged) jobs.push_back({files.back().path, item.m_nRotation});
   }
   size_t nextShown = 0;
   auto tellShownBefore = [&](int index) {
     for (; nextShown < shown.size() && shown[nextShown].index < index; ++nextShown) {
       const LISTED_FILE& file = shown[nextShown];
-      m_told.TellPicture(file.path, file.ftLastWrite, file.nSize, file.state, {});
+      m_told.TellPicture(file.path, file.ftLastWrite, file.nSize, file.state, {}, file.readInPart);
     }
   };
   constexpr int kEveryFile = std::numeric_limits<int>::max();

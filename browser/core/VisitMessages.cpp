@@ -33,7 +33,7 @@ void CVisitMessages::BeginVisit() {
 }
 
 void CVisitMessages::TellPicture(const std::string& path, FILETIME64 lastWrite, uint32_t size, PICTURE_STATE state,
-                                 const SAID_LINES& said) {
+                                 const SAID_LINES& said, const CReadInPart& readInPart) {
   const auto found = m_told.find(path);
   if (state == PICTURE_STATE::Whole) {
     if (found == m_told.end()) return;
@@ -50,7 +50,8 @@ void CVisitMessages::TellPicture(const std::string& path, FILETIME64 lastWrite, 
   // A state known before is told in the words it was told in then.
   if (told.lines.empty() && same) told.lines = found->second.lines;
   if (told.lines.empty() && state == PICTURE_STATE::ReadInPart)
-    told.lines.emplace_back(MESSAGE_WARNING, ReadInPartText(ShownFileName(path)));
+    told.lines.emplace_back(MESSAGE_WARNING,
+                            ReadInPartText(ShownFileName(path), readInPart ? readInPart : CReadInPart(true)));
   for (const auto& [level, text] : told.lines) ReportMessage(level, text);
   if (found == m_told.end()) ++m_toldInFolder[FolderOf(path)];
   m_told[path] = std::move(told);

@@ -50,11 +50,12 @@ class CVisitMessages {
   // file as listed), found by reading it or shown from before
   // (GetShownState): told with `said`, the lines its read gave (each naming
   // the file) or, without them, in the words told of it before (for a
-  // picture read in part, ReadInPartText), unless the same was told of the
+  // picture read in part, ReadInPartText with the cause its reader named,
+  // `readInPart`, as the cache keeps it), unless the same was told of the
   // file as it is during this visit. Whole corrects what was told
   // otherwise of the file before.
   void TellPicture(const std::string& path, FILETIME64 lastWrite, uint32_t size, PICTURE_STATE state,
-                   const SAID_LINES& said);
+                   const SAID_LINES& said, const CReadInPart& readInPart = CReadInPart(true));
   // False for a state of a file of the folder (ending in '/') that
   // TellPicture would do nothing with (a whole picture where nothing is to
   // be corrected), so the caller may skip it.

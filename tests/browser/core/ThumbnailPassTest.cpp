@@ -251,8 +251,10 @@ TEST_F(ThumbnailPassTest, APictureReadInPartForACauseOfItsReadersKeepsItsWords) 
     EXPECT_TRUE(item->m_bReadInPart);
     EXPECT_FALSE(item->m_bReadInPart.IsDamaged());
     EXPECT_EQ(item->m_bReadInPart.GetCause(), cause);
+    // A visit from the cache tells it again, in its reader's words.
+    EXPECT_EQ(said.Take(), day == 0 ? std::vector<std::string>{}
+                                    : std::vector<std::string>{"pages.tif was read only in part: " + cause + "."});
   }
-  EXPECT_EQ(said.Take(), std::vector<std::string>{});
 }
 
 // A decode that runs out of memory while others run beside it is tried
