@@ -441,6 +441,10 @@ TEST_P(HandOverDuringTheShow, TheShowKeepsTheKeysAndTheFileOpensBehindIt) {
   ASSERT_NE(opened, nullptr);
   EXPECT_EQ(f.frame->GetActiveDocument(), opened);
   EXPECT_TRUE(f.frame->IsEnabled());
+  // The keys go to the document shown.
+  wxWindow* view = f.ViewOf(opened)->GetViewWindow();
+  EXPECT_TRUE(testing_support::PumpUntil([&] { return wxWindow::FindFocus() == view; }, 3000))
+      << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetClassInfo()->GetClassName() : L"(nothing)");
 }
 
 INSTANTIATE_TEST_SUITE_P(SlideShowOrFullScreen, HandOverDuringTheShow, ::testing::Values(false, true),

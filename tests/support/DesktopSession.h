@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -41,6 +42,18 @@ inline void ExpectQuietToolkit(const std::string& err) {
   EXPECT_EQ(err.find("ssert"), std::string::npos) << err;
   EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
   EXPECT_EQ(err.find("Gtk-WARNING"), std::string::npos) << err;
+}
+
+// Looks at the condition every 100 ms until it holds: whether it did within
+// `seconds` (kWaitScale times as long under the sanitizers, where the
+// program under test runs slower too).
+inline bool WaitUntil(const std::function<bool()>& holds, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds * testing_support::kWaitScale);
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
 }
 
 // The first pixel of a colour on a screenshot, top to bottom, or (-1, -1).
@@ -126,19 +139,24 @@ class DesktopSession {
 
   // Starts the program (PICTORAVELL_PROGRAM) in the home folder (or the one
   // given to StartIn), as from a desktop's menu, with the desktop's
-  // environment and `more`; its error output goes to a file of this start
-  // (see Errors). Returns its id.
-  pid_t Start(const Environment& more = {}) {
-    Environment env = DesktopEnvironment();
-    env.emplace_back("PICTORAVELL_INSTANCE", m_name + "-" + std::to_string(getpid()));
-    env.emplace_back("PICTORAVELL_CONFIG", Settings().string());
-    env.insert(env.end(), more.begin(), more.end());
+  // environment and `more`, given `args`; its error output goes to a file of
+  // this start (see Errors). Returns its id.
+  pid_t Start(const Environment& more = {}, const std::vector<std::string>& args = {}) {
+    m_environment = DesktopEnvironment();
+    m_environment.emplace_back("PICTORAVELL_INSTANCE", m_name + "-" + std::to_string(getpid()));
+    m_environment.emplace_back("PICTORAVELL_CONFIG", Settings().string());
+    m_environment.insert(m_environment.end(), more.begin(), more.end());
     m_errFile = m_dir.path() / ("program" + std::to_string(++m_starts) + ".err");
-    const fs::path previous = fs::current_path();
-    fs::current_path(m_workingFolder.empty() ? m_home : m_workingFolder);
-    m_program = Spawn({std::getenv("PICTORAVELL_PROGRAM")}, env, m_errFile.string());
-    fs::current_path(previous);
+    m_program = SpawnProgram(args, m_errFile);
     return m_program;
+  }
+  // A second start of the program with `args`, as from a terminal or a file
+  // manager while it runs (the environment of the latest Start): it hands
+  // them to the running program and ends. Its exit status (-1 when it did
+  // not end within `seconds` and was killed).
+  int HandOver(const std::vector<std::string>& args, int seconds = 60) {
+    const fs::path err = m_dir.path() / ("later" + std::to_string(++m_starts) + ".err");
+    return Wait(SpawnProgram(args, err), static_cast<int>(seconds * testing_support::kWaitScale));
   }
   // The folder the next starts run in, as from a terminal there (empty: the
   // home folder).
@@ -186,6 +204,12 @@ class DesktopSession {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     } while (std::chrono::steady_clock::now() < deadline);
     return {};
+  }
+  // The name of the window that has the keyboard focus (empty when none).
+  std::string FocusedWindowName() const {
+    std::string out;
+    m_screen.Run("xdotool getwindowfocus getwindowname 2>/dev/null", &out);
+    return out.substr(0, out.find('\n'));
   }
   // Whether a visible window of that name covers the whole screen.
   bool FullScreenWindow(const std::string& pattern) const {
@@ -261,6 +285,15 @@ class DesktopSession {
 
  private:
   fs::path Runtime() const { return m_dir.path() / "run"; }
+  pid_t SpawnProgram(const std::vector<std::string>& args, const fs::path& errFile) {
+    std::vector<std::string> argv = {std::getenv("PICTORAVELL_PROGRAM")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const fs::path previous = fs::current_path();
+    fs::current_path(m_workingFolder.empty() ? m_home : m_workingFolder);
+    const pid_t pid = Spawn(argv, m_environment, errFile.string());
+    fs::current_path(previous);
+    return pid;
+  }
 
   ScreenWithWindowManager m_screen;
   fs::path m_home;
@@ -268,6 +301,7 @@ class DesktopSession {
   std::string m_shots;
   fs::path m_errFile;
   fs::path m_workingFolder;
+  Environment m_environment;
   int m_starts = 0;
   pid_t m_program = -1;
 };
