@@ -30,6 +30,7 @@ struct ShowCase {
   const char* name;
   bool slideShow;   // Browse, Slide Show (F11), OK; else F11 on an open picture
   const char* key;  // typed once the file was handed over (xdotool's name)
+  bool damaged;     // the file handed over cannot be read: a message row instead
 };
 void PrintTo(const ShowCase& c, std::ostream* os) { *os << c.name; }
 
@@ -50,6 +51,7 @@ TEST_P(KeysAfterAHandOver, StillEndTheShow) {
     ASSERT_EQ(testing_support::RunCommand("convert -size 320x240 xc:" + std::string(colour) + " " +
                                           ShellQuote(path.string())),
               0);
+  if (c.damaged) fs::resize_file(handed, 60);  // cut inside its first chunk
   // The slide show stays on its first picture while the test looks.
   std::ofstream(desk.Settings()) << "[Slide\\ Show]\nPause Time=600\n";
 
@@ -87,9 +89,11 @@ TEST_P(KeysAfterAHandOver, StillEndTheShow) {
   desk.Shot("1-show");
 
   // The second start hands the file over and ends; the file opens behind
-  // the show.
+  // the show (or the message pane says why it cannot).
   EXPECT_EQ(desk.HandOver({handed.string()}), 0);
-  EXPECT_FALSE(desk.WaitForWindow("^Pictoravell - o3.png$").empty()) << desk.Shot("2-not-opened");
+  if (!c.damaged) {
+    EXPECT_FALSE(desk.WaitForWindow("^Pictoravell - o3.png$").empty()) << desk.Shot("2-not-opened");
+  }
   // The show has the keyboard, and keeps it.
   int heldFor = 0;  // looks in a row, 100 ms apart, that found the keys with the show
   const bool held = WaitUntil(
@@ -111,23 +115,29 @@ TEST_P(KeysAfterAHandOver, StillEndTheShow) {
     desk.ClickAt(640, 512);
     WaitUntil([&] { return !desk.FullScreenWindow("^Slide Show$"); }, 30);
   }
-  // The file handed over is the one shown, and the program has the keys:
-  // Ctrl+W closes it.
-  EXPECT_TRUE(WaitUntil([&] { return desk.FocusedWindowName() == "Pictoravell - o3.png"; }, 30))
+  // The file handed over is the one shown (else the picture shown before),
+  // and the program has the keys: Ctrl+W closes it.
+  const std::string shown =
+      c.damaged ? (c.slideShow ? "Pictoravell" : "Pictoravell - o1.png") : "Pictoravell - o3.png";
+  EXPECT_TRUE(WaitUntil([&] { return desk.FocusedWindowName() == shown; }, 30))
       << desk.FocusedWindowName() << desk.Shot("3-after");
   desk.Shot("3-after");
-  desk.Keys("ctrl+w");
-  EXPECT_TRUE(WaitUntil([&] { return desk.WaitForWindow("^Pictoravell - o3.png$", 1).empty(); }, 30))
-      << "the keys went nowhere after the show" << desk.Shot("4-not-closed");
+  if (shown != "Pictoravell") {
+    desk.Keys("ctrl+w");
+    EXPECT_TRUE(WaitUntil([&] { return desk.WaitForWindow("^" + shown + "$", 1).empty(); }, 30))
+        << "the keys went nowhere after the show" << desk.Shot("4-not-closed");
+  }
   EXPECT_EQ(desk.Quit(), 0);
   ExpectQuietToolkit(desk.Errors());
 }
 
 INSTANTIATE_TEST_SUITE_P(SlideShowAndFullScreen, KeysAfterAHandOver,
-                         ::testing::Values(ShowCase{"SlideShowEscape", true, "Escape"},
-                                           ShowCase{"SlideShowSpace", true, "space"},
-                                           ShowCase{"FullScreenEscape", false, "Escape"},
-                                           ShowCase{"FullScreenSpace", false, "space"}),
+                         ::testing::Values(ShowCase{"SlideShowEscape", true, "Escape", false},
+                                           ShowCase{"SlideShowSpace", true, "space", false},
+                                           ShowCase{"FullScreenEscape", false, "Escape", false},
+                                           ShowCase{"FullScreenSpace", false, "space", false},
+                                           ShowCase{"SlideShowDamagedFile", true, "Escape", true},
+                                           ShowCase{"FullScreenDamagedFile", false, "space", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
