@@ -1,3 +1,4 @@
+#include <glib-object.h>
 #include <gtest/gtest.h>
 #include <wx/choice.h>
 #include <wx/filedlg.h>
@@ -16,6 +17,7 @@
 #include "shell/ImageFileDialog.h"
 #include "shell/PaletteFileDialog.h"
 #include "shell/PathText.h"
+#include "shell/ShellFunctions.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WxDialogScript.h"
@@ -539,6 +541,66 @@ TEST(FileChoosers, EachSaveChooserProposesItsDefaultNameWithItsExtension) {
       if (parts[i - 1].StartsWith("All Supported Files")) continue;
       EXPECT_EQ(parts[i].BeforeFirst(';').Find('['), wxNOT_FOUND) << filter;
     }
+  }
+}
+
+// A chooser closed within a moment of a name typed in it (Return on the
+// name at once) while something still holds it - a folder being read does,
+// on a busy machine: nothing of the chooser runs after it is gone, where the
+// toolkit's timer of its location field would work on its destroyed file
+// list (six critical errors of the toolkit in whatever window ran next).
+// Every save chooser and the folder chooser.
+TEST(FileChoosers, NothingOfAClosedChooserRunsAfterIt) {
+  FrameFixture f;
+  TempDir dir;
+  ScopedFileProfile profile(dir / "settings.conf");
+  const struct {
+    const char* title;
+    std::function<void()> run;
+  } cases[] = {
+      {"Save Palette",
+       [] {
+         std::string path;
+         RunPaletteFileDialog(path, false);
+       }},
+      {"Save As",
+       [] {
+         std::vector<std::string> paths;
+         RunImageFileDialog(paths, false, std::string(), IMAGE_FORMAT_PNG, "Save As", false);
+       }},
+      {"Export MNG",
+       [] {
+         std::string path;
+         RunSaveFileDialog(path, "Export MNG", "Multiple-image Network Graphics (*.MNG)", "mng");
+       }},
+      {"Choose Folder",
+       [&] {
+         std::string folder = dir.path().string();
+         BrowseForFolder(f.frame, "Choose Folder", folder);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    void* held = nullptr;
+    DialogScript script;
+    script.Run([&](wxDialog& d) {
+      held = ToolkitChooserWidget(d);
+      ASSERT_NE(held, nullptr);
+      g_object_ref(held);
+      if (auto* chooser = dynamic_cast<wxFileDialog*>(&d)) chooser->SetFilename("typed");
+      d.EndModal(wxID_CANCEL);
+    });
+    c.run();
+    ASSERT_NE(held, nullptr);
+    // Gone, but held: no timer of it is waiting to run.
+    auto noTimerToRun = [&] {
+      GSource* timer = g_main_context_find_source_by_funcs_user_data(nullptr, &g_timeout_funcs, held);
+      return !timer || g_source_get_ready_time(timer) == -1;
+    };
+    EXPECT_TRUE(noTimerToRun());
+    // (One that would run, runs now, and fails the test.)
+    PumpUntil(noTimerToRun, 5000);
+    g_object_unref(held);
   }
 }
 
