@@ -62,25 +62,13 @@ TEST_P(KeysAfterAHandOver, StillEndTheShow) {
     // Browse (Ctrl+`) shows the folder the program started in; F11 asks for
     // the show's options (once Browse has the keys), Return takes them.
     desk.Keys("ctrl+grave");
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          desk.Keys("F11");
-          return !desk.WaitForWindow("^Slide Show$", 2).empty();
-        },
-        30))
-        << desk.Shot("1-no-options");
+    ASSERT_FALSE(desk.KeysUntilWindow("F11", "^Slide Show$").empty()) << desk.Shot("1-no-options");
     desk.Keys("Return");
   } else {
     desk.Start({}, {(pictures / "o1.png").string()});
     ASSERT_FALSE(desk.WaitForWindow("^Pictoravell - o1.png$").empty());
     // Full Screen (F11) once the picture's window has the keys.
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          desk.Keys("F11");
-          return desk.FullScreenWindow("^Slide Show$");
-        },
-        30))
-        << desk.Shot("1-no-full-screen");
+    ASSERT_FALSE(desk.KeysUntilWindow("F11", "^Slide Show$").empty()) << desk.Shot("1-no-full-screen");
   }
   ASSERT_TRUE(WaitUntil([&] { return desk.FullScreenWindow("^Slide Show$"); }, 30))
       << desk.Shot("1-no-show");
@@ -124,7 +112,7 @@ TEST_P(KeysAfterAHandOver, StillEndTheShow) {
   desk.Shot("3-after");
   if (shown != "Pictoravell") {
     desk.Keys("ctrl+w");
-    EXPECT_TRUE(WaitUntil([&] { return desk.WaitForWindow("^" + shown + "$", 1).empty(); }, 30))
+    EXPECT_TRUE(WaitUntil([&] { return desk.ShownWindow("^" + shown + "$").empty(); }, 30))
         << "the keys went nowhere after the show" << desk.Shot("4-not-closed");
   }
   EXPECT_EQ(desk.Quit(), 0);

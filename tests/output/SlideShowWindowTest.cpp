@@ -3,6 +3,8 @@
 // back with ImageMagick's import.
 
 #include <gtest/gtest.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
@@ -56,28 +58,30 @@ uint32_t PixelAt(const wxImage& image, int x, int y) {
   return (uint32_t{image.GetRed(x, y)} << 16) | (uint32_t{image.GetGreen(x, y)} << 8) | image.GetBlue(x, y);
 }
 
-// The colour of one point of the screen, read by the same outside program
-// as CaptureScreen but without writing the whole screen to a file, so that
-// a look takes a fraction of a short animation frame even on a busy machine.
-uint32_t ScreenPixel(const std::string& path, int x, int y) {
-  std::string output;
-  EXPECT_EQ(RunCommand("import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) + " +repage " +
-                           ShellQuote(path),
-                       &output),
-            0)
-      << output;
-  return PixelAt(wxImage(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG), 0, 0);
+// The colour of one point of a window as the X server has it on the screen
+// (for the show's picture window, which covers the screen, what the user
+// sees there), read from the server by this process: no program is started
+// for a look, which on a busy machine could take longer than a short
+// animation frame is shown.
+uint32_t ShownPixel(wxWindow* window, int x, int y) {
+  wxBitmap pixel(1, 1, 24);
+  {
+    wxClientDC shown(window);
+    wxMemoryDC dc(pixel);
+    dc.Blit(0, 0, 1, 1, &shown, x, y);
+  }
+  return PixelAt(pixel.ConvertToImage(), 0, 0);
 }
 
 // Runs a script of steps inside the show's modal loop: each step is polled
 // every few milliseconds until it returns true, then the next one starts.
-// When the deadline passes (kWaitScale times later under the sanitizers) the
-// show is closed and the test fails.
+// When the deadline for the whole script passes (WaitLimitMs: later under the
+// sanitizers) the show is closed and the test fails.
 class ShowDriver : public wxEvtHandler {
  public:
   using Step = std::function<bool(CSlideShowWnd*)>;
-  explicit ShowDriver(std::vector<Step> steps, long deadlineMs = 20000)
-      : m_steps(std::move(steps)), m_deadline(deadlineMs * testing_support::kWaitScale), m_timer(this) {
+  explicit ShowDriver(std::vector<Step> steps, long deadlineMs = 60000)
+      : m_steps(std::move(steps)), m_deadline(testing_support::WaitLimitMs(deadlineMs)), m_timer(this) {
     Bind(wxEVT_TIMER, &ShowDriver::OnTick, this);
     m_previousHook = SetSlideShowStartHook([this](CSlideShowWnd* wnd) {
       m_wnd = wnd;
@@ -242,12 +246,14 @@ TEST(SlideShowWindow, AnimatedPicturesPlayTheirFrames) {
                          wxStopWatch watch;
                          for (;;) {
                            w->Update();
-                           const uint32_t seen = ScreenPixel((dir / "frame.png").string(), screen.x / 2, screen.y / 2);
+                           wxWindow* picture = w->GetChildren().front();
+                           const wxPoint centre = picture->ScreenToClient(wxPoint(screen.x / 2, screen.y / 2));
+                           const uint32_t seen = ShownPixel(picture, centre.x, centre.y);
                            if (frame >= 0 && frame < 3 && seen == frameColours[frame]) {
                              colours.insert(seen);
                              break;
                            }
-                           if (watch.Time() > 3000 * testing_support::kWaitScale) break;
+                           if (watch.Time() > testing_support::WaitLimitMs(3000)) break;
                            wxStopWatch slice;
                            wxEventLoopBase* loop = wxEventLoopBase::GetActive();
                            while (slice.Time() < 50 && w->GetModel().GetCurrentFrame() == frame) {
@@ -418,7 +424,7 @@ TEST_P(HandOverDuringTheShow, TheShowKeepsTheKeysAndTheFileOpensBehindIt) {
   bool strayed = false;
   guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
     if (!g_pSlideShowWnd) return;
-    if (escaped && sinceEscape.Time() > 3000 * testing_support::kWaitScale) {
+    if (escaped && sinceEscape.Time() > testing_support::WaitLimitMs(3000)) {
       strayed = true;
       g_pSlideShowWnd->GetModel().Close();
       return;

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -44,11 +45,13 @@ inline void ExpectQuietToolkit(const std::string& err) {
   EXPECT_EQ(err.find("Gtk-WARNING"), std::string::npos) << err;
 }
 
-// Looks at the condition every 100 ms until it holds: whether it did within
-// `seconds` (kWaitScale times as long under the sanitizers, where the
-// program under test runs slower too).
+// Looks at the condition every 100 ms until it holds, for a condition
+// expected within `seconds` on a quiet machine: whether it held within
+// testing_support::WaitLimitMs of that (the program under test runs slower
+// on a loaded machine and under the sanitizers).
 inline bool WaitUntil(const std::function<bool()>& holds, int seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds * testing_support::kWaitScale);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(testing_support::WaitLimitMs(seconds * 1000L));
   while (!holds()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -156,16 +159,16 @@ class DesktopSession {
   // not end within `seconds` and was killed).
   int HandOver(const std::vector<std::string>& args, int seconds = 60) {
     const fs::path err = m_dir.path() / ("later" + std::to_string(++m_starts) + ".err");
-    return Wait(SpawnProgram(args, err), static_cast<int>(seconds * testing_support::kWaitScale));
+    return Wait(SpawnProgram(args, err), static_cast<int>(testing_support::WaitLimitMs(seconds * 1000L) / 1000));
   }
   // The folder the next starts run in, as from a terminal there (empty: the
   // home folder).
   void StartIn(fs::path folder) { m_workingFolder = std::move(folder); }
   // Ctrl+Q, and the program's exit status (-1 when it did not end within
-  // 30 seconds and was killed).
+  // WaitLimitMs and was killed).
   int Quit() {
     Keys("ctrl+q");
-    const int status = Wait(m_program, 30);
+    const int status = Wait(m_program, static_cast<int>(testing_support::WaitLimitMs(30000) / 1000));
     m_program = -1;
     return status;
   }
@@ -189,21 +192,48 @@ class DesktopSession {
     return out;
   }
 
-  // The first visible window whose name matches, within the time given;
-  // empty when none came. (One search can fail on its own when a window
-  // goes while it looks, as a closing dialog does: it is asked again.)
-  // The program under test is built as the tests are, so a sanitizer's
-  // slowdown stretches the wait as it does the tests' own.
+  // The first visible window whose name matches, now; empty when there is
+  // none.
+  std::string ShownWindow(const std::string& pattern) const {
+    std::string out;
+    m_screen.Run("xdotool search --onlyvisible --name " + testing_support::ShellQuote(pattern) + " 2>/dev/null", &out);
+    return out.substr(0, out.find('\n'));
+  }
+  // The first visible window whose name matches, within WaitLimitMs of the
+  // seconds given (at least testing_support::kLeastWaitMs: a window of a
+  // program on a loaded machine can take that long); empty when none came.
+  // (One search can fail on its own when a window goes while it looks, as a
+  // closing dialog does: it is asked again.) The program under test is built
+  // as the tests are, so a sanitizer's slowdown stretches the wait as it
+  // does the tests' own.
   std::string WaitForWindow(const std::string& pattern, int seconds = 15) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds * testing_support::kWaitScale);
-    do {
-      std::string out;
-      m_screen.Run("xdotool search --onlyvisible --name " + testing_support::ShellQuote(pattern) + " 2>/dev/null",
-                   &out);
-      if (const std::string first = out.substr(0, out.find('\n')); !first.empty()) return first;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return {};
+    std::string found;
+    WaitUntil([&] { return !(found = ShownWindow(pattern)).empty(); }, seconds);
+    return found;
+  }
+  // Types the keys, and again every few seconds while no visible window of
+  // that name shows: for a key the program answers only once it is ready
+  // (Browse's Slide Show once the folder is read, a menu's item once the
+  // menu is up). The window, or empty when none showed within WaitLimitMs
+  // of `seconds`.
+  std::string KeysUntilWindow(const std::string& keys, const std::string& pattern, int seconds = 30) const {
+    std::string found;
+    int looks = 0;
+    WaitUntil(
+        [&] {
+          if (!(found = ShownWindow(pattern)).empty()) return true;
+          if (looks++ % 30 == 0) Keys(keys);
+          return false;
+        },
+        seconds);
+    return found;
+  }
+  // How many windows of the screen are visible (a menu that opens is one
+  // more).
+  size_t VisibleWindowCount() const {
+    std::string out;
+    m_screen.Run("xdotool search --onlyvisible --name '' 2>/dev/null", &out);
+    return static_cast<size_t>(std::count(out.begin(), out.end(), '\n'));
   }
   // The name of the window that has the keyboard focus (empty when none).
   std::string FocusedWindowName() const {
