@@ -59,9 +59,19 @@ TEST_P(KeysAfterAHandOver, StillEndTheShow) {
   if (c.slideShow) {
     desk.Start();
     ASSERT_FALSE(desk.WaitForWindow("^Pictoravell$").empty());
-    // Browse (Ctrl+`) shows the folder the program started in; F11 asks for
-    // the show's options (once Browse has the keys), Return takes them.
+    // Browse (Ctrl+`) shows the folder the program started in. Once both
+    // thumbnails are drawn (the browser's reading is over: a show started
+    // meanwhile would run inside it, and a hand-over waits for its end),
+    // F11 asks for the show's options, Return takes them.
     desk.Keys("ctrl+grave");
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          const fs::path shot = desk.Shot("1-browse");
+          return program_testing::FindColour(shot, 255, 0, 0).first >= 0 &&
+                 program_testing::FindColour(shot, 0, 128, 0).first >= 0;
+        },
+        30))
+        << "no thumbnails";
     ASSERT_FALSE(desk.KeysUntilWindow("F11", "^Slide Show$").empty()) << desk.Shot("1-no-options");
     desk.Keys("Return");
   } else {
@@ -78,7 +88,7 @@ TEST_P(KeysAfterAHandOver, StillEndTheShow) {
 
   // The second start hands the file over and ends; the file opens behind
   // the show (or the message pane says why it cannot).
-  EXPECT_EQ(desk.HandOver({handed.string()}), 0);
+  EXPECT_EQ(desk.HandOver({handed.string()}), 0) << desk.HandOverErrors() << desk.Shot("2-not-handed-over");
   if (!c.damaged) {
     EXPECT_FALSE(desk.WaitForWindow("^Pictoravell - o3.png$").empty()) << desk.Shot("2-not-opened");
   }

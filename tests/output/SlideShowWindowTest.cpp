@@ -20,6 +20,8 @@
 #include "formats/ImageFile.h"
 #include "output/SlideShowWnd.h"
 #include "resources/CommandIds.h"
+#include "base/StatusStack.h"
+#include "shell/EventPump.h"
 #include "shell/MainFrame.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
@@ -457,6 +459,60 @@ INSTANTIATE_TEST_SUITE_P(SlideShowOrFullScreen, HandOverDuringTheShow, ::testing
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "FullScreen" : "SlideShow");
                          });
+
+// A show started from an event that a long operation's pump dispatches (F11
+// in Browse while its thumbnails are made): Escape ends the show, as the
+// show's key, and does not stop the operation underneath, which goes on
+// once the show is over.
+TEST(SlideShowWindow, EscapeEndsAShowStartedWhileALongOperationRuns) {
+  shell_testing::FrameFixture f;
+  CEventPump pump;
+  pump.Install();
+  TempDir dir;
+  const std::string picture = WritePicture(dir, "red.png", Solid(400, 300, 220, 30, 30));
+  bool escaped = false, strayed = false;
+  wxStopWatch sinceEscape;
+  ShowDriver driver({[&](CSlideShowWnd* w) { return w->IsShownOnScreen() && w->GetPicturePaintCount() > 0; },
+                     [&](CSlideShowWnd* w) {
+                       wxUIActionSimulator sim;
+                       sim.MouseMove(w->GetScreenRect().GetPosition() + wxPoint(30, 30));
+                       sim.Char(WXK_ESCAPE);
+                       escaped = true;
+                       sinceEscape.Start();
+                       return true;
+                     }});
+  // Should the key go astray, the show is closed later so that the test
+  // ends (failing).
+  wxTimer guard;
+  guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!g_pSlideShowWnd) return;
+    if (escaped && sinceEscape.Time() > testing_support::WaitLimitMs(3000)) {
+      strayed = true;
+      g_pSlideShowWnd->GetModel().Close();
+      return;
+    }
+    guard.StartOnce(100);
+  });
+  guard.StartOnce(200);
+  bool shown = false, stopped = false;
+  {
+    CStatusScope status("Reading the folder...");
+    f.frame->CallAfter([&] {
+      RunSlideShow({picture}, 60, false);
+      shown = true;
+    });
+    wxStopWatch watch;
+    while (!shown && !stopped && watch.Time() < testing_support::WaitLimitMs(60000)) {
+      stopped = CheckUserAbort();
+      wxMilliSleep(5);
+    }
+  }
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(driver.Finished());
+  EXPECT_FALSE(strayed) << "Escape did not reach the show";
+  EXPECT_FALSE(stopped) << "the show's Escape stopped the operation underneath";
+  EXPECT_EQ(g_pSlideShowWnd, nullptr);
+}
 
 TEST(SlideShowWindow, AFadeInProgressMixesBothPictures) {
   REQUIRE_TOOL("import");

@@ -158,9 +158,13 @@ class DesktopSession {
   // them to the running program and ends. Its exit status (-1 when it did
   // not end within `seconds` and was killed).
   int HandOver(const std::vector<std::string>& args, int seconds = 60) {
-    const fs::path err = m_dir.path() / ("later" + std::to_string(++m_starts) + ".err");
-    return Wait(SpawnProgram(args, err), static_cast<int>(testing_support::WaitLimitMs(seconds * 1000L) / 1000));
+    m_laterErrFile = m_dir.path() / ("later" + std::to_string(++m_starts) + ".err");
+    return Wait(SpawnProgram(args, m_laterErrFile),
+                static_cast<int>(testing_support::WaitLimitMs(seconds * 1000L) / 1000));
   }
+  // The error output of the latest HandOver (what the later start said while
+  // it waited).
+  std::string HandOverErrors() const { return ReadFile(m_laterErrFile); }
   // The folder the next starts run in, as from a terminal there (empty: the
   // home folder).
   void StartIn(fs::path folder) { m_workingFolder = std::move(folder); }
@@ -330,6 +334,7 @@ class DesktopSession {
   std::string m_name;
   std::string m_shots;
   fs::path m_errFile;
+  fs::path m_laterErrFile;
   fs::path m_workingFolder;
   Environment m_environment;
   int m_starts = 0;
