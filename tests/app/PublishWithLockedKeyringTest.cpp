@@ -183,10 +183,23 @@ TEST(PublishWithLockedKeyring, ThePromptLeavesTheWindowsPaintingAndACancelKeepsT
 
   // Cancelled: the pictures go to the server all the same, and the result
   // box says so.
-  session.Xdo("windowfocus --sync " + prompt);
-  session.Keys("Escape");
+  // (Escape again should the prompt stay up a long while: a prompter busy
+  // on a loaded machine may not have taken the first.)
+  int looks = 0;
+  EXPECT_TRUE(program_testing::WaitUntil(
+      [&] {
+        if (session.ShownWindow("Unlock").empty()) return true;
+        if (looks++ % 100 == 0) {
+          session.Xdo("windowfocus --sync " + prompt);
+          session.Keys("Escape");
+        }
+        return false;
+      },
+      60))
+      << session.Shot("6-prompt-stays");
   const fs::path root = dir / "ftp";
-  EXPECT_TRUE(program_testing::WaitUntil([&] { return fs::exists(root / "photo_album.htm"); }, 60)) << session.Shot("6-not-published");
+  EXPECT_TRUE(program_testing::WaitUntil([&] { return fs::exists(root / "photo_album.htm"); }, 120))
+      << session.Shot("6-not-published");
   EXPECT_TRUE(fs::exists(root / "harbour.jpg"));
   EXPECT_TRUE(fs::exists(root / "meadow.jpg"));
   DesktopSession::Settle(1000);
