@@ -142,6 +142,43 @@ bool Click(CSlideShowWnd* wnd) {
   return true;
 }
 
+// A show step that types Escape (the pointer over the show), and a watch
+// that closes the show should the key go astray, so that the test ends
+// (failing: Strayed()).
+class EscapeStep {
+ public:
+  EscapeStep() {
+    m_guard.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+      if (!g_pSlideShowWnd) return;
+      if (m_escaped && m_sinceEscape.Time() > testing_support::WaitLimitMs(3000)) {
+        m_strayed = true;
+        g_pSlideShowWnd->GetModel().Close();
+        return;
+      }
+      m_guard.StartOnce(100);
+    });
+    m_guard.StartOnce(200);
+  }
+  ShowDriver::Step Step() {
+    return [this](CSlideShowWnd* w) {
+      wxUIActionSimulator sim;
+      sim.MouseMove(w->GetScreenRect().GetPosition() + wxPoint(30, 30));
+      sim.Char(WXK_ESCAPE);
+      m_escaped = true;
+      m_sinceEscape.Start();
+      return true;
+    };
+  }
+  bool Escaped() const { return m_escaped; }
+  bool Strayed() const { return m_strayed; }
+
+ private:
+  wxTimer m_guard;
+  wxStopWatch m_sinceEscape;
+  bool m_escaped = false;
+  bool m_strayed = false;
+};
+
 TEST(SlideShowWindow, PicturesAreCentredOnBlackAndAKeyEndsTheShow) {
   REQUIRE_TOOL("import");
   shell_testing::FrameFixture f;
@@ -398,8 +435,7 @@ TEST_P(HandOverDuringTheShow, TheShowKeepsTheKeysAndTheFileOpensBehindIt) {
   TempDir dir;
   const std::string handed = WritePicture(dir, "handed.bmp", Solid(60, 40, 20, 200, 90));
   CPictoravellDoc* opened = nullptr;
-  bool escaped = false;
-  wxStopWatch sinceEscape;
+  EscapeStep escape;
   ShowDriver driver({[&](CSlideShowWnd* w) { return w->IsShownOnScreen() && w->GetPicturePaintCount() > 0; },
                      [&](CSlideShowWnd*) {
                        // What the program does with a file handed over.
@@ -412,28 +448,7 @@ TEST_P(HandOverDuringTheShow, TheShowKeepsTheKeysAndTheFileOpensBehindIt) {
                        wxWindow* shown = f.frame->GetShownDocumentWindow();
                        return shown != nullptr && opened != nullptr && shown->IsShown();
                      },
-                     [&](CSlideShowWnd* w) {
-                       wxUIActionSimulator sim;
-                       sim.MouseMove(w->GetScreenRect().GetPosition() + wxPoint(30, 30));
-                       sim.Char(WXK_ESCAPE);
-                       escaped = true;
-                       sinceEscape.Start();
-                       return true;
-                     }});
-  // Should the key go astray, the show is closed a few seconds later so
-  // that the test ends (failing).
-  wxTimer guard;
-  bool strayed = false;
-  guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    if (!g_pSlideShowWnd) return;
-    if (escaped && sinceEscape.Time() > testing_support::WaitLimitMs(3000)) {
-      strayed = true;
-      g_pSlideShowWnd->GetModel().Close();
-      return;
-    }
-    guard.StartOnce(100);
-  });
-  guard.StartOnce(200);
+                     escape.Step()});
   const bool fullScreen = GetParam();
   std::vector<CAnimFrame> frames(2);
   frames[0].m_image = Solid(80, 60, 200, 40, 40);
@@ -443,8 +458,8 @@ TEST_P(HandOverDuringTheShow, TheShowKeepsTheKeysAndTheFileOpensBehindIt) {
   else
     RunSlideShow({WritePicture(dir, "red.png", Solid(400, 300, 220, 30, 30))}, 60, false);
   EXPECT_TRUE(driver.Finished());
-  EXPECT_TRUE(escaped);
-  EXPECT_FALSE(strayed) << "Escape did not reach the show";
+  EXPECT_TRUE(escape.Escaped());
+  EXPECT_FALSE(escape.Strayed()) << "Escape did not reach the show";
   EXPECT_EQ(g_pSlideShowWnd, nullptr);
   ASSERT_NE(opened, nullptr);
   EXPECT_EQ(f.frame->GetActiveDocument(), opened);
@@ -470,30 +485,9 @@ TEST(SlideShowWindow, EscapeEndsAShowStartedWhileALongOperationRuns) {
   pump.Install();
   TempDir dir;
   const std::string picture = WritePicture(dir, "red.png", Solid(400, 300, 220, 30, 30));
-  bool escaped = false, strayed = false;
-  wxStopWatch sinceEscape;
+  EscapeStep escape;
   ShowDriver driver({[&](CSlideShowWnd* w) { return w->IsShownOnScreen() && w->GetPicturePaintCount() > 0; },
-                     [&](CSlideShowWnd* w) {
-                       wxUIActionSimulator sim;
-                       sim.MouseMove(w->GetScreenRect().GetPosition() + wxPoint(30, 30));
-                       sim.Char(WXK_ESCAPE);
-                       escaped = true;
-                       sinceEscape.Start();
-                       return true;
-                     }});
-  // Should the key go astray, the show is closed later so that the test
-  // ends (failing).
-  wxTimer guard;
-  guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    if (!g_pSlideShowWnd) return;
-    if (escaped && sinceEscape.Time() > testing_support::WaitLimitMs(3000)) {
-      strayed = true;
-      g_pSlideShowWnd->GetModel().Close();
-      return;
-    }
-    guard.StartOnce(100);
-  });
-  guard.StartOnce(200);
+                     escape.Step()});
   bool shown = false, stopped = false;
   {
     CStatusScope status("Reading the folder...");
@@ -509,7 +503,7 @@ TEST(SlideShowWindow, EscapeEndsAShowStartedWhileALongOperationRuns) {
   }
   EXPECT_TRUE(shown);
   EXPECT_TRUE(driver.Finished());
-  EXPECT_FALSE(strayed) << "Escape did not reach the show";
+  EXPECT_FALSE(escape.Strayed()) << "Escape did not reach the show";
   EXPECT_FALSE(stopped) << "the show's Escape stopped the operation underneath";
   EXPECT_EQ(g_pSlideShowWnd, nullptr);
 }

@@ -436,6 +436,30 @@ TEST(ImageFileDialog, OpenFiltersListPicturesWhoseNamesAreNotUtf8) {
   }
 }
 
+// The save choosers, each run as its command runs it: its title, the name it
+// proposes, and the run (true with the path chosen, false when cancelled).
+struct SaveChooser {
+  const char* title;
+  const char* proposed;
+  std::function<bool(std::string& path)> run;
+};
+std::vector<SaveChooser> SaveChoosers() {
+  return {
+      {"Save Palette", "untitled.pal", [](std::string& path) { return RunPaletteFileDialog(path, false); }},
+      {"Save As", "untitled.png",
+       [](std::string& path) {
+         std::vector<std::string> paths;
+         if (!RunImageFileDialog(paths, false, std::string(), IMAGE_FORMAT_PNG, "Save As", false)) return false;
+         path = paths.front();
+         return true;
+       }},
+      {"Export MNG", "untitled.mng",
+       [](std::string& path) {
+         return RunSaveFileDialog(path, "Export MNG", "Multiple-image Network Graphics (*.MNG)", "mng");
+       }},
+  };
+}
+
 // Every save chooser asks before an existing file is replaced, in the same
 // words, and names the folder when it is not the folder of a document's own
 // file (here no document is open): Return on the proposed name in the folder
@@ -446,27 +470,7 @@ TEST(FileChoosers, EachSaveChoosersReplaceQuestionNamesTheFolder) {
   ScopedFileProfile profile(dir / "settings.conf");
   WriteProfileString("File Dialog", "Save Path", dir.path().string());
   WriteProfileString("Color Palette", "Save Directory", dir.path().string());
-  const struct {
-    const char* proposed;
-    std::function<bool()> run;  // true when a path was chosen
-  } cases[] = {
-      {"untitled.pal",
-       [] {
-         std::string path;
-         return RunPaletteFileDialog(path, false);
-       }},
-      {"untitled.png",
-       [] {
-         std::vector<std::string> paths;
-         return RunImageFileDialog(paths, false, std::string(), IMAGE_FORMAT_PNG, "Save As", false);
-       }},
-      {"untitled.mng",
-       [] {
-         std::string path;
-         return RunSaveFileDialog(path, "Export MNG", "Multiple-image Network Graphics (*.MNG)", "mng");
-       }},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : SaveChoosers()) {
     SCOPED_TRACE(c.proposed);
     const std::filesystem::path existing = dir / c.proposed;
     Touch(existing, "old");
@@ -474,7 +478,8 @@ TEST(FileChoosers, EachSaveChoosersReplaceQuestionNamesTheFolder) {
     script.Run([&](wxDialog& d) { testing_support::ReturnOnProposed(d, existing.string()); });
     script.Answer(wxID_NO);
     script.Run([&](wxDialog& d) { d.EndModal(wxID_CANCEL); });  // shown again
-    EXPECT_FALSE(c.run());
+    std::string path;
+    EXPECT_FALSE(c.run(path));
     EXPECT_EQ(script.Remaining(), 0u);
     ASSERT_EQ(script.messages().size(), 1u);
     EXPECT_EQ(script.messages()[0], std::string(c.proposed) + " already exists in " + dir.path().string() +
@@ -491,33 +496,7 @@ TEST(FileChoosers, EachSaveChooserProposesItsDefaultNameWithItsExtension) {
   FrameFixture f;
   TempDir dir;
   ScopedFileProfile profile(dir / "settings.conf");
-  const struct {
-    const char* title;
-    std::function<std::string()> run;  // the path chosen, empty when cancelled
-    const char* proposed;  // and written
-  } cases[] = {
-      {"Save Palette",
-       [] {
-         std::string path;
-         return RunPaletteFileDialog(path, false) ? path : std::string();
-       },
-       "untitled.pal"},
-      {"Save As",
-       [] {
-         std::vector<std::string> paths;
-         return RunImageFileDialog(paths, false, std::string(), IMAGE_FORMAT_PNG, "Save As", false) ? paths.front()
-                                                                                                   : std::string();
-       },
-       "untitled.png"},
-      {"Export MNG",
-       [] {
-         std::string path;
-         return RunSaveFileDialog(path, "Export MNG", "Multiple-image Network Graphics (*.MNG)", "mng") ? path
-                                                                                                       : std::string();
-       },
-       "untitled.mng"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : SaveChoosers()) {
     SCOPED_TRACE(c.title);
     std::string proposed;
     DialogScript script;
@@ -529,7 +508,9 @@ TEST(FileChoosers, EachSaveChooserProposesItsDefaultNameWithItsExtension) {
       proposed = chooser.GetFilename().utf8_string();
       PressOk(d);
     });
-    EXPECT_EQ(c.run(), (dir / c.proposed).string());
+    std::string path;
+    EXPECT_TRUE(c.run(path));
+    EXPECT_EQ(path, (dir / c.proposed).string());  // and written
     EXPECT_EQ(proposed, c.proposed);
   }
   // Each type's filter, open and save (an open chooser's "All Supported
@@ -554,31 +535,11 @@ TEST(FileChoosers, NothingOfAClosedChooserRunsAfterIt) {
   FrameFixture f;
   TempDir dir;
   ScopedFileProfile profile(dir / "settings.conf");
-  const struct {
-    const char* title;
-    std::function<void()> run;
-  } cases[] = {
-      {"Save Palette",
-       [] {
-         std::string path;
-         RunPaletteFileDialog(path, false);
-       }},
-      {"Save As",
-       [] {
-         std::vector<std::string> paths;
-         RunImageFileDialog(paths, false, std::string(), IMAGE_FORMAT_PNG, "Save As", false);
-       }},
-      {"Export MNG",
-       [] {
-         std::string path;
-         RunSaveFileDialog(path, "Export MNG", "Multiple-image Network Graphics (*.MNG)", "mng");
-       }},
-      {"Choose Folder",
-       [&] {
-         std::string folder = dir.path().string();
-         BrowseForFolder(f.frame, "Choose Folder", folder);
-       }},
-  };
+  std::vector<SaveChooser> cases = SaveChoosers();
+  cases.push_back({"Choose Folder", "", [&](std::string& folder) {
+                     folder = dir.path().string();
+                     return BrowseForFolder(f.frame, "Choose Folder", folder);
+                   }});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
     void* held = nullptr;
@@ -590,7 +551,8 @@ TEST(FileChoosers, NothingOfAClosedChooserRunsAfterIt) {
       if (auto* chooser = dynamic_cast<wxFileDialog*>(&d)) chooser->SetFilename("typed");
       d.EndModal(wxID_CANCEL);
     });
-    c.run();
+    std::string path;
+    EXPECT_FALSE(c.run(path));
     ASSERT_NE(held, nullptr);
     // Gone, but held: no timer of it is waiting to run.
     auto noTimerToRun = [&] {
