@@ -6,11 +6,14 @@
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 
 #include "base/MessageReport.h"
 #include "shell/DeviceDrawing.h"
+#include "shell/FullScreenKeyboard.h"
+#include "shell/MainFrame.h"
 
 CSlideShowWnd* g_pSlideShowWnd = nullptr;
 
@@ -46,6 +49,7 @@ CSlideShowWnd::CSlideShowWnd() : m_model(this), m_timer(this) {
   for (auto type : {wxEVT_LEFT_DOWN, wxEVT_RIGHT_DOWN, wxEVT_MIDDLE_DOWN})
     m_canvas->Bind(type, [this](wxMouseEvent& event) { OnKeyOrClick(event); });
   g_pSlideShowWnd = this;
+  m_keyboard = std::make_unique<CFullScreenKeyboard>(this, m_canvas);
   ShowFullScreen(true, wxFULLSCREEN_ALL);
   Raise();
   m_canvas->SetFocus();
@@ -107,6 +111,7 @@ bool CSlideShowWnd::PlayFade(const FADE_PAIR& pair) {
 
 void CSlideShowWnd::DestroyWindow() {
   m_bGone = true;
+  m_keyboard.reset();
   StopTimer();
   if (m_readAhead) m_readAhead->Stop();
   Hide();
@@ -157,10 +162,7 @@ void CSlideShowWnd::OnPaint(wxPaintEvent&) {
     // (a request made before the window is mapped goes nowhere).
     m_bActivated = true;
     CallAfter([this] {
-      if (!m_bGone) {
-        Raise();
-        m_canvas->SetFocus();
-      }
+      if (m_keyboard) m_keyboard->TakeKeyboard();
     });
   }
   wxPaintDC dc(m_canvas);
@@ -212,40 +214,56 @@ void RunSlideShow(const std::vector<std::string>& paths, int seconds, bool trans
   RunSlideShow(items, seconds, transition);
 }
 
-void RunSlideShow(const std::vector<SLIDE_SHOW_ITEM>& items, int seconds, bool transition) {
-  if (items.empty()) return;
-  wxWindow* focus = wxWindow::FindFocus();
-  wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+namespace {
+
+using ShowStep = std::function<void(CSlideShowWnd*)>;
+
+// Runs a show in its window over the program's other windows, which take no
+// input meanwhile: `setUp` gives it what it shows, `go` starts it (after the
+// start hook), `end` runs as its loop ends. Then the window the show covered
+// comes back with the keys: the window that had them before, when it is
+// still shown, else what the main window shows now (a file handed over
+// during the show opened behind it, in View and Edit).
+void RunShowWindow(const ShowStep& setUp, const ShowStep& go, const ShowStep& end) {
+  const wxWeakRef<wxWindow> focus = wxWindow::FindFocus();
+  const wxWeakRef<wxWindow> top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
   auto* wnd = new CSlideShowWnd();
   {
     wxWindowDisabler disabler(wnd);
-    wnd->SetFileList(items);
-    wnd->SetInterval(std::max(seconds, 0));
-    wnd->SetTransition(transition);
+    setUp(wnd);
     if (g_startHook) g_startHook(wnd);
-    wnd->NextSlide();
+    go(wnd);
     wnd->RunModalLoop();
+    end(wnd);
   }
   delete wnd;
-  // Back to the window the show covered.
   if (top && top->IsShown()) top->Raise();
-  if (focus) focus->SetFocus();
+  if (focus && focus->IsShownOnScreen())
+    focus->SetFocus();
+  else if (g_pMainFrame && g_pMainFrame->IsShown())
+    g_pMainFrame->GiveKeysToShownWindow();
+}
+
+}  // namespace
+
+void RunSlideShow(const std::vector<SLIDE_SHOW_ITEM>& items, int seconds, bool transition) {
+  if (items.empty()) return;
+  RunShowWindow(
+      [&](CSlideShowWnd* wnd) {
+        wnd->SetFileList(items);
+        wnd->SetInterval(std::max(seconds, 0));
+        wnd->SetTransition(transition);
+      },
+      [](CSlideShowWnd* wnd) { wnd->NextSlide(); }, [](CSlideShowWnd*) {});
 }
 
 void PlayAnimationFullScreen(const CAnimFrame* frames, int count, int width, int height, uint16_t loopCount) {
   if (!frames || count <= 0) return;
-  wxWindow* focus = wxWindow::FindFocus();
-  wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-  auto* wnd = new CSlideShowWnd();
-  {
-    wxWindowDisabler disabler(wnd);
-    wnd->SetFrames(std::vector<CAnimFrame>(frames, frames + count), width, height, loopCount);
-    if (g_startHook) g_startHook(wnd);
-    wnd->RunModalLoop();
-    // The frames go back to the caller before the window goes.
-    wnd->SetFrames({}, 0, 0, kLoopForever);
-  }
-  delete wnd;
-  if (top && top->IsShown()) top->Raise();
-  if (focus) focus->SetFocus();
+  RunShowWindow(
+      [&](CSlideShowWnd* wnd) {
+        wnd->SetFrames(std::vector<CAnimFrame>(frames, frames + count), width, height, loopCount);
+      },
+      [](CSlideShowWnd*) {},
+      // The frames go back to the caller before the window goes.
+      [](CSlideShowWnd* wnd) { wnd->SetFrames({}, 0, 0, kLoopForever); });
 }

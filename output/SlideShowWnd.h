@@ -22,6 +22,7 @@
 #include "output/core/SlideShowModel.h"
 
 class wxGUIEventLoop;
+class CFullScreenKeyboard;
 
 class CSlideShowWnd : public wxFrame, public ISlideShowHost, public CProgressSink, public IPlayerScreen {
  public:
@@ -88,6 +89,8 @@ class CSlideShowWnd : public wxFrame, public ISlideShowHost, public CProgressSin
   int m_nPicturePaints = 0;
   std::function<void(int)> m_observer;
   wxGUIEventLoop* m_pLoop = nullptr;
+  // The keyboard stays with the window while it is up.
+  std::unique_ptr<CFullScreenKeyboard> m_keyboard;
   // The fade frame on the screen while a fade plays.
   wxBitmap m_fadeBitmap;
   bool m_bFading = false;

@@ -43,6 +43,8 @@ bool CEventPump::DispatchPending() {
     wxEvtHandler::AddFilter(this);
     m_filtering = true;
   }
+  wxEventLoopBase* const outerLoop = m_loop;
+  m_loop = wxEventLoopBase::GetActive();
   // Bounded: a handler that keeps queueing events cannot hold the operation.
   for (int round = 0; round < 1000 && !m_escape; ++round) {
     if (wxTheApp) wxTheApp->ProcessPendingEvents();
@@ -53,6 +55,7 @@ bool CEventPump::DispatchPending() {
     }
     loop->Dispatch();
   }
+  m_loop = outerLoop;
   const bool escape = m_escape;
   if (outer) {
     wxEvtHandler::RemoveFilter(this);
@@ -65,6 +68,9 @@ bool CEventPump::DispatchPending() {
 
 int CEventPump::FilterEvent(wxEvent& event) {
   const wxEventType type = event.GetEventType();
+  // A key taken by a loop started from a dispatched event (a modal dialog,
+  // the slide show) is that window's.
+  if (wxEventLoopBase::GetActive() != m_loop) return Event_Skip;
   if (type == wxEVT_CHAR_HOOK || type == wxEVT_KEY_DOWN || type == wxEVT_CHAR) {
     if (static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_ESCAPE) {
       m_escape = true;

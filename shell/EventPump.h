@@ -2,9 +2,12 @@
 // The event pump of long operations (CheckUserAbort): dispatches every event
 // pending in the running event loop, so the window repaints and takes input
 // while the operation runs on the user-interface thread. While it dispatches,
-// an event filter swallows the Escape key and records it.
+// an event filter swallows the Escape key and records it - a key of the
+// operation's own loop: a window with a loop of its own that an event starts
+// meanwhile (a dialog, the slide show) keeps its keys, Escape included.
 
 #include <wx/event.h>
+#include <wx/evtloop.h>
 #include <wx/weakref.h>
 #include <wx/window.h>
 
@@ -64,6 +67,8 @@ class CEventPump : public IEventPump, public wxEventFilter {
   bool m_installed = false;
   bool m_filtering = false;
   bool m_escape = false;
+  // The event loop whose events the innermost dispatch takes.
+  wxEventLoopBase* m_loop = nullptr;
 };
 
 // A window whose own layout can wait while a run of files opens: held as

@@ -185,6 +185,7 @@ wxString ChooserFolderArgument(const std::string& folder) { return wxString::Fro
 void StartChooserIn(wxFileDialog& chooser, const std::string& folder) {
   if (!folder.empty() && ChooserFolderArgument(folder).empty()) ShowChooserFolder(chooser, folder);
   MatchFiltersByBytes(chooser);
+  EndChooserTimersWithIt(chooser);
 }
 
 bool TakeChosenPaths(const wxFileDialog& chooser, std::vector<std::string>& paths) {

@@ -51,6 +51,9 @@ std::string ReplaceQuestionText(const std::string& path, const std::string& ownF
 std::string InFolderText(const std::string& path, const std::string& ownFolder);
 bool AskReplaceExistingFile(wxWindow* parent, const std::string& path, const std::string& title,
                             const std::string& ownFolder);
+// Every file chooser is set up here: it starts in the folder (bytes), its
+// filters match the files' own names, and nothing of it runs after it is
+// gone (PathText.h).
 void StartChooserIn(wxFileDialog& chooser, const std::string& folder);
 // The paths a chooser answered OK hands over, by their bytes (ChosenPaths);
 // when it hands over none the user is told (nothing was opened or saved)

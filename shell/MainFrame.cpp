@@ -21,6 +21,7 @@
 #include "shell/DisplayOptionsDlg.h"
 #include "shell/DocumentTabs.h"
 #include "shell/ExportOptions.h"
+#include "shell/FullScreenKeyboard.h"
 #include "shell/ImageClipboard.h"
 #include "shell/MainStatusBar.h"
 #include "shell/MessagePane.h"
@@ -374,8 +375,11 @@ void CMainFrame::RestoreViewEditMode() {
   SwitchMode(info, MODE_VIEW_EDIT);
   // The keys go back to the document shown (or the welcome page): the
   // mode's view that had them is hidden now.
-  if (m_nMode != MODE_VIEW_EDIT) return;
-  if (m_documentTabs && m_documentTabs->GetPageCount() > 0) {
+  if (m_nMode == MODE_VIEW_EDIT) GiveKeysToShownWindow();
+}
+
+void CMainFrame::GiveKeysToShownWindow() {
+  if (m_nMode == MODE_VIEW_EDIT && m_documentTabs && m_documentTabs->GetPageCount() > 0) {
     if (wxWindow* page = m_documentTabs->GetCurrentPage()) page->SetFocus();
   } else if (wxWindow* page = GetClientBook()->GetCurrentPage()) {
     page->SetFocus();
@@ -1132,10 +1136,9 @@ void CMainFrame::ApplyPlacement(const WINDOWPLACEMENT& p) {
 }
 
 void CMainFrame::ComeForwardForHandOver() {
-  for (wxWindow* window : wxTopLevelWindows) {
-    auto* top = dynamic_cast<wxTopLevelWindow*>(window);
-    if (top && top != this && top->IsShown() && top->IsFullScreen()) return;
-  }
+  // A show over the whole screen stays in front, with the keyboard; the
+  // files open behind it.
+  if (GetFullScreenWindow(this)) return;
   if (IsIconized()) Iconize(false);
   if (IsMaximized()) Maximize(false);
   Show();

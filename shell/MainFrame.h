@@ -231,6 +231,9 @@ class CMainFrame : public wxDocParentFrame, public IEditorHost, public IHeldLayo
   // while a window of the program covers the screen (the slide show, Full
   // Screen), which keeps the screen and the keys; the files open behind it.
   void ComeForwardForHandOver();
+  // The keys go to what the window shows: the document shown (its view), or
+  // the welcome page, the browse view or the preview.
+  void GiveKeysToShownWindow();
 
  private:
   void CreateChildren();

@@ -1,6 +1,7 @@
 #include "shell/PathText.h"
 
 #include <fnmatch.h>
+#include <glib-object.h>
 #include <glib.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -30,6 +31,10 @@ struct _GtkFileFilterInfo {
 };
 void gtk_file_filter_add_custom(_GtkFileFilter* filter, int needed, int (*func)(const _GtkFileFilterInfo*, void*),
                                 void* data, GDestroyNotify notify);
+struct _GtkWidget;
+GType gtk_file_chooser_widget_get_type();
+GType gtk_container_get_type();
+void gtk_container_forall(_GtkWidget* container, void (*callback)(_GtkWidget*, void*), void* data);
 }
 
 namespace {
@@ -68,6 +73,27 @@ int MatchesOwnName(const _GtkFileFilterInfo* info, void* data) {
   for (const std::string& pattern : *static_cast<const std::vector<std::string>*>(data))
     if (::fnmatch(pattern.c_str(), name, 0) == 0) return 1;
   return 0;
+}
+
+// Looks for the chooser widget among the widget and what it holds.
+void FindChooserWidget(_GtkWidget* widget, void* found) {
+  auto*& result = *static_cast<_GtkWidget**>(found);
+  auto* instance = reinterpret_cast<GTypeInstance*>(widget);
+  if (result || !widget) return;
+  if (G_TYPE_CHECK_INSTANCE_TYPE(instance, gtk_file_chooser_widget_get_type())) {
+    result = widget;
+    return;
+  }
+  if (G_TYPE_CHECK_INSTANCE_TYPE(instance, gtk_container_get_type())) gtk_container_forall(widget, FindChooserWidget, found);
+}
+
+// A timer the chooser armed (its location field's) carries the chooser as
+// its data. Its own clean-up removes it, by its number, only once nothing
+// holds the chooser any more: it is kept from running meanwhile, and left
+// for that clean-up.
+void KeepTimerFromRunning(_GtkWidget* widget, gpointer) {
+  if (GSource* timer = g_main_context_find_source_by_funcs_user_data(nullptr, &g_timeout_funcs, widget))
+    g_source_set_ready_time(timer, -1);
 }
 
 const wxMBConvUTF8& LosslessConv() {
@@ -126,6 +152,18 @@ void MatchFiltersByBytes(wxFileDialog& chooser) {
                                [](gpointer data) { delete static_cast<std::vector<std::string>*>(data); });
   }
   g_slist_free(filters);
+}
+
+void* ToolkitChooserWidget(const wxDialog& chooser) {
+  _GtkWidget* found = nullptr;
+  FindChooserWidget(static_cast<_GtkWidget*>(static_cast<void*>(chooser.GetHandle())), &found);
+  return found;
+}
+
+void EndChooserTimersWithIt(wxDialog& chooser) {
+  // As the chooser is destroyed, while its file list still is there.
+  if (void* widget = ToolkitChooserWidget(chooser))
+    g_signal_connect(widget, "destroy", G_CALLBACK(KeepTimerFromRunning), nullptr);
 }
 
 std::string ChosenFolder(const wxDirDialog& chooser) { return ChosenPath(chooser); }

@@ -14,7 +14,7 @@
 // - ChosenPaths / ChosenFolder / ShowChooserFolder: what the toolkit's file
 //   and folder choosers hand over and where they start, as the file system's
 //   bytes; MatchFiltersByBytes: a file chooser's filters match the files'
-//   own names.
+//   own names; EndChooserTimersWithIt: nothing of a chooser runs after it.
 // - CPathTextCtrl: a text field showing a stored path (ShownText) that gives
 //   back its bytes.
 
@@ -45,6 +45,19 @@ bool ShowChooserFolder(wxFileDialog& chooser, const std::string& folder);
 // "caf\uFFFD.jpg (invalid encoding)"): each filter of the chooser also
 // takes a file whose own name (its bytes) one of its patterns matches.
 void MatchFiltersByBytes(wxFileDialog& chooser);
+
+class wxDialog;
+// The toolkit's chooser widget inside a file or folder chooser (null when
+// there is none).
+void* ToolkitChooserWidget(const wxDialog& chooser);
+// The toolkit's chooser keeps the timer of its location field (armed by a
+// name proposed or typed) until nothing holds the chooser any more, and a
+// folder still being read holds it for a while after the dialog is gone: a
+// chooser closed within a moment of a name (Return on it at once) then has
+// the timer work on its destroyed file list (the toolkit's critical errors,
+// in whatever window runs next). Every chooser made here keeps that timer
+// from running once it is destroyed.
+void EndChooserTimersWithIt(wxDialog& chooser);
 
 class wxDirDialog;
 // The folder chosen in a folder chooser that was answered OK, as the file

@@ -32,6 +32,7 @@ bool BrowseForFolder(wxWindow* owner, const std::string& title, std::string& fol
   wxDirDialog dialog(owner, wxString::FromUTF8(title), ChooserFolderArgument(start),
                      wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
   if (!start.empty() && ChooserFolderArgument(start).empty()) ShowChooserFolder(dialog, start);
+  EndChooserTimersWithIt(dialog);
   if (dialog.ShowModal() != wxID_OK) return false;
   const std::string chosen = ChosenFolder(dialog);
   if (chosen.empty()) {

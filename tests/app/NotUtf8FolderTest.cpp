@@ -22,11 +22,6 @@ using program_testing::ReadFile;
 using testing_support::ShellQuote;
 using testing_support::TempDir;
 
-// Whether the file appears within the time given.
-bool Appears(const fs::path& path, int seconds) {
-  for (int i = 0; i < seconds * 10 && !fs::exists(path); ++i) DesktopSession::Settle(100);
-  return fs::exists(path);
-}
 
 // The folder "d\xFF" in the home folder with a picture "in.jpg"; the program
 // started there (Browse's first folder is the one it starts in).
@@ -40,21 +35,27 @@ fs::path MakeFolder(DesktopSession& session) {
 }
 
 // Browse (Ctrl+`), a click beside the thumbnails, every picture selected
-// and opened (Ctrl+A, Return): whether the window came to show in.jpg. On
-// a busy machine the folder may still be being read at the first try: the
-// selection and Return are tried again for a while.
+// and opened (Ctrl+A, Return): whether the window came to show in.jpg. The
+// folder is read in the background, slower on a busy machine: until the
+// picture's window comes, the selection and Return are tried again every
+// few seconds.
 bool OpenFromBrowse(DesktopSession& session, const std::string& window, const std::string& step) {
   session.Keys("ctrl+grave");
-  DesktopSession::Settle(1500);  // the folder is read
-  session.Shot(step + "-browse");
   const auto [x, y] = session.Origin(window);
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    session.ClickAt(x + 670, y + 420);
-    session.Keys("ctrl+a");
-    session.Keys("Return");
-    if (!session.WaitForWindow("^Pictoravell - in.jpg$", 5).empty()) return true;
-  }
-  return false;
+  int looks = 0;
+  const bool opened = program_testing::WaitUntil(
+      [&] {
+        if (!session.ShownWindow("^Pictoravell - in.jpg$").empty()) return true;
+        if (looks++ % 30 == 0) {
+          if (looks == 1) session.Shot(step + "-browse");
+          session.ClickAt(x + 670, y + 420);
+          session.Keys("ctrl+a");
+          session.Keys("Return");
+        }
+        return false;
+      },
+      60);
+  return opened;
 }
 
 // The program and the desktop tools these tests drive.
@@ -76,7 +77,8 @@ fs::path StartAndOpenFromBrowse(DesktopSession& session) {
   const std::string window = session.WaitForWindow("^Pictoravell$");
   [&] { ASSERT_FALSE(window.empty()); }();
   if (::testing::Test::HasFatalFailure()) return folder;
-  DesktopSession::Settle(800);
+  // The keys go to the window once it has the focus.
+  EXPECT_TRUE(program_testing::WaitUntil([&] { return session.FocusedWindowName() == "Pictoravell"; }, 30));
   [&] { ASSERT_TRUE(OpenFromBrowse(session, window, "1")) << session.Shot("1-not-opened"); }();
   return folder;
 }
@@ -97,7 +99,7 @@ TEST(NotUtf8Folder, SaveAsWritesIntoIt) {
   session.Type("copy2.png");
   session.Shot("2-save-as");
   session.Keys("Return");
-  EXPECT_TRUE(Appears(folder / "copy2.png", 10)) << session.Shot("3-not-saved");
+  EXPECT_TRUE(program_testing::WaitUntil([&] { return fs::exists(folder / "copy2.png"); }, 10)) << session.Shot("3-not-saved");
   EXPECT_FALSE(session.WaitForWindow("^Pictoravell - copy2.png$").empty()) << session.Shot("3-title");
   EXPECT_EQ(session.Quit(), 0);
   ExpectQuietToolkit(session.Errors());
@@ -118,21 +120,24 @@ TEST(NotUtf8Folder, RecentFilesAndBrowseFindItAfterARestart) {
   EXPECT_NE(settings.find("Browse\\ Directory=" + kept + "\n"), std::string::npos) << settings;
   EXPECT_EQ(settings.find("Address-0=\n"), std::string::npos) << settings;
 
-  // Started again from the home folder: the first recent file (Alt+F, 1)
-  // opens the picture.
+  // Started again from the home folder: the first recent file opens the
+  // picture.
   session.StartIn(session.Home());
   session.Start();
   const std::string again = session.WaitForWindow("^Pictoravell$");
   ASSERT_FALSE(again.empty());
-  DesktopSession::Settle(800);
+  EXPECT_TRUE(program_testing::WaitUntil([&] { return session.FocusedWindowName() == "Pictoravell"; }, 30));
+  // The File menu (Alt+F), once it is up, its first recent file (1).
+  const size_t windows = session.VisibleWindowCount();
   session.Keys("alt+f");
-  DesktopSession::Settle(500);  // the menu opens
+  EXPECT_TRUE(program_testing::WaitUntil([&] { return session.VisibleWindowCount() > windows; }, 30))
+      << session.Shot("2-no-file-menu");
   session.Shot("2-file-menu");
   session.Keys("1");
   EXPECT_FALSE(session.WaitForWindow("^Pictoravell - in.jpg$").empty()) << session.Shot("2-recent-not-opened");
   // Browse shows that folder again: its picture opens from there.
   session.Keys("ctrl+w");
-  DesktopSession::Settle(800);
+  EXPECT_FALSE(session.WaitForWindow("^Pictoravell$").empty()) << session.Shot("3-not-closed");
   const auto [x, y] = session.Origin(again);
   session.ClickAt(x + 700, y + 600);  // the empty part of the welcome page takes the keys
   EXPECT_TRUE(OpenFromBrowse(session, again, "3")) << session.Shot("3-not-opened");

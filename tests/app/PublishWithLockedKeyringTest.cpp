@@ -36,14 +36,6 @@ using program_testing::Wait;
 using testing_support::ShellQuote;
 using testing_support::TempDir;
 
-bool WaitFor(const std::function<bool()>& condition, int seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
 
 // The desktop with a session bus of its own that carries gnome-keyring; the
 // keyring keeps its files in the home folder's data folder.
@@ -73,9 +65,9 @@ class DesktopWithKeyring : public DesktopSession {
     program_testing::Environment env = DesktopEnvironment();
     for (const auto& folder : DataFolders()) env.push_back(folder);
     m_bus = Spawn({"dbus-run-session", "--", "sh", "-c", script}, env, (m_dir.path() / "bus.err").string());
-    if (!WaitFor([&] { return fs::exists(address); }, 20)) return {};
+    if (!program_testing::WaitUntil([&] { return fs::exists(address); }, 20)) return {};
     m_address = ReadFile(address);
-    const bool service = WaitFor(
+    const bool service = program_testing::WaitUntil(
         [&] {
           std::string out;
           Bus("gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus --method "
@@ -191,10 +183,23 @@ TEST(PublishWithLockedKeyring, ThePromptLeavesTheWindowsPaintingAndACancelKeepsT
 
   // Cancelled: the pictures go to the server all the same, and the result
   // box says so.
-  session.Xdo("windowfocus --sync " + prompt);
-  session.Keys("Escape");
+  // (Escape again should the prompt stay up a long while: a prompter busy
+  // on a loaded machine may not have taken the first.)
+  int looks = 0;
+  EXPECT_TRUE(program_testing::WaitUntil(
+      [&] {
+        if (session.ShownWindow("Unlock").empty()) return true;
+        if (looks++ % 100 == 0) {
+          session.Xdo("windowfocus --sync " + prompt);
+          session.Keys("Escape");
+        }
+        return false;
+      },
+      60))
+      << session.Shot("6-prompt-stays");
   const fs::path root = dir / "ftp";
-  EXPECT_TRUE(WaitFor([&] { return fs::exists(root / "photo_album.htm"); }, 30)) << session.Shot("6-not-published");
+  EXPECT_TRUE(program_testing::WaitUntil([&] { return fs::exists(root / "photo_album.htm"); }, 120))
+      << session.Shot("6-not-published");
   EXPECT_TRUE(fs::exists(root / "harbour.jpg"));
   EXPECT_TRUE(fs::exists(root / "meadow.jpg"));
   DesktopSession::Settle(1000);

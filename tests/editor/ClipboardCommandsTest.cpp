@@ -158,6 +158,11 @@ TEST(ClipboardCommands, AnotherProgramReadsALargeCopyWhileTheWindowAnswersKeys) 
     SCOPED_TRACE(c.name);
     auto gate = std::make_shared<EncodingGate>();  // the worker may outlive a failed case
     if (c.holdEncoding) SetClipboardEncodingGate([gate](bool) { gate->Hold(); });
+    // The copy of the case before goes first: the keys' copy is waited for,
+    // not taken for the one still there (read while it is replaced, the
+    // clipboard has nothing to give).
+    EmptyOwnClipboard();
+    ASSERT_FALSE(OwnsClipboardImage());
     wxUIActionSimulator sim;
     sim.Char('a', wxMOD_CONTROL);
     sim.Char('c', wxMOD_CONTROL);

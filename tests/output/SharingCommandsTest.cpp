@@ -168,7 +168,7 @@ TEST_F(SharingCommands, EmailHandsOverWithoutWaitingAndReportsAFailingClient) {
   // Cancel: nothing is handed over.
   CancelSoon();
   EXPECT_FALSE(EmailPictures(f.frame, paths, {}));
-  PumpUntil([] { return false; }, 300);
+  testing_support::PumpFor(300);
   EXPECT_FALSE(fs::exists(started));
   // A full run returns before the client ends; its exit code is reported later.
   ASSERT_TRUE(EmailPictures(f.frame, paths, {}));
@@ -223,7 +223,7 @@ TEST_F(SharingCommands, SendEmailCommandAsksThenHandsTheRenamedPicturesOver) {
   EXPECT_EQ(args, (std::vector<std::string>{"--utf8", "--attach", t + "Holiday001.png", "--attach", t + "Holiday002.png",
                                             "--attach", t + "Holiday003.png"}));
   EXPECT_EQ(GetProfileString("Email Options", "File Name Prefix", ""), "Holiday");
-  PumpUntil([] { return false; }, 400);  // the watch sees exit 0: no message
+  testing_support::PumpFor(400);  // the watch sees exit 0: no message
   EXPECT_TRUE(sink.messages.empty());
   // Cancel in the dialog: nothing happens.
   CModalDialogHook cancel([](wxDialog&) { return wxID_CANCEL; });

@@ -3,6 +3,8 @@
 // back with ImageMagick's import.
 
 #include <gtest/gtest.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
@@ -18,6 +20,8 @@
 #include "formats/ImageFile.h"
 #include "output/SlideShowWnd.h"
 #include "resources/CommandIds.h"
+#include "base/StatusStack.h"
+#include "shell/EventPump.h"
 #include "shell/MainFrame.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
@@ -56,28 +60,30 @@ uint32_t PixelAt(const wxImage& image, int x, int y) {
   return (uint32_t{image.GetRed(x, y)} << 16) | (uint32_t{image.GetGreen(x, y)} << 8) | image.GetBlue(x, y);
 }
 
-// The colour of one point of the screen, read by the same outside program
-// as CaptureScreen but without writing the whole screen to a file, so that
-// a look takes a fraction of a short animation frame even on a busy machine.
-uint32_t ScreenPixel(const std::string& path, int x, int y) {
-  std::string output;
-  EXPECT_EQ(RunCommand("import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) + " +repage " +
-                           ShellQuote(path),
-                       &output),
-            0)
-      << output;
-  return PixelAt(wxImage(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG), 0, 0);
+// The colour of one point of a window as the X server has it on the screen
+// (for the show's picture window, which covers the screen, what the user
+// sees there), read from the server by this process: no program is started
+// for a look, which on a busy machine could take longer than a short
+// animation frame is shown.
+uint32_t ShownPixel(wxWindow* window, int x, int y) {
+  wxBitmap pixel(1, 1, 24);
+  {
+    wxClientDC shown(window);
+    wxMemoryDC dc(pixel);
+    dc.Blit(0, 0, 1, 1, &shown, x, y);
+  }
+  return PixelAt(pixel.ConvertToImage(), 0, 0);
 }
 
 // Runs a script of steps inside the show's modal loop: each step is polled
 // every few milliseconds until it returns true, then the next one starts.
-// When the deadline passes (kWaitScale times later under the sanitizers) the
-// show is closed and the test fails.
+// When the deadline for the whole script passes (WaitLimitMs: later under the
+// sanitizers) the show is closed and the test fails.
 class ShowDriver : public wxEvtHandler {
  public:
   using Step = std::function<bool(CSlideShowWnd*)>;
-  explicit ShowDriver(std::vector<Step> steps, long deadlineMs = 20000)
-      : m_steps(std::move(steps)), m_deadline(deadlineMs * testing_support::kWaitScale), m_timer(this) {
+  explicit ShowDriver(std::vector<Step> steps, long deadlineMs = 60000)
+      : m_steps(std::move(steps)), m_deadline(testing_support::WaitLimitMs(deadlineMs)), m_timer(this) {
     Bind(wxEVT_TIMER, &ShowDriver::OnTick, this);
     m_previousHook = SetSlideShowStartHook([this](CSlideShowWnd* wnd) {
       m_wnd = wnd;
@@ -135,6 +141,43 @@ bool Click(CSlideShowWnd* wnd) {
   sim.MouseClick();
   return true;
 }
+
+// A show step that types Escape (the pointer over the show), and a watch
+// that closes the show should the key go astray, so that the test ends
+// (failing: Strayed()).
+class EscapeStep {
+ public:
+  EscapeStep() {
+    m_guard.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+      if (!g_pSlideShowWnd) return;
+      if (m_escaped && m_sinceEscape.Time() > testing_support::WaitLimitMs(3000)) {
+        m_strayed = true;
+        g_pSlideShowWnd->GetModel().Close();
+        return;
+      }
+      m_guard.StartOnce(100);
+    });
+    m_guard.StartOnce(200);
+  }
+  ShowDriver::Step Step() {
+    return [this](CSlideShowWnd* w) {
+      wxUIActionSimulator sim;
+      sim.MouseMove(w->GetScreenRect().GetPosition() + wxPoint(30, 30));
+      sim.Char(WXK_ESCAPE);
+      m_escaped = true;
+      m_sinceEscape.Start();
+      return true;
+    };
+  }
+  bool Escaped() const { return m_escaped; }
+  bool Strayed() const { return m_strayed; }
+
+ private:
+  wxTimer m_guard;
+  wxStopWatch m_sinceEscape;
+  bool m_escaped = false;
+  bool m_strayed = false;
+};
 
 TEST(SlideShowWindow, PicturesAreCentredOnBlackAndAKeyEndsTheShow) {
   REQUIRE_TOOL("import");
@@ -242,12 +285,14 @@ TEST(SlideShowWindow, AnimatedPicturesPlayTheirFrames) {
                          wxStopWatch watch;
                          for (;;) {
                            w->Update();
-                           const uint32_t seen = ScreenPixel((dir / "frame.png").string(), screen.x / 2, screen.y / 2);
+                           wxWindow* picture = w->GetChildren().front();
+                           const wxPoint centre = picture->ScreenToClient(wxPoint(screen.x / 2, screen.y / 2));
+                           const uint32_t seen = ShownPixel(picture, centre.x, centre.y);
                            if (frame >= 0 && frame < 3 && seen == frameColours[frame]) {
                              colours.insert(seen);
                              break;
                            }
-                           if (watch.Time() > 3000 * testing_support::kWaitScale) break;
+                           if (watch.Time() > testing_support::WaitLimitMs(3000)) break;
                            wxStopWatch slice;
                            wxEventLoopBase* loop = wxEventLoopBase::GetActive();
                            while (slice.Time() < 50 && w->GetModel().GetCurrentFrame() == frame) {
@@ -390,8 +435,7 @@ TEST_P(HandOverDuringTheShow, TheShowKeepsTheKeysAndTheFileOpensBehindIt) {
   TempDir dir;
   const std::string handed = WritePicture(dir, "handed.bmp", Solid(60, 40, 20, 200, 90));
   CPictoravellDoc* opened = nullptr;
-  bool escaped = false;
-  wxStopWatch sinceEscape;
+  EscapeStep escape;
   ShowDriver driver({[&](CSlideShowWnd* w) { return w->IsShownOnScreen() && w->GetPicturePaintCount() > 0; },
                      [&](CSlideShowWnd*) {
                        // What the program does with a file handed over.
@@ -404,28 +448,7 @@ TEST_P(HandOverDuringTheShow, TheShowKeepsTheKeysAndTheFileOpensBehindIt) {
                        wxWindow* shown = f.frame->GetShownDocumentWindow();
                        return shown != nullptr && opened != nullptr && shown->IsShown();
                      },
-                     [&](CSlideShowWnd* w) {
-                       wxUIActionSimulator sim;
-                       sim.MouseMove(w->GetScreenRect().GetPosition() + wxPoint(30, 30));
-                       sim.Char(WXK_ESCAPE);
-                       escaped = true;
-                       sinceEscape.Start();
-                       return true;
-                     }});
-  // Should the key go astray, the show is closed a few seconds later so
-  // that the test ends (failing).
-  wxTimer guard;
-  bool strayed = false;
-  guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    if (!g_pSlideShowWnd) return;
-    if (escaped && sinceEscape.Time() > 3000 * testing_support::kWaitScale) {
-      strayed = true;
-      g_pSlideShowWnd->GetModel().Close();
-      return;
-    }
-    guard.StartOnce(100);
-  });
-  guard.StartOnce(200);
+                     escape.Step()});
   const bool fullScreen = GetParam();
   std::vector<CAnimFrame> frames(2);
   frames[0].m_image = Solid(80, 60, 200, 40, 40);
@@ -435,18 +458,55 @@ TEST_P(HandOverDuringTheShow, TheShowKeepsTheKeysAndTheFileOpensBehindIt) {
   else
     RunSlideShow({WritePicture(dir, "red.png", Solid(400, 300, 220, 30, 30))}, 60, false);
   EXPECT_TRUE(driver.Finished());
-  EXPECT_TRUE(escaped);
-  EXPECT_FALSE(strayed) << "Escape did not reach the show";
+  EXPECT_TRUE(escape.Escaped());
+  EXPECT_FALSE(escape.Strayed()) << "Escape did not reach the show";
   EXPECT_EQ(g_pSlideShowWnd, nullptr);
   ASSERT_NE(opened, nullptr);
   EXPECT_EQ(f.frame->GetActiveDocument(), opened);
   EXPECT_TRUE(f.frame->IsEnabled());
+  // The keys go to the document shown.
+  wxWindow* view = f.ViewOf(opened)->GetViewWindow();
+  EXPECT_TRUE(testing_support::PumpUntil([&] { return wxWindow::FindFocus() == view; }, 3000))
+      << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetClassInfo()->GetClassName() : L"(nothing)");
 }
 
 INSTANTIATE_TEST_SUITE_P(SlideShowOrFullScreen, HandOverDuringTheShow, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "FullScreen" : "SlideShow");
                          });
+
+// A show started from an event that a long operation's pump dispatches (F11
+// in Browse while its thumbnails are made): Escape ends the show, as the
+// show's key, and does not stop the operation underneath, which goes on
+// once the show is over.
+TEST(SlideShowWindow, EscapeEndsAShowStartedWhileALongOperationRuns) {
+  shell_testing::FrameFixture f;
+  CEventPump pump;
+  pump.Install();
+  TempDir dir;
+  const std::string picture = WritePicture(dir, "red.png", Solid(400, 300, 220, 30, 30));
+  EscapeStep escape;
+  ShowDriver driver({[&](CSlideShowWnd* w) { return w->IsShownOnScreen() && w->GetPicturePaintCount() > 0; },
+                     escape.Step()});
+  bool shown = false, stopped = false;
+  {
+    CStatusScope status("Reading the folder...");
+    f.frame->CallAfter([&] {
+      RunSlideShow({picture}, 60, false);
+      shown = true;
+    });
+    wxStopWatch watch;
+    while (!shown && !stopped && watch.Time() < testing_support::WaitLimitMs(60000)) {
+      stopped = CheckUserAbort();
+      wxMilliSleep(5);
+    }
+  }
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(driver.Finished());
+  EXPECT_FALSE(escape.Strayed()) << "Escape did not reach the show";
+  EXPECT_FALSE(stopped) << "the show's Escape stopped the operation underneath";
+  EXPECT_EQ(g_pSlideShowWnd, nullptr);
+}
 
 TEST(SlideShowWindow, AFadeInProgressMixesBothPictures) {
   REQUIRE_TOOL("import");

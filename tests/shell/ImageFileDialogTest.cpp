@@ -1,3 +1,4 @@
+#include <glib-object.h>
 #include <gtest/gtest.h>
 #include <wx/choice.h>
 #include <wx/filedlg.h>
@@ -16,6 +17,7 @@
 #include "shell/ImageFileDialog.h"
 #include "shell/PaletteFileDialog.h"
 #include "shell/PathText.h"
+#include "shell/ShellFunctions.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WxDialogScript.h"
@@ -434,6 +436,30 @@ TEST(ImageFileDialog, OpenFiltersListPicturesWhoseNamesAreNotUtf8) {
   }
 }
 
+// The save choosers, each run as its command runs it: its title, the name it
+// proposes, and the run (true with the path chosen, false when cancelled).
+struct SaveChooser {
+  const char* title;
+  const char* proposed;
+  std::function<bool(std::string& path)> run;
+};
+std::vector<SaveChooser> SaveChoosers() {
+  return {
+      {"Save Palette", "untitled.pal", [](std::string& path) { return RunPaletteFileDialog(path, false); }},
+      {"Save As", "untitled.png",
+       [](std::string& path) {
+         std::vector<std::string> paths;
+         if (!RunImageFileDialog(paths, false, std::string(), IMAGE_FORMAT_PNG, "Save As", false)) return false;
+         path = paths.front();
+         return true;
+       }},
+      {"Export MNG", "untitled.mng",
+       [](std::string& path) {
+         return RunSaveFileDialog(path, "Export MNG", "Multiple-image Network Graphics (*.MNG)", "mng");
+       }},
+  };
+}
+
 // Every save chooser asks before an existing file is replaced, in the same
 // words, and names the folder when it is not the folder of a document's own
 // file (here no document is open): Return on the proposed name in the folder
@@ -444,27 +470,7 @@ TEST(FileChoosers, EachSaveChoosersReplaceQuestionNamesTheFolder) {
   ScopedFileProfile profile(dir / "settings.conf");
   WriteProfileString("File Dialog", "Save Path", dir.path().string());
   WriteProfileString("Color Palette", "Save Directory", dir.path().string());
-  const struct {
-    const char* proposed;
-    std::function<bool()> run;  // true when a path was chosen
-  } cases[] = {
-      {"untitled.pal",
-       [] {
-         std::string path;
-         return RunPaletteFileDialog(path, false);
-       }},
-      {"untitled.png",
-       [] {
-         std::vector<std::string> paths;
-         return RunImageFileDialog(paths, false, std::string(), IMAGE_FORMAT_PNG, "Save As", false);
-       }},
-      {"untitled.mng",
-       [] {
-         std::string path;
-         return RunSaveFileDialog(path, "Export MNG", "Multiple-image Network Graphics (*.MNG)", "mng");
-       }},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : SaveChoosers()) {
     SCOPED_TRACE(c.proposed);
     const std::filesystem::path existing = dir / c.proposed;
     Touch(existing, "old");
@@ -472,7 +478,8 @@ TEST(FileChoosers, EachSaveChoosersReplaceQuestionNamesTheFolder) {
     script.Run([&](wxDialog& d) { testing_support::ReturnOnProposed(d, existing.string()); });
     script.Answer(wxID_NO);
     script.Run([&](wxDialog& d) { d.EndModal(wxID_CANCEL); });  // shown again
-    EXPECT_FALSE(c.run());
+    std::string path;
+    EXPECT_FALSE(c.run(path));
     EXPECT_EQ(script.Remaining(), 0u);
     ASSERT_EQ(script.messages().size(), 1u);
     EXPECT_EQ(script.messages()[0], std::string(c.proposed) + " already exists in " + dir.path().string() +
@@ -489,33 +496,7 @@ TEST(FileChoosers, EachSaveChooserProposesItsDefaultNameWithItsExtension) {
   FrameFixture f;
   TempDir dir;
   ScopedFileProfile profile(dir / "settings.conf");
-  const struct {
-    const char* title;
-    std::function<std::string()> run;  // the path chosen, empty when cancelled
-    const char* proposed;  // and written
-  } cases[] = {
-      {"Save Palette",
-       [] {
-         std::string path;
-         return RunPaletteFileDialog(path, false) ? path : std::string();
-       },
-       "untitled.pal"},
-      {"Save As",
-       [] {
-         std::vector<std::string> paths;
-         return RunImageFileDialog(paths, false, std::string(), IMAGE_FORMAT_PNG, "Save As", false) ? paths.front()
-                                                                                                   : std::string();
-       },
-       "untitled.png"},
-      {"Export MNG",
-       [] {
-         std::string path;
-         return RunSaveFileDialog(path, "Export MNG", "Multiple-image Network Graphics (*.MNG)", "mng") ? path
-                                                                                                       : std::string();
-       },
-       "untitled.mng"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : SaveChoosers()) {
     SCOPED_TRACE(c.title);
     std::string proposed;
     DialogScript script;
@@ -527,7 +508,9 @@ TEST(FileChoosers, EachSaveChooserProposesItsDefaultNameWithItsExtension) {
       proposed = chooser.GetFilename().utf8_string();
       PressOk(d);
     });
-    EXPECT_EQ(c.run(), (dir / c.proposed).string());
+    std::string path;
+    EXPECT_TRUE(c.run(path));
+    EXPECT_EQ(path, (dir / c.proposed).string());  // and written
     EXPECT_EQ(proposed, c.proposed);
   }
   // Each type's filter, open and save (an open chooser's "All Supported
@@ -539,6 +522,47 @@ TEST(FileChoosers, EachSaveChooserProposesItsDefaultNameWithItsExtension) {
       if (parts[i - 1].StartsWith("All Supported Files")) continue;
       EXPECT_EQ(parts[i].BeforeFirst(';').Find('['), wxNOT_FOUND) << filter;
     }
+  }
+}
+
+// A chooser closed within a moment of a name typed in it (Return on the
+// name at once) while something still holds it - a folder being read does,
+// on a busy machine: nothing of the chooser runs after it is gone, where the
+// toolkit's timer of its location field would work on its destroyed file
+// list (six critical errors of the toolkit in whatever window ran next).
+// Every save chooser and the folder chooser.
+TEST(FileChoosers, NothingOfAClosedChooserRunsAfterIt) {
+  FrameFixture f;
+  TempDir dir;
+  ScopedFileProfile profile(dir / "settings.conf");
+  std::vector<SaveChooser> cases = SaveChoosers();
+  cases.push_back({"Choose Folder", "", [&](std::string& folder) {
+                     folder = dir.path().string();
+                     return BrowseForFolder(f.frame, "Choose Folder", folder);
+                   }});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    void* held = nullptr;
+    DialogScript script;
+    script.Run([&](wxDialog& d) {
+      held = ToolkitChooserWidget(d);
+      ASSERT_NE(held, nullptr);
+      g_object_ref(held);
+      if (auto* chooser = dynamic_cast<wxFileDialog*>(&d)) chooser->SetFilename("typed");
+      d.EndModal(wxID_CANCEL);
+    });
+    std::string path;
+    EXPECT_FALSE(c.run(path));
+    ASSERT_NE(held, nullptr);
+    // Gone, but held: no timer of it is waiting to run.
+    auto noTimerToRun = [&] {
+      GSource* timer = g_main_context_find_source_by_funcs_user_data(nullptr, &g_timeout_funcs, held);
+      return !timer || g_source_get_ready_time(timer) == -1;
+    };
+    EXPECT_TRUE(noTimerToRun());
+    // (One that would run, runs now, and fails the test.)
+    PumpUntil(noTimerToRun, 5000);
+    g_object_unref(held);
   }
 }
 

@@ -1,8 +1,9 @@
 // The real program under a window manager: the first start centres the main
 // window on the screen, and a kept placement is restored where it was (the
 // window manager would otherwise place the window itself). The program
-// writes its placement as it closes; that is what is checked. The toolkit
-// prints no critical error or warning while the window comes up.
+// writes its placement as it closes (Ctrl+Q once the window manager has
+// framed the window and it keeps still); that is what is checked. The
+// toolkit prints no critical error or warning while the window comes up.
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/DesktopSession.h"
 #include "tests/support/ProgramUnderTest.h"
 #include "tests/support/TestSupport.h"
 
@@ -47,19 +49,51 @@ void ExpectNoToolkitComplaints(const std::string& err) {
   EXPECT_EQ(err.find("Gtk-WARNING"), std::string::npos) << err;
 }
 
-pid_t StartProgram(const TempDir& dir, const ScreenWithWindowManager& screen, int exitAfterMs) {
+pid_t StartProgram(const TempDir& dir, const ScreenWithWindowManager& screen) {
   const char* program = std::getenv("PICTORAVELL_PROGRAM");
   return Spawn({program},
                {{"DISPLAY", screen.Display()},
                 {"PICTORAVELL_INSTANCE", "placement-" + std::to_string(getpid())},
                 {"XDG_RUNTIME_DIR", dir.path().string()},
-                {"PICTORAVELL_CONFIG", (dir.path() / "settings.conf").string()},
-                {"PICTORAVELL_EXIT_AFTER_MS", std::to_string(exitAfterMs)}},
+                {"PICTORAVELL_CONFIG", (dir.path() / "settings.conf").string()}},
                (dir.path() / "program.err").string());
 }
 
+// The program's main window (its id), once it shows; empty when it never did.
+std::string MainWindow(const ScreenWithWindowManager& screen) {
+  std::string window;
+  program_testing::WaitUntil(
+      [&] {
+        screen.Run("xdotool search --onlyvisible --name '^Pictoravell$' 2>/dev/null", &window);
+        window = window.substr(0, window.find('\n'));
+        return !window.empty();
+      },
+      30);
+  return window;
+}
+
+// Starts the program; once the window manager has framed its window and the
+// window has kept its place and size for a second, Ctrl+Q. The exit status.
 int RunProgram(const TempDir& dir, const ScreenWithWindowManager& screen) {
-  return Wait(StartProgram(dir, screen, 1500), 60);
+  const pid_t pid = StartProgram(dir, screen);
+  const std::string window = MainWindow(screen);
+  EXPECT_FALSE(window.empty());
+  if (window.empty()) return Wait(pid, 1);
+  std::string last;
+  int still = 0;
+  EXPECT_TRUE(program_testing::WaitUntil(
+      [&] {
+        std::string framed, geometry;
+        screen.Run("xprop -id " + window + " _NET_FRAME_EXTENTS", &framed);
+        screen.Run("xdotool getwindowgeometry " + window, &geometry);
+        still = framed.find('=') != std::string::npos && geometry == last ? still + 1 : 0;
+        last = geometry;
+        return still >= 10;
+      },
+      30))
+      << last;
+  screen.Run("xdotool windowactivate --sync " + window + " key ctrl+q");
+  return Wait(pid, static_cast<int>(testing_support::WaitLimitMs(30000) / 1000));
 }
 
 TEST(PlacementUnderAWindowManager, FirstStartCentresAndAKeptPlacementIsRestored) {
@@ -96,24 +130,20 @@ TEST(PlacementUnderAWindowManager, FileNewTypedInTheRealProgram) {
   TempDir dir;
   ScreenWithWindowManager screen(dir);
   ASSERT_TRUE(screen.Ready());
-  const pid_t pid = StartProgram(dir, screen, 6000);
-  std::string window;
-  ASSERT_EQ(screen.Run("timeout 10 xdotool search --sync --onlyvisible --name '^Pictoravell$' | head -1", &window), 0);
-  window = window.substr(0, window.find('\n'));
+  const pid_t pid = StartProgram(dir, screen);
+  const std::string window = MainWindow(screen);
   ASSERT_FALSE(window.empty());
   ASSERT_EQ(screen.Run("xdotool windowactivate --sync " + window + " key ctrl+n"), 0);
-  std::string dialog;
-  EXPECT_EQ(screen.Run("timeout 10 xdotool search --sync --onlyvisible --name '^New Image$'", &dialog), 0) << dialog;
+  const auto shows = [&](const std::string& pattern) {
+    return screen.Run("xdotool search --onlyvisible --name " + testing_support::ShellQuote(pattern) + " >/dev/null 2>&1") == 0;
+  };
+  EXPECT_TRUE(program_testing::WaitUntil([&] { return shows("^New Image$"); }, 10));
   ASSERT_EQ(screen.Run("xdotool key Escape"), 0);
-  // The dialog goes; the program stays until it closes itself.
-  bool gone = false;
-  for (int i = 0; i < 100 && !gone; ++i) {
-    gone = screen.Run("xdotool search --onlyvisible --name '^New Image$' >/dev/null") != 0;
-    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_TRUE(gone);
+  // The dialog goes; the program stays until Ctrl+Q.
+  EXPECT_TRUE(program_testing::WaitUntil([&] { return !shows("^New Image$"); }, 5));
   EXPECT_EQ(kill(pid, 0), 0);  // still running
-  EXPECT_EQ(Wait(pid, 60), 0);
+  ASSERT_EQ(screen.Run("xdotool windowactivate --sync " + window + " key ctrl+q"), 0);
+  EXPECT_EQ(Wait(pid, static_cast<int>(testing_support::WaitLimitMs(30000) / 1000)), 0);
   const std::string err = ErrorOutput(dir);
   EXPECT_EQ(err.find("ssert"), std::string::npos) << err;
   ExpectNoToolkitComplaints(err);

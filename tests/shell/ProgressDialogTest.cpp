@@ -19,7 +19,7 @@ void ClickCentre(wxWindow* window) {
   wxUIActionSimulator sim;
   const wxRect r = window->GetScreenRect();
   sim.MouseMove(r.GetPosition() + wxPoint(r.width / 2, r.height / 2));
-  PumpUntil([] { return false; }, 50);
+  testing_support::PumpFor(50);
   sim.MouseClick();
 }
 
@@ -153,7 +153,7 @@ TEST(ProgressDialog, EscapeCountsAsCancel) {
   ASSERT_TRUE(PumpUntil([&] { return progress.GetWindow()->IsShownOnScreen(); }));
   progress.GetWindow()->Raise();
   progress.GetWindow()->FindWindow(wxID_CANCEL)->SetFocus();
-  PumpUntil([] { return false; }, 50);
+  testing_support::PumpFor(50);
   wxUIActionSimulator sim;
   sim.Char(WXK_ESCAPE);
   EXPECT_TRUE(PumpUntil([] { return CheckDialogAbort(); }));

@@ -109,9 +109,9 @@ class SingleInstance : public ::testing::Test {
 
   bool Logged(const std::string& line) const { return child_process::LogHolds(m_dir / "open.log", line); }
 
-  // Waits until the log holds the line (bounded).
+  // Waits until the log holds the line (bounded: WaitLimitMs).
   bool WaitForLog(const std::string& line, int ms = 20000) const {
-    return child_process::WaitForLogLine(m_dir / "open.log", line, ms);
+    return child_process::WaitForLogLine(m_dir / "open.log", line, static_cast<int>(testing_support::WaitLimitMs(ms)));
   }
 
   std::vector<std::string> ForwardedLines() const {

@@ -10,10 +10,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -41,6 +43,20 @@ inline void ExpectQuietToolkit(const std::string& err) {
   EXPECT_EQ(err.find("ssert"), std::string::npos) << err;
   EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
   EXPECT_EQ(err.find("Gtk-WARNING"), std::string::npos) << err;
+}
+
+// Looks at the condition every 100 ms until it holds, for a condition
+// expected within `seconds` on a quiet machine: whether it held within
+// testing_support::WaitLimitMs of that (the program under test runs slower
+// on a loaded machine and under the sanitizers).
+inline bool WaitUntil(const std::function<bool()>& holds, int seconds) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(testing_support::WaitLimitMs(seconds * 1000L));
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
 }
 
 // The first pixel of a colour on a screenshot, top to bottom, or (-1, -1).
@@ -126,28 +142,37 @@ class DesktopSession {
 
   // Starts the program (PICTORAVELL_PROGRAM) in the home folder (or the one
   // given to StartIn), as from a desktop's menu, with the desktop's
-  // environment and `more`; its error output goes to a file of this start
-  // (see Errors). Returns its id.
-  pid_t Start(const Environment& more = {}) {
-    Environment env = DesktopEnvironment();
-    env.emplace_back("PICTORAVELL_INSTANCE", m_name + "-" + std::to_string(getpid()));
-    env.emplace_back("PICTORAVELL_CONFIG", Settings().string());
-    env.insert(env.end(), more.begin(), more.end());
+  // environment and `more`, given `args`; its error output goes to a file of
+  // this start (see Errors). Returns its id.
+  pid_t Start(const Environment& more = {}, const std::vector<std::string>& args = {}) {
+    m_environment = DesktopEnvironment();
+    m_environment.emplace_back("PICTORAVELL_INSTANCE", m_name + "-" + std::to_string(getpid()));
+    m_environment.emplace_back("PICTORAVELL_CONFIG", Settings().string());
+    m_environment.insert(m_environment.end(), more.begin(), more.end());
     m_errFile = m_dir.path() / ("program" + std::to_string(++m_starts) + ".err");
-    const fs::path previous = fs::current_path();
-    fs::current_path(m_workingFolder.empty() ? m_home : m_workingFolder);
-    m_program = Spawn({std::getenv("PICTORAVELL_PROGRAM")}, env, m_errFile.string());
-    fs::current_path(previous);
+    m_program = SpawnProgram(args, m_errFile);
     return m_program;
   }
+  // A second start of the program with `args`, as from a terminal or a file
+  // manager while it runs (the environment of the latest Start): it hands
+  // them to the running program and ends. Its exit status (-1 when it did
+  // not end within `seconds` and was killed).
+  int HandOver(const std::vector<std::string>& args, int seconds = 60) {
+    m_laterErrFile = m_dir.path() / ("later" + std::to_string(++m_starts) + ".err");
+    return Wait(SpawnProgram(args, m_laterErrFile),
+                static_cast<int>(testing_support::WaitLimitMs(seconds * 1000L) / 1000));
+  }
+  // The error output of the latest HandOver (what the later start said while
+  // it waited).
+  std::string HandOverErrors() const { return ReadFile(m_laterErrFile); }
   // The folder the next starts run in, as from a terminal there (empty: the
   // home folder).
   void StartIn(fs::path folder) { m_workingFolder = std::move(folder); }
   // Ctrl+Q, and the program's exit status (-1 when it did not end within
-  // 30 seconds and was killed).
+  // WaitLimitMs and was killed).
   int Quit() {
     Keys("ctrl+q");
-    const int status = Wait(m_program, 30);
+    const int status = Wait(m_program, static_cast<int>(testing_support::WaitLimitMs(30000) / 1000));
     m_program = -1;
     return status;
   }
@@ -171,21 +196,54 @@ class DesktopSession {
     return out;
   }
 
-  // The first visible window whose name matches, within the time given;
-  // empty when none came. (One search can fail on its own when a window
-  // goes while it looks, as a closing dialog does: it is asked again.)
-  // The program under test is built as the tests are, so a sanitizer's
-  // slowdown stretches the wait as it does the tests' own.
+  // The first visible window whose name matches, now; empty when there is
+  // none.
+  std::string ShownWindow(const std::string& pattern) const {
+    std::string out;
+    m_screen.Run("xdotool search --onlyvisible --name " + testing_support::ShellQuote(pattern) + " 2>/dev/null", &out);
+    return out.substr(0, out.find('\n'));
+  }
+  // The first visible window whose name matches, within WaitLimitMs of the
+  // seconds given (at least testing_support::kLeastWaitMs: a window of a
+  // program on a loaded machine can take that long); empty when none came.
+  // (One search can fail on its own when a window goes while it looks, as a
+  // closing dialog does: it is asked again.) The program under test is built
+  // as the tests are, so a sanitizer's slowdown stretches the wait as it
+  // does the tests' own.
   std::string WaitForWindow(const std::string& pattern, int seconds = 15) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds * testing_support::kWaitScale);
-    do {
-      std::string out;
-      m_screen.Run("xdotool search --onlyvisible --name " + testing_support::ShellQuote(pattern) + " 2>/dev/null",
-                   &out);
-      if (const std::string first = out.substr(0, out.find('\n')); !first.empty()) return first;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return {};
+    std::string found;
+    WaitUntil([&] { return !(found = ShownWindow(pattern)).empty(); }, seconds);
+    return found;
+  }
+  // Types the keys, and again every few seconds while no visible window of
+  // that name shows: for a key the program answers only once it is ready
+  // (Browse's Slide Show once the folder is read, a menu's item once the
+  // menu is up). The window, or empty when none showed within WaitLimitMs
+  // of `seconds`.
+  std::string KeysUntilWindow(const std::string& keys, const std::string& pattern, int seconds = 30) const {
+    std::string found;
+    int looks = 0;
+    WaitUntil(
+        [&] {
+          if (!(found = ShownWindow(pattern)).empty()) return true;
+          if (looks++ % 30 == 0) Keys(keys);
+          return false;
+        },
+        seconds);
+    return found;
+  }
+  // How many windows of the screen are visible (a menu that opens is one
+  // more).
+  size_t VisibleWindowCount() const {
+    std::string out;
+    m_screen.Run("xdotool search --onlyvisible --name '' 2>/dev/null", &out);
+    return static_cast<size_t>(std::count(out.begin(), out.end(), '\n'));
+  }
+  // The name of the window that has the keyboard focus (empty when none).
+  std::string FocusedWindowName() const {
+    std::string out;
+    m_screen.Run("xdotool getwindowfocus getwindowname 2>/dev/null", &out);
+    return out.substr(0, out.find('\n'));
   }
   // Whether a visible window of that name covers the whole screen.
   bool FullScreenWindow(const std::string& pattern) const {
@@ -261,13 +319,24 @@ class DesktopSession {
 
  private:
   fs::path Runtime() const { return m_dir.path() / "run"; }
+  pid_t SpawnProgram(const std::vector<std::string>& args, const fs::path& errFile) {
+    std::vector<std::string> argv = {std::getenv("PICTORAVELL_PROGRAM")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const fs::path previous = fs::current_path();
+    fs::current_path(m_workingFolder.empty() ? m_home : m_workingFolder);
+    const pid_t pid = Spawn(argv, m_environment, errFile.string());
+    fs::current_path(previous);
+    return pid;
+  }
 
   ScreenWithWindowManager m_screen;
   fs::path m_home;
   std::string m_name;
   std::string m_shots;
   fs::path m_errFile;
+  fs::path m_laterErrFile;
   fs::path m_workingFolder;
+  Environment m_environment;
   int m_starts = 0;
   pid_t m_program = -1;
 };

@@ -47,7 +47,8 @@ class ScreenWithWindowManager {
     close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
-    while (number.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0) {
+    const int limit = static_cast<int>(testing_support::WaitLimitMs(10000));
+    while (number.find('\n') == std::string::npos && poll(&p, 1, limit) > 0) {
       char c[16];
       const ssize_t n = read(fds[0], c, sizeof c);
       if (n <= 0) break;
@@ -58,7 +59,8 @@ class ScreenWithWindowManager {
     m_display = ":" + number.substr(0, number.find('\n'));
     const std::string wmErrors = (dir.path() / "openbox.err").string();
     m_wm = Spawn({"openbox", "--sm-disable"}, {{"DISPLAY", m_display}}, wmErrors);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(testing_support::WaitLimitMs(10000));
     while (std::chrono::steady_clock::now() < deadline) {
       // On a busy machine the window manager may find the new server not
       // yet taking connections and give up: start it again.

@@ -53,6 +53,17 @@ constexpr long kWaitScale = 1;
 constexpr long kWaitScale = 1;
 #endif
 
+// The least time a test waits for a condition that a window, the toolkit or
+// another program brings about (a window shown or painted, a key answered, a
+// file written, a process ended): on a slow machine shared with other work -
+// two cores under a load of twenty - each of these can take many seconds. A
+// wait lasts that long only when its condition is late, so passing tests
+// are no slower for it.
+constexpr long kLeastWaitMs = 30000;
+// How long to wait for a condition expected within `ms` on a quiet machine:
+// at least kLeastWaitMs, kWaitScale times as long under the sanitizers.
+inline long WaitLimitMs(long ms) { return (ms > kLeastWaitMs ? ms : kLeastWaitMs) * kWaitScale; }
+
 // The source tree the tests were built from (PICTORAVELL_SOURCE_DIR overrides it).
 fs::path SourceDir();
 // tests/fixtures/<relative>.

@@ -2,9 +2,11 @@
 // running its main loop, so each test creates windows, pumps events for a
 // bounded time and checks the result. Without a display the binary reports
 // "skipped" (77). A failed wx assertion fails the test instead of opening a
-// dialog; logs go to stderr. Settings, data and cache folders are private to
-// the process and removed at its end.
+// dialog, and so does a critical error of the toolkit and the libraries under
+// it (GTK, GDK, GLib); logs go to stderr. Settings, data and cache folders are
+// private to the process and removed at its end.
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <wx/evtloop.h>
@@ -12,6 +14,7 @@
 #include <wx/log.h>
 #include <wx/wx.h>
 
+#include <cstring>
 #include <string>
 
 #include "shell/ImageFileDialog.h"
@@ -33,6 +36,24 @@ class FreshProgramState : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override { CImageFileDialog::ResetRememberedIndexes(); }
 };
 
+// A critical error of GTK, GDK or GLib (a function given a destroyed
+// widget, a signal on a finalized object) fails the test that caused it,
+// whichever thread reports it, and is printed as usual. Every message of the
+// libraries reaches the writer, whether they log it structured or not.
+GLogWriterOutput FailOnToolkitCriticals(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
+  if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL)) {
+    std::string domain, message;
+    for (gsize i = 0; i < count; ++i) {
+      const auto* value = static_cast<const char*>(fields[i].value);
+      const std::string text = fields[i].length < 0 ? std::string(value) : std::string(value, fields[i].length);
+      if (std::strcmp(fields[i].key, "GLIB_DOMAIN") == 0) domain = text;
+      if (std::strcmp(fields[i].key, "MESSAGE") == 0) message = text;
+    }
+    ADD_FAILURE() << (domain.empty() ? "" : domain + "-") << "CRITICAL: " << message;
+  }
+  return g_log_writer_default(level, fields, count, nullptr);
+}
+
 }  // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(TestApp);
@@ -40,6 +61,7 @@ wxIMPLEMENT_APP_NO_MAIN(TestApp);
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (!getenv("DISPLAY")) return 77;
+  g_log_set_writer_func(FailOnToolkitCriticals, nullptr, nullptr);
   const testing_support::TempDir home;
   testing_support::UsePrivateUserFolders(home);
   // The toolkit's file chooser keeps its own settings: never the user's.

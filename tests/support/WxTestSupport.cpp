@@ -21,7 +21,7 @@ void UsePrivateUserFolders(const TempDir& home) {
 }
 
 void PumpFor(long ms) {
-  PumpUntil([] { return false; }, ms);
+  PumpWithin([] { return false; }, ms);
 }
 
 wxRect ScreenRect() { return wxRect(0, 0, wxGetDisplaySize().x, wxGetDisplaySize().y); }

@@ -24,17 +24,16 @@ void UsePrivateUserFolders(const TempDir& home);
 // its deadline again.
 constexpr long kPumpSliceMs = 50;
 
-// Dispatches pending events until pred() holds or ms milliseconds pass
-// (kWaitScale times as long under the sanitizers); returns pred()'s last value.
-// A source that is always ready (a timer whose handler takes longer than its
-// interval on a loaded machine) cannot hold it past either: the condition and
-// the deadline are looked at again after each slice of kPumpSliceMs.
+// Dispatches pending events until pred() holds or limitMs milliseconds pass,
+// exactly; returns pred()'s last value. A source that is always ready (a
+// timer whose handler takes longer than its interval on a loaded machine)
+// cannot hold it past either: the condition and the deadline are looked at
+// again after each slice of kPumpSliceMs.
 template <class Pred>
-bool PumpUntil(Pred pred, long ms = 3000) {
+bool PumpWithin(Pred pred, long limitMs) {
   wxStopWatch watch;
-  const long limit = ms * kWaitScale;
   while (!pred()) {
-    if (watch.Time() > limit) return false;
+    if (watch.Time() > limitMs) return false;
     wxTheApp->ProcessPendingEvents();
     if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
       const long sliceEnd = watch.Time() + kPumpSliceMs;
@@ -45,7 +44,17 @@ bool PumpUntil(Pred pred, long ms = 3000) {
   return true;
 }
 
-// Dispatches pending events for ms milliseconds.
+// Dispatches pending events until pred() holds, for a condition expected
+// within `ms` on a quiet machine; gives up after WaitLimitMs(ms) (at least
+// kLeastWaitMs: a window on a loaded machine can take that long). Returns
+// pred()'s last value.
+template <class Pred>
+bool PumpUntil(Pred pred, long ms = 3000) {
+  return PumpWithin(pred, WaitLimitMs(ms));
+}
+
+// Dispatches pending events for ms milliseconds (a time that must pass, not
+// a condition waited for).
 void PumpFor(long ms);
 
 // The display's rectangle.

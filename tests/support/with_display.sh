@@ -11,7 +11,8 @@ server=$!
 stop() { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$dir"; }
 trap stop EXIT
 trap 'exit 143' TERM INT
-for _ in $(seq 200); do
+# (as long as a minute on a machine busy with other work)
+for _ in $(seq 1200); do
   grep -q . "$dir/display" 2>/dev/null && break
   kill -0 "$server" 2>/dev/null || break
   sleep 0.05

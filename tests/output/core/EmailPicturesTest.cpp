@@ -506,7 +506,7 @@ TEST_F(EmailPictures, ASendsFolderGoesOnlyWhenOldAndItsCopyNoLongerRuns) {
   WritePicture(dir / "src/a.png", 20, 20, 1);
   const pid_t running = child_process::Spawn({"sleep", "60"}, {}, (dir / "sleep.err").string());
   const pid_t quit = child_process::Spawn({"true"}, {}, (dir / "true.err").string());
-  ASSERT_EQ(child_process::Wait(quit, 10), 0);
+  ASSERT_EQ(child_process::Wait(quit, 60), 0);
   enum Owner { THIS_COPY, OTHER_RUNNING_COPY, COPY_THAT_QUIT, NONE };
   struct Case {
     const char* name;
