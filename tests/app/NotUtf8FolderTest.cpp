@@ -41,7 +41,8 @@ fs::path MakeFolder(DesktopSession& session) {
 // few seconds.
 bool OpenFromBrowse(DesktopSession& session, const std::string& window, const std::string& step) {
   session.Keys("ctrl+grave");
-  const auto [x, y] = session.Origin(window);
+  const auto origin = session.Origin(window);
+  const int x = origin.first, y = origin.second;
   int looks = 0;
   const bool opened = program_testing::WaitUntil(
       [&] {

@@ -374,8 +374,9 @@ TEST(ScanPageCommands, CanvasSizeGivesTheShownPageTheCanvasAsked) {
         dynamic_cast<wxChoice*>(d.FindWindow(IDC_CANVAS_HORIZONTAL))->SetSelection(c.horizontal);
         dynamic_cast<wxChoice*>(d.FindWindow(IDC_CANVAS_VERTICAL))->SetSelection(c.vertical);
       }
-      for (const auto& [id, text] : {std::pair{IDC_CANVAS_WIDTH, c.width}, {IDC_CANVAS_HEIGHT, c.height}}) {
-        auto* edit = dynamic_cast<wxTextCtrl*>(d.FindWindow(id));
+      for (const auto& field : {std::pair{IDC_CANVAS_WIDTH, c.width}, {IDC_CANVAS_HEIGHT, c.height}}) {
+        auto* edit = dynamic_cast<wxTextCtrl*>(d.FindWindow(field.first));
+        const auto text = field.second;
         d.Raise();
         edit->SetFocus();
         EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == edit; }, 20000));
