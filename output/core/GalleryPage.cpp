@@ -2,11 +2,9 @@
 
 #include <iconv.h>
 #include <langinfo.h>
-#include <locale.h>
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -88,11 +86,8 @@ std::string FormatLongDate(std::time_t when) {
   // The names of days and months come in the character set of the time
   // locale; the page is UTF-8.
   std::string date = text;
-  std::string charset;
-  if (const locale_t time = newlocale(LC_CTYPE_MASK, std::setlocale(LC_TIME, nullptr), locale_t{})) {
-    charset = nl_langinfo_l(CODESET, time);
-    freelocale(time);
-  }
+  const char* timeCharset = nl_langinfo(_NL_TIME_CODESET);
+  const std::string charset = timeCharset ? timeCharset : "";
   if (!charset.empty() && ShownName(date) != date) {
     if (const iconv_t convert = iconv_open("UTF-8", charset.c_str()); convert != reinterpret_cast<iconv_t>(-1)) {
       char* in = date.data();
