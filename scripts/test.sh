@@ -44,11 +44,18 @@ phase() {
 # their own, which they must leave empty; when some fail (or left something
 # there), notes the failed test cases, the first lines of each failure and
 # what was left for the summary.
+# Each test takes one of $jobs "cpus" slots (CMakeLists.txt), but the window
+# tests' entries: they spend most of their time waiting for windows (a
+# fifth of one core each), so all of them run beside the other tests.
 run_tests() {
-  local tree=$1 rc=0 log
+  local tree=$1 rc=0 log slots windows
   log=$(mktemp)
+  slots=$(mktemp)
+  windows=$(ctest --test-dir "$tree" -N -R '^ui_tests\.' | grep -c ' ui_tests\.' || true)
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpus": [{"id": "0", "slots": %d}]}]}\n' "$jobs" >"$slots"
   "${xvfb[@]}" bash tests/support/in_private_tmp.sh \
-    ctest --test-dir "$tree" --output-on-failure -j"$jobs" --timeout "$2" 2>&1 | tee "$log" || rc=$?
+    ctest --test-dir "$tree" --output-on-failure -j"$((jobs + windows))" --resource-spec-file "$slots" \
+    --timeout "$2" 2>&1 | tee "$log" || rc=$?
   if ((rc != 0)); then
     {
       echo
@@ -60,7 +67,7 @@ run_tests() {
         "$tree"/Testing/Temporary/LastTest*.log | head -n 40
     } >>"$failures" || true
   fi
-  rm -f "$log"
+  rm -f "$log" "$slots"
   return "$rc"
 }
 

@@ -65,6 +65,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::PumpUntil;
+using testing_support::PumpWithin;
 
 // A picture of part of the screen into $PICTORAVELL_SCREENSHOT_DIR, when set.
 void Shot(const wxRect& r, const std::string& name, std::function<bool()> ready) {
@@ -186,7 +187,8 @@ TEST(OrganizeView, MenuCommandsFollowTheSelectionAndTheBusyState) {
   EXPECT_EQ(f.view->GetItems().GetSelectedCount(), 4);
   // While a reload runs, only Stop (and what is always on) is enabled.
   f.view->Reload(true);
-  ASSERT_TRUE(PumpUntil([&] { return f.view->IsBusy(); }, 5000) || !f.view->IsBusy());
+  // (a quick reload may be over before it is seen busy)
+  PumpWithin([&] { return f.view->IsBusy(); }, 5000);
   if (f.view->IsBusy()) {
     EXPECT_TRUE(f.Enabled(ID_BROWSE_STOP));
     EXPECT_FALSE(f.Enabled(ID_BROWSE_DELETE));

@@ -87,8 +87,9 @@ class AddText : public ::testing::Test {
     return editor_testing::WaitForEffectPanel<CAddTextDialog>(f.frame);
   }
   // Types text into the focused control, one key at a time, and waits for
-  // the preview of the last key.
-  void Type(CAddTextDialog* panel, wxTextCtrl* ctrl, const std::string& text) {
+  // the preview of the last key. A control that refuses the keys
+  // (`refused`) keeps its value: each key is given a moment instead.
+  void Type(CAddTextDialog* panel, wxTextCtrl* ctrl, const std::string& text, bool refused = false) {
     if (wxWindow::FindFocus() != ctrl) {
       ctrl->SetFocus();
       PumpUntil([&] { return wxWindow::FindFocus() == ctrl; }, 1000);
@@ -99,7 +100,10 @@ class AddText : public ::testing::Test {
         sim.Char(WXK_RETURN);
       else
         sim.Char(c, c >= 'A' && c <= 'Z' ? wxMOD_SHIFT : wxMOD_NONE);
-      PumpUntil([&] { return ctrl->GetValue() != before; }, 1000);
+      if (refused)
+        PumpFor(200);
+      else
+        PumpUntil([&] { return ctrl->GetValue() != before; }, 1000);
     }
     PumpUntil([&] { return !panel->IsPreviewPending(); }, 2000);
     PumpFor(30);
@@ -356,7 +360,7 @@ TEST_F(AddText, SizeFieldKeepsItsLimits) {
   EXPECT_EQ(size->GetValue(), "1");
   EXPECT_EQ(panel->Tool()->m_style.pointSize, 1);
   size->SelectAll();
-  Type(panel, size, "x");
+  Type(panel, size, "x", true);
   EXPECT_EQ(size->GetValue(), "1");
   size->SelectAll();
   Type(panel, size, "48");

@@ -14,6 +14,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -84,7 +85,10 @@ class User {
   void Leave() { MoveTo(m_start); }
   void MoveTo(const wxPoint& screen) {
     sim.MouseMove(screen);
-    PumpUntil([&] { return wxGetMousePosition() == screen; }, 1000);
+    // The pointer stops at the screen's edge (a drag far to the left).
+    const wxSize display = wxGetDisplaySize();
+    const wxPoint reached(std::clamp(screen.x, 0, display.x - 1), std::clamp(screen.y, 0, display.y - 1));
+    PumpUntil([&] { return wxGetMousePosition() == reached; }, 1000);
     PumpFor(20);
   }
   void Click(wxWindow* window) {

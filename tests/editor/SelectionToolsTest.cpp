@@ -23,6 +23,7 @@ namespace {
 using namespace editor_testing;
 using testing_support::PumpFor;
 using testing_support::PumpUntil;
+using testing_support::PumpWithin;
 using testing_support::TempDir;
 
 struct PointerGuard {
@@ -296,7 +297,8 @@ TEST_F(SelectionTools, LostCaptureMidMoveLeavesExactlyOneStep) {
   // Something else takes the mouse.
   wxWindow* other = f.frame;
   other->CaptureMouse();
-  PumpUntil([&] { return !view->IsDragging(); }, 2000);
+  // The drag ends at the capture's loss or, at the latest, at the release.
+  PumpWithin([&] { return !view->IsDragging(); }, 2000);
   other->ReleaseMouse();
   sim.MouseUp();
   PumpFor(100);

@@ -12,11 +12,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <source_location>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -49,11 +51,17 @@ inline void ExpectQuietToolkit(const std::string& err) {
 // expected within `seconds` on a quiet machine: whether it held within
 // testing_support::WaitLimitMs of that (the program under test runs slower
 // on a loaded machine and under the sanitizers).
-inline bool WaitUntil(const std::function<bool()>& holds, int seconds) {
+// A wait that gives up says where it was.
+inline bool WaitUntil(const std::function<bool()>& holds, int seconds,
+                      std::source_location where = std::source_location::current()) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(testing_support::WaitLimitMs(seconds * 1000L));
   while (!holds()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (std::chrono::steady_clock::now() > deadline) {
+      std::fprintf(stderr, "WaitUntil: gave up after %ld ms at %s:%u\n", testing_support::WaitLimitMs(seconds * 1000L),
+                   where.file_name(), static_cast<unsigned>(where.line()));
+      return false;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return true;

@@ -7,7 +7,9 @@
 #include <wx/stopwatch.h>
 #include <wx/wx.h>
 
+#include <cstdio>
 #include <functional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -47,10 +49,14 @@ bool PumpWithin(Pred pred, long limitMs) {
 // Dispatches pending events until pred() holds, for a condition expected
 // within `ms` on a quiet machine; gives up after WaitLimitMs(ms) (at least
 // kLeastWaitMs: a window on a loaded machine can take that long). Returns
-// pred()'s last value.
+// pred()'s last value. A wait that gives up says where it was, so a test
+// that waits in vain (and takes the whole limit) shows in its output.
 template <class Pred>
-bool PumpUntil(Pred pred, long ms = 3000) {
-  return PumpWithin(pred, WaitLimitMs(ms));
+bool PumpUntil(Pred pred, long ms = 3000, std::source_location where = std::source_location::current()) {
+  if (PumpWithin(pred, WaitLimitMs(ms))) return true;
+  std::fprintf(stderr, "PumpUntil: gave up after %ld ms at %s:%u\n", WaitLimitMs(ms), where.file_name(),
+               static_cast<unsigned>(where.line()));
+  return false;
 }
 
 // Dispatches pending events for ms milliseconds (a time that must pass, not
