@@ -18,7 +18,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <source_location>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -52,14 +51,14 @@ inline void ExpectQuietToolkit(const std::string& err) {
 // testing_support::WaitLimitMs of that (the program under test runs slower
 // on a loaded machine and under the sanitizers).
 // A wait that gives up says where it was.
-inline bool WaitUntil(const std::function<bool()>& holds, int seconds,
-                      std::source_location where = std::source_location::current()) {
+inline bool WaitUntil(const std::function<bool()>& holds, int seconds, const char* file = __builtin_FILE(),
+                      int line = __builtin_LINE()) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(testing_support::WaitLimitMs(seconds * 1000L));
   while (!holds()) {
     if (std::chrono::steady_clock::now() > deadline) {
-      std::fprintf(stderr, "WaitUntil: gave up after %ld ms at %s:%u\n", testing_support::WaitLimitMs(seconds * 1000L),
-                   where.file_name(), static_cast<unsigned>(where.line()));
+      std::fprintf(stderr, "WaitUntil: gave up after %ld ms at %s:%d\n", testing_support::WaitLimitMs(seconds * 1000L),
+                   file, line);
       return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -52,10 +51,9 @@ bool PumpWithin(Pred pred, long limitMs) {
 // pred()'s last value. A wait that gives up says where it was, so a test
 // that waits in vain (and takes the whole limit) shows in its output.
 template <class Pred>
-bool PumpUntil(Pred pred, long ms = 3000, std::source_location where = std::source_location::current()) {
+bool PumpUntil(Pred pred, long ms = 3000, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
   if (PumpWithin(pred, WaitLimitMs(ms))) return true;
-  std::fprintf(stderr, "PumpUntil: gave up after %ld ms at %s:%u\n", WaitLimitMs(ms), where.file_name(),
-               static_cast<unsigned>(where.line()));
+  std::fprintf(stderr, "PumpUntil: gave up after %ld ms at %s:%d\n", WaitLimitMs(ms), file, line);
   return false;
 }
 
