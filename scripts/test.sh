@@ -40,18 +40,20 @@ phase() {
   return "$rc"
 }
 
-# run_tests TREE TIMEOUT: runs a tree's tests with a temporary folder of
+# run_tests TREE TIMEOUT [beside]: runs a tree's tests with a temporary folder of
 # their own, which they must leave empty; when some fail (or left something
 # there), notes the failed test cases, the first lines of each failure and
 # what was left for the summary.
 # Each test takes one of $jobs "cpus" slots (CMakeLists.txt), but the window
 # tests' entries: they spend most of their time waiting for windows (a
-# fifth of one core each), so all of them run beside the other tests.
+# fifth of one core each), so with BESIDE all of them run beside the other
+# tests; without it (under the sanitizers, where they are far heavier) they
+# count among the $jobs tests at once.
 run_tests() {
-  local tree=$1 rc=0 log slots windows
+  local tree=$1 rc=0 log slots windows=0
   log=$(mktemp)
   slots=$(mktemp)
-  windows=$(ctest --test-dir "$tree" -N -R '^ui_tests\.' | grep -c ' ui_tests\.' || true)
+  [ "${3:-}" = beside ] && windows=$(ctest --test-dir "$tree" -N -R '^ui_tests\.' | grep -c ' ui_tests\.' || true)
   printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpus": [{"id": "0", "slots": %d}]}]}\n' "$jobs" >"$slots"
   "${xvfb[@]}" bash tests/support/in_private_tmp.sh \
     ctest --test-dir "$tree" --output-on-failure -j"$((jobs + windows))" --resource-spec-file "$slots" \
@@ -79,7 +81,7 @@ phase "packages" bash scripts/deps.sh --test
 
 phase "main build" bash scripts/build.sh build -DPICTORAVELL_UI=ON -DPICTORAVELL_TESTS=ON -DPICTORAVELL_BENCH=ON \
   -DPICTORAVELL_SANITIZE=OFF -DPICTORAVELL_FUZZ=OFF -DPICTORAVELL_WERROR=ON "-DPICTORAVELL_OPT_FLAGS=-O2 -g1"
-phase "main tests" run_tests build 600
+phase "main tests" run_tests build 600 beside
 
 # The window tests run under the sanitizers too where there is time for them:
 # on fewer than four cores building and running them a second time would take
