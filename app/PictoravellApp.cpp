@@ -241,6 +241,7 @@ bool CPictoravellApp::OpenDocumentFile(const std::string& path) {
     return false;
   }
   m_openedFiles.push_back(full);
+  LogLine("opened " + full);
   return true;
 }
 

@@ -54,6 +54,7 @@ TEST(NewcomerTour, FirstSessionAndTheReturn) {
   tour.Type(photo);
   tour.Keys("Return");
   ASSERT_FALSE(tour.WaitForWindow("^Pictoravell - harbour.jpg$").empty()) << tour.Shot("2-not-opened") << tour.Stacks();
+  ASSERT_TRUE(tour.WaitForOpened(photo)) << tour.Shot("2-not-read") << tour.Stacks();
   tour.Shot("2-opened");
 
   // 2. Zoom in, select everything.

@@ -56,7 +56,9 @@ bool OpenFromBrowse(DesktopSession& session, const std::string& window, const st
         return false;
       },
       60);
-  return opened;
+  // The window is named after the picture as its reading starts: the
+  // picture is open once it has been read.
+  return opened && session.WaitForOpened(session.Home() / "d\xFF" / "in.jpg");
 }
 
 // The program and the desktop tools these tests drive.
@@ -136,6 +138,7 @@ TEST(NotUtf8Folder, RecentFilesAndBrowseFindItAfterARestart) {
   session.Shot("2-file-menu");
   session.Keys("1");
   EXPECT_FALSE(session.WaitForWindow("^Pictoravell - in.jpg$").empty()) << session.Shot("2-recent-not-opened");
+  EXPECT_TRUE(session.WaitForOpened(session.Home() / "d\xFF" / "in.jpg")) << session.Shot("2-recent-not-read");
   // Browse shows that folder again: its picture opens from there.
   session.Keys("ctrl+w");
   EXPECT_FALSE(session.WaitForWindow("^Pictoravell$").empty()) << session.Shot("3-not-closed");

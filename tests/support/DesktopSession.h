@@ -156,6 +156,14 @@ class DesktopSession {
     m_environment.emplace_back("PICTORAVELL_INSTANCE", m_name + "-" + std::to_string(getpid()));
     m_environment.emplace_back("PICTORAVELL_CONFIG", Settings().string());
     m_environment.insert(m_environment.end(), more.begin(), more.end());
+    m_openLog = m_dir.path() / ("open" + std::to_string(m_starts + 1) + ".log");
+    m_openLogSeen = 0;
+    const auto given = std::find_if(m_environment.begin(), m_environment.end(),
+                                    [](const auto& entry) { return entry.first == "PICTORAVELL_OPEN_LOG"; });
+    if (given == m_environment.end())
+      m_environment.emplace_back("PICTORAVELL_OPEN_LOG", m_openLog.string());
+    else
+      m_openLog = given->second;
     m_errFile = m_dir.path() / ("program" + std::to_string(++m_starts) + ".err");
     m_program = SpawnProgram(args, m_errFile);
     return m_program;
@@ -175,6 +183,30 @@ class DesktopSession {
   // The folder the next starts run in, as from a terminal there (empty: the
   // home folder).
   void StartIn(fs::path folder) { m_workingFolder = std::move(folder); }
+  // Whether the program has read the picture at `path` into a document (its
+  // open log says so) since the latest start or the latest such wait that
+  // held, within WaitLimitMs of the seconds given. Its window is named after
+  // the file as soon as the reading starts: keys sent meanwhile reach the
+  // reading's own event pump (Ctrl+Q ends the reading unfinished).
+  bool WaitForOpened(const fs::path& path, int seconds = 30, const char* file = __builtin_FILE(),
+                     int line = __builtin_LINE()) {
+    const std::string opened = "opened ";
+    return WaitUntil(
+        [&] {
+          std::ifstream in(m_openLog);
+          size_t index = 0;
+          for (std::string logged; std::getline(in, logged); ++index) {
+            if (index < m_openLogSeen || logged.rfind(opened, 0) != 0) continue;
+            std::error_code error;
+            if (fs::equivalent(logged.substr(opened.size()), path, error)) {
+              m_openLogSeen = index + 1;
+              return true;
+            }
+          }
+          return false;
+        },
+        seconds, file, line);
+  }
   // Ctrl+Q, and the program's exit status (-1 when it did not end within
   // WaitLimitMs and was killed).
   int Quit() {
@@ -344,6 +376,8 @@ class DesktopSession {
   fs::path m_laterErrFile;
   fs::path m_workingFolder;
   Environment m_environment;
+  fs::path m_openLog;
+  size_t m_openLogSeen = 0;  // lines of the open log a WaitForOpened went past
   int m_starts = 0;
   pid_t m_program = -1;
 };
