@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "tests/support/DesktopSession.h"
@@ -55,15 +57,25 @@ TEST(NewcomerTour, FirstSessionAndTheReturn) {
   tour.Keys("Return");
   ASSERT_FALSE(tour.WaitForWindow("^Pictoravell - harbour.jpg$").empty()) << tour.Shot("2-not-opened") << tour.Stacks();
   ASSERT_TRUE(tour.WaitForOpened(photo)) << tour.Shot("2-not-read") << tour.Stacks();
-  tour.Shot("2-opened");
-
-  // 2. Zoom in, select everything.
-  tour.Keys("ctrl+equal");
-  tour.Keys("ctrl+a");
-  const fs::path before = tour.Shot("3-zoomed-and-selected");
   const std::pair<int, int> origin = tour.Origin(window);
   const int ox = origin.first, oy = origin.second;
   const auto level = [&](const fs::path& png) { return MeanLevel(png, ox + 520, oy + 260, 120, 120); };
+  const double levelOpened = level(tour.Shot("2-opened"));
+
+  // 2. Zoom in, select everything. The window draws what a key did in its
+  //    own time, later on a busy machine: the screen is looked at until it
+  //    shows what is awaited (here a zoomed picture, drawn alike twice).
+  tour.Keys("ctrl+equal");
+  tour.Keys("ctrl+a");
+  double levelBefore = -1;
+  const bool zoomed = program_testing::WaitUntil(
+      [&] {
+        const double previous = levelBefore;
+        levelBefore = level(tour.Shot("3-zoomed-and-selected"));
+        return std::abs(levelBefore - levelOpened) > 0.5 && levelBefore == previous;
+      },
+      10);
+  ASSERT_TRUE(zoomed) << "the zoom did not show: " << levelBefore << " against " << levelOpened;
 
   // 3. Brightness & Contrast (Ctrl+K): the keys go to its panel, ten steps
   //    brighter; kept when Browse is asked for while it runs (the question
@@ -81,11 +93,17 @@ TEST(NewcomerTour, FirstSessionAndTheReturn) {
   DesktopSession::Settle(800);
   tour.Keys("ctrl+grave");
   DesktopSession::Settle(600);
-  const fs::path applied = tour.Shot("6-brightness-applied");
-  EXPECT_GT(level(applied), level(before) + 5) << "the picture is not brighter";
+  const auto levelComes = [&](const std::string& shot, const std::function<bool(double)>& awaited) {
+    double seen = -1;
+    const bool came = program_testing::WaitUntil([&] { return awaited(seen = level(tour.Shot(shot))); }, 10);
+    return std::make_pair(came, seen);
+  };
+  const auto [brighter, applied] = levelComes("6-brightness-applied", [&](double seen) { return seen > levelBefore + 5; });
+  EXPECT_TRUE(brighter) << "the picture is not brighter: " << applied << " against " << levelBefore;
   tour.Keys("ctrl+z");
-  const fs::path undone = tour.Shot("7-undone");
-  EXPECT_NEAR(level(undone), level(before), 0.5) << "Undo did not bring the picture back";
+  const auto [back, undone] =
+      levelComes("7-undone", [&](double seen) { return std::abs(seen - levelBefore) <= 0.5; });
+  EXPECT_TRUE(back) << "Undo did not bring the picture back: " << undone << " against " << levelBefore;
 
   // 4. Save As (Alt+F, A) under a PNG name.
   tour.Keys("alt+f");
