@@ -139,6 +139,7 @@ TEST_P(TgaFromTools, ReadsLikeTheSource) {
   ASSERT_EQ(RunCommand(Expand(c.command, dir / "in.pam", dir / "out.tga")), 0) << c.command;
   const auto read = ReadWithCodec(ReadTga, dir / "out.tga");
   ASSERT_EQ(read.result, IMAGEIO_OK);
+  EXPECT_FALSE(read.job.m_bIncomplete) << read.job.m_bIncomplete.GetCause();
   EXPECT_EQ(CompareRgb(read.image, source), "");
   EXPECT_EQ(read.image.HasValidMask(), c.alpha);
   CImageFileInfo info;
