@@ -132,10 +132,11 @@ class SingleInstance : public ::testing::Test {
 TEST_F(SingleInstance, SecondStartHandsItsFileToTheFirst) {
   const pid_t first = Start({"a.bmp", "b.bmp"});
   ASSERT_TRUE(WaitForLog("open " + Path("b.bmp")));
-  const auto lines = LogLines();
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "open " + Path("a.bmp"));  // in the order given
-  EXPECT_EQ(lines[1], "open " + Path("b.bmp"));
+  std::vector<std::string> asked;  // the files asked for, in the order given
+  for (const auto& line : LogLines())
+    if (line.rfind("open ", 0) == 0) asked.push_back(line);
+  EXPECT_EQ(asked, (std::vector<std::string>{"open " + Path("a.bmp"), "open " + Path("b.bmp")}));
+  EXPECT_TRUE(Logged("opened " + Path("a.bmp")));
 
   const pid_t second = Start({"c.bmp"});
   EXPECT_EQ(Wait(second), 0);
