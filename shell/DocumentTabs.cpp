@@ -110,6 +110,10 @@ void CDocumentTabs::KeepOutOfSightWhileHidden(wxWindow* page) {
     auto* area = static_cast<_GtkWidget*>(static_cast<void*>(parent->m_wxwindow));
     if (holder || !area) return;
     PutIntoArea(page, area);
+    // Until the page draws itself the area shows what the page taken out
+    // left there: the page is drawn again once it is in its place, whatever
+    // became of the toolkit's own drawing as its window came back.
+    page->CallAfter([page] { page->Refresh(); });
   });
 }
 

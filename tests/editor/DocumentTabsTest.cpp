@@ -395,6 +395,18 @@ TEST(DocumentTabs, ManyFilesOpenedAtOnceDispatchEventsSpacedApart) {
   EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == f.ViewOf(last)->GetViewWindow(); }, 1000));
 }
 
+extern "C" int gtk_widget_get_mapped(_GtkWidget* widget);
+
+// How the toolkit holds a window: in its tree, shown on the screen, where.
+std::string ToolkitState(wxWindow* window) {
+  _GtkWidget* widget = ToolkitWidget(window);
+  const wxRect r = window->GetScreenRect();
+  return std::string("parent ") + (widget && gtk_widget_get_parent(widget) ? "yes" : "no") + ", realized " +
+         (widget && gtk_widget_get_realized(widget) ? "yes" : "no") + ", mapped " +
+         (widget && gtk_widget_get_mapped(widget) ? "yes" : "no") + ", at " + std::to_string(r.x) + "," +
+         std::to_string(r.y) + " " + std::to_string(r.width) + "x" + std::to_string(r.height);
+}
+
 bool InToolkitTree(wxWindow* window) {
   // In a container, with its native windows.
   _GtkWidget* widget = ToolkitWidget(window);
@@ -464,7 +476,8 @@ TEST(DocumentTabs, HiddenDocumentsLeaveTheToolkitTreeAndComeBackWhenShown) {
         return shown == wxColour(colours[0][0], colours[0][1], colours[0][2]);
       },
       2000))
-      << shown.GetAsString(wxC2S_HTML_SYNTAX);
+      << shown.GetAsString(wxC2S_HTML_SYNTAX) << "; shown page: " << ToolkitState(pages[0])
+      << "; its view: " << ToolkitState(f.ViewOf(docs[0])->GetViewWindow()) << "; page left: " << ToolkitState(pages[2]);
   EXPECT_TRUE(PumpUntil(
       [&] {
         wxTheApp->ProcessIdle();
