@@ -111,9 +111,13 @@ void CDocumentTabs::KeepOutOfSightWhileHidden(wxWindow* page) {
     if (holder || !area) return;
     PutIntoArea(page, area);
     // Until the page draws itself the area shows what the page taken out
-    // left there: the page is drawn again once it is in its place, whatever
-    // became of the toolkit's own drawing as its window came back.
-    page->CallAfter([page] { page->Refresh(); });
+    // left there: the page is drawn once it is in its place, there and then,
+    // whatever became of the toolkit's own drawing as its window came back
+    // (a loaded machine has been seen to leave the area as it was).
+    page->CallAfter([page] {
+      page->Refresh();
+      page->Update();
+    });
   });
 }
 

@@ -469,6 +469,8 @@ TEST(DocumentTabs, HiddenDocumentsLeaveTheToolkitTreeAndComeBackWhenShown) {
   EXPECT_EQ(pages[0]->GetRect(), place);
   EXPECT_EQ(pages[0]->GetScreenRect(), wxRect(pages[0]->GetParent()->ClientToScreen(place.GetTopLeft()), place.GetSize()));
   EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == f.ViewOf(docs[0])->GetViewWindow(); }, 2000));
+  int paints = 0;  // how often the view shown drew itself meanwhile
+  f.ViewOf(docs[0])->GetViewWindow()->Bind(wxEVT_PAINT, [&](wxPaintEvent& e) { ++paints, e.Skip(); });
   wxColour shown;
   EXPECT_TRUE(PumpUntil(
       [&] {
@@ -476,7 +478,7 @@ TEST(DocumentTabs, HiddenDocumentsLeaveTheToolkitTreeAndComeBackWhenShown) {
         return shown == wxColour(colours[0][0], colours[0][1], colours[0][2]);
       },
       2000))
-      << shown.GetAsString(wxC2S_HTML_SYNTAX) << "; shown page: " << ToolkitState(pages[0])
+      << shown.GetAsString(wxC2S_HTML_SYNTAX) << " after " << paints << " drawings; shown page: " << ToolkitState(pages[0])
       << "; its view: " << ToolkitState(f.ViewOf(docs[0])->GetViewWindow()) << "; page left: " << ToolkitState(pages[2]);
   EXPECT_TRUE(PumpUntil(
       [&] {
